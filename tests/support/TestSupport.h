@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wztest {
+
+// A fresh folder under the test's temporary root, removed when it goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Path of a file under tests/fixtures.
+std::string fixture(const std::string &name);
+
+// Runs a shell command, returns its exit status and fills `out` with its
+// standard output. For outside oracles only (ffprobe, ffmpeg, sqlite3, openssl).
+int run(const std::string &command, std::string *out = nullptr);
+
+// Whether a program is on PATH.
+bool haveTool(const std::string &name);
+
+std::vector<uint8_t> readFile(const std::string &path);
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes);
+
+// Lower-case hex of bytes, for readable expectations.
+std::string hex(const uint8_t *data, size_t size);
+std::vector<uint8_t> unhex(const std::string &text);
+
+}  // namespace wztest
