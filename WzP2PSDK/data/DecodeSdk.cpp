@@ -1,0 +1,187 @@
+#include "WzP2PSDK/data/DecodeSdk.h"
+
+#include <mutex>
+
+#include "WzP2PSDK/data/DataLog.h"
+#include "WzP2PSDK/data/PlaneLayout.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+struct DecoderContext {
+    const AVCodec *codec = nullptr;
+    AVCodecContext *codecCtx = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    int writePos = 0;
+    int openWidth = 0;
+    int openHeight = 0;
+    std::mutex lock;
+};
+
+namespace {
+
+void freeCodecObjects(DecoderContext *ctx)
+{
+    av_frame_free(&ctx->frame);
+    avcodec_free_context(&ctx->codecCtx);
+    av_packet_free(&ctx->packet);
+    ctx->codec = nullptr;
+    ctx->openWidth = 0;
+    ctx->openHeight = 0;
+}
+
+// A new size gets a fresh codec context: the old one is freed rather than
+// closed and reopened, which FFmpeg no longer supports.
+int reopen(DecoderContext *ctx, int w, int h)
+{
+    avcodec_free_context(&ctx->codecCtx);
+    ctx->openWidth = w;
+    ctx->openHeight = h;
+    ctx->codecCtx = avcodec_alloc_context3(ctx->codec);
+    if (!ctx->codecCtx) {
+        WZ_DATA_LOG("avcodec_alloc_context3 failed", 1);
+        return AVERROR(ENOMEM);
+    }
+    ctx->codecCtx->width = w;
+    ctx->codecCtx->height = h;
+    ctx->codecCtx->pix_fmt = AV_PIX_FMT_YUV420P;
+    const int ret = avcodec_open2(ctx->codecCtx, ctx->codec, nullptr);
+    WZ_DATA_LOG1("avcodec_open2", ret, ret < 0 ? 1 : 0);
+    WZ_DATA_LOG1("pix_fmt", ctx->codecCtx->pix_fmt, 0);
+    if (ret < 0)
+        avcodec_free_context(&ctx->codecCtx);
+    return ret;
+}
+
+// One packet in, at most one picture out: the decoder is drained of a
+// picture per call, so it never holds back more than the stream's delay.
+bool decodeOne(DecoderContext *ctx)
+{
+    int ret = avcodec_send_packet(ctx->codecCtx, ctx->packet);
+    if (ret == AVERROR(EAGAIN)) {
+        // A picture from an earlier packet is still queued: drop it so this
+        // packet can go in.
+        avcodec_receive_frame(ctx->codecCtx, ctx->frame);
+        av_frame_unref(ctx->frame);
+        ret = avcodec_send_packet(ctx->codecCtx, ctx->packet);
+    }
+    if (ret < 0)
+        return false;
+    av_frame_unref(ctx->frame);
+    return avcodec_receive_frame(ctx->codecCtx, ctx->frame) == 0;
+}
+
+bool is420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+}  // namespace
+
+int InitDecoder(DecoderContext **out, int videoType)
+{
+    if (!out)
+        return -1;
+    auto *ctx = new (std::nothrow) DecoderContext;
+    if (!ctx) {
+        WZ_DATA_LOG("out of memory", 1);
+        return -1;
+    }
+    bool ok;
+    {
+        std::lock_guard<std::mutex> guard(ctx->lock);
+        ctx->packet = av_packet_alloc();
+        ctx->codec = avcodec_find_decoder(videoType == kVideoTypeH264 ? AV_CODEC_ID_H264
+                                                                      : AV_CODEC_ID_HEVC);
+        if (ctx->codec) {
+            ctx->codecCtx = avcodec_alloc_context3(ctx->codec);
+            ctx->frame = av_frame_alloc();
+        }
+        ok = ctx->packet && ctx->codec && ctx->codecCtx && ctx->frame;
+        if (!ok) {
+            WZ_DATA_LOG("decoder set-up failed", 1);
+            freeCodecObjects(ctx);
+        }
+    }
+    if (!ok) {
+        delete ctx;
+        return -1;
+    }
+    WZ_DATA_LOG("InitDecoder", 0);
+    *out = ctx;
+    return 0;
+}
+
+int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uint8_t *out,
+           int outSize)
+{
+    if (!ctx || !data || !out || size <= 0) {
+        WZ_DATA_LOG("bad argument", 1);
+        return kDecodeFailed;
+    }
+    std::lock_guard<std::mutex> guard(ctx->lock);
+    // 64-bit, so that a huge width and height cannot wrap past the check.
+    if (w < 0 || h < 0 || int64_t(outSize) < int64_t(w) * h * 3 / 2) {
+        WZ_DATA_LOG("output buffer too small", 1);
+        return kDecodeFailed;
+    }
+    if (w != ctx->openWidth || h != ctx->openHeight) {
+        if (w > kDecodeMaxSide || h > kDecodeMaxSide) {
+            WZ_DATA_LOG("size refused", 1);
+            return kDecodeSizeRefused;
+        }
+        const int ret = reopen(ctx, w, h);
+        if (ret < 0)
+            return ret;
+    }
+    // Until a first non-zero size opens it, the codec stays closed.
+    if (!ctx->codecCtx || !avcodec_is_open(ctx->codecCtx)) {
+        WZ_DATA_LOG("codec not open", 1);
+        return kDecodeFailed;
+    }
+
+    ctx->packet->data = const_cast<uint8_t *>(data);
+    ctx->packet->size = size;
+    const bool gotPicture = decodeOne(ctx);
+    ctx->packet->data = nullptr;
+    ctx->packet->size = 0;
+    if (!gotPicture) {
+        WZ_DATA_LOG("no picture", 1);
+        return kDecodeFailed;
+    }
+
+    const AVFrame *f = ctx->frame;
+    if (f->height > h || f->width > w) {
+        WZ_DATA_LOG("picture larger than the buffer", 1);
+        return kDecodePictureTooLarge;
+    }
+    // Only 8-bit 4:2:0 fits the output layout; anything else (monochrome,
+    // 4:2:2, 10-bit) would be misread.
+    if (!is420(f->format)) {
+        WZ_DATA_LOG1("unsupported picture format", f->format, 1);
+        return kDecodeFailed;
+    }
+    const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(w, h);
+    const int cw = (f->width + 1) / 2;
+    const int ch = (f->height + 1) / 2;
+    wz::copyPlanesToYuvFrame({f->data[0], f->linesize[0], f->width, f->height},
+                             {f->data[1], f->linesize[1], cw, ch},
+                             {f->data[2], f->linesize[2], cw, ch}, layout, out);
+    ctx->writePos = int(layout.totalSize);
+    return 0;
+}
+
+void UninitDecoder(DecoderContext *ctx)
+{
+    if (!ctx)
+        return;
+    WZ_DATA_LOG("UninitDecoder", 0);
+    {
+        std::lock_guard<std::mutex> guard(ctx->lock);
+        freeCodecObjects(ctx);
+    }
+    delete ctx;
+}
