@@ -88,22 +88,17 @@ int udpOpen(int family, int *port)
     return fd;
 }
 
-// The common body of the two UDP sends: wait (1 s rounds, no overall limit)
-// for writability, then one sendto. A wait that fails outright (a closed or
-// invalid descriptor) ends at once with -1 instead of spinning for ever.
+// Waits (1 s rounds, no overall limit) for writability, then sends one
+// datagram. A wait that fails outright (a closed or invalid descriptor) ends
+// at once with -1 instead of spinning for ever.
 int udpSend(const void *data, int len, int fd, const sockaddr *to, socklen_t toLen)
 {
     int r;
     while ((r = waitFor(fd, POLLOUT, 1000)) == 0) {
     }
-    int sent = -1;
-    if (r > 0)
-        sent = int(sendto(fd, data, size_t(len < 0 ? 0 : len), MSG_NOSIGNAL, to, toLen));
-    if (sent < len) {
-        int e = errno;
-        WZ_LOGA("sendto error:[%d] %s,THEN SENDLEN IS %d\n\n", e, strerror(e), len);
-    }
-    return sent;
+    if (r < 0)
+        return -1;
+    return int(sendto(fd, data, size_t(len < 0 ? 0 : len), MSG_NOSIGNAL, to, toLen));
 }
 
 }  // namespace
@@ -118,14 +113,27 @@ int Udp_ScktOpen_IPv6(int *port)
     return udpOpen(AF_INET6, port);
 }
 
+// A short send is always reported: it means a lost datagram.
+#define WZ_LOG_SHORT_SEND(sent, len)                                                               \
+    do {                                                                                           \
+        if ((sent) < (len)) {                                                                      \
+            int e = errno;                                                                         \
+            WZ_LOGA("sendto error:[%d] %s,THEN SENDLEN IS %d\n\n", e, strerror(e), len);           \
+        }                                                                                          \
+    } while (0)
+
 int Udp_PktSend(const void *data, int len, int fd, sockaddr_in to)
 {
-    return udpSend(data, len, fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    int sent = udpSend(data, len, fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    WZ_LOG_SHORT_SEND(sent, len);
+    return sent;
 }
 
 int Udp_PktSendExt(const void *data, int len, int fd, sockaddr_in6 to)
 {
-    return udpSend(data, len, fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    int sent = udpSend(data, len, fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    WZ_LOG_SHORT_SEND(sent, len);
+    return sent;
 }
 
 int Udp_PktRecv(void *buf, int size, int fd, sockaddr *from, socklen_t *fromLen, int timeoutSec)
