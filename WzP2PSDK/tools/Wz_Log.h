@@ -1,0 +1,52 @@
+#pragma once
+// Logger of the plain SDK modules: one printf-style line per call on
+// standard output, printed only for type-1 calls while the debug flag is set
+// and the level filter lets the call's level through (filter 0: every level;
+// filter 1: level 1 only; any other filter: nothing). Plain C++, no Qt.
+#include <cstddef>
+
+// file, function and line of the caller: WZ_LOG(Wz_LogE1, "bad size", n, 0, 1, 1)
+#define WZ_LOG(fn, ...) fn(__FILE__, __func__, __LINE__, __VA_ARGS__)
+
+// Each call prints "\n<file>  <function>   <line>    <text>", the values
+// (%d, or %x when `hex` is not 0) each after a run of blanks, and a line
+// feed. The results carry no meaning.
+int Wz_LogE(const char *file, const char *func, int line, const char *text, int type, int level);
+int Wz_LogE1(const char *file, const char *func, int line, const char *text, int v1, int hex, int type,
+             int level);
+int Wz_LogE2(const char *file, const char *func, int line, const char *text, int v1, int v2, int hex, int type,
+             int level);
+int Wz_LogE3(const char *file, const char *func, int line, const char *text, int v1, int v2, int v3, int hex,
+             int type, int level);
+int Wz_LogE4(const char *file, const char *func, int line, const char *text, int v1, int v2, int v3, int v4,
+             int hex, int type, int level);
+int Wz_LogE5(const char *file, const char *func, int line, const char *text, int v1, int v2, int v3, int v4,
+             int v5, int hex, int type, int level);
+int Wz_LogE6(const char *file, const char *func, int line, const char *text, int v1, int v2, int v3, int v4,
+             int v5, int v6, int hex, int type, int level);
+int Wz_LogE7(const char *file, const char *func, int line, const char *text, int v1, int v2, int v3, int v4,
+             int v5, int v6, int v7, int hex, int type, int level);
+
+int Wz_LogEstr(const char *file, const char *func, int line, const char *text, const char *s1, int type,
+               int level);
+int Wz_LogEstr2(const char *file, const char *func, int line, const char *text, const char *s1, const char *s2,
+                int type, int level);
+int Wz_LogEstr3(const char *file, const char *func, int line, const char *text, const char *s1, const char *s2,
+                const char *s3, int type, int level);
+int Wz_LogEstr4(const char *file, const char *func, int line, const char *text, const char *s1, const char *s2,
+                const char *s3, const char *s4, int type, int level);
+
+// Stores the debug flag (starts 0, off) and the level filter (starts 1);
+// always prints one line saying so.
+int Wz_SetDebugFlag(int debugFlag, int levelFilter);
+int Wz_GetDebugFlag();
+int Wz_GetLevelFilter();
+
+// Whether a call of this type and level prints under the given flags.
+bool Wz_LogPasses(int debugFlag, int levelFilter, int type, int level);
+
+// Where finished lines go; null restores standard output. For tests and the
+// run log; set it before logging threads start.
+using Wz_LogSinkFn = void (*)(const char *line, std::size_t length);
+void Wz_SetLogSink(Wz_LogSinkFn sink);
+
