@@ -1,39 +1,109 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace wz {
 namespace {
 
 // Blocking work (connects, downloads) runs on global queues, so the pool is
 // as wide as the dispatch library lets a process grow, not as wide as the CPU.
+// Plain std threads, mutexes and condition variables: thread checkers see
+// every hand-off.
 constexpr int kPoolThreads = 64;
 
-QThreadPool &pool() {
-    static QThreadPool p;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        p.setMaxThreadCount(kPoolThreads);
-        p.setExpiryTimeout(30000);
-    });
+class ThreadPool {
+public:
+    ~ThreadPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;  // tasks not yet started are dropped at exit
+        }
+        cv_.notify_all();
+        for (auto &t : threads_) t.join();
+    }
+
+    void submit(QueuePriority priority, Task task) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
+            queues_[int(priority)].push_back(std::move(task));
+            ++queued_;
+            // A thread is added while the waiting tasks outnumber the idle
+            // threads, up to the limit; threads then stay for the process's life.
+            if (queued_ > idle_ && int(threads_.size()) < kPoolThreads) {
+                threads_.emplace_back([this] { work(); });
+                return;
+            }
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            Task task;
+            for (auto &q : queues_) {  // High first
+                if (!q.empty()) {
+                    task = std::move(q.front());
+                    q.pop_front();
+                    --queued_;
+                    break;
+                }
+            }
+            if (task) {
+                lock.unlock();
+                task();
+                task = nullptr;  // captured state goes before the next wait
+                lock.lock();
+                continue;
+            }
+            if (stop_) return;
+            ++idle_;
+            cv_.wait(lock);
+            --idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Task> queues_[4];  // indexed by QueuePriority
+    std::vector<std::thread> threads_;
+    int queued_ = 0;
+    int idle_ = 0;
+    bool stop_ = false;
+};
+
+ThreadPool &pool() {
+    static ThreadPool p;
     return p;
 }
 
-int poolPriority(QueuePriority p) {
-    switch (p) {
-    case QueuePriority::High: return 3;
-    case QueuePriority::Default: return 2;
-    case QueuePriority::Low: return 1;
-    case QueuePriority::Background: return 0;
+// Tasks for the main thread wait here; each queued call on the application
+// object runs exactly one, so order holds and a nested event loop (a modal
+// window) keeps running them.
+std::mutex gMainMutex;
+std::deque<Task> &mainTasks() {
+    static std::deque<Task> tasks;
+    return tasks;
+}
+
+void runOneMainTask() {
+    Task task;
+    {
+        std::lock_guard<std::mutex> lock(gMainMutex);
+        if (mainTasks().empty()) return;
+        task = std::move(mainTasks().front());
+        mainTasks().pop_front();
     }
-    return 2;
+    task();
 }
 
 // One thread holds every delayed task until its time, then hands it to its
@@ -107,7 +177,11 @@ bool isMainThread() {
 bool dispatchMain(Task task) {
     auto *app = QCoreApplication::instance();
     if (!app || !task) return false;
-    return QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(gMainMutex);
+        mainTasks().push_back(std::move(task));
+    }
+    return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {
@@ -116,7 +190,7 @@ void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {
 
 void dispatchGlobal(QueuePriority priority, Task task) {
     if (!task) return;
-    pool().start(QRunnable::create(std::move(task)), poolPriority(priority));
+    pool().submit(priority, std::move(task));
 }
 
 void dispatchGlobalAfter(QueuePriority priority, std::chrono::milliseconds delay, Task task) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -113,6 +114,23 @@ TEST(Dispatch, GlobalQueuesRunEveryPriority) {
             if (!wz::isMainThread()) ++ran;
         });
     EXPECT_TRUE(waitFor([&] { return ran.load() == 4; }));
+}
+
+TEST(Dispatch, GlobalQueueGrowsWhileTasksBlock) {
+    // Eight tasks that each wait for all eight to have started: they finish
+    // only if the pool adds threads while the earlier ones block.
+    std::mutex m;
+    std::condition_variable cv;
+    int started = 0;
+    std::atomic<int> met{0};
+    for (int i = 0; i < 8; ++i)
+        wz::dispatchGlobal(wz::QueuePriority::Default, [&] {
+            std::unique_lock<std::mutex> lock(m);
+            ++started;
+            cv.notify_all();
+            if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return started == 8; })) ++met;
+        });
+    EXPECT_TRUE(waitFor([&] { return met.load() == 8; }));
 }
 
 TEST(RunLoopTimer, RepeatingTimerStopsWhenItsHandlerInvalidatesIt) {
