@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "WzP2PSDK/audio/AudioLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "base/ByteStream.h"
 
 extern "C" {
@@ -122,18 +122,18 @@ int PCMToAAC_Init(PCMToAACState *state) {
     std::memset(state, 0, sizeof *state);
     AacEncoder *e = openEncoder();
     if (!e) {
-        WZ_AUDIO_LOG("");
+        WZ_LOG(Wz_LogE, "", 1, 1);
         return -1;
     }
     state->encoder = e;
     state->inputSamples = (unsigned long)e->ctx->frame_size;
     state->maxOutputBytes = kMaxRawFrameBytes + kAdtsHeaderBytes;
-    WZ_AUDIO_LOG1("", int(state->inputSamples));
-    WZ_AUDIO_LOG1("", int(state->maxOutputBytes));
+    WZ_LOG(Wz_LogE1, "", int(state->inputSamples), 0, 1, 0);
+    WZ_LOG(Wz_LogE1, "", int(state->maxOutputBytes), 0, 1, 0);
     state->inBuf = new (std::nothrow) uint8_t[state->inputSamples * 2]();
     state->outBuf = new (std::nothrow) uint8_t[state->maxOutputBytes]();
     if (!state->inBuf || !state->outBuf) {
-        WZ_AUDIO_LOG("");
+        WZ_LOG(Wz_LogE, "", 1, 1);
         PCMToAAC_DeInit(state);
         return -1;
     }
@@ -143,7 +143,7 @@ int PCMToAAC_Init(PCMToAACState *state) {
 int PCMToAcc(PCMToAACState *state, const uint8_t *data, int length) {
     if (!state || !state->inBuf || !state->outBuf || !state->encoder || !data ||
         length != kPCMToAACBlockBytes) {
-        WZ_AUDIO_LOG("");
+        WZ_LOG(Wz_LogE, "", 1, 1);
         return -1;
     }
     const uint32_t frameBytes = uint32_t(state->inputSamples * 2);
