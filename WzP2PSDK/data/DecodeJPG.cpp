@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "WzP2PSDK/data/DataLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
 
 extern "C" {
@@ -94,7 +94,7 @@ uint8_t *sws_scaleYUVToRGB24(const uint8_t *src, int w, int h, int ow, int oh)
 
     AVFrame *inFrame = makeFrame(AV_PIX_FMT_YUV420P, w, h);
     AVFrame *outFrame = makeFrame(AV_PIX_FMT_RGB24, ow, oh);
-    WZ_DATA_LOG("frames made", 0);
+    WZ_LOG(Wz_LogE, "frames made", 1, 0);
     SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, ow, oh, AV_PIX_FMT_RGB24,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (sws && inFrame && outFrame) {
@@ -104,12 +104,12 @@ uint8_t *sws_scaleYUVToRGB24(const uint8_t *src, int w, int h, int ow, int oh)
         for (int r = 0; r < oh; ++r)
             std::memcpy(out + rowBytes * size_t(r), outFrame->data[0] + int64_t(r) * outFrame->linesize[0],
                         rowBytes);
-        WZ_DATA_LOG("scaled", 0);
+        WZ_LOG(Wz_LogE, "scaled", 1, 0);
     }
     sws_freeContext(sws);
     av_frame_free(&inFrame);
     av_frame_free(&outFrame);
-    WZ_DATA_LOG("freed", 0);
+    WZ_LOG(Wz_LogE, "freed", 1, 0);
     return out;
 }
 
@@ -195,15 +195,15 @@ uint8_t *JPGDecode(JPGDecoderContext *ctx, const char *path, int *width, int *he
     closeFile(ctx);
     int ret = avformat_open_input(&ctx->format, path, nullptr, nullptr);
     if (ret < 0) {
-        WZ_DATA_LOG(path, 1);
-        WZ_DATA_LOG1("avformat_open_input", ret, 1);
+        WZ_LOG(Wz_LogE, path, 1, 1);
+        WZ_LOG(Wz_LogE1, "avformat_open_input", ret, 0, 1, 1);
         return nullptr;
     }
     int stream = -1;
     if (avformat_find_stream_info(ctx->format, nullptr) >= 0)
         stream = av_find_best_stream(ctx->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) {
-        WZ_DATA_LOG("----找不到视频流", 1);
+        WZ_LOG(Wz_LogE, "----找不到视频流", 1, 1);
         closeFile(ctx);
         return nullptr;
     }
@@ -211,7 +211,7 @@ uint8_t *JPGDecode(JPGDecoderContext *ctx, const char *path, int *width, int *he
     // The size comes from the file: check it before anything is sized by it.
     const YuvPlaneLayout l = wz::yuvPlaneLayout(par->width, par->height);
     if (!l.valid() || l.bufferSize > INT32_MAX) {
-        WZ_DATA_LOG1("picture size refused", par->width, 1);
+        WZ_LOG(Wz_LogE1, "picture size refused", par->width, 0, 1, 1);
         closeFile(ctx);
         return nullptr;
     }
@@ -224,7 +224,7 @@ uint8_t *JPGDecode(JPGDecoderContext *ctx, const char *path, int *width, int *he
 
     ctx->codec = avcodec_find_decoder(par->codec_id);
     if (!ctx->codec) {
-        WZ_DATA_LOG("找不到解码器\n", 1);
+        WZ_LOG(Wz_LogE, "找不到解码器\n", 1, 1);
         closeFile(ctx);
         return nullptr;
     }
@@ -232,7 +232,7 @@ uint8_t *JPGDecode(JPGDecoderContext *ctx, const char *path, int *width, int *he
     AVFrame *yuv = makeFrame(AV_PIX_FMT_YUV420P, l.width, l.height);
     if (!ctx->codecCtx || !yuv || avcodec_parameters_to_context(ctx->codecCtx, par) < 0 ||
         avcodec_open2(ctx->codecCtx, ctx->codec, nullptr) < 0) {
-        WZ_DATA_LOG("解码器无法打开\n", 1);
+        WZ_LOG(Wz_LogE, "解码器无法打开\n", 1, 1);
         av_frame_free(&yuv);
         closeFile(ctx);
         return nullptr;
@@ -254,7 +254,7 @@ uint8_t *JPGDecode(JPGDecoderContext *ctx, const char *path, int *width, int *he
         ok = receivePictures(ctx, &sws, yuv, l, out);
     }
     if (!ok && out) {
-        WZ_DATA_LOG("解码错误", 1);
+        WZ_LOG(Wz_LogE, "解码错误", 1, 1);
         std::free(out);
         out = nullptr;
     }

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "WzP2PSDK/data/DataLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
 
 extern "C" {
@@ -42,15 +42,15 @@ int reopen(DecoderContext *ctx, int w, int h)
     ctx->openHeight = h;
     ctx->codecCtx = avcodec_alloc_context3(ctx->codec);
     if (!ctx->codecCtx) {
-        WZ_DATA_LOG("avcodec_alloc_context3 failed", 1);
+        WZ_LOG(Wz_LogE, "avcodec_alloc_context3 failed", 1, 1);
         return AVERROR(ENOMEM);
     }
     ctx->codecCtx->width = w;
     ctx->codecCtx->height = h;
     ctx->codecCtx->pix_fmt = AV_PIX_FMT_YUV420P;
     const int ret = avcodec_open2(ctx->codecCtx, ctx->codec, nullptr);
-    WZ_DATA_LOG1("avcodec_open2", ret, ret < 0 ? 1 : 0);
-    WZ_DATA_LOG1("pix_fmt", ctx->codecCtx->pix_fmt, 0);
+    WZ_LOG(Wz_LogE1, "avcodec_open2", ret, 0, 1, ret < 0 ? 1 : 0);
+    WZ_LOG(Wz_LogE1, "pix_fmt", ctx->codecCtx->pix_fmt, 0, 1, 0);
     if (ret < 0)
         avcodec_free_context(&ctx->codecCtx);
     return ret;
@@ -87,7 +87,7 @@ int InitDecoder(DecoderContext **out, int videoType)
         return -1;
     auto *ctx = new (std::nothrow) DecoderContext;
     if (!ctx) {
-        WZ_DATA_LOG("out of memory", 1);
+        WZ_LOG(Wz_LogE, "out of memory", 1, 1);
         return -1;
     }
     bool ok;
@@ -102,7 +102,7 @@ int InitDecoder(DecoderContext **out, int videoType)
         }
         ok = ctx->packet && ctx->codec && ctx->codecCtx && ctx->frame;
         if (!ok) {
-            WZ_DATA_LOG("decoder set-up failed", 1);
+            WZ_LOG(Wz_LogE, "decoder set-up failed", 1, 1);
             freeCodecObjects(ctx);
         }
     }
@@ -110,7 +110,7 @@ int InitDecoder(DecoderContext **out, int videoType)
         delete ctx;
         return -1;
     }
-    WZ_DATA_LOG("InitDecoder", 0);
+    WZ_LOG(Wz_LogE, "InitDecoder", 1, 0);
     *out = ctx;
     return 0;
 }
@@ -119,18 +119,18 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
            int outSize)
 {
     if (!ctx || !data || !out || size <= 0) {
-        WZ_DATA_LOG("bad argument", 1);
+        WZ_LOG(Wz_LogE, "bad argument", 1, 1);
         return kDecodeFailed;
     }
     std::lock_guard<std::mutex> guard(ctx->lock);
     // 64-bit, so that a huge width and height cannot wrap past the check.
     if (w < 0 || h < 0 || int64_t(outSize) < int64_t(w) * h * 3 / 2) {
-        WZ_DATA_LOG("output buffer too small", 1);
+        WZ_LOG(Wz_LogE, "output buffer too small", 1, 1);
         return kDecodeFailed;
     }
     if (w != ctx->openWidth || h != ctx->openHeight) {
         if (w > kDecodeMaxSide || h > kDecodeMaxSide) {
-            WZ_DATA_LOG("size refused", 1);
+            WZ_LOG(Wz_LogE, "size refused", 1, 1);
             return kDecodeSizeRefused;
         }
         const int ret = reopen(ctx, w, h);
@@ -139,7 +139,7 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
     }
     // Until a first non-zero size opens it, the codec stays closed.
     if (!ctx->codecCtx || !avcodec_is_open(ctx->codecCtx)) {
-        WZ_DATA_LOG("codec not open", 1);
+        WZ_LOG(Wz_LogE, "codec not open", 1, 1);
         return kDecodeFailed;
     }
 
@@ -149,19 +149,19 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
     ctx->packet->data = nullptr;
     ctx->packet->size = 0;
     if (!gotPicture) {
-        WZ_DATA_LOG("no picture", 1);
+        WZ_LOG(Wz_LogE, "no picture", 1, 1);
         return kDecodeFailed;
     }
 
     const AVFrame *f = ctx->frame;
     if (f->height > h || f->width > w) {
-        WZ_DATA_LOG("picture larger than the buffer", 1);
+        WZ_LOG(Wz_LogE, "picture larger than the buffer", 1, 1);
         return kDecodePictureTooLarge;
     }
     // Only 8-bit 4:2:0 fits the output layout; anything else (monochrome,
     // 4:2:2, 10-bit) would be misread.
     if (!is420(f->format)) {
-        WZ_DATA_LOG1("unsupported picture format", f->format, 1);
+        WZ_LOG(Wz_LogE1, "unsupported picture format", f->format, 0, 1, 1);
         return kDecodeFailed;
     }
     const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(w, h);
@@ -178,7 +178,7 @@ void UninitDecoder(DecoderContext *ctx)
 {
     if (!ctx)
         return;
-    WZ_DATA_LOG("UninitDecoder", 0);
+    WZ_LOG(Wz_LogE, "UninitDecoder", 1, 0);
     {
         std::lock_guard<std::mutex> guard(ctx->lock);
         freeCodecObjects(ctx);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "WzP2PSDK/data/DataLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
 #include "base/ByteStream.h"
 
@@ -210,7 +210,7 @@ VTPixelBufferRef VTDecode::decodeData(uint8_t *buf, int64_t size, int type)
     wz::wb32(buf, uint32_t(size - 4));
     const bool h265 = type == kH265;
     const int nalType = h265 ? (buf[4] >> 1) & 0x3F : buf[4] & 0x1F;
-    WZ_DATA_LOG1("nal type", nalType, 0);
+    WZ_LOG(Wz_LogE1, "nal type", nalType, 0, 1, 0);
 
     std::vector<uint8_t> *set = nullptr;
     if (h265)
@@ -239,7 +239,7 @@ bool VTDecode::initLocked(bool h265)
 {
     if (_deocderSession)
         return true;
-    WZ_DATA_LOG("initVTDecoder", 0);
+    WZ_LOG(Wz_LogE, "initVTDecoder", 1, 0);
     const AVCodec *codec = avcodec_find_decoder(h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
     if (h265 && !codec)
         return false;
@@ -247,8 +247,7 @@ bool VTDecode::initLocked(bool h265)
     const bool described = codec && (h265 ? makeHvcC(_vps, _sps, _pps, record)
                                           : makeAvcC(_sps, _pps, record));
     if (!described) {
-        WZ_DATA_LOG1("initVTDecoder IOS8VT: reset decoder session failed status=", kStatusNoFormat,
-                     1);
+        WZ_LOG(Wz_LogE1, "initVTDecoder IOS8VT: reset decoder session failed status=", kStatusNoFormat, 0, 1, 1);
         return true;
     }
     _decoderFormatDescription = record;
@@ -307,12 +306,12 @@ VTPixelBufferRef VTDecode::decodeLocked(int64_t length, uint8_t *bytes)
             status = ret == AVERROR_INVALIDDATA ? kStatusBadData : ret;
     }
     if (status == kStatusBadData)
-        WZ_DATA_LOG1("decodeWithLength OS8VT:kVTVideoDecoderBadDataErr  decode failed status=",
-                     status, 1);
+        WZ_LOG(Wz_LogE1, "decodeWithLength OS8VT:kVTVideoDecoderBadDataErr  decode failed status=",
+                     status, 0, 1, 1);
     else if (status == kStatusInvalidSession)
-        WZ_DATA_LOG1("decodeWithLength IOS8VT: Invalid session, reset decoder session", status, 1);
+        WZ_LOG(Wz_LogE1, "decodeWithLength IOS8VT: Invalid session, reset decoder session", status, 0, 1, 1);
     else if (status != 0)
-        WZ_DATA_LOG1("decodeWithLength IOS8VT: noErr  decode failed status", status, 1);
+        WZ_LOG(Wz_LogE1, "decodeWithLength IOS8VT: noErr  decode failed status", status, 0, 1, 1);
     if (!picture)
         return nullptr;
     return std::make_shared<VTPixelBuffer>(picture);
@@ -320,14 +319,14 @@ VTPixelBufferRef VTDecode::decodeLocked(int64_t length, uint8_t *bytes)
 
 void VTDecode::clearVTDeocder()
 {
-    WZ_DATA_LOG("clearVTDeocder", 0);
+    WZ_LOG(Wz_LogE, "clearVTDeocder", 1, 0);
     avcodec_free_context(&_deocderSession);
     _decoderFormatDescription.clear();
     _vps.clear();
     _sps.clear();
     _pps.clear();
     hardware_ = false;
-    WZ_DATA_LOG("clearVTDeocder", 0);
+    WZ_LOG(Wz_LogE, "clearVTDeocder", 1, 0);
 }
 
 bool VTDecode::usesHardware() const { return hardware_; }

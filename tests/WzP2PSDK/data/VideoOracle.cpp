@@ -22,24 +22,30 @@ std::string hexMd5(EVP_MD_CTX *ctx)
 
 }  // namespace
 
-Stream loadAccessUnits(const std::string &name, int videoType)
+namespace {
+
+// The fixture's bytes cut at the given ranges (offset, size).
+template <typename Ranges>
+Stream cut(const std::string &name, int videoType, Ranges split)
 {
     Stream s;
     s.bytes = readFile(fixture("video/" + name));
-    for (const wz::ByteRange &r : wz::splitAccessUnits(s.bytes.data(), s.bytes.size(), videoType))
+    for (const auto &r : split(s.bytes.data(), s.bytes.size(), videoType))
         s.units.emplace_back(s.bytes.begin() + long(r.offset),
                              s.bytes.begin() + long(r.offset + r.size));
     return s;
 }
 
+}  // namespace
+
+Stream loadAccessUnits(const std::string &name, int videoType)
+{
+    return cut(name, videoType, wz::splitAccessUnits);
+}
+
 Stream loadNalUnits(const std::string &name, int videoType)
 {
-    Stream s;
-    s.bytes = readFile(fixture("video/" + name));
-    for (const wz::NalUnit &u : wz::splitNalUnits(s.bytes.data(), s.bytes.size(), videoType))
-        s.units.emplace_back(s.bytes.begin() + long(u.offset),
-                             s.bytes.begin() + long(u.offset + u.size));
-    return s;
+    return cut(name, videoType, wz::splitNalUnits);
 }
 
 std::string yuvFrameMd5(const uint8_t *buffer, int w, int h)
