@@ -1,0 +1,164 @@
+#include "WzP2PSDK/metalview/WzMTKView.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include "WzP2PSDK/metalview/WzRenderShared.h"
+#include "WzP2PSDK/metalview/WzVideoGeometry.h"
+
+namespace {
+
+void allocTexture(QOpenGLExtraFunctions *f, GLuint texture, GLint internalFormat, GLenum format, int w, int h)
+{
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void uploadPlane(QOpenGLExtraFunctions *f, GLuint texture, GLenum format, int bytesPerSample,
+                 const CVPixelBuffer &buffer, int plane)
+{
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(buffer.bytesPerRow(plane) / size_t(bytesPerSample)));
+    f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, buffer.planeWidth(plane), buffer.planeHeight(plane), format,
+                       GL_UNSIGNED_BYTE, buffer.baseAddress(plane));
+}
+
+}  // namespace
+
+WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    setFormat(format);
+}
+
+WzMTKView::~WzMTKView()
+{
+    if (glReady_) {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+    }
+}
+
+bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<WzRenderShared> &shared)
+{
+    if (!pixelBuffer || !shared || width() <= 0 || height() <= 0 || viewportSize_.isEmpty())
+        return false;
+    pending_ = pixelBuffer;
+    shared_ = shared;
+    update();
+    return true;
+}
+
+void WzMTKView::initializeGL()
+{
+    initializeOpenGLFunctions();
+    glGenVertexArrays(1, &vertexArray_);
+    GLuint textures[3];
+    glGenTextures(3, textures);
+    textureY_ = textures[0];
+    textureUV_ = textures[1];
+    textureV_ = textures[2];
+    glReady_ = true;
+    // The context may go before the widget (moved to another window).
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+    });
+}
+
+void WzMTKView::releaseGL()
+{
+    if (!glReady_)
+        return;
+    glDeleteVertexArrays(1, &vertexArray_);
+    const GLuint textures[3] = {textureY_, textureUV_, textureV_};
+    glDeleteTextures(3, textures);
+    vertexArray_ = boundVertexBuffer_ = textureY_ = textureUV_ = textureV_ = 0;
+    textureFormat_ = 0;
+    lumaSize_ = QSize();
+    glReady_ = false;
+}
+
+bool WzMTKView::setupTexture(const CVPixelBuffer &buffer)
+{
+    const bool planar = buffer.pixelFormat() == kCVPixelFormatType_420YpCbCr8Planar;
+    const QSize luma(buffer.width(), buffer.height());
+    if (buffer.pixelFormat() != textureFormat_ || luma != lumaSize_) {
+        const int cw = buffer.planeWidth(1), ch = buffer.planeHeight(1);
+        allocTexture(this, textureY_, GL_R8, GL_RED, luma.width(), luma.height());
+        if (planar) {
+            allocTexture(this, textureUV_, GL_R8, GL_RED, cw, ch);
+            allocTexture(this, textureV_, GL_R8, GL_RED, cw, ch);
+        } else {
+            allocTexture(this, textureUV_, GL_RG8, GL_RG, cw, ch);
+        }
+        textureFormat_ = buffer.pixelFormat();
+        lumaSize_ = luma;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    uploadPlane(this, textureY_, GL_RED, 1, buffer, 0);
+    if (planar) {
+        uploadPlane(this, textureUV_, GL_RED, 1, buffer, 1);
+        uploadPlane(this, textureV_, GL_RED, 1, buffer, 2);
+    } else {
+        uploadPlane(this, textureUV_, GL_RG, 2, buffer, 1);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void WzMTKView::paintGL()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const WzRenderShared::GLObjects *objects = shared_ ? shared_->glObjects(this) : nullptr;
+    // The planes are copied into the textures here, so the buffer goes back
+    // to its pool right away.
+    const CVPixelBufferRef buffer = std::move(pending_);
+    pending_.reset();
+    if (!objects)
+        return;
+    const bool newPicture = buffer && setupTexture(*buffer);
+    if (!textureFormat_ || viewportSize_.isEmpty())
+        return;
+
+    glBindVertexArray(vertexArray_);
+    if (boundVertexBuffer_ != objects->vertexBuffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, objects->vertexBuffer);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<const void *>(4 * sizeof(float)));
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        boundVertexBuffer_ = objects->vertexBuffer;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QRect vp = WzDrawViewport(viewportSize_, retina_, dpr,
+                                    QSize(int(width() * dpr), int(height() * dpr)));
+    glViewport(vp.x(), vp.y(), vp.width(), vp.height());
+    glUseProgram(objects->program);
+    glUniform1i(objects->planarLocation, textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? 1 : 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kWzConversionBinding, objects->conversionBuffer);
+    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitY);
+    glBindTexture(GL_TEXTURE_2D, textureY_);
+    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCbCr);
+    glBindTexture(GL_TEXTURE_2D, textureUV_);
+    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCr);
+    glBindTexture(GL_TEXTURE_2D, textureV_);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(WzRenderShared::kVertexCount));
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    if (newPicture)
+        ++drawnFrames_;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The drawing surface inside WzMainMTKView and WzSubMTKView, standing in for
+// MetalKit's MTKView: an OpenGL 3.3 core widget that uploads a pixel
+// buffer's planes into its textures and draws them with the shared render
+// objects. Main thread only.
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
+
+#include <memory>
+
+#include "platform/corevideo/CVPixelBuffer.h"
+
+class WzRenderShared;
+
+class WzMTKView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+    Q_OBJECT
+public:
+    explicit WzMTKView(QWidget *parent = nullptr);
+    ~WzMTKView() override;
+
+    // Viewport in points (truncated from the frame the page set) and the
+    // Retina flag that scales it by the device pixel ratio when drawn.
+    void setViewportSize(const QSize &size) { viewportSize_ = size; }
+    QSize viewportSize() const { return viewportSize_; }
+    void setRetina(bool retina) { retina_ = retina; }
+    bool isRetina() const { return retina_; }
+
+    // Takes the buffer for the next paint and schedules it. Draws nothing
+    // (returns false) without a buffer or render objects, or while the view
+    // or its viewport has no size yet. The buffer is held only until its
+    // planes are uploaded.
+    bool draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<WzRenderShared> &shared);
+
+    // Pictures drawn so far (repaints of the same picture do not count).
+    quint64 drawnFrames() const { return drawnFrames_; }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    // Uploads the buffer's planes into textureY / textureUV (/ textureV).
+    // A buffer whose planes cannot be uploaded leaves the previous textures.
+    bool setupTexture(const CVPixelBuffer &buffer);
+    void releaseGL();
+
+    QSize viewportSize_;
+    bool retina_ = false;
+    bool glReady_ = false;
+    CVPixelBufferRef pending_;
+    std::shared_ptr<WzRenderShared> shared_;
+    GLuint vertexArray_ = 0;
+    GLuint boundVertexBuffer_ = 0;  // the shared buffer this view's vertex array points at
+    GLuint textureY_ = 0, textureUV_ = 0, textureV_ = 0;
+    QSize lumaSize_;                // size the textures were made for
+    OSType textureFormat_ = 0;      // 0 until the first picture
+    quint64 drawnFrames_ = 0;
+};

@@ -1,0 +1,237 @@
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+
+#include <cstring>
+
+#include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/metalview/MetalViewLog.h"
+#include "WzP2PSDK/metalview/PixelBufferFill.h"
+
+Q_LOGGING_CATEGORY(lcMetalView, "wz.metalview", QtInfoMsg)
+
+WzPlayChange::WzPlayChange(Source source, std::shared_ptr<WzCamera> camera, std::shared_ptr<WzPlayer> player,
+                           Timing timing)
+    : source_(source), timing_(timing), mcam_(std::move(camera)), mplay_(std::move(player)),
+      receivers_(std::make_shared<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>>())
+{
+}
+
+std::shared_ptr<WzPlayChange> WzPlayChange::initWithFramePlAndCamera(std::shared_ptr<WzCamera> camera, Timing timing)
+{
+    return start(std::shared_ptr<WzPlayChange>(new WzPlayChange(Source::Camera, std::move(camera), nullptr, timing)));
+}
+
+std::shared_ptr<WzPlayChange> WzPlayChange::initWithFramePlAndPlayer(std::shared_ptr<WzPlayer> player, Timing timing)
+{
+    return start(std::shared_ptr<WzPlayChange>(new WzPlayChange(Source::Player, nullptr, std::move(player), timing)));
+}
+
+std::shared_ptr<WzPlayChange> WzPlayChange::start(std::shared_ptr<WzPlayChange> bridge)
+{
+    // The thread keeps the bridge alive until it ends.
+    bridge->threadRender_ = std::thread([self = bridge] { self->doMTKRenderProc(); });
+    return bridge;
+}
+
+WzPlayChange::~WzPlayChange()
+{
+    // Runs on the render thread when that held the last reference: a thread
+    // cannot join itself, and it touches nothing of the bridge after this.
+    if (threadRender_.joinable()) {
+        if (threadRender_.get_id() == std::this_thread::get_id())
+            threadRender_.detach();
+        else
+            threadRender_.join();
+    }
+}
+
+void WzPlayChange::setAddDelegate(const std::vector<std::weak_ptr<WzPlayChangeReceiver>> &receivers)
+{
+    auto copy = std::make_shared<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>>(receivers);
+    std::lock_guard<std::mutex> lock(receiversLock_);
+    receivers_ = std::move(copy);
+}
+
+void WzPlayChange::setRemDelegate(const WzPlayChangeReceiver *receiver)
+{
+    std::shared_ptr<WzPlayChangeReceiver> oldDelegate;  // released outside the lock
+    std::lock_guard<std::mutex> lock(receiversLock_);
+    auto kept = std::make_shared<std::vector<std::weak_ptr<WzPlayChangeReceiver>>>();
+    for (const auto &w : *receivers_) {
+        const auto r = w.lock();
+        if (r && r.get() != receiver)
+            kept->push_back(w);
+    }
+    receivers_ = std::move(kept);
+    oldDelegate = std::move(mdelegate_);
+}
+
+void WzPlayChange::setDelegate(std::shared_ptr<WzPlayChangeReceiver> receiver)
+{
+    std::lock_guard<std::mutex> lock(receiversLock_);
+    mdelegate_.swap(receiver);
+}
+
+void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
+{
+    const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(width, height);
+    if (!yuv || !layout.valid())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(myRenderLock_);
+        if (ended_)
+            return;
+        if (width != video_width_ || height != video_height_) {
+            std::vector<uint8_t>().swap(yuvBuff_);
+            try {
+                yuvBuff_.resize(size_t(layout.totalSize));
+            } catch (const std::bad_alloc &) {
+                qCWarning(lcMetalView) << "setYuvFrame: no memory for a" << width << "x" << height << "picture";
+                return;
+            }
+            video_width_ = width;
+            video_height_ = height;
+            iSRecycle_ = true;
+        }
+        if (yuvBuff_.empty())
+            return;
+        std::memcpy(yuvBuff_.data(), yuv, yuvBuff_.size());
+    }
+    threadCond_.notify_one();
+}
+
+void WzPlayChange::SetmtkviewRender(bool pause)
+{
+    isPauseRender_ = pause;
+    if (pause)
+        threadCond_.notify_one();
+}
+
+void WzPlayChange::clearFrame()
+{
+    stopRequested_ = true;
+    threadCond_.notify_one();
+}
+
+bool WzPlayChange::waitUntilEnded()
+{
+    std::lock_guard<std::mutex> lock(joinLock_);
+    if (threadRender_.get_id() == std::this_thread::get_id())
+        return false;
+    if (threadRender_.joinable())
+        threadRender_.join();
+    return true;
+}
+
+void WzPlayChange::doMTKRenderProc()
+{
+    qCDebug(lcMetalView) << "render thread started";
+    {
+        std::unique_lock<std::mutex> threadLock(threadLock_);
+        while (!stopRequested_) {
+            if (!isPauseRender_)
+                threadCond_.wait_for(threadLock, timing_.firstWait);
+            if (stopRequested_)
+                break;
+            {
+                std::lock_guard<std::mutex> lock(myRenderLock_);
+                if (!yuvBuff_.empty()) {
+                    if (iSRecycle_) {
+                        releaseBuffers();
+                        iSRecycle_ = false;
+                    }
+                    displayYUV420pData(yuvBuff_.data(), video_width_, video_height_);
+                }
+            }
+            threadCond_.wait_for(threadLock, timing_.secondWait);
+        }
+    }
+    qCDebug(lcMetalView) << "render thread leaving: releasing pixel buffers";
+    std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
+    {
+        std::lock_guard<std::mutex> lock(myRenderLock_);
+        releaseBuffers();
+        std::vector<uint8_t>().swap(yuvBuff_);
+        ended_ = true;
+    }
+    {
+        // Drop what would keep the source, the receivers or the bridge alive
+        // in a cycle now that nothing more is handed over.
+        std::lock_guard<std::mutex> lock(receiversLock_);
+        receivers_ = std::make_shared<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>>();
+        oldDelegate = std::move(mdelegate_);
+        mcam_.reset();
+        mplay_.reset();
+    }
+    qCDebug(lcMetalView) << "render thread ended";
+}
+
+void WzPlayChange::releaseBuffers()
+{
+    pixelBuffer_.reset();
+    pixelBufferPool_.reset();
+}
+
+void WzPlayChange::displayYUV420pData(const uint8_t *yuv, int width, int height)
+{
+    if (!renderWithPixelBuffer(yuv, width, height))
+        return;
+    if (source_ == Source::Camera)
+        CallBackCVPData(pixelBuffer_, width, height);
+    else
+        CallBackLCVPData(pixelBuffer_, width, height);
+}
+
+bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
+{
+    if (!pixelBufferPool_) {
+        const CVPixelBufferAttributes attrs{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, width, height, width};
+        const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
+        if (rc != kCVReturnSuccess) {
+            qCWarning(lcMetalView) << Q_FUNC_INFO << __LINE__ << "pool creation failed" << rc;
+            return false;
+        }
+    }
+    // The buffer handed over last time comes back from the pool only when
+    // no receiver holds it any more; otherwise another one is filled.
+    pixelBuffer_.reset();
+    const CVReturn rc = CVPixelBufferPoolCreatePixelBuffer(pixelBufferPool_, &pixelBuffer_);
+    if (rc != kCVReturnSuccess) {
+        // Receivers that hold every buffer would otherwise log five times a second.
+        if (!bufferShortageLogged_)
+            qCWarning(lcMetalView) << Q_FUNC_INFO << __LINE__ << "no free pixel buffer" << rc;
+        bufferShortageLogged_ = true;
+        return false;
+    }
+    bufferShortageLogged_ = false;
+    return WzFillPixelBufferFromYuvFrame(pixelBuffer_.get(), yuv, width, height) == kCVReturnSuccess;
+}
+
+void WzPlayChange::CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height)
+{
+    std::shared_ptr<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>> snapshot;
+    std::shared_ptr<WzCamera> camera;
+    {
+        std::lock_guard<std::mutex> lock(receiversLock_);
+        snapshot = receivers_;
+        camera = mcam_;
+    }
+    if (!camera)
+        return;
+    for (const auto &w : *snapshot) {
+        if (const auto r = w.lock())
+            r->CallBackVideo(camera, pixelBuffer, width, height);
+    }
+}
+
+void WzPlayChange::CallBackLCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height)
+{
+    std::shared_ptr<WzPlayChangeReceiver> delegate;
+    std::shared_ptr<WzPlayer> player;
+    {
+        std::lock_guard<std::mutex> lock(receiversLock_);
+        delegate = mdelegate_;
+        player = mplay_;
+    }
+    if (delegate && player)
+        delegate->CallBackLocalVideo(player, pixelBuffer, width, height);
+}

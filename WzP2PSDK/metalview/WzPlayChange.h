@@ -1,0 +1,128 @@
+#pragma once
+// The frame bridge: decode threads hand it pictures, its own render thread
+// turns the latest one into a '420v' pixel buffer and hands that to the
+// receivers, who post it to the main thread where a WzSubMTKView draws it.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/corevideo/CVPixelBuffer.h"
+
+class WzCamera;
+class WzPlayer;
+
+// The part of the camera layer's session delegate protocol
+// (CameraIOSessionProtocol) that the bridge calls; that protocol derives
+// from this one. Both calls come on the bridge's render thread, with the
+// bridge's lock held: copy or keep what is needed, post to the main thread
+// and return quickly; never call back into setYuvFrame of the same bridge.
+class WzPlayChangeReceiver {
+public:
+    virtual ~WzPlayChangeReceiver() = default;
+    virtual void CallBackVideo(const std::shared_ptr<WzCamera> &camera, const CVPixelBufferRef &pixelBuffer,
+                               int width, int height)
+    {
+        (void)camera, (void)pixelBuffer, (void)width, (void)height;
+    }
+    virtual void CallBackLocalVideo(const std::shared_ptr<WzPlayer> &player, const CVPixelBufferRef &pixelBuffer,
+                                    int width, int height)
+    {
+        (void)player, (void)pixelBuffer, (void)width, (void)height;
+    }
+};
+
+// The render loop's two waits per pass.
+struct WzPlayChangeTiming {
+    std::chrono::milliseconds firstWait{50};
+    std::chrono::milliseconds secondWait{150};
+};
+
+class WzPlayChange : public std::enable_shared_from_this<WzPlayChange> {
+public:
+    using Timing = WzPlayChangeTiming;
+    // Largest number of pixel buffers one bridge keeps at once: the one being
+    // filled and those receivers still hold until drawn.
+    static constexpr size_t kMaxPixelBuffers = 6;
+
+    // Both start the render thread at once. The thread holds the bridge until
+    // it ends, so the owner must call clearFrame before dropping it.
+    static std::shared_ptr<WzPlayChange> initWithFramePlAndCamera(std::shared_ptr<WzCamera> camera,
+                                                                  Timing timing = {});
+    static std::shared_ptr<WzPlayChange> initWithFramePlAndPlayer(std::shared_ptr<WzPlayer> player,
+                                                                  Timing timing = {});
+    ~WzPlayChange();
+    WzPlayChange(const WzPlayChange &) = delete;
+    WzPlayChange &operator=(const WzPlayChange &) = delete;
+
+    // Camera receivers, in order. Registration does not own them: one that
+    // has gone away is skipped.
+    void setAddDelegate(const std::vector<std::weak_ptr<WzPlayChangeReceiver>> &receivers);
+    // Removes `receiver` from the camera receivers, and always clears the
+    // player receiver.
+    void setRemDelegate(const WzPlayChangeReceiver *receiver);
+    // The player receiver, held until removed or the bridge ends.
+    void setDelegate(std::shared_ptr<WzPlayChangeReceiver> receiver);
+
+    // Copies the w x h YuvFrameBuffer `yuv` (w * h * 3 / 2 bytes) and wakes
+    // the render thread; the caller's buffer is not kept. Drops the picture
+    // for a size no buffer can have, or once the bridge has ended.
+    void setYuvFrame(const uint8_t *yuv, int width, int height);
+    // While set, the render loop skips its first wait.
+    void SetmtkviewRender(bool pause);
+    // Stops the render thread at its next check; returns at once.
+    void clearFrame();
+    // Waits until the render thread has ended (after clearFrame). Returns
+    // false, without waiting, when called on the render thread itself.
+    bool waitUntilEnded();
+    bool isEnded() const { return ended_.load(); }
+
+    bool iSRecycle() const { return iSRecycle_; }
+
+private:
+    enum class Source { Camera, Player };
+    WzPlayChange(Source source, std::shared_ptr<WzCamera> camera, std::shared_ptr<WzPlayer> player, Timing timing);
+    static std::shared_ptr<WzPlayChange> start(std::shared_ptr<WzPlayChange> bridge);
+
+    void doMTKRenderProc();
+    void displayYUV420pData(const uint8_t *yuv, int width, int height);
+    bool renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
+    void CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
+    void CallBackLCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
+    void releaseBuffers();
+
+    const Source source_;
+    const Timing timing_;
+    std::shared_ptr<WzCamera> mcam_;
+    std::shared_ptr<WzPlayer> mplay_;
+
+    // The render thread's condition: it holds threadLock_ for its whole loop
+    // and releases it only while waiting, so a wake-up that comes while it is
+    // converting is lost and the next pass picks up the latest copy anyway.
+    std::mutex threadLock_;
+    std::condition_variable threadCond_;
+    std::thread threadRender_;
+    std::mutex joinLock_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> isPauseRender_{false};
+    std::atomic<bool> ended_{false};
+
+    // myRenderLock guards the copy, its size, the recycle flag and the conversion.
+    std::mutex myRenderLock_;
+    std::vector<uint8_t> yuvBuff_;
+    int video_width_ = 0;
+    int video_height_ = 0;
+    bool iSRecycle_ = false;
+    CVPixelBufferPoolRef pixelBufferPool_;
+    CVPixelBufferRef pixelBuffer_;
+    bool bufferShortageLogged_ = false;
+
+    // The receivers, replaced whole so that the render thread walks a snapshot.
+    std::mutex receiversLock_;
+    std::shared_ptr<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>> receivers_;
+    std::shared_ptr<WzPlayChangeReceiver> mdelegate_;
+};

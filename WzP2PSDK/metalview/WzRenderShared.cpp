@@ -1,0 +1,177 @@
+#include "WzP2PSDK/metalview/WzRenderShared.h"
+
+#include <QOpenGLContext>
+
+#include "WzP2PSDK/metalview/MetalViewLog.h"
+
+namespace {
+
+// The two shader functions; the draw binds vertex attributes 0 (position)
+// and 1 (texture coordinate), textures on the units above and the
+// conversion block at binding 0.
+const char *const vertexShader = R"(#version 330 core
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec2 texCoord;
+out vec2 vTexCoord;
+void main()
+{
+    gl_Position = position;
+    vTexCoord = texCoord;
+}
+)";
+
+const char *const samplingShader = R"(#version 330 core
+in vec2 vTexCoord;
+out vec4 fragColor;
+uniform sampler2D textureY;
+uniform sampler2D textureUV;
+uniform sampler2D textureV;
+uniform int planar;
+layout(std140) uniform Conversion {
+    mat3 matrix;
+    vec3 offset;
+};
+void main()
+{
+    vec3 ycc;
+    ycc.x = texture(textureY, vTexCoord).r;
+    if (planar != 0)
+        ycc.yz = vec2(texture(textureUV, vTexCoord).r, texture(textureV, vTexCoord).r);
+    else
+        ycc.yz = texture(textureUV, vTexCoord).rg;
+    fragColor = vec4(clamp(matrix * (ycc + offset), 0.0, 1.0), 1.0);
+}
+)";
+
+// BT.601 luma weights; video range puts luma on 16..235 and chroma on 16..240.
+constexpr double kKr = 0.299;
+constexpr double kKb = 0.114;
+constexpr double kKg = 1.0 - kKr - kKb;
+constexpr double kYScale = 255.0 / 219.0;
+constexpr double kCScale = 255.0 / 224.0;
+
+GLuint compile(QOpenGLExtraFunctions *f, GLenum type, const char *source)
+{
+    const GLuint shader = f->glCreateShader(type);
+    f->glShaderSource(shader, 1, &source, nullptr);
+    f->glCompileShader(shader);
+    GLint ok = 0;
+    f->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        f->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        qCWarning(lcMetalView) << "shader compile failed:" << log;
+        f->glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint buildProgram(QOpenGLExtraFunctions *f)
+{
+    const GLuint vs = compile(f, GL_VERTEX_SHADER, vertexShader);
+    const GLuint fs = compile(f, GL_FRAGMENT_SHADER, samplingShader);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = f->glCreateProgram();
+        f->glAttachShader(program, vs);
+        f->glAttachShader(program, fs);
+        f->glBindAttribLocation(program, 0, "position");
+        f->glBindAttribLocation(program, 1, "texCoord");
+        f->glLinkProgram(program);
+        GLint ok = 0;
+        f->glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            f->glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            qCWarning(lcMetalView) << "program link failed:" << log;
+            f->glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs)
+        f->glDeleteShader(vs);
+    if (fs)
+        f->glDeleteShader(fs);
+    return program;
+}
+
+GLuint makeBuffer(QOpenGLExtraFunctions *f, GLenum target, const void *data, GLsizeiptr size)
+{
+    GLuint buffer = 0;
+    f->glGenBuffers(1, &buffer);
+    f->glBindBuffer(target, buffer);
+    f->glBufferData(target, size, data, GL_STATIC_DRAW);
+    f->glBindBuffer(target, 0);
+    return buffer;
+}
+
+}  // namespace
+
+std::shared_ptr<WzRenderShared> WzRenderShared::create()
+{
+    return std::shared_ptr<WzRenderShared>(new WzRenderShared);
+}
+
+const std::array<float, 48> &WzRenderShared::vertexData()
+{
+    static const std::array<float, 48> data = {
+        1.0f,  -1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f,
+        -1.0f, -1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+        -1.0f, 1.0f,  0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        1.0f,  -1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f,
+        -1.0f, 1.0f,  0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        1.0f,  1.0f,  0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+    };
+    return data;
+}
+
+const std::array<float, 16> &WzRenderShared::conversionData()
+{
+    static const std::array<float, 16> data = {
+        // weights of Y
+        float(kYScale), float(kYScale), float(kYScale), 0.0f,
+        // weights of Cb
+        0.0f, float(-2.0 * (1.0 - kKb) * kKb / kKg * kCScale), float(2.0 * (1.0 - kKb) * kCScale), 0.0f,
+        // weights of Cr
+        float(2.0 * (1.0 - kKr) * kCScale), float(-2.0 * (1.0 - kKr) * kKr / kKg * kCScale), 0.0f, 0.0f,
+        // offset added to (Y, Cb, Cr)
+        float(-16.0 / 255.0), float(-128.0 / 255.0), float(-128.0 / 255.0), 0.0f,
+    };
+    return data;
+}
+
+const WzRenderShared::GLObjects *WzRenderShared::glObjects(QOpenGLExtraFunctions *f)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!f || !context)
+        return nullptr;
+    QOpenGLContextGroup *group = context->shareGroup();
+    auto it = groups_.find(group);
+    if (it == groups_.end()) {
+        GLObjects o;
+        o.program = buildProgram(f);
+        if (o.program) {
+            f->glUseProgram(o.program);
+            f->glUniform1i(f->glGetUniformLocation(o.program, "textureY"), kWzTextureUnitY);
+            f->glUniform1i(f->glGetUniformLocation(o.program, "textureUV"), kWzTextureUnitCbCr);
+            f->glUniform1i(f->glGetUniformLocation(o.program, "textureV"), kWzTextureUnitCr);
+            o.planarLocation = f->glGetUniformLocation(o.program, "planar");
+            const GLuint block = f->glGetUniformBlockIndex(o.program, "Conversion");
+            if (block != GL_INVALID_INDEX)
+                f->glUniformBlockBinding(o.program, block, kWzConversionBinding);
+            f->glUseProgram(0);
+            o.vertexBuffer = makeBuffer(f, GL_ARRAY_BUFFER, vertexData().data(), sizeof(float) * vertexData().size());
+            o.conversionBuffer = makeBuffer(f, GL_UNIFORM_BUFFER, conversionData().data(),
+                                            sizeof(float) * conversionData().size());
+        }
+        it = groups_.emplace(group, o).first;
+        // A group goes when its last context does, and its objects with it.
+        std::weak_ptr<WzRenderShared> weak = weak_from_this();
+        QObject::connect(group, &QObject::destroyed, [weak, group] {
+            if (const auto self = weak.lock())
+                self->groups_.erase(group);
+        });
+    }
+    return it->second.program ? &it->second : nullptr;
+}

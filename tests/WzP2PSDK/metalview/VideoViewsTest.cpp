@@ -1,0 +1,256 @@
+// Draws pictures through the video views on a real OpenGL 3.3 core context
+// (Xvfb with Mesa) and reads the framebuffer back.
+#include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/metalview/WzMainMTKView.h"
+#include "WzP2PSDK/metalview/WzPixelBufferHandoff.h"
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/metalview/PixelBufferFill.h"
+#include "WzP2PSDK/metalview/WzRenderShared.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
+#include "WzP2PSDK/metalview/WzVideoGeometry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 640, kH = 360, kBars = 8;
+
+// Eight full-intensity bars in video range, as a YuvFrameBuffer (Y, V, U),
+// and libswscale's RGB of the same picture, video-range BT.601 expanded to
+// full range: the outside reference for every colour the views draw.
+struct ColourBars {
+    std::vector<uint8_t> yuv;
+    std::vector<uint8_t> rgb;  // kW x kH x 3
+
+    ColourBars()
+    {
+        const int rgbBars[kBars][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                       {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+        yuv.resize(kW * kH * 3 / 2);
+        uint8_t *y = yuv.data(), *v = y + kW * kH, *u = v + kW * kH / 4;
+        for (int col = 0; col < kW; ++col) {
+            const int *c = rgbBars[col * kBars / kW];
+            const double ey = (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0;
+            const uint8_t yy = uint8_t(std::lround(16 + 219 * ey));
+            const uint8_t cb = uint8_t(std::lround(128 + 224 * (c[2] / 255.0 - ey) / 1.772));
+            const uint8_t cr = uint8_t(std::lround(128 + 224 * (c[0] / 255.0 - ey) / 1.402));
+            for (int row = 0; row < kH; ++row)
+                y[row * kW + col] = yy;
+            if (col % 2 == 0)
+                for (int row = 0; row < kH / 2; ++row) {
+                    u[row * kW / 2 + col / 2] = cb;
+                    v[row * kW / 2 + col / 2] = cr;
+                }
+        }
+        rgb.resize(size_t(kW) * kH * 3);
+        SwsContext *sws = sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kW, kH, AV_PIX_FMT_RGB24,
+                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                         nullptr);
+        const int *bt601 = sws_getCoefficients(SWS_CS_ITU601);
+        sws_setColorspaceDetails(sws, bt601, 0 /* video range in */, bt601, 1 /* full range out */, 0, 1 << 16,
+                                 1 << 16);
+        const uint8_t *src[3] = {y, u, v};
+        const int srcStride[3] = {kW, kW / 2, kW / 2};
+        uint8_t *dst[1] = {rgb.data()};
+        const int dstStride[1] = {kW * 3};
+        sws_scale(sws, src, srcStride, 0, kH, dst, dstStride);
+        sws_freeContext(sws);
+    }
+    QColor at(int x, int y) const
+    {
+        const uint8_t *p = &rgb[(size_t(y) * kW + x) * 3];
+        return QColor(p[0], p[1], p[2]);
+    }
+};
+
+const ColourBars &bars()
+{
+    static const ColourBars b;
+    return b;
+}
+
+const std::shared_ptr<WzRenderShared> &shared()
+{
+    static const std::shared_ptr<WzRenderShared> s = WzRenderShared::create();
+    return s;
+}
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000)
+        QTest::qWait(5);
+    return done();
+}
+
+// Each bar's centre in a picture drawn into `area` of `image` matches the
+// reference within 2/255 on every channel.
+void expectBars(const QImage &image, const QRect &area)
+{
+    for (int i = 0; i < kBars; ++i) {
+        const int vx = kW * (2 * i + 1) / (2 * kBars), vy = kH / 2;
+        const QPoint p(area.x() + vx * area.width() / kW, area.y() + vy * area.height() / kH);
+        const QColor got = image.pixelColor(p), want = bars().at(vx, vy);
+        EXPECT_NEAR(got.red(), want.red(), 2) << "bar " << i;
+        EXPECT_NEAR(got.green(), want.green(), 2) << "bar " << i;
+        EXPECT_NEAR(got.blue(), want.blue(), 2) << "bar " << i;
+    }
+}
+
+TEST(VideoViews, DrawsBothPlaneLayoutsInFullRange)
+{
+    // The reference itself: video-range white and black reach 255 and 0.
+    EXPECT_EQ(bars().at(40, 10), QColor(255, 255, 255));
+    EXPECT_EQ(bars().at(kW - 40, 10), QColor(0, 0, 0));
+
+    QWidget window;
+    window.resize(400, 225);
+    WzSubMTKView view(QRectF(0, 0, 400, 225), "cam-a", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The same view draws '420v', then 'y420' (textures remade), then '420v'
+    // of another size with padded rows.
+    struct Step {
+        OSType format;
+        int align;
+    };
+    for (const Step &s : {Step{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, kW},
+                          Step{kCVPixelFormatType_420YpCbCr8Planar, 0},
+                          Step{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, 256}}) {
+        SCOPED_TRACE(s.format == kCVPixelFormatType_420YpCbCr8Planar ? "y420" : "420v");
+        CVPixelBufferRef buf;
+        ASSERT_EQ(CVPixelBufferCreate({s.format, kW, kH, s.align}, &buf), kCVReturnSuccess);
+        ASSERT_EQ(WzFillPixelBufferFromYuvFrame(buf.get(), bars().yuv.data(), kW, kH), kCVReturnSuccess);
+        const quint64 before = view.mtkView()->drawnFrames();
+        ASSERT_TRUE(view.WzrenderWithPixelBuffer(buf, shared()));
+        std::weak_ptr<CVPixelBuffer> weak = buf;
+        buf.reset();
+        ASSERT_TRUE(waitUntil([&] { return view.mtkView()->drawnFrames() > before; }));
+        EXPECT_TRUE(weak.expired()) << "the view keeps the buffer after uploading it";
+        const QImage image = view.mtkView()->grabFramebuffer();
+        ASSERT_EQ(image.size(), QSize(400, 225));
+        expectBars(image, image.rect());
+    }
+}
+
+// A camera bridge feeds a view through the one-in-flight hand-off, as the
+// live view does; the view is placed by the picture fit inside a black host.
+TEST(VideoViews, BridgePicturesAreLetterboxedByTheFit)
+{
+    QWidget host;
+    host.resize(400, 300);
+    host.setAutoFillBackground(true);
+    host.setPalette(QPalette(Qt::black));
+    auto *view = new WzSubMTKView(QRectF(0, 0, 400, 300), "cam-b", &host);
+    view->setGeometry(0, 0, 400, 300);
+    const QRectF fit = WzVideoFitFrame(QSizeF(400, 300), kW, kH, true);
+    ASSERT_EQ(fit, QRectF(0, 37, 400, 225));
+    view->SetImgviewFrame(fit);
+    EXPECT_EQ(view->viewportSize(), QSize(400, 225));
+    EXPECT_EQ(view->mtkView()->geometry(), QRect(0, 38, 400, 225));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    auto handoff = WzPixelBufferHandoff::create(view, [view](const WzPixelBufferHandoff::Frame &f) {
+        view->WzrenderWithPixelBuffer(f.buffer, shared());
+    });
+    struct Receiver : WzPlayChangeReceiver {
+        std::shared_ptr<WzPixelBufferHandoff> handoff;
+        void CallBackVideo(const std::shared_ptr<WzCamera> &, const CVPixelBufferRef &pb, int w, int h) override
+        {
+            handoff->post(pb, w, h);
+        }
+    };
+    auto receiver = std::make_shared<Receiver>();
+    receiver->handoff = handoff;
+    auto tag = std::make_shared<int>(0);
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(
+        std::shared_ptr<WzCamera>(tag, reinterpret_cast<WzCamera *>(tag.get())), {std::chrono::milliseconds(5),
+                                                                                 std::chrono::milliseconds(5)});
+    bridge->setAddDelegate({receiver});
+    bridge->setYuvFrame(bars().yuv.data(), kW, kH);
+    ASSERT_TRUE(waitUntil([&] { return view->mtkView()->drawnFrames() >= 2; }));
+    bridge->clearFrame();
+    ASSERT_TRUE(bridge->waitUntilEnded());
+
+    const QImage shot = host.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+    expectBars(shot, QRect(0, 38, 400, 225));
+    // Bars of the host above and below the picture, full width.
+    for (int y : {0, 20, 37, 263, 280, 299})
+        for (int x : {0, 200, 399})
+            EXPECT_EQ(shot.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+    EXPECT_NE(shot.pixelColor(200, 38), QColor(Qt::black));
+    EXPECT_NE(shot.pixelColor(200, 262), QColor(Qt::black));
+    handoff->close();
+}
+
+TEST(VideoViews, ZeroSizedViewDrawsNothing)
+{
+    QWidget window;
+    window.resize(100, 100);
+    WzSubMTKView view(QRectF(0, 0, 0, 0), "cam-c", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CVPixelBufferRef buf;
+    ASSERT_EQ(CVPixelBufferCreate({kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, kW, kH, 0}, &buf),
+              kCVReturnSuccess);
+    EXPECT_FALSE(view.WzrenderWithPixelBuffer(buf, shared()));
+    EXPECT_FALSE(view.WzrenderWithPixelBuffer(nullptr, shared()));
+    view.SetImgviewFrame(QRectF(0, 0, 100, 100));
+    EXPECT_FALSE(view.WzrenderWithPixelBuffer(buf, nullptr));
+    QTest::qWait(20);
+    EXPECT_EQ(view.mtkView()->drawnFrames(), 0u);
+    EXPECT_EQ(buf.use_count(), 1);
+}
+
+TEST(VideoViews, MainViewMakesTheSharedObjectsOnceEvenWithAZeroFrame)
+{
+    struct Delegate : OnWzMainMTKViewResult {
+        std::vector<std::shared_ptr<WzRenderShared>> got;
+        void CallBack(const std::shared_ptr<WzRenderShared> &s) override { got.push_back(s); }
+    } delegate;
+    WzMainMTKView main(QRectF(0, 0, 0, 0), "123456");
+    main.setDelegate(&delegate);
+    main.customInit();
+    main.customInit();
+    ASSERT_EQ(delegate.got.size(), 2u);
+    ASSERT_TRUE(delegate.got[0]);
+    EXPECT_EQ(delegate.got[0], delegate.got[1]);
+    EXPECT_EQ(main.uid(), "123456");
+
+    // Two triangles over the viewport, the texture's top row at the top.
+    const auto &v = WzRenderShared::vertexData();
+    EXPECT_EQ(sizeof v, 192u);
+    EXPECT_EQ(WzRenderShared::kVertexCount, 6u);
+    const float corners[6][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v[i * 8 + 0], corners[i][0]);
+        EXPECT_EQ(v[i * 8 + 1], corners[i][1]);
+        EXPECT_EQ(v[i * 8 + 4], corners[i][0] > 0 ? 1.0f : 0.0f);  // u
+        EXPECT_EQ(v[i * 8 + 5], corners[i][1] > 0 ? 0.0f : 1.0f);  // v
+    }
+    const auto &c = WzRenderShared::conversionData();
+    EXPECT_EQ(sizeof c, 64u);
+    EXPECT_NEAR(c[12], -16.0 / 255, 1e-6);
+    EXPECT_NEAR(c[13], -128.0 / 255, 1e-6);
+    EXPECT_NEAR(c[14], -128.0 / 255, 1e-6);
+}
+
+}  // namespace

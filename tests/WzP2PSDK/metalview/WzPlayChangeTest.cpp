@@ -1,0 +1,342 @@
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The bridge hands its source back to the receivers but never looks inside
+// it, so a tag address stands in for a camera or a player.
+template <typename T>
+std::shared_ptr<T> fakeSource()
+{
+    auto tag = std::make_shared<int>(0);
+    return std::shared_ptr<T>(tag, reinterpret_cast<T *>(tag.get()));
+}
+
+const WzPlayChange::Timing kFast{2ms, 2ms};
+
+// A w x h YuvFrameBuffer with Y = luma everywhere, V = cr, U = cb.
+std::vector<uint8_t> picture(int w, int h, uint8_t luma, uint8_t cb = 128, uint8_t cr = 128)
+{
+    std::vector<uint8_t> p(size_t(w * h * 3 / 2), luma);
+    std::memset(p.data() + w * h, cr, size_t(w * h / 4));
+    std::memset(p.data() + w * h * 5 / 4, cb, size_t(w * h / 4));
+    return p;
+}
+
+struct Delivery {
+    const void *source = nullptr;
+    int width = 0, height = 0;
+    int bufferWidth = 0, bufferHeight = 0;
+    uint8_t y0 = 0;
+    std::vector<uint8_t> chroma;  // plane 1, first row
+    const CVPixelBuffer *buffer = nullptr;
+};
+
+class Recorder : public WzPlayChangeReceiver {
+public:
+    std::function<void(const CVPixelBufferRef &)> onCall;  // runs on the render thread
+
+    void CallBackVideo(const std::shared_ptr<WzCamera> &camera, const CVPixelBufferRef &pb, int w, int h) override
+    {
+        record(camera.get(), pb, w, h);
+    }
+    void CallBackLocalVideo(const std::shared_ptr<WzPlayer> &player, const CVPixelBufferRef &pb, int w,
+                            int h) override
+    {
+        record(player.get(), pb, w, h);
+    }
+    // Waits until `pred` holds for the deliveries so far (5 s at most: a
+    // missed delivery fails the test instead of hanging it).
+    bool waitFor(const std::function<bool(const std::vector<Delivery> &)> &pred)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, 5s, [&] { return pred(calls_); });
+    }
+    bool waitForCount(size_t n)
+    {
+        return waitFor([n](const std::vector<Delivery> &c) { return c.size() >= n; });
+    }
+    std::vector<Delivery> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return calls_;
+    }
+
+private:
+    void record(const void *source, const CVPixelBufferRef &pb, int w, int h)
+    {
+        Delivery d{source, w, h, pb->width(), pb->height(), pb->baseAddress(0)[0],
+                   std::vector<uint8_t>(pb->baseAddress(1), pb->baseAddress(1) + pb->planeWidth(1) * 2), pb.get()};
+        if (onCall)
+            onCall(pb);
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.push_back(std::move(d));
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Delivery> calls_;
+};
+
+// Stops the bridge and waits for its thread, as an owner does.
+void finish(const std::shared_ptr<WzPlayChange> &bridge)
+{
+    bridge->clearFrame();
+    ASSERT_TRUE(bridge->waitUntilEnded());
+}
+
+TEST(WzPlayChange, HandsOverTheLatestPictureAgainAndAgain)
+{
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+
+    // Nothing before the first picture, however many passes go by.
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(rec->calls().empty());
+
+    // 4 x 2: Y0..Y7, V0 V1, U0 U1 -> plane 1 holds U0 V0 U1 V1.
+    const std::vector<uint8_t> yuv = {10, 11, 12, 13, 14, 15, 16, 17, 0xA0, 0xA1, 0xB0, 0xB1};
+    bridge->setYuvFrame(yuv.data(), 4, 2);
+    // A stalled stream keeps delivering its last picture on every pass.
+    ASSERT_TRUE(rec->waitForCount(3));
+    for (const Delivery &d : rec->calls()) {
+        EXPECT_EQ(d.source, camera.get());
+        EXPECT_EQ(d.width, 4);
+        EXPECT_EQ(d.height, 2);
+        EXPECT_EQ(d.y0, 10);
+        EXPECT_EQ(d.chroma, (std::vector<uint8_t>{0xB0, 0xA0, 0xB1, 0xA1}));
+    }
+    finish(bridge);
+}
+
+TEST(WzPlayChange, SizeChangeRecreatesThePixelBuffer)
+{
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+    const auto big = picture(1280, 720, 100);
+    bridge->setYuvFrame(big.data(), 1280, 720);
+    ASSERT_TRUE(rec->waitFor([](auto &c) { return !c.empty() && c.back().width == 1280; }));
+    EXPECT_TRUE(rec->calls().back().bufferWidth == 1280 && rec->calls().back().bufferHeight == 720);
+
+    const auto small = picture(640, 360, 50);
+    bridge->setYuvFrame(small.data(), 640, 360);
+    ASSERT_TRUE(rec->waitFor([](auto &c) { return !c.empty() && c.back().width == 640; }));
+    const Delivery d = rec->calls().back();
+    EXPECT_EQ(d.height, 360);
+    EXPECT_EQ(d.bufferWidth, 640);
+    EXPECT_EQ(d.bufferHeight, 360);
+    EXPECT_EQ(d.y0, 50);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
+{
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    std::vector<int> order;
+    std::mutex orderLock;
+    auto a = std::make_shared<Recorder>(), b = std::make_shared<Recorder>(), gone = std::make_shared<Recorder>();
+    a->onCall = [&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(1); };
+    b->onCall = [&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(2); };
+    bridge->setAddDelegate({a, gone, b});
+    gone.reset();  // a receiver that went away is skipped, not called
+
+    const auto yuv = picture(16, 16, 80);
+    bridge->setYuvFrame(yuv.data(), 16, 16);
+    ASSERT_TRUE(b->waitForCount(2));
+    {
+        std::lock_guard<std::mutex> l(orderLock);
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(order[0], 1);
+        EXPECT_EQ(order[1], 2);
+    }
+
+    // A receiver may leave from inside its own callback without a deadlock,
+    // and is not called after that.
+    std::atomic<bool> left{false};
+    a->onCall = [&](const CVPixelBufferRef &) {
+        if (!left.exchange(true))
+            bridge->setRemDelegate(a.get());
+    };
+    ASSERT_TRUE(a->waitFor([&](auto &) { return left.load(); }));
+    const size_t aCalls = a->calls().size();
+    const size_t bCalls = b->calls().size();
+    ASSERT_TRUE(b->waitForCount(bCalls + 3));
+    EXPECT_EQ(a->calls().size(), aCalls);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, PlayerBridgeCallsItsOneDelegate)
+{
+    const auto player = fakeSource<WzPlayer>();
+    const auto bridge = WzPlayChange::initWithFramePlAndPlayer(player, kFast);
+    auto listed = std::make_shared<Recorder>(), delegate = std::make_shared<Recorder>();
+    bridge->setAddDelegate({listed});  // camera receivers: not called for a player
+    bridge->setDelegate(delegate);
+    const auto yuv = picture(8, 8, 30);
+    bridge->setYuvFrame(yuv.data(), 8, 8);
+    ASSERT_TRUE(delegate->waitForCount(2));
+    EXPECT_EQ(delegate->calls()[0].source, player.get());
+    EXPECT_TRUE(listed->calls().empty());
+
+    // Removing a receiver that is not listed still clears the player's.
+    Recorder stranger;
+    bridge->setRemDelegate(&stranger);
+    const auto next = picture(8, 8, 99);
+    bridge->setYuvFrame(next.data(), 8, 8);
+    std::this_thread::sleep_for(30ms);
+    for (const Delivery &d : delegate->calls())
+        EXPECT_EQ(d.y0, 30) << "the removed player receiver was still called";
+    finish(bridge);
+}
+
+TEST(WzPlayChange, SourceMissingHandsNothingOver)
+{
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(nullptr, kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+    const auto yuv = picture(8, 8, 30);
+    bridge->setYuvFrame(yuv.data(), 8, 8);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(rec->calls().empty());
+    finish(bridge);
+}
+
+TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
+{
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    auto rec = std::make_shared<Recorder>();
+    std::mutex heldLock;
+    std::vector<CVPixelBufferRef> held;  // what a slow main thread still has to draw
+    bool holding = true;
+    rec->onCall = [&](const CVPixelBufferRef &pb) {
+        std::lock_guard<std::mutex> l(heldLock);
+        if (holding)
+            held.push_back(pb);
+    };
+    bridge->setAddDelegate({rec});
+    const auto first = picture(32, 16, 111);
+    bridge->setYuvFrame(first.data(), 32, 16);
+    ASSERT_TRUE(rec->waitForCount(1));
+    const auto second = picture(32, 16, 222);
+    bridge->setYuvFrame(second.data(), 32, 16);
+
+    // Every buffer is held, so each pass fills a different one until the
+    // bridge's bound is reached; then it hands nothing over.
+    ASSERT_TRUE(rec->waitForCount(WzPlayChange::kMaxPixelBuffers));
+    std::this_thread::sleep_for(30ms);
+    std::vector<CVPixelBufferRef> snapshot;
+    {
+        std::lock_guard<std::mutex> l(heldLock);
+        snapshot = held;
+        holding = false;
+    }
+    EXPECT_EQ(snapshot.size(), WzPlayChange::kMaxPixelBuffers);
+    EXPECT_EQ(rec->calls().size(), WzPlayChange::kMaxPixelBuffers);
+    EXPECT_EQ(snapshot[0]->baseAddress(0)[0], 111) << "the first buffer was refilled while held";
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        for (size_t j = i + 1; j < snapshot.size(); ++j)
+            EXPECT_NE(snapshot[i].get(), snapshot[j].get());
+
+    // Released, the buffers are reused: no new ones appear.
+    {
+        std::lock_guard<std::mutex> l(heldLock);
+        held.clear();
+    }
+    snapshot.clear();
+    const size_t before = rec->calls().size();
+    ASSERT_TRUE(rec->waitForCount(before + 10));
+    std::vector<const CVPixelBuffer *> used;
+    for (const auto &d : rec->calls())
+        used.push_back(d.buffer);
+    bool reused = false;
+    for (size_t i = before; i < used.size(); ++i)
+        reused |= std::find(used.begin(), used.begin() + long(before), used[i]) != used.begin() + long(before);
+    EXPECT_TRUE(reused);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, StopsFromAnotherThreadAndFreesItself)
+{
+    std::weak_ptr<WzPlayChange> weak;
+    auto rec = std::make_shared<Recorder>();
+    {
+        auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+        weak = bridge;
+        bridge->setAddDelegate({rec});
+        const auto yuv = picture(8, 8, 1);
+        bridge->setYuvFrame(yuv.data(), 8, 8);
+        ASSERT_TRUE(rec->waitForCount(1));
+
+        std::thread stopper([bridge] { bridge->clearFrame(); });
+        std::thread joiner([bridge] { EXPECT_TRUE(bridge->waitUntilEnded()); });
+        stopper.join();
+        joiner.join();
+        EXPECT_TRUE(bridge->isEnded());
+
+        // After the end pictures are dropped, whatever their size.
+        const size_t n = rec->calls().size();
+        bridge->setYuvFrame(yuv.data(), 8, 8);
+        const auto other = picture(16, 8, 2);
+        bridge->setYuvFrame(other.data(), 16, 8);
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(rec->calls().size(), n);
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(WzPlayChange, ReceiverMayEndTheBridgeOnItsOwnThread)
+{
+    auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    std::weak_ptr<WzPlayChange> weak = bridge;
+    auto rec = std::make_shared<Recorder>();
+    std::atomic<int> joinedFromRenderThread{-1};
+    std::shared_ptr<WzPlayChange> owner = bridge;
+    bridge.reset();
+    rec->onCall = [&](const CVPixelBufferRef &) {
+        if (!owner)
+            return;
+        owner->clearFrame();
+        joinedFromRenderThread = owner->waitUntilEnded() ? 1 : 0;  // must refuse, not deadlock
+        owner.reset();  // the render thread now holds the last reference
+    };
+    weak.lock()->setAddDelegate({rec});
+    const auto yuv = picture(8, 8, 1);
+    weak.lock()->setYuvFrame(yuv.data(), 8, 8);
+    ASSERT_TRUE(rec->waitForCount(1));
+    for (int i = 0; i < 500 && !weak.expired(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(joinedFromRenderThread.load(), 0);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(WzPlayChange, RefusesPicturesNoBufferCanHave)
+{
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+    const uint8_t byte = 0;
+    bridge->setYuvFrame(&byte, 0, 2);
+    bridge->setYuvFrame(&byte, -4, 2);
+    bridge->setYuvFrame(&byte, 100000, 100000);  // would overflow a 32-bit size
+    bridge->setYuvFrame(nullptr, 4, 2);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(rec->calls().empty());
+    finish(bridge);
+}
+
+}  // namespace
