@@ -8,6 +8,10 @@
 #include <new>
 
 #include "base/ByteStream.h"
+#include "p2pstack/Sockets.h"
+#include "p2pstack/StackLog.h"
+
+WZ_STACK_LOG_FILE_SWITCH();
 
 namespace {
 
@@ -516,6 +520,51 @@ int Pkt_Build_HelloTo(PktNode *node, const sockaddr_in &relayAddr, const uint8_t
     std::memcpy(node->data + PKT_HEADER_SIZE + 16, mark, RELAY_MARK_SIZE);
     return finish(node, PktType::HelloTo, 20);
 }
+
+// ---- senders ------------------------------------------------------------
+
+int Send_Pkt_Hello(int socket, const sockaddr_in *servers, int count)
+{
+    PktNode node;
+    if (!servers || count <= 0 || Pkt_Build_Hello(&node) <= 0)
+        return -1;
+    int ret = -1;
+    for (int i = 0; i < count; ++i) {
+        ret = Udp_PktSend(node.data, node.length, socket, servers[i]);
+        if (ret < node.length) {
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &servers[i].sin_addr, ip, sizeof ip);
+            WZ_LOGV("send hello server [%s:%d] ret=%d fail\n\n", ip, ntohs(servers[i].sin_port), ret);
+        }
+    }
+    return ret;
+}
+
+int Send_Pkt_HelloExt(int socket, const sockaddr_in6 *servers, int count)
+{
+    PktNode node;
+    if (!servers || count <= 0 || Pkt_Build_Hello(&node) <= 0)
+        return -1;
+    int ret = -1;
+    for (int i = 0; i < count; ++i) {
+        ret = Udp_PktSendExt(node.data, node.length, socket, servers[i]);
+        WZ_LOGA("send hello server ret=%d \n\n", ret);
+    }
+    return ret;
+}
+
+static int broadcastEmpty(int socket, PktType type)
+{
+    PktNode node;
+    if (Pkt_Build_Empty(&node, type) <= 0)
+        return -1;
+    sockaddr_in to = SockAddr_Make(INADDR_BROADCAST, LAN_SEARCH_PORT);
+    WZ_LOGV("broadcast lan_seach to %s:%d!!!!\n\n", "255.255.255.255", LAN_SEARCH_PORT);
+    return Udp_PktSend(node.data, node.length, socket, to);
+}
+
+int Send_Pkt_LanSearch(int socket) { return broadcastEmpty(socket, PktType::LanSearch); }
+int Send_Pkt_LanSearchExt(int socket) { return broadcastEmpty(socket, PktType::LanSearchExt); }
 
 // ---- parsers ------------------------------------------------------------
 

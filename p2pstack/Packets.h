@@ -247,6 +247,18 @@ int Pkt_Build_HelloTo(PktNode *node, const sockaddr_in &relayAddr, const uint8_t
 int Pkt_Build_SdevRun(PktNode *node);
 int Pkt_Build_SDevLgnAnswer(PktNode *node, const sockaddr_in &publicAddr);
 
+// ---- senders ------------------------------------------------------------
+
+// Builds one Hello and sends it on `socket` to each of count servers in turn.
+// Returns the last send's result (a byte count, or negative), -1 when nothing
+// was built or there is no server.
+int Send_Pkt_Hello(int socket, const sockaddr_in *servers, int count);
+// The same to the servers' IPv6 (NAT64) addresses.
+int Send_Pkt_HelloExt(int socket, const sockaddr_in6 *servers, int count);
+// Broadcast of LanSearch / LanSearchExt to 255.255.255.255 port 32108, once.
+int Send_Pkt_LanSearch(int socket);
+int Send_Pkt_LanSearchExt(int socket);
+
 // ---- parsers ------------------------------------------------------------
 // Each takes a whole datagram (data, len), checks header and body length for
 // its type and fills its output; 0 on success or a PktError.

@@ -4,13 +4,10 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <vector>
 
+#include "tests/p2pstack/LoopbackUdp.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,38 +69,22 @@ TEST(PktAck, CountIsNeverTrustedBeyondTheData) {
     EXPECT_EQ(PktAck_ackSet(nullptr, exact.get(), body.size(), 0, 0), 0);
 }
 
-// A UDP socket bound to 127.0.0.1 on a port of the system's choice.
-int loopbackSocket(sockaddr_in *bound) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return -1;
-    socklen_t len = sizeof *bound;
-    getsockname(fd, reinterpret_cast<sockaddr *>(bound), &len);
-    return fd;
-}
-
 TEST(DrwAckList, FullListLeavesAsOneDrwAckBeforeTheNextNumber) {
-    sockaddr_in peer{}, self{};
-    int rx = loopbackSocket(&peer);
-    int tx = loopbackSocket(&self);
-    ASSERT_GE(rx, 0);
-    ASSERT_GE(tx, 0);
+    LoopbackUdp rx, tx;
+    ASSERT_GE(rx.fd, 0);
+    ASSERT_GE(tx.fd, 0);
+    const sockaddr_in peer = rx.addr;
     std::unique_ptr<DrwAckList, void (*)(DrwAckList *)> list(DrwAckList_New(), DrwAckList_Free);
     // Numbers across the wrap, as a channel near 0xFFFF receives them.
     for (int i = 0; i < DRWACK_MAX_SEQS; ++i)
-        ASSERT_EQ(DrwAckList_add(list.get(), uint16_t(0xFFF0 + i), 5, tx, peer), i + 1);
-    pollfd p{rx, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 0), 0);  // nothing sent yet
-    EXPECT_EQ(DrwAckList_add(list.get(), 0x0100, 5, tx, peer), 1);
+        ASSERT_EQ(DrwAckList_add(list.get(), uint16_t(0xFFF0 + i), 5, tx.fd, peer), i + 1);
+    EXPECT_FALSE(rx.pending());  // nothing sent yet
+    EXPECT_EQ(DrwAckList_add(list.get(), 0x0100, 5, tx.fd, peer), 1);
 
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
-    uint8_t dgram[PKT_MAX_DATAGRAM];
-    ssize_t n = recv(rx, dgram, sizeof dgram, 0);
-    ASSERT_EQ(n, 8 + 2 * DRWACK_MAX_SEQS);  // 56 bytes
+    std::vector<uint8_t> dgram = rx.receive();
+    ASSERT_EQ(dgram.size(), size_t(8 + 2 * DRWACK_MAX_SEQS));  // 56 bytes
     DrwAckBody ack;
-    ASSERT_EQ(Pkt_Parse_DrwAck(dgram, size_t(n), &ack), 0);
+    ASSERT_EQ(Pkt_Parse_DrwAck(dgram.data(), dgram.size(), &ack), 0);
     EXPECT_EQ(ack.channel, 5);
     ASSERT_EQ(ack.count, DRWACK_MAX_SEQS);
     for (int i = 0; i < DRWACK_MAX_SEQS; ++i) EXPECT_EQ(ack.seq(size_t(i)), uint16_t(0xFFF0 + i));
@@ -113,9 +94,7 @@ TEST(DrwAckList, FullListLeavesAsOneDrwAckBeforeTheNextNumber) {
     EXPECT_EQ(taken[0], 0x0100);
     EXPECT_EQ(DrwAckList_take(list.get(), taken), 0);
     EXPECT_EQ(DrwAckList_take(nullptr, taken), -1);
-    EXPECT_EQ(DrwAckList_add(nullptr, 1, 0, tx, peer), -1);
-    close(rx);
-    close(tx);
+    EXPECT_EQ(DrwAckList_add(nullptr, 1, 0, tx.fd, peer), -1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/p2pstack/LoopbackUdp.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -432,6 +433,19 @@ TEST(Packets, AddressRecordByteOrder) {
     EXPECT_STREQ(ip, "192.168.1.10");
     EXPECT_EQ(ntohs(a.sin_port), 5000);
     EXPECT_EQ(a.sin_family, AF_INET);
+}
+
+TEST(Packets, HelloGoesToEveryServerInTurn) {
+    LoopbackUdp a, b, tx;
+    ASSERT_TRUE(a.fd >= 0 && b.fd >= 0 && tx.fd >= 0);
+    const sockaddr_in servers[] = {a.addr, b.addr};
+    EXPECT_EQ(Send_Pkt_Hello(tx.fd, servers, 2), 4);
+    for (const LoopbackUdp *rx : {&a, &b}) {
+        std::vector<uint8_t> got = rx->receive();
+        EXPECT_EQ(wztest::hex(got.data(), got.size()), "f1000000");
+    }
+    EXPECT_EQ(Send_Pkt_Hello(tx.fd, servers, 0), -1);
+    EXPECT_EQ(Send_Pkt_Hello(tx.fd, nullptr, 2), -1);
 }
 
 }  // namespace
