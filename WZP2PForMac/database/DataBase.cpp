@@ -1,0 +1,196 @@
+#include "WZP2PForMac/database/DataBase.h"
+
+#include "WZP2PForMac/database/DbSchema.h"
+
+namespace S = DbSchema;
+
+namespace {
+
+SqliteTool &tool() { return SqliteTool::shareTool(); }
+
+}  // namespace
+
+DataBase *DataBase::shareDataBase() {
+    // Made once even when first calls race; a failed open is not retried.
+    static std::unique_ptr<DataBase> store = [] {
+        SqliteDB db = tool().getDBWithDBName(S::kFileName);
+        if (!db) return std::unique_ptr<DataBase>();
+        std::unique_ptr<DataBase> s(new DataBase(std::move(db)));
+        return s->createTables() ? std::move(s) : std::unique_ptr<DataBase>();
+    }();
+    return store.get();
+}
+
+std::unique_ptr<DataBase> DataBase::openAtPath(const QString &path) {
+    SqliteDB db = SqliteTool::openAtPath(path);
+    if (!db) return nullptr;
+    std::unique_ptr<DataBase> s(new DataBase(std::move(db)));
+    if (!s->createTables()) return nullptr;
+    return s;
+}
+
+bool DataBase::createTables() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::pair<QString, SqlKeyTypes> tables[] = {
+        {S::tab_Devices, S::deviceKeyTypes()},
+        {S::tab_DevicesNeedConnect, S::deviceKeyTypes()},
+        {S::tab_DevicesInLiveShowView, S::liveShowViewKeyTypes()},
+        {S::tab_LocalVideos, S::localVideoKeyTypes()},
+        {S::tab_Users, S::userKeyTypes()},
+    };
+    // An existing table is never altered: columns of older versions stay.
+    for (const auto &[name, keyTypes] : tables) {
+        if (!tool().JNisExistTable(name, db_) && !tool().DataBaseCreateTableKeyTypes(db_, name, keyTypes)) return false;
+    }
+    return true;
+}
+
+// tab_Devices
+
+bool DataBase::isExistObjectInDevices_TableForTheCondition(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().JNisExistObjectInDataBase(db_, S::tab_Devices, condition);
+}
+
+bool DataBase::insertIntoDevicesListWithAnDevice(const DevItem &item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, item.rowValues(), S::tab_Devices);
+}
+
+SqlRows DataBase::showAllDeviceItem() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SqlRows rows = tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "1"}});
+    rows += tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "0"}});
+    return rows;
+}
+
+SqlRows DataBase::showAllJustTheRegionItem() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "1"}});
+}
+
+SqlRows DataBase::showAllJustTheDeviceItem() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "0"}});
+}
+
+bool DataBase::editTheInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Devices, change, condition);
+}
+
+bool DataBase::deleteOneDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, S::tab_Devices, condition);
+}
+
+// tab_DevicesNeedConnect
+
+bool DataBase::isExistObjectInNeedConnectDevices_TableForTheCondition(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().JNisExistObjectInDataBase(db_, S::tab_DevicesNeedConnect, condition);
+}
+
+bool DataBase::insertIntoNeedConnectedDevicesListWithAnDevice(const DevItem &item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, item.rowValues(), S::tab_DevicesNeedConnect);
+}
+
+SqlRows DataBase::showAllNeedConnectJustTheDeviceItem() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_DevicesNeedConnect, {{S::isTheRegion, "0"}});
+}
+
+bool DataBase::editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change,
+                                                                           const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_DevicesNeedConnect, change, condition);
+}
+
+bool DataBase::deleteTheOneNeedConnectedDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, S::tab_DevicesNeedConnect, condition);
+}
+
+// tab_DevicesInLiveShowView
+
+bool DataBase::isExistObjectInLiveShowViewForDevicesList_TableForTheCondition(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().JNisExistObjectInDataBase(db_, S::tab_DevicesInLiveShowView, condition);
+}
+
+bool DataBase::insertIntoInLiveShowViewDevicesListWithAnDeviceUID(const QString &uid, int numInLiveShowView) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, {{S::dev_uid, uid}, {S::num_inLiveShowV, numInLiveShowView}},
+                                                  S::tab_DevicesInLiveShowView);
+}
+
+SqlRows DataBase::showAllDevicesInLiveShowView() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView);
+}
+
+SqlRows DataBase::showAllDevicesInLiveShowViewWithTheCondtionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView, condition);
+}
+
+bool DataBase::deleteDeviceInLiveShowViewOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, S::tab_DevicesInLiveShowView, condition);
+}
+
+// tab_LocalVideos
+
+bool DataBase::isExistObjectInLocalVideo_TableForTheCondition(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().JNisExistObjectInDataBase(db_, S::tab_LocalVideos, condition);
+}
+
+bool DataBase::insertIntoLocalVideosListWithAnlocalVideo(const LocalVideoFields &video) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, video.rowValues(), S::tab_LocalVideos);
+}
+
+SqlRows DataBase::showOneLocalVideoWithTimeStrAndUIDStr(const QString &timeStr, const QString &uid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SqlRows rows =
+        tool().AllInformationDataBase(db_, S::localVideoKeyTypes(), S::tab_LocalVideos, {{S::dateAndStartTime, timeStr}});
+    for (const QVariantMap &row : rows) {
+        if (row.value(S::dev_uid).toString() == uid) return {row};
+    }
+    return {};
+}
+
+SqlRows DataBase::showAllLocalVideoItemModel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::localVideoKeyTypes(), S::tab_LocalVideos);
+}
+
+bool DataBase::deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, S::tab_LocalVideos, condition);
+}
+
+// tab_Users
+
+bool DataBase::insertIntoUsersListWithAnUser(const UserInfoModel &user) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, user.rowValues(), S::tab_Users);
+}
+
+SqlRows DataBase::showAllUserInfoModel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, S::userKeyTypes(), S::tab_Users);
+}
+
+bool DataBase::editTheInfosOfSelectedUserInfoModelWithChangeDict(const SqlKeyValues &change,
+                                                                 const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Users, change, condition);
+}
+
+bool DataBase::deleteOneUserOfOurUsersListWithDeleteConditionDict(const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, S::tab_Users, condition);
+}

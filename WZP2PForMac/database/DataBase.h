@@ -1,0 +1,74 @@
+#pragma once
+// The client's data store: one connection to "quendal.sqlite" in the user's
+// Library folder, its five tables and the row operations the pages use. Any
+// thread may call it; one lock serialises every use of the connection.
+#include "WZP2PForMac/database/DevItem.h"
+#include "WZP2PForMac/database/SqliteTool.h"
+#include "WZP2PForMac/database/UserInfoModel.h"
+
+#include <memory>
+#include <mutex>
+
+class DataBase {
+public:
+    // The one store, created on the first call; null for the rest of the
+    // process when the file cannot be opened or created.
+    static DataBase *shareDataBase();
+    // A store over the database at `path`, tables created when missing;
+    // null when it cannot be opened.
+    static std::unique_ptr<DataBase> openAtPath(const QString &path);
+
+    // tab_Devices
+    bool isExistObjectInDevices_TableForTheCondition(const SqlKeyValues &condition);
+    bool insertIntoDevicesListWithAnDevice(const DevItem &item);
+    SqlRows showAllDeviceItem();  // regions first, then devices
+    SqlRows showAllJustTheRegionItem();
+    SqlRows showAllJustTheDeviceItem();
+    bool editTheInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition);
+    bool deleteOneDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition);
+
+    // tab_DevicesNeedConnect
+    bool isExistObjectInNeedConnectDevices_TableForTheCondition(const SqlKeyValues &condition);
+    bool insertIntoNeedConnectedDevicesListWithAnDevice(const DevItem &item);
+    SqlRows showAllNeedConnectJustTheDeviceItem();
+    bool editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change,
+                                                                     const SqlKeyValues &condition);
+    bool deleteTheOneNeedConnectedDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition);
+
+    // tab_DevicesInLiveShowView
+    bool isExistObjectInLiveShowViewForDevicesList_TableForTheCondition(const SqlKeyValues &condition);
+    bool insertIntoInLiveShowViewDevicesListWithAnDeviceUID(const QString &uid, int numInLiveShowView);
+    SqlRows showAllDevicesInLiveShowView();
+    SqlRows showAllDevicesInLiveShowViewWithTheCondtionDict(const SqlKeyValues &condition);
+    bool deleteDeviceInLiveShowViewOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition);
+
+    // tab_LocalVideos
+    bool isExistObjectInLocalVideo_TableForTheCondition(const SqlKeyValues &condition);
+    bool insertIntoLocalVideosListWithAnlocalVideo(const LocalVideoFields &video);
+    // The first row with that start ("yyyyMMddHHmmss") of that camera, or empty.
+    SqlRows showOneLocalVideoWithTimeStrAndUIDStr(const QString &timeStr, const QString &uid);
+    SqlRows showAllLocalVideoItemModel();
+    bool deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(const SqlKeyValues &condition);
+
+    // tab_Users
+    bool insertIntoUsersListWithAnUser(const UserInfoModel &user);
+    SqlRows showAllUserInfoModel();
+    bool editTheInfosOfSelectedUserInfoModelWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition);
+    bool deleteOneUserOfOurUsersListWithDeleteConditionDict(const SqlKeyValues &condition);
+
+    // UID check: M and B are the lengths of the middle and last groups (the
+    // callers pass 6 and 5). Answers {"judgeType": code as decimal text,
+    // "tureUid": the canonical upper-case UID, or the text as given}; code 99
+    // means valid.
+    static QVariantMap JudgeInputUidMidlle(int M, int B, const QString &uid);
+    // A UID prefix: 4 or 5 characters holding at least one ASCII letter.
+    static bool isConrectTop(const QString &text);
+    static bool isABC(const QString &text);
+
+private:
+    explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
+    bool createTables();
+
+    std::mutex mutex_;  // one statement at a time on the connection
+    SqliteDB db_;
+};
