@@ -16,8 +16,11 @@ int valueOf(const char *alphabet, char c)
     return p ? int(p - alphabet) : -1;
 }
 
-char *encode(const char *alphabet, const uint8_t *in, size_t n, char *out)
+char *encode(const char *alphabet, const uint8_t *in, int len, char *out)
 {
+    if (!out)
+        return out;
+    const size_t n = in && len > 0 ? size_t(len) : 0;
     char *o = out;
     size_t i = 0;
     for (; i + 3 <= n; i += 3) {
@@ -87,7 +90,7 @@ void Base64Encode(const char *text, char *out)
         *out = 0;
         return;
     }
-    encode(kStd, reinterpret_cast<const uint8_t *>(text), std::strlen(text), out);
+    encode(kStd, reinterpret_cast<const uint8_t *>(text), int(std::strlen(text)), out);
 }
 
 int Base64Decode(const char *text, int len, uint8_t *out)
@@ -113,9 +116,7 @@ int Base64Decode(const char *text, int len, uint8_t *out)
 
 char *Base64EncodeBytes(const uint8_t *bytes, char *out, int len)
 {
-    if (!out)
-        return out;
-    return encode(kStd, bytes, bytes && len > 0 ? size_t(len) : 0, out);
+    return encode(kStd, bytes, len, out);
 }
 
 int Base64DecodeBytes(const char *text, uint8_t *out)
@@ -125,9 +126,7 @@ int Base64DecodeBytes(const char *text, uint8_t *out)
 
 char *Base64UrlEncodeBytes(const uint8_t *bytes, char *out, int len)
 {
-    if (!out)
-        return out;
-    return encode(kUrl, bytes, bytes && len > 0 ? size_t(len) : 0, out);
+    return encode(kUrl, bytes, len, out);
 }
 
 int Base64UrlDecodeBytes(const char *text, uint8_t *out)

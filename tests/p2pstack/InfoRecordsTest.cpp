@@ -1,20 +1,16 @@
 #include "p2pstack/InfoRecords.h"
+#include "tests/p2pstack/AddrText.h"
 #include "tests/support/TestSupport.h"
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <gtest/gtest.h>
 
-namespace {
+using wztest::ipText;
+using wztest::v4;
+using wztest::v6;
 
-sockaddr_in v4(const char *ip, uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
+namespace {
 
 bool sameAddr(const sockaddr_in &a, const sockaddr_in &b)
 {

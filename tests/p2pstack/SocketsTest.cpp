@@ -1,6 +1,7 @@
 // Runs inside the private network namespace (netns-run): loopback only, plus
 // the namespace's own veth addresses.
 #include "p2pstack/Sockets.h"
+#include "tests/p2pstack/AddrText.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -14,39 +15,11 @@
 #include <thread>
 #include <unistd.h>
 
+using wztest::ipText;
+using wztest::v4;
+using wztest::v6;
+
 namespace {
-
-sockaddr_in v4(const char *ip, uint16_t port = 0)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
-
-sockaddr_in6 v6(const char *ip, uint16_t port = 0)
-{
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(port);
-    inet_pton(AF_INET6, ip, &a.sin6_addr);
-    return a;
-}
-
-std::string text6(const sockaddr_in6 &a)
-{
-    char t[INET6_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET6, &a.sin6_addr, t, sizeof t);
-    return t;
-}
-
-std::string text4(const sockaddr_in &a)
-{
-    char t[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &a.sin_addr, t, sizeof t);
-    return t;
-}
 
 int openFds()
 {
@@ -82,6 +55,16 @@ int tcpListener(uint16_t *port)
     getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
     *port = ntohs(a.sin_port);
     return fd;
+}
+
+// A connected pair over loopback: the client end from Tcp_ScktConnect, the
+// server end accepted from lfd (listening on port). False when either fails.
+bool tcpPair(int lfd, uint16_t port, int *client, int *server)
+{
+    sockaddr_in to = v4("127.0.0.1", port);
+    *client = Tcp_ScktConnect(reinterpret_cast<sockaddr *>(&to), sizeof to, 5000);
+    *server = *client > 0 ? accept(lfd, nullptr, nullptr) : -1;
+    return *client > 0 && *server > 0;
 }
 
 bool haveIPv6Loopback()
@@ -199,12 +182,9 @@ TEST(TcpSockets, ConnectSendAllReceiveExact)
 {
     uint16_t port = 0;
     int lfd = tcpListener(&port);
-    sockaddr_in to = v4("127.0.0.1", port);
-    int c = Tcp_ScktConnect(reinterpret_cast<sockaddr *>(&to), sizeof to, 5000);
-    ASSERT_GT(c, 0);
+    int c, s;
+    ASSERT_TRUE(tcpPair(lfd, port, &c, &s));
     EXPECT_FALSE(fcntl(c, F_GETFL) & O_NONBLOCK);  // handed back blocking
-    int s = accept(lfd, nullptr, nullptr);
-    ASSERT_GT(s, 0);
 
     std::string big(200000, 'q');  // more than one socket buffer
     big[123456] = '!';
@@ -222,10 +202,8 @@ TEST(TcpSockets, ConnectSendAllReceiveExact)
     EXPECT_EQ(Tcp_PktRecv(c, buf, 12, 5000), 5);
     EXPECT_EQ(std::string(buf, 5), "12345");
     // Nothing arrives: the wait ends after its time-out with what was read.
-    int s2;
-    int c2 = Tcp_ScktConnect(reinterpret_cast<sockaddr *>(&to), sizeof to, 5000);
-    ASSERT_GT(c2, 0);
-    s2 = accept(lfd, nullptr, nullptr);
+    int c2, s2;
+    ASSERT_TRUE(tcpPair(lfd, port, &c2, &s2));
     EXPECT_EQ(Tcp_PktRecv(c2, buf, 12, 50), 0);
     Skt_Close(c);
     Skt_Close(c2);
@@ -293,10 +271,8 @@ TEST(TcpSockets, SendFailureClosesTheDescriptor)
     // A peer that has gone: no SIGPIPE, just -1.
     uint16_t port = 0;
     int lfd = tcpListener(&port);
-    sockaddr_in to = v4("127.0.0.1", port);
-    int c = Tcp_ScktConnect(reinterpret_cast<sockaddr *>(&to), sizeof to, 5000);
-    ASSERT_GT(c, 0);
-    int s = accept(lfd, nullptr, nullptr);
+    int c, s;
+    ASSERT_TRUE(tcpPair(lfd, port, &c, &s));
     struct linger l = {1, 0};
     setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     close(s);  // reset
@@ -363,7 +339,7 @@ TEST(Nat64, ServerTable)
             bool filled = c.mapped.count(ip) && !(c.failing.size() && i >= 1);
             if (filled) {
                 EXPECT_EQ(out[i].sin6_family, AF_INET6);
-                EXPECT_EQ(text6(out[i]), c.mapped.at(ip));
+                EXPECT_EQ(ipText(out[i]), c.mapped.at(ip));
                 EXPECT_EQ(out[i].sin6_port, servers[i].sin_port);
             } else {
                 EXPECT_EQ(reinterpret_cast<uint8_t *>(&out[i])[0], 0xAB) << "entry " << i << " touched";
@@ -392,7 +368,7 @@ TEST(Nat64, BackToIPv4)
         sockaddr_in a = v4("1.1.1.1", 1);
         sockaddr_in6 in = v6(c.in, 32100);
         ASSERT_EQ(IOS_IPV6toIPV4(&in, &a), 0);
-        EXPECT_EQ(text4(a), c.out);
+        EXPECT_EQ(ipText(a), c.out);
         EXPECT_EQ(a.sin_family, AF_INET);
         EXPECT_EQ(ntohs(a.sin_port), 32100);
         EXPECT_EQ(a.sin_zero[0] | a.sin_zero[7], 0);

@@ -1,5 +1,6 @@
 #include "p2pstack/StackLog.h"
 #include "p2pstack/Utils.h"
+#include "tests/p2pstack/AddrText.h"
 #include "tests/support/TestSupport.h"
 
 #include <arpa/inet.h>
@@ -9,23 +10,11 @@
 
 WZ_STACK_LOG_FILE_SWITCH();
 
+using wztest::ipText;
+using wztest::v4;
+using wztest::v6;
+
 namespace {
-
-sockaddr_in v4(const char *ip, uint16_t port = 0)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
-
-std::string ipText(const sockaddr_in &a)
-{
-    char t[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &a.sin_addr, t, sizeof t);
-    return t;
-}
 
 WZ_LanIf iface(const char *name, const char *ip, bool up = true, bool loopback = false)
 {
