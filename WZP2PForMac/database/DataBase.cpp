@@ -45,152 +45,146 @@ bool DataBase::createTables() {
     return true;
 }
 
+bool DataBase::exists(const QString &table, const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().JNisExistObjectInDataBase(db_, table, condition);
+}
+
+bool DataBase::insert(const QString &table, const SqlKeyValues &row) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseInsertKeyValuesIntoTable(db_, row, table);
+}
+
+bool DataBase::edit(const QString &table, const SqlKeyValues &change, const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, table, change, condition);
+}
+
+bool DataBase::remove(const QString &table, const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().deleteOneDataFormDatabase(db_, table, condition);
+}
+
+SqlRows DataBase::select(const SqlKeyTypes &keyTypes, const QString &table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, keyTypes, table);
+}
+
+SqlRows DataBase::select(const SqlKeyTypes &keyTypes, const QString &table, const SqlKeyValues &condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().AllInformationDataBase(db_, keyTypes, table, condition);
+}
+
 // tab_Devices
 
 bool DataBase::isExistObjectInDevices_TableForTheCondition(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().JNisExistObjectInDataBase(db_, S::tab_Devices, condition);
+    return exists(S::tab_Devices, condition);
 }
 
 bool DataBase::insertIntoDevicesListWithAnDevice(const DevItem &item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseInsertKeyValuesIntoTable(db_, item.rowValues(), S::tab_Devices);
+    return insert(S::tab_Devices, item.rowValues());
 }
 
-SqlRows DataBase::showAllDeviceItem() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    SqlRows rows = tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "1"}});
-    rows += tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "0"}});
-    return rows;
-}
+SqlRows DataBase::showAllDeviceItem() { return showAllJustTheRegionItem() + showAllJustTheDeviceItem(); }
 
 SqlRows DataBase::showAllJustTheRegionItem() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "1"}});
+    return select(S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "1"}});
 }
 
 SqlRows DataBase::showAllJustTheDeviceItem() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "0"}});
+    return select(S::deviceKeyTypes(), S::tab_Devices, {{S::isTheRegion, "0"}});
 }
 
 bool DataBase::editTheInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Devices, change, condition);
+    return edit(S::tab_Devices, change, condition);
 }
 
 bool DataBase::deleteOneDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().deleteOneDataFormDatabase(db_, S::tab_Devices, condition);
+    return remove(S::tab_Devices, condition);
 }
 
 // tab_DevicesNeedConnect
 
 bool DataBase::isExistObjectInNeedConnectDevices_TableForTheCondition(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().JNisExistObjectInDataBase(db_, S::tab_DevicesNeedConnect, condition);
+    return exists(S::tab_DevicesNeedConnect, condition);
 }
 
 bool DataBase::insertIntoNeedConnectedDevicesListWithAnDevice(const DevItem &item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseInsertKeyValuesIntoTable(db_, item.rowValues(), S::tab_DevicesNeedConnect);
+    return insert(S::tab_DevicesNeedConnect, item.rowValues());
 }
 
 SqlRows DataBase::showAllNeedConnectJustTheDeviceItem() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::deviceKeyTypes(), S::tab_DevicesNeedConnect, {{S::isTheRegion, "0"}});
+    return select(S::deviceKeyTypes(), S::tab_DevicesNeedConnect, {{S::isTheRegion, "0"}});
 }
 
 bool DataBase::editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change,
                                                                            const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_DevicesNeedConnect, change, condition);
+    return edit(S::tab_DevicesNeedConnect, change, condition);
 }
 
 bool DataBase::deleteTheOneNeedConnectedDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().deleteOneDataFormDatabase(db_, S::tab_DevicesNeedConnect, condition);
+    return remove(S::tab_DevicesNeedConnect, condition);
 }
 
 // tab_DevicesInLiveShowView
 
 bool DataBase::isExistObjectInLiveShowViewForDevicesList_TableForTheCondition(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().JNisExistObjectInDataBase(db_, S::tab_DevicesInLiveShowView, condition);
+    return exists(S::tab_DevicesInLiveShowView, condition);
 }
 
 bool DataBase::insertIntoInLiveShowViewDevicesListWithAnDeviceUID(const QString &uid, int numInLiveShowView) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseInsertKeyValuesIntoTable(db_, {{S::dev_uid, uid}, {S::num_inLiveShowV, numInLiveShowView}},
-                                                  S::tab_DevicesInLiveShowView);
+    return insert(S::tab_DevicesInLiveShowView, {{S::dev_uid, uid}, {S::num_inLiveShowV, numInLiveShowView}});
 }
 
 SqlRows DataBase::showAllDevicesInLiveShowView() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView);
+    return select(S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView);
 }
 
 SqlRows DataBase::showAllDevicesInLiveShowViewWithTheCondtionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView, condition);
+    return select(S::liveShowViewKeyTypes(), S::tab_DevicesInLiveShowView, condition);
 }
 
 bool DataBase::deleteDeviceInLiveShowViewOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().deleteOneDataFormDatabase(db_, S::tab_DevicesInLiveShowView, condition);
+    return remove(S::tab_DevicesInLiveShowView, condition);
 }
 
 // tab_LocalVideos
 
 bool DataBase::isExistObjectInLocalVideo_TableForTheCondition(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().JNisExistObjectInDataBase(db_, S::tab_LocalVideos, condition);
+    return exists(S::tab_LocalVideos, condition);
 }
 
 bool DataBase::insertIntoLocalVideosListWithAnlocalVideo(const LocalVideoFields &video) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseInsertKeyValuesIntoTable(db_, video.rowValues(), S::tab_LocalVideos);
+    return insert(S::tab_LocalVideos, video.rowValues());
 }
 
 SqlRows DataBase::showOneLocalVideoWithTimeStrAndUIDStr(const QString &timeStr, const QString &uid) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const SqlRows rows =
-        tool().AllInformationDataBase(db_, S::localVideoKeyTypes(), S::tab_LocalVideos, {{S::dateAndStartTime, timeStr}});
+    const SqlRows rows = select(S::localVideoKeyTypes(), S::tab_LocalVideos, {{S::dateAndStartTime, timeStr}});
     for (const QVariantMap &row : rows) {
         if (row.value(S::dev_uid).toString() == uid) return {row};
     }
     return {};
 }
 
-SqlRows DataBase::showAllLocalVideoItemModel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::localVideoKeyTypes(), S::tab_LocalVideos);
-}
+SqlRows DataBase::showAllLocalVideoItemModel() { return select(S::localVideoKeyTypes(), S::tab_LocalVideos); }
 
 bool DataBase::deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().deleteOneDataFormDatabase(db_, S::tab_LocalVideos, condition);
+    return remove(S::tab_LocalVideos, condition);
 }
 
 // tab_Users
 
 bool DataBase::insertIntoUsersListWithAnUser(const UserInfoModel &user) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseInsertKeyValuesIntoTable(db_, user.rowValues(), S::tab_Users);
+    return insert(S::tab_Users, user.rowValues());
 }
 
-SqlRows DataBase::showAllUserInfoModel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().AllInformationDataBase(db_, S::userKeyTypes(), S::tab_Users);
-}
+SqlRows DataBase::showAllUserInfoModel() { return select(S::userKeyTypes(), S::tab_Users); }
 
 bool DataBase::editTheInfosOfSelectedUserInfoModelWithChangeDict(const SqlKeyValues &change,
                                                                  const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Users, change, condition);
+    return edit(S::tab_Users, change, condition);
 }
 
 bool DataBase::deleteOneUserOfOurUsersListWithDeleteConditionDict(const SqlKeyValues &condition) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tool().deleteOneDataFormDatabase(db_, S::tab_Users, condition);
+    return remove(S::tab_Users, condition);
 }

@@ -68,6 +68,12 @@ public:
 private:
     explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
     bool createTables();
+    bool exists(const QString &table, const SqlKeyValues &condition);
+    bool insert(const QString &table, const SqlKeyValues &row);
+    bool edit(const QString &table, const SqlKeyValues &change, const SqlKeyValues &condition);
+    bool remove(const QString &table, const SqlKeyValues &condition);
+    SqlRows select(const SqlKeyTypes &keyTypes, const QString &table);
+    SqlRows select(const SqlKeyTypes &keyTypes, const QString &table, const SqlKeyValues &condition);
 
     std::mutex mutex_;  // one statement at a time on the connection
     SqliteDB db_;

@@ -39,7 +39,9 @@ public:
     bool isNodeInLiveShowVC() const { return !isDevConctStateItem; }
     // Appends a child; a connection-state line has no children and ignores it.
     void addSonItem(std::shared_ptr<DevItem> son);
-    QList<std::shared_ptr<DevItem>> getBelowSonArray() const { return belowArr_ ? *belowArr_ : QList<std::shared_ptr<DevItem>>(); }
+    QList<std::shared_ptr<DevItem>> getBelowSonArray() const {
+        return belowArr_ ? *belowArr_ : QList<std::shared_ptr<DevItem>>();
+    }
     int getBelowSonArrayNumbers() const { return belowArr_ ? int(belowArr_->size()) : 0; }
     // A region's name; for a device its UID directly followed by its name.
     QString description() const { return isNodeAsRegion() ? regionName : dev_uid + dev_name; }

@@ -189,7 +189,8 @@ SqliteDB SqliteTool::openAtPath(const QString &path) {
 }
 
 bool SqliteTool::JNisExistTable(const QString &tableName, const SqliteDB &db) const {
-    Statement st(raw(db), QStringLiteral("select count(*) as 'count' from sqlite_master where type ='table' and name = ?"));
+    Statement st(raw(db),
+                 QStringLiteral("select count(*) as 'count' from sqlite_master where type ='table' and name = ?"));
     if (!st.ok() || !st.bindAll({tableName})) return false;
     return sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) != 0;
 }
@@ -226,7 +227,8 @@ bool SqliteTool::DataBaseUpdateTableSetKeyValuesWhereCondition(const SqliteDB &d
         binds.append(it.value());
     }
     const QString where = equalities(condition, &binds);
-    Statement st(raw(db), QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), where));
+    Statement st(raw(db),
+                 QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableName, sets.join(QStringLiteral(", ")), where));
     return st.ok() && st.bindAll(binds) && st.exec();
 }
 

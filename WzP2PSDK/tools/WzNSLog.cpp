@@ -177,7 +177,8 @@ QString WzNSLog::describe(const QVariant &value) {
     case QMetaType::QVariantMap: {
         QString s = QStringLiteral("{");
         const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) s += u' ' + it.key() + QStringLiteral(" = ") + describe(it.value()) + u';';
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            s += u' ' + it.key() + QStringLiteral(" = ") + describe(it.value()) + u';';
         return s + QStringLiteral(" }");
     }
     default: return value.toString();

@@ -261,7 +261,8 @@ QDateTime DateFormatter::dateFromString(const QString &text) const {
         }
         case 'E': case 'e': case 'c': {
             QStringList names;
-            for (int w = 1; w <= 7; ++w) names << loc.dayName(w, QLocale::LongFormat) << loc.dayName(w, QLocale::ShortFormat);
+            for (int w = 1; w <= 7; ++w)
+                names << loc.dayName(w, QLocale::LongFormat) << loc.dayName(w, QLocale::ShortFormat);
             if (matchName(text, pos, names, &len) < 0) return {};
             break;
         }

@@ -76,7 +76,8 @@ TEST_F(Store, CreatesTheFiveTablesWithTheirColumnsOnce) {
     // A second start creates nothing and keeps the rows.
     store_ = DataBase::openAtPath(QString::fromStdString(path_));
     ASSERT_TRUE(store_);
-    EXPECT_EQ(sqlite(path_, "select count(*) from sqlite_master; select userName, rootStr from tab_Users;"), "5\nadmin|admin\n");
+    EXPECT_EQ(sqlite(path_, "select count(*) from sqlite_master; select userName, rootStr from tab_Users;"),
+              "5\nadmin|admin\n");
 }
 
 TEST_F(Store, KeepsColumnsOfAnOlderTable) {
@@ -135,7 +136,8 @@ TEST_F(Store, NamesThatAreNotPlainIdentifiersNeverReachSql) {
     EXPECT_FALSE(t.deleteOneDataFormDatabase(db, "tab_Users", {{"1=1 OR userName", "x"}}));
     EXPECT_FALSE(t.DataBaseCreateTableKeyTypes(db, "t2", {{"a", "TEXT); DROP TABLE tab_Users; --"}}));
     EXPECT_TRUE(t.AllInformationDataBase(db, S::userKeyTypes(), "tab_Users WHERE 1=1").isEmpty());
-    EXPECT_TRUE(t.AllInformationDataBase(db, S::userKeyTypes(), "tab_Users", {{"userName = userName OR 1", 0}}).isEmpty());
+    EXPECT_TRUE(
+        t.AllInformationDataBase(db, S::userKeyTypes(), "tab_Users", {{"userName = userName OR 1", 0}}).isEmpty());
     EXPECT_EQ(t.AllInformationDataBase(db, S::userKeyTypes(), "tab_Users").size(), 1);
     EXPECT_EQ(sqlite(path_, "select count(*) from sqlite_master; select userName from tab_Users;"), "5\nkept\n");
 }
@@ -167,8 +169,10 @@ TEST_F(Store, DeleteAndExistenceMatchValuesExactly) {
     ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*device("ABCD-123456-EFGHI", "Door")));
     ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*device("ABCD-123456-EFGHI", "Door")));
     EXPECT_EQ(sqlite(path_, "select count(*) from tab_Devices;"), "2\n");
-    EXPECT_TRUE(store_->isExistObjectInDevices_TableForTheCondition({{"dev_uid", "ABCD-123456-EFGHI"}, {"dev_name", "Door"}}));
-    EXPECT_FALSE(store_->isExistObjectInDevices_TableForTheCondition({{"dev_uid", "ABCD-123456-EFGHI"}, {"dev_name", "Gate"}}));
+    EXPECT_TRUE(
+        store_->isExistObjectInDevices_TableForTheCondition({{"dev_uid", "ABCD-123456-EFGHI"}, {"dev_name", "Door"}}));
+    EXPECT_FALSE(
+        store_->isExistObjectInDevices_TableForTheCondition({{"dev_uid", "ABCD-123456-EFGHI"}, {"dev_name", "Gate"}}));
     // Text "1"/"0" matches the numbers stored in boolean columns.
     EXPECT_TRUE(store_->isExistObjectInDevices_TableForTheCondition({{"isTheRegion", "0"}, {"isAutoSize", "1"}}));
 }
@@ -211,7 +215,8 @@ TEST_F(Store, InsertsFromManyThreadsAllLand) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([this, t] {
             for (int i = 0; i < 25; ++i) {
-                LocalVideoFields v{QString("T%1").arg(t), "000000", "000100", "20240101", QString("2024010100%1").arg(i, 4, 10, QChar('0')), 0, "mp4", false};
+                const QString start = QString("2024010100%1").arg(i, 4, 10, QChar('0'));
+                LocalVideoFields v{QString("T%1").arg(t), "000000", "000100", "20240101", start, 0, "mp4", false};
                 EXPECT_TRUE(store_->insertIntoLocalVideosListWithAnlocalVideo(v));
                 (void)store_->showAllLocalVideoItemModel();
             }
@@ -300,7 +305,8 @@ TEST(DevItemNode, FlagsDescriptionAndStateLine) {
     EXPECT_EQ(line->getBelowSonArrayNumbers(), 0);
     EXPECT_TRUE(line->getBelowSonArray().isEmpty());
 
-    const UserInfoModel u = UserInfoModel::initWithNSDictionary({{"userName", "a"}, {"password", ""}, {"rootStr", "guest"}, {"oneNum", 7}});
+    const UserInfoModel u =
+        UserInfoModel::initWithNSDictionary({{"userName", "a"}, {"password", ""}, {"rootStr", "guest"}, {"oneNum", 7}});
     EXPECT_EQ(u.oneNum, "7");
     EXPECT_EQ(u.rootStr, "guest");
 }

@@ -93,8 +93,8 @@ TEST_F(Loggers, LineLayoutsHexAndPaths) {
     WzNSLog::Wz_NSLogE1("/path/to/AppDelegate", "f", 7, QStringLiteral("v"), 255, 1, 1, 0);
     WzNSLog::Wz_NSLogE1("/path/to/AppDelegate", "f", 7, QStringLiteral("v"), 255, 0, 1, 0);
     WzNSLog::Wz_NSLogE2("AppDelegate", "f", 7, QStringLiteral("v"), -1, 16, 1, 1, 0);
-    WzNSLog::Wz_NSLogEstr3("a/b/", "f", 1, QStringLiteral("o"), QStringLiteral("text"), QByteArray("\x01\x02\x03\x04\x05", 5),
-                           QVariant(), 1, 0);
+    WzNSLog::Wz_NSLogEstr3("a/b/", "f", 1, QStringLiteral("o"), QStringLiteral("text"),
+                           QByteArray("\x01\x02\x03\x04\x05", 5), QVariant(), 1, 0);
     ASSERT_EQ(gObject.size(), 5u);
     EXPECT_EQ(gObject[0], QStringLiteral("LoggersTest.cpp  applicationDidFinishLaunching   42    home       "));
     EXPECT_EQ(gObject[1], QStringLiteral("AppDelegate  f   7    v       ff"));

@@ -16,8 +16,9 @@ QString iniIn(const wztest::TempDir &dir) { return QString::fromStdString(dir.st
 
 TEST(UserDefaults, ValuesSurviveAReloadFromTheFile) {
     wztest::TempDir dir;
-    const QVariantMap directory{{"ABCD", QVariantMap{{"p2pstr", "EFGHIJ"}, {"transport", 1}, {"pushs", QVariantList{"a"}}}},
-                                {"WXYZ", QVariantMap{{"p2pstr", "KLM, NOP"}, {"transport", 0}}}};
+    const QVariantMap directory{
+        {"ABCD", QVariantMap{{"p2pstr", "EFGHIJ"}, {"transport", 1}, {"pushs", QVariantList{"a"}}}},
+        {"WXYZ", QVariantMap{{"p2pstr", "KLM, NOP"}, {"transport", 0}}}};
     {
         wz::UserDefaults d(iniIn(dir));
         d.setBool(true, "UserHasLogined");
