@@ -39,6 +39,8 @@ WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent)
 
 WzMTKView::~WzMTKView()
 {
+    // The base class destroys the context after this part of the object is gone.
+    disconnect(contextGone_);
     if (glReady_) {
         makeCurrent();
         releaseGL();
@@ -67,7 +69,8 @@ void WzMTKView::initializeGL()
     textureV_ = textures[2];
     glReady_ = true;
     // The context may go before the widget (moved to another window).
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(contextGone_);
+    contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseGL();
         doneCurrent();

@@ -47,6 +47,7 @@ private:
     QSize viewportSize_;
     bool retina_ = false;
     bool glReady_ = false;
+    QMetaObject::Connection contextGone_;
     CVPixelBufferRef pending_;
     std::shared_ptr<WzRenderShared> shared_;
     GLuint vertexArray_ = 0;

@@ -46,7 +46,12 @@ struct Delivery {
 
 class Recorder : public WzPlayChangeReceiver {
 public:
-    std::function<void(const CVPixelBufferRef &)> onCall;  // runs on the render thread
+    // Runs on the render thread at each call; may be replaced while the bridge runs.
+    void setOnCall(std::function<void(const CVPixelBufferRef &)> f)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        onCall_ = std::move(f);
+    }
 
     void CallBackVideo(const std::shared_ptr<WzCamera> &camera, const CVPixelBufferRef &pb, int w, int h) override
     {
@@ -79,6 +84,11 @@ private:
     {
         Delivery d{source, w, h, pb->width(), pb->height(), pb->baseAddress(0)[0],
                    std::vector<uint8_t>(pb->baseAddress(1), pb->baseAddress(1) + pb->planeWidth(1) * 2), pb.get()};
+        std::function<void(const CVPixelBufferRef &)> onCall;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            onCall = onCall_;
+        }
         if (onCall)
             onCall(pb);
         std::lock_guard<std::mutex> lock(m_);
@@ -88,6 +98,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<Delivery> calls_;
+    std::function<void(const CVPixelBufferRef &)> onCall_;
 };
 
 // Stops the bridge and waits for its thread, as an owner does.
@@ -150,8 +161,8 @@ TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
     std::vector<int> order;
     std::mutex orderLock;
     auto a = std::make_shared<Recorder>(), b = std::make_shared<Recorder>(), gone = std::make_shared<Recorder>();
-    a->onCall = [&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(1); };
-    b->onCall = [&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(2); };
+    a->setOnCall([&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(1); });
+    b->setOnCall([&](const CVPixelBufferRef &) { std::lock_guard<std::mutex> l(orderLock); order.push_back(2); });
     bridge->setAddDelegate({a, gone, b});
     gone.reset();  // a receiver that went away is skipped, not called
 
@@ -168,10 +179,10 @@ TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
     // A receiver may leave from inside its own callback without a deadlock,
     // and is not called after that.
     std::atomic<bool> left{false};
-    a->onCall = [&](const CVPixelBufferRef &) {
+    a->setOnCall([&](const CVPixelBufferRef &) {
         if (!left.exchange(true))
             bridge->setRemDelegate(a.get());
-    };
+    });
     ASSERT_TRUE(a->waitFor([&](auto &) { return left.load(); }));
     const size_t aCalls = a->calls().size();
     const size_t bCalls = b->calls().size();
@@ -223,11 +234,11 @@ TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
     std::mutex heldLock;
     std::vector<CVPixelBufferRef> held;  // what a slow main thread still has to draw
     bool holding = true;
-    rec->onCall = [&](const CVPixelBufferRef &pb) {
+    rec->setOnCall([&](const CVPixelBufferRef &pb) {
         std::lock_guard<std::mutex> l(heldLock);
         if (holding)
             held.push_back(pb);
-    };
+    });
     bridge->setAddDelegate({rec});
     const auto first = picture(32, 16, 111);
     bridge->setYuvFrame(first.data(), 32, 16);
@@ -307,13 +318,13 @@ TEST(WzPlayChange, ReceiverMayEndTheBridgeOnItsOwnThread)
     std::atomic<int> joinedFromRenderThread{-1};
     std::shared_ptr<WzPlayChange> owner = bridge;
     bridge.reset();
-    rec->onCall = [&](const CVPixelBufferRef &) {
+    rec->setOnCall([&](const CVPixelBufferRef &) {
         if (!owner)
             return;
         owner->clearFrame();
         joinedFromRenderThread = owner->waitUntilEnded() ? 1 : 0;  // must refuse, not deadlock
         owner.reset();  // the render thread now holds the last reference
-    };
+    });
     weak.lock()->setAddDelegate({rec});
     const auto yuv = picture(8, 8, 1);
     weak.lock()->setYuvFrame(yuv.data(), 8, 8);
