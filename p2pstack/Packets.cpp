@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -251,6 +252,31 @@ std::string UidRecord_ToString(const UidRecord &uid)
     char text[32];
     int n = UidRecord_ToText(uid, text, sizeof text);
     return n < 0 ? std::string() : std::string(text);
+}
+
+std::string UidText_StrictNormalize(std::string_view text)
+{
+    size_t i = 0;
+    auto run = [&](auto pred, size_t most, std::string *out) {
+        while (i < text.size() && !pred(text[i]))
+            ++i;  // characters between the parts are skipped
+        while (i < text.size() && pred(text[i]))
+            out->push_back(text[i++]);
+        return !out->empty() && out->size() <= most;
+    };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string prefix, number, check;
+    if (text.empty() || !isLetter(text[0]) || !run(isLetter, 8, &prefix) || !run(digit, 6, &number) ||
+        !run(isLetter, 8, &check))
+        return {};
+    char out[32];
+    int n = std::snprintf(out, sizeof out, "%s-%06d-%s", prefix.c_str(), std::atoi(number.c_str()), check.c_str());
+    if (n < 0 || n > 23)
+        return {};
+    for (int k = 0; k < n; ++k)
+        if (out[k] >= 'a' && out[k] <= 'z')
+            out[k] = char(out[k] - 'a' + 'A');
+    return std::string(out, size_t(n));
 }
 
 void UidRecord_Write(uint8_t *p, const UidRecord &uid)

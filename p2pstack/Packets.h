@@ -133,6 +133,12 @@ int UidRecord_FromText(std::string_view text, UidRecord *out);
 // -1 without a buffer. 29 bytes always suffice.
 int UidRecord_ToText(const UidRecord &uid, char *out, size_t outSize);
 std::string UidRecord_ToString(const UidRecord &uid);
+// Strict form of a UID text: 1 to 8 letters, 1 to 6 digits, 1 to 8 letters,
+// other characters between the parts skipped and the rest ignored; gives
+// "%s-%06d-%s" in upper case, or "" when malformed or longer than 23
+// characters (it must fit 24 bytes with its terminator; a cut text would
+// name another device).
+std::string UidText_StrictNormalize(std::string_view text);
 void UidRecord_Write(uint8_t *p, const UidRecord &uid);  // 20 bytes at p
 UidRecord UidRecord_Read(const uint8_t *p);              // 20 bytes at p
 

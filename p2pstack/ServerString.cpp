@@ -422,3 +422,9 @@ std::optional<std::string> WZ_MakeServerString(const std::vector<std::string> &h
         return std::nullopt;
     return result;
 }
+
+std::string WZ_BuiltinServerString()
+{
+    // The deployment values were checked when set, so the cipher carries them.
+    return WZ_MakeServerString(StackDeployment_Get().builtinServers).value_or(std::string());
+}

@@ -78,3 +78,6 @@ void WZ_Md5(const void *data, size_t len, uint8_t digest[16]);
 // for text the cipher cannot carry or a result above 1023 characters.
 std::optional<std::string> WZ_MakeServerString(const std::vector<std::string> &hosts, int count = -1,
                                                std::string_view checkTable = {});
+// The ServerString of the deployment's built-in servers, without a check
+// table (loopback unless a deployment replaced them).
+std::string WZ_BuiltinServerString();

@@ -34,7 +34,32 @@ bool parseLong(const std::string &text, long long lo, long long hi, long long *o
 
 bool valid(const StackDeployment &v)
 {
-    return v.uidCodeLength >= 1 && v.uidCodeLength <= 16 && v.uidCheckMarker.size() <= 64;
+    if (v.uidCodeLength < 1 || v.uidCodeLength > 16 || v.uidCheckMarker.size() > 64)
+        return false;
+    if (v.builtinServers.empty() || v.builtinServers.size() > 6)
+        return false;
+    // Hosts travel inside the enciphered list, separated by ";".
+    for (const std::string &h : v.builtinServers) {
+        if (h.empty())
+            return false;
+        for (char c : h)
+            if (c <= 0x20 || c > 0x7E || c == ';')
+                return false;
+    }
+    return true;
+}
+
+std::vector<std::string> splitList(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    for (;;) {
+        size_t j = text.find(',', i);
+        out.push_back(trim(text.substr(i, j == std::string::npos ? std::string::npos : j - i)));
+        if (j == std::string::npos)
+            return out;
+        i = j + 1;
+    }
 }
 
 }  // namespace
@@ -84,6 +109,8 @@ int StackDeployment_LoadFile(const char *path)
             v.uidNumberOffset = int32_t(n);
         else if (key == "uid_code_length" && parseLong(value, 1, 16, &n))
             v.uidCodeLength = int(n);
+        else if (key == "builtin_servers")
+            v.builtinServers = splitList(value);
         else
             return -1;
     }

@@ -10,15 +10,19 @@
 //    0x20 + p % 95;
 //  - the device-ID check: MD5 over key text, marker, UID number + offset and
 //    the table entry's prefix text; the check code is the first
-//    uidCodeLength digest bytes mapped to 'A' + byte % 26.
+//    uidCodeLength digest bytes mapped to 'A' + byte % 26;
+//  - the built-in P2P servers: loopback addresses, where the test peer
+//    serves, so that nothing reaches a host of anyone's out of the box.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct StackDeployment {
     uint32_t cipherSeed = 0x5A17C0DE;          // shuffles the cipher table
     std::string uidCheckMarker = "#wzp2p-uid#"; // fixed text between key and number
     int32_t uidNumberOffset = 1;                // the check hashes number + offset
     int uidCodeLength = 8;                      // letters of the derived check code (1..16)
+    std::vector<std::string> builtinServers = {"127.0.0.1"};  // 1..6 hosts
 };
 
 // The values in force (the built-in ones until replaced).
@@ -27,7 +31,8 @@ StackDeployment StackDeployment_Get();
 // cipher table is rebuilt at the next WZ_CodeTableInit after WZ_CodeTableFree.
 int StackDeployment_Set(const StackDeployment &values);
 // Reads "key = value" lines (cipher_seed, uid_check_marker, uid_number_offset,
-// uid_code_length; a line starting with "#" is a comment) over the values in force and sets
+// uid_code_length, builtin_servers as a comma-separated list; a line starting
+// with "#" is a comment) over the values in force and sets
 // them. 0, or -1 when the file cannot be read or a line is malformed
 // (nothing changed then).
 int StackDeployment_LoadFile(const char *path);

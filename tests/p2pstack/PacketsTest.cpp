@@ -409,6 +409,21 @@ TEST(Packets, UidTextAndRecord) {
     EXPECT_STREQ(text, "ZZZZZZZZ-1515870810-ZZZZZZZZ");
 }
 
+TEST(Packets, StrictUidNormaliser) {
+    struct T { const char *text; const char *want; };
+    for (T t : {T{"abcd-1234-efgh", "ABCD-001234-EFGH"},
+                T{"AB 12 / cd", "AB-000012-CD"},
+                T{"ABCDEFGH-123456-ABCDEFG", "ABCDEFGH-123456-ABCDEFG"},  // 23 characters
+                T{"ABCDEFGH-123456-ABCDEFGH", ""},   // 24 characters do not fit with the terminator
+                T{"ABCDEFGHI-1-AB", ""},             // nine prefix letters
+                T{"AB-1234567-CD", ""},              // seven digits
+                T{"AB-12-", ""},
+                T{"12-AB", ""},
+                T{"", ""}}) {
+        EXPECT_EQ(UidText_StrictNormalize(t.text), t.want) << t.text;
+    }
+}
+
 TEST(Packets, ResultWords) {
     struct T { uint32_t word; int code; };
     for (T t : {T{0, 0}, T{0xFF000000, -4}, T{0xFE000000, -6}, T{0xFD000000, -8}, T{0xFC000000, -9001},

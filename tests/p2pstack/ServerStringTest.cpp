@@ -278,6 +278,15 @@ TEST(UidCheck, Md5AndCheckCodeAgreeWithOpenssl) {
     EXPECT_EQ(WZ_UidCheckCode("K3y", "ABCD", 1234), want);
 }
 
+TEST(ServerStringBuild, BuiltinServersAreLoopback) {
+    sockaddr_in servers[SERVER_MAX];
+    UidCheckTable table;
+    int n = WZ_ParseServerString(WZ_BuiltinServerString().c_str(), servers, &table);  // dotted: no lookup
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(table.count, 0);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(ntohl(servers[i].sin_addr.s_addr) >> 24, 127u) << ip(servers[i]);
+}
+
 TEST(ServerStringBuild, MadeStringsParseAndVerify) {
     std::optional<std::string> s = WZ_MakeServerString({"127.0.0.1", "127.0.0.2"}, -1, "K3y;1;ABCD:500000:1000");
     ASSERT_TRUE(s);
@@ -296,7 +305,8 @@ TEST(StackDeployment, FileOverridesAndRefusals) {
     DeploymentGuard guard;
     wztest::TempDir dir;
     std::string path = dir.str() + "/stack.conf";
-    std::string text = "# our values\ncipher_seed = 0x1234\nuid_check_marker = #other#\n\nuid_number_offset=-2\nuid_code_length = 6\n";
+    std::string text = "# our values\ncipher_seed = 0x1234\nuid_check_marker = #other#\n\nuid_number_offset=-2\n"
+                       "uid_code_length = 6\nbuiltin_servers = 127.0.0.2, 127.0.0.3\n";
     wztest::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
     ASSERT_EQ(StackDeployment_LoadFile(path.c_str()), 0);
     StackDeployment d = StackDeployment_Get();
@@ -305,8 +315,13 @@ TEST(StackDeployment, FileOverridesAndRefusals) {
     EXPECT_EQ(d.uidNumberOffset, -2);
     EXPECT_EQ(d.uidCodeLength, 6);
     EXPECT_EQ(WZ_UidCheckCode("K", "AB", 10).size(), 6u);
+    WZ_CodeTableFree();  // the new seed takes effect
+    sockaddr_in servers[SERVER_MAX];
+    ASSERT_EQ(WZ_ParseServerString(WZ_BuiltinServerString().c_str(), servers, nullptr, fakeResolve), 2);
+    EXPECT_EQ(ip(servers[1]), "127.0.0.3");
 
-    for (std::string bad : {"uid_code_length = 17\n", "cipher_seed = x\n", "unknown = 1\n", "no equals sign\n"}) {
+    for (std::string bad : {"uid_code_length = 17\n", "cipher_seed = x\n", "unknown = 1\n", "no equals sign\n",
+                            "builtin_servers = a;b\n", "builtin_servers = 1,2,3,4,5,6,7\n", "builtin_servers =\n"}) {
         wztest::writeFile(path, std::vector<uint8_t>(bad.begin(), bad.end()));
         EXPECT_EQ(StackDeployment_LoadFile(path.c_str()), -1) << bad;
     }
