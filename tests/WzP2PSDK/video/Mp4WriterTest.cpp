@@ -190,7 +190,7 @@ TEST(Mp4Layout, H264SampleEntryHoldsSpsAndPpsOnly) {
     const std::string path = dir.str() + "/rec.mp4";
     const auto frames = loadFrames("recording/h264_320x240.h264", 4);
     const auto units = nals(frames[0].bytes);
-    ASSERT_EQ(4u, units.size());  // SPS, PPS, SEI, IDR
+    ASSERT_EQ(5u, units.size());  // SPS, PPS, SEI, two IDR slices
     ASSERT_EQ(6, units[2][0] & 0x1F);
     writeMp4(path, {frames.begin(), frames.begin() + 3}, false);
     const auto file = wztest::readFile(path);
@@ -222,23 +222,24 @@ TEST(Mp4Writer, KeyFramesMustBringParameterSetsAndAPicture) {
     bigSps.insert(bigSps.end(), 300, 0x55);
     struct {
         const char *what;
+        int codec;
         std::vector<uint8_t> frame;
         int result;
     } cases[] = {
-        {"begins with an SEI", annexB({h264[2], h264[0], h264[1], h264[3]}), 0},
-        {"begins with the IDR", annexB({h264[3]}), 0},
-        {"no IDR after the sets", annexB({h264[0], h264[1], h264P}), 0},
-        {"no PPS", annexB({h264[0], h264[2], h264[3]}), 0},
-        {"no start code", std::vector<uint8_t>(h264[0].begin(), h264[0].end()), 0},
-        {"only parameter sets", annexB({h264[0], h264[1]}), 0},
-        {"parameter set too long", annexB({bigSps, h264[1], h264[3]}), 0},
-        {"H.265 without VPS", annexB({h265[1], h265[2], h265[4]}), 0},
-        {"H.265 trailing picture", annexB({h265[0], h265[1], h265[2], h265Trail}), 0},
-        {"3-byte start codes", annexB({h264[0], h264[1], h264[2], h264[3]}, true), 1},
-        {"over-long SEI skipped", annexB({h264[0], h264[1], h264BigSei, h264[3]}), 1},
-        {"H.265 IDR_N_LP", annexB({h265[0], h265[1], h265[2], h265[4]}), 1},
-        {"H.265 IDR_W_RADL", annexB({h265[0], h265[1], h265[2], h265Radl}), 1},
-        {"H.265 CRA", loadFrames("recording/h265_320x240.h265", 5)[25].bytes, 1},
+        {"begins with an SEI", 4, annexB({h264[2], h264[0], h264[1], h264[3]}), 0},
+        {"begins with the IDR", 4, annexB({h264[3]}), 0},
+        {"no IDR after the sets", 4, annexB({h264[0], h264[1], h264P}), 0},
+        {"no PPS", 4, annexB({h264[0], h264[2], h264[3]}), 0},
+        {"no start code", 4, std::vector<uint8_t>(h264[0].begin(), h264[0].end()), 0},
+        {"only parameter sets", 4, annexB({h264[0], h264[1]}), 0},
+        {"parameter set too long", 4, annexB({bigSps, h264[1], h264[3]}), 0},
+        {"H.265 without VPS", 5, annexB({h265[1], h265[2], h265[4]}), 0},
+        {"H.265 trailing picture", 5, annexB({h265[0], h265[1], h265[2], h265Trail}), 0},
+        {"3-byte start codes", 4, annexB({h264[0], h264[1], h264[2], h264[3]}, true), 1},
+        {"over-long SEI skipped", 4, annexB({h264[0], h264[1], h264BigSei, h264[3]}), 1},
+        {"H.265 IDR_N_LP", 5, annexB({h265[0], h265[1], h265[2], h265[4]}), 1},
+        {"H.265 IDR_W_RADL", 5, annexB({h265[0], h265[1], h265[2], h265Radl}), 1},
+        {"H.265 CRA", 5, loadFrames("recording/h265_320x240.h265", 5)[25].bytes, 1},
     };
     wztest::TempDir dir;
     for (auto &c : cases) {
@@ -251,10 +252,9 @@ TEST(Mp4Writer, KeyFramesMustBringParameterSetsAndAPicture) {
         const auto boxes = boxTree(wztest::readFile(path));
         EXPECT_EQ(c.result == 1, findBox(boxes, "moov/trak") != nullptr) << c.what;
         if (c.result != 1) continue;
-        // the stored sample is the picture alone, and the file decodes
+        // the stored sample begins at the picture, and the file decodes
         const auto file = wztest::readFile(path);
-        const auto pic = nals(c.frame).back();
-        EXPECT_EQ(pic.size(), wz::rb32(&file[48])) << c.what;
+        EXPECT_EQ(fromPicture(c.codec, c.frame)[0].size(), wz::rb32(&file[48])) << c.what;
         EXPECT_EQ("", decodeErrors(path)) << c.what;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "WzP2PSDK/data/AnnexB.h"
@@ -75,6 +76,10 @@ std::vector<std::vector<uint8_t>> nals(const uint8_t *data, size_t size) {
 }
 
 std::vector<std::string> videoFrameHashes(const std::string &path) {
+    // the fixtures' hashes are asked for again and again
+    static std::map<std::string, std::vector<std::string>> fixtures;
+    const bool fixture = path.rfind(WZ_FIXTURES_DIR, 0) == 0;
+    if (fixture && fixtures.count(path)) return fixtures[path];
     std::string out;
     wztest::run("ffmpeg -v error -i '" + path + "' -map 0:v:0 -fps_mode passthrough -f framemd5 - 2>/dev/null", &out);
     std::vector<std::string> hashes;
@@ -83,6 +88,7 @@ std::vector<std::string> videoFrameHashes(const std::string &path) {
         if (line.empty() || line[0] == '#') continue;
         hashes.push_back(line.substr(line.rfind(',') + 1));
     }
+    if (fixture) fixtures[path] = hashes;
     return hashes;
 }
 
