@@ -96,6 +96,18 @@ TEST(UdpSockets, OpenSendReceiveIPv4)
     tx = Udp_ScktOpen(&given);
     ASSERT_GT(tx, 0);
     EXPECT_NE(given, port);
+    // A given port that is free: opened on it, the variable left as it was.
+    int spare = 0;
+    Skt_Close(Udp_ScktOpen(&spare));
+    int again = spare;
+    int reopened = Udp_ScktOpen(&again);
+    ASSERT_GT(reopened, 0);
+    EXPECT_EQ(again, spare);
+    sockaddr_in bound{};
+    socklen_t boundLen = sizeof bound;
+    getsockname(reopened, reinterpret_cast<sockaddr *>(&bound), &boundLen);
+    EXPECT_EQ(ntohs(bound.sin_port), spare);
+    Skt_Close(reopened);
 
     const char msg[] = "hello over loopback";
     EXPECT_EQ(Udp_PktSend(msg, int(sizeof msg), tx, v4("127.0.0.1", uint16_t(port))), int(sizeof msg));
