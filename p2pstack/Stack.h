@@ -1,0 +1,87 @@
+#pragma once
+// The process-wide state of one own-protocol P2P stack. A process may run
+// several (the client's transport, a second transport, simulated peers in
+// tests); the process default is what the PPPP-style entry points use.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+
+#include "p2pstack/SessionQueue.h"
+
+struct CSession;
+
+struct StackSlot {
+    std::mutex mutex;  // held by every slot operation for its whole run
+    bool used = false;
+    std::shared_ptr<CSession> session;
+};
+
+struct SuperNodeRecord {
+    std::mutex mutex;
+    uint8_t on = 0;
+    std::string id;  // up to 20 characters
+    int handle = -1;
+};
+
+class Stack {
+public:
+    static constexpr int kMaxServers = 6;
+    static constexpr int kPayloadSize = 1024;
+    static constexpr uint16_t kVersionWord = 0x0E01;
+
+    Stack() = default;
+    ~Stack();
+    Stack(const Stack &) = delete;
+    Stack &operator=(const Stack &) = delete;
+
+    // The instance the process-level entry points use.
+    static Stack &processDefault();
+
+    // Limits as the initialisation takes them: out-of-range requests fall
+    // back to 6 sessions, 8 channels, 128 packets; the payload is always 1024.
+    void setLimits(int sessions, int channelCount, int queue, const char *node);
+    // Creates the slot table, open-session queue and network record for the
+    // current limits; 0, or -22 when something could not be made.
+    int createState();
+    // Stops the response thread and frees every session, slot and store.
+    void destroyState();
+
+    // Response thread: acknowledgement flush every 10 ms and the heartbeat
+    // step every 31st tick for every connected session. 0, or -22.
+    int RespThread_Start();
+    void RespThread_Stop();
+    // One tick of the response thread (exposed so tests can step it).
+    void respTick(int tick);
+
+    // Puts a session that was made outside the slot operations into the
+    // first free slot; the slot index, or -17 when none is free.
+    int attachSession(std::shared_ptr<CSession> session);
+    // Frees the slot's session (sending Close when connected) and the slot.
+    int detachSession(int handle);
+
+    int maxSessions = 6;
+    int channels = 8;
+    int queueSize = 128;
+    int payloadSize = kPayloadSize;
+    std::string nodeName = "p2p_node";
+    uint16_t versionWord = kVersionWord;
+    std::vector<sockaddr_in> servers;
+
+    std::shared_ptr<NetInfoStore> netInfo;
+    std::shared_ptr<SessionQueue> sessionQueue;
+    std::vector<std::unique_ptr<StackSlot>> slots;
+    SuperNodeRecord superNode;
+    std::atomic<bool> initialised{false};
+
+private:
+    void respLoop();
+    std::mutex respLock_;
+    std::atomic<bool> respRun_{false};
+    std::thread respThread_;
+};
