@@ -25,6 +25,15 @@ std::shared_ptr<WzPlayChange> WzPlayChange::initWithFramePlAndPlayer(std::shared
     return start(std::shared_ptr<WzPlayChange>(new WzPlayChange(Source::Player, nullptr, std::move(player), timing)));
 }
 
+std::shared_ptr<WzPlayChange> WzPlayChange::initForView(std::shared_ptr<WzPlayChangeReceiver> drawer,
+                                                       std::function<bool()> drawing, Timing timing)
+{
+    auto bridge = std::shared_ptr<WzPlayChange>(new WzPlayChange(Source::View, nullptr, nullptr, timing));
+    bridge->mdelegate_ = std::move(drawer);
+    bridge->drawing_ = std::move(drawing);
+    return start(std::move(bridge));
+}
+
 std::shared_ptr<WzPlayChange> WzPlayChange::start(std::shared_ptr<WzPlayChange> bridge)
 {
     // The thread keeps the bridge alive until it ends.
@@ -130,6 +139,8 @@ void WzPlayChange::doMTKRenderProc()
         while (!stopRequested_) {
             if (!isPauseRender_)
                 threadCond_.wait_for(threadLock, timing_.firstWait);
+            while (drawing_ && drawing_() && !stopRequested_)
+                threadCond_.wait_for(threadLock, std::chrono::milliseconds(10));
             if (stopRequested_)
                 break;
             {
@@ -232,6 +243,6 @@ void WzPlayChange::CallBackLCVPData(const CVPixelBufferRef &pixelBuffer, int wid
         delegate = mdelegate_;
         player = mplay_;
     }
-    if (delegate && player)
+    if (delegate && (player || source_ == Source::View))
         delegate->CallBackLocalVideo(player, pixelBuffer, width, height);
 }

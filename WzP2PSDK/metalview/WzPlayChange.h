@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -84,8 +85,14 @@ public:
     bool iSRecycle() const { return iSRecycle_; }
 
 private:
-    enum class Source { Camera, Player };
+    friend class WzPlayMTKview;
+    enum class Source { Camera, Player, View };
     WzPlayChange(Source source, std::shared_ptr<WzCamera> camera, std::shared_ptr<WzPlayer> player, Timing timing);
+    // For the all-in-one view: every picture goes to `drawer` (as a local
+    // video with no player), and no picture is converted while `drawing`
+    // says the previous one is still being drawn.
+    static std::shared_ptr<WzPlayChange> initForView(std::shared_ptr<WzPlayChangeReceiver> drawer,
+                                                     std::function<bool()> drawing, Timing timing);
     static std::shared_ptr<WzPlayChange> start(std::shared_ptr<WzPlayChange> bridge);
 
     void doMTKRenderProc();
@@ -99,6 +106,7 @@ private:
     const Timing timing_;
     std::shared_ptr<WzCamera> mcam_;
     std::shared_ptr<WzPlayer> mplay_;
+    std::function<bool()> drawing_;
 
     // The render thread's condition: it holds threadLock_ for its whole loop
     // and releases it only while waiting, so a wake-up that comes while it is

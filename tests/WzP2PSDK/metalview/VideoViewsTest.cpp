@@ -4,6 +4,7 @@
 #include "WzP2PSDK/metalview/WzMainMTKView.h"
 #include "WzP2PSDK/metalview/WzPixelBufferHandoff.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/metalview/WzPlayMTKview.h"
 #include "WzP2PSDK/metalview/PixelBufferFill.h"
 #include "WzP2PSDK/metalview/WzRenderShared.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
@@ -199,6 +200,23 @@ TEST(VideoViews, BridgePicturesAreLetterboxedByTheFit)
     EXPECT_NE(shot.pixelColor(200, 38), QColor(Qt::black));
     EXPECT_NE(shot.pixelColor(200, 262), QColor(Qt::black));
     handoff->close();
+}
+
+TEST(VideoViews, AllInOneViewConvertsAndDrawsItself)
+{
+    QWidget window;
+    window.resize(320, 180);
+    auto *view = new WzPlayMTKview(QRectF(0, 0, 320, 180), "player", &window,
+                                   {std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
+    view->SetRenderData(shared());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->setYuvFrame(bars().yuv.data(), kW, kH);
+    // A second picture is drawn only once the first draw has finished.
+    ASSERT_TRUE(waitUntil([&] { return view->mtkView()->drawnFrames() >= 3; }));
+    const QImage image = view->mtkView()->grabFramebuffer();
+    expectBars(image, image.rect());
+    delete view;  // while its render thread runs
 }
 
 TEST(VideoViews, ZeroSizedViewDrawsNothing)
