@@ -3,7 +3,8 @@
 // AesInfo with its own lock, the older and newer (V22) payload forms, the
 // login-block mixes, the random blocks, and the derivation of the newer
 // session key. Payloads pass at most 25 blocks (400 bytes) through AES-128.
-// Nothing here logs a key or payload.
+// Nothing here logs a key or payload. The fixed key text the logins start
+// from is WZ_CipherDeployment().fixedKeyText (CipherDeployment.h).
 #include <cstdint>
 #include <mutex>
 
