@@ -57,7 +57,7 @@ AudioRecorder::AudioRecorder(AudioRecordDelegate *delegate, AudioCaptureSourceFa
 AudioRecorder::~AudioRecorder() {
     stop();
     if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id()) {
+    if (onCaptureThread()) {
         thread_.detach();  // destroyed by its own delegate: the loop is already told to end
     } else {
         thread_.join();
@@ -79,7 +79,7 @@ void AudioRecorder::start(int size) {
         WZ_LOG(Wz_LogE1, "AudioQueueAllocateBuffer", size, 0, 1, 1);
         return;
     }
-    if (thread_.get_id() == std::this_thread::get_id()) {
+    if (onCaptureThread()) {
         WZ_LOG(Wz_LogE, "start from the capture thread", 1, 1);
         return;
     }
@@ -107,9 +107,9 @@ void AudioRecorder::stop() {
     running_ = false;
     wake_.notify_all();
     // From the delegate the loop is between blocks and ends on its own.
-    const bool onCaptureThread = thread_.get_id() == std::this_thread::get_id();
+    const bool fromDelegate = captureThread_ == std::this_thread::get_id();
     l.unlock();
-    if (!onCaptureThread && thread_.joinable()) thread_.join();
+    if (!fromDelegate && thread_.joinable()) thread_.join();
     l.lock();
     source_->stop();
     source_.reset();
@@ -122,6 +122,7 @@ void AudioRecorder::run(int size) {
         std::max<int64_t>(2000, int64_t(frames * 1e6 / format_.sampleRate) / 4));
     int which = 0;
     std::unique_lock<std::mutex> l(lock_);
+    captureThread_ = std::this_thread::get_id();
     while (running_) {
         if (source_->available() < frames) {
             wake_.wait_for(l, poll);
@@ -135,4 +136,10 @@ void AudioRecorder::run(int size) {
         if (d) d->recvRecording(buffer.data(), size);
         l.lock();
     }
+    captureThread_ = {};
+}
+
+bool AudioRecorder::onCaptureThread() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return captureThread_ == std::this_thread::get_id();
 }

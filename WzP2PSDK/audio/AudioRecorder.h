@@ -76,12 +76,14 @@ public:
 
 private:
     void run(int size);
+    bool onCaptureThread() const;
 
     AudioCaptureFormat format_;
     AudioCaptureSourceFactory factory_;
     std::unique_ptr<AudioCaptureSource> source_;
     std::vector<uint8_t> audioQueueBuffer_[2];
-    std::thread thread_;
+    std::thread thread_;                 // touched only by the owner's threads
+    std::thread::id captureThread_;      // under lock_: the running capture thread
     mutable std::mutex lock_;
     std::condition_variable wake_;
     bool running_ = false;

@@ -178,6 +178,29 @@ TEST_F(OpenALPlayerTest, CleanupWithQueuedBlocksLeavesOtherPlayersPlaying) {
     EXPECT_NEAR(10, windowsAbove(levels(writtenOutput(), 440), kAmplitude / 2), 1);
 }
 
+// Camera audio threads each open, feed and close their own player at the
+// same time; both streams reach the one output.
+TEST_F(OpenALPlayerTest, PlayersOnSeveralThreadsShareTheOutput) {
+    auto stream = [](double hz) {
+        OpenALPlayer p;
+        p.initOpenAL(AL_FORMAT_MONO16, 8000);
+        int phase = 0;
+        feed(p, hz, 15, &phase);
+        waitUntilDry(p);
+        p.stopSound();
+        p.cleanUpOpenAL();
+    };
+    OpenALPlayer keeper;  // holds the device open so both streams land in one file
+    keeper.initOpenAL(AL_FORMAT_MONO16, 8000);
+    std::thread a(stream, 440.0), b(stream, 1000.0);
+    a.join();
+    b.join();
+    keeper.cleanUpOpenAL();
+    const std::vector<int16_t> out = writtenOutput();
+    EXPECT_GE(windowsAbove(levels(out, 440), kAmplitude / 2), 13);
+    EXPECT_GE(windowsAbove(levels(out, 1000), kAmplitude / 2), 13);
+}
+
 TEST(OpenALAudioFile, SizeOfTheAudioData) {
     if (!wztest::haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
     wztest::TempDir dir;
