@@ -96,19 +96,29 @@ int expect(const uint8_t *data, size_t len, PktType type, size_t minBody, size_t
     return 0;
 }
 
-int parseAddrBody(const uint8_t *data, size_t len, PktType type, size_t minBody, size_t maxBody,
-                  sockaddr_in *out)
+// Checks the output, header and body length, then lets `fill` read the body
+// (data points at the datagram, its length already checked). Returns 0 or a
+// PktError.
+template <class Out, class Fill>
+int parseBody(const uint8_t *data, size_t len, PktType type, size_t minBody, size_t maxBody, Out *out,
+              Fill fill)
 {
     if (!out)
         return PKT_ERR_ARG;
     int r = expect(data, len, type, minBody, maxBody);
-    if (r < 0)
-        return r;
-    // A short HelloAck ends inside the padding; read what is there.
-    uint8_t rec[ADDR_RECORD_SIZE] = {};
-    std::memcpy(rec, data + PKT_HEADER_SIZE, std::min<size_t>(len - PKT_HEADER_SIZE, ADDR_RECORD_SIZE));
-    *out = AddrRecord_Read(rec);
-    return 0;
+    return r < 0 ? r : fill(*out);
+}
+
+int parseAddrBody(const uint8_t *data, size_t len, PktType type, size_t minBody, size_t maxBody,
+                  sockaddr_in *out)
+{
+    return parseBody(data, len, type, minBody, maxBody, out, [&](sockaddr_in &a) {
+        // A short HelloAck ends inside the padding; read what is there.
+        uint8_t rec[ADDR_RECORD_SIZE] = {};
+        std::memcpy(rec, data + PKT_HEADER_SIZE, std::min<size_t>(len - PKT_HEADER_SIZE, ADDR_RECORD_SIZE));
+        a = AddrRecord_Read(rec);
+        return 0;
+    });
 }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -616,182 +626,143 @@ int Pkt_Parse_SDevLgnAnswer(const uint8_t *data, size_t len, sockaddr_in *out)
 
 int Pkt_Parse_RlyTo(const uint8_t *data, size_t len, RlyToBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::RlyTo, 32, 32);
-    if (r < 0)
-        return r;
-    out->clientAddr = AddrRecord_Read(data + 4);
-    out->devAddr = AddrRecord_Read(data + 20);
-    return 0;
+    return parseBody(data, len, PktType::RlyTo, 32, 32, out, [&](RlyToBody &b) {
+        b.clientAddr = AddrRecord_Read(data + 4);
+        b.devAddr = AddrRecord_Read(data + 20);
+        return 0;
+    });
 }
 
 int Pkt_Parse_DevLgn(const uint8_t *data, size_t len, DevLgnBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::DevLgn, 40, 40);
-    if (r < 0)
-        return r;
-    out->uid = UidRecord_Read(data + 4);
-    out->natType = int16_t(wz::rl16(data + 24));
-    out->version = wz::rl16(data + 26);
-    out->lanAddr = AddrRecord_Read(data + 28);
-    return 0;
+    return parseBody(data, len, PktType::DevLgn, 40, 40, out, [&](DevLgnBody &b) {
+        b.uid = UidRecord_Read(data + 4);
+        b.natType = int16_t(wz::rl16(data + 24));
+        b.version = wz::rl16(data + 26);
+        b.lanAddr = AddrRecord_Read(data + 28);
+        return 0;
+    });
 }
 
 int Pkt_Parse_ResultAck(const uint8_t *data, size_t len, PktType type, int *code)
 {
-    if (!code)
-        return PKT_ERR_ARG;
     if (type != PktType::DevLgnAck && type != PktType::P2pReqAck && type != PktType::RlyReqAck)
         return PKT_ERR_TYPE;
-    int r = expect(data, len, type, 4, 4);
-    if (r < 0)
-        return r;
-    *code = ResultWord_ToCode(wz::rb32(data + 4));
-    return 0;
+    return parseBody(data, len, type, 4, 4, code, [&](int &c) {
+        c = ResultWord_ToCode(wz::rb32(data + 4));
+        return 0;
+    });
 }
 
 int Pkt_Parse_P2PReq(const uint8_t *data, size_t len, UidAddrBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::P2PReq, 36, 36);
-    if (r < 0)
-        return r;
-    out->uid = UidRecord_Read(data + 4);
-    out->addr = AddrRecord_Read(data + 24);
-    return 0;
+    return parseBody(data, len, PktType::P2PReq, 36, 36, out, [&](UidAddrBody &b) {
+        b.uid = UidRecord_Read(data + 4);
+        b.addr = AddrRecord_Read(data + 24);
+        return 0;
+    });
 }
 
 int Pkt_Parse_LanSearchExtAck(const uint8_t *data, size_t len, LanSearchExtAckBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::LanSearchExtAck, 52, 52);
-    if (r < 0)
-        return r;
-    out->uid = UidRecord_Read(data + 4);
-    std::memset(out->nodeName, 0, sizeof out->nodeName);
-    std::memcpy(out->nodeName, data + 24, NODE_NAME_SIZE);
-    return 0;
+    return parseBody(data, len, PktType::LanSearchExtAck, 52, 52, out, [&](LanSearchExtAckBody &b) {
+        b.uid = UidRecord_Read(data + 4);
+        std::memset(b.nodeName, 0, sizeof b.nodeName);
+        std::memcpy(b.nodeName, data + 24, NODE_NAME_SIZE);
+        return 0;
+    });
 }
 
 int Pkt_Parse_Uid(const uint8_t *data, size_t len, PktType type, UidRecord *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
     if (type != PktType::PunchPkt && type != PktType::P2pRdy && type != PktType::ListReq &&
         type != PktType::RlyRdy && type != PktType::SDevLgn)
         return PKT_ERR_TYPE;
-    int r = expect(data, len, type, UID_RECORD_SIZE, UID_RECORD_SIZE);
-    if (r < 0)
-        return r;
-    *out = UidRecord_Read(data + 4);
-    return 0;
+    return parseBody(data, len, type, UID_RECORD_SIZE, UID_RECORD_SIZE, out, [&](UidRecord &u) {
+        u = UidRecord_Read(data + 4);
+        return 0;
+    });
 }
 
 int Pkt_Parse_ListReqAck(const uint8_t *data, size_t len, ListReqAckBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::ListReqAck, 4, kMaxBody);
-    if (r < 0)
-        return r;
-    uint32_t count = wz::rl32(data + 4);
-    size_t body = len - PKT_HEADER_SIZE - 4;
-    // Compare before multiplying: a hostile count must not wrap.
-    if (count > uint32_t(LIST_REQ_ACK_MAX_RELAYS) || body != size_t(count) * ADDR_RECORD_SIZE)
-        return PKT_ERR_BODY;
-    out->count = count;
-    for (uint32_t i = 0; i < count; ++i)
-        out->relays[i] = AddrRecord_Read(data + 8 + ADDR_RECORD_SIZE * i);
-    return 0;
+    return parseBody(data, len, PktType::ListReqAck, 4, kMaxBody, out, [&](ListReqAckBody &b) {
+        uint32_t count = wz::rl32(data + 4);
+        size_t body = len - PKT_HEADER_SIZE - 4;
+        // Compare before multiplying: a hostile count must not wrap.
+        if (count > uint32_t(LIST_REQ_ACK_MAX_RELAYS) || body != size_t(count) * ADDR_RECORD_SIZE)
+            return int(PKT_ERR_BODY);
+        b.count = count;
+        for (uint32_t i = 0; i < count; ++i)
+            b.relays[i] = AddrRecord_Read(data + 8 + ADDR_RECORD_SIZE * i);
+        return 0;
+    });
 }
 
 int Pkt_Parse_RlyPortAck(const uint8_t *data, size_t len, RlyPortAckBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::RlyPortAck, 8, 8);
-    if (r < 0)
-        return r;
-    std::memcpy(out->mark, data + 4, RELAY_MARK_SIZE);
-    out->port = wz::rb16(data + 8);
-    return 0;
+    return parseBody(data, len, PktType::RlyPortAck, 8, 8, out, [&](RlyPortAckBody &b) {
+        std::memcpy(b.mark, data + 4, RELAY_MARK_SIZE);
+        b.port = wz::rb16(data + 8);
+        return 0;
+    });
 }
 
 int Pkt_Parse_RlyReq(const uint8_t *data, size_t len, RlyReqBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::RlyReq, 40, 40);
-    if (r < 0)
-        return r;
-    out->uid = UidRecord_Read(data + 4);
-    out->relayAddr = AddrRecord_Read(data + 24);
-    std::memcpy(out->mark, data + 40, RELAY_MARK_SIZE);
-    return 0;
+    return parseBody(data, len, PktType::RlyReq, 40, 40, out, [&](RlyReqBody &b) {
+        b.uid = UidRecord_Read(data + 4);
+        b.relayAddr = AddrRecord_Read(data + 24);
+        std::memcpy(b.mark, data + 40, RELAY_MARK_SIZE);
+        return 0;
+    });
 }
 
 int Pkt_Parse_HelloTo(const uint8_t *data, size_t len, HelloToBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::HelloTo, 20, 20);
-    if (r < 0)
-        return r;
-    out->relayAddr = AddrRecord_Read(data + 4);
-    std::memcpy(out->mark, data + 20, RELAY_MARK_SIZE);
-    return 0;
+    return parseBody(data, len, PktType::HelloTo, 20, 20, out, [&](HelloToBody &b) {
+        b.relayAddr = AddrRecord_Read(data + 4);
+        std::memcpy(b.mark, data + 20, RELAY_MARK_SIZE);
+        return 0;
+    });
 }
 
 int Pkt_Parse_HelloToAck(const uint8_t *data, size_t len, HelloToAckBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::HelloToAck, 28, 28);
-    if (r < 0)
-        return r;
-    std::memcpy(out->mark, data + 4, RELAY_MARK_SIZE);
-    out->uid = UidRecord_Read(data + 8);
-    out->senderKind = wz::rl32(data + 28);
-    return 0;
+    return parseBody(data, len, PktType::HelloToAck, 28, 28, out, [&](HelloToAckBody &b) {
+        std::memcpy(b.mark, data + 4, RELAY_MARK_SIZE);
+        b.uid = UidRecord_Read(data + 8);
+        b.senderKind = wz::rl32(data + 28);
+        return 0;
+    });
 }
 
 int Pkt_Parse_Drw(const uint8_t *data, size_t len, DrwBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::Drw, 4, 4 + PKT_PAYLOAD_SIZE);
-    if (r < 0)
-        return r;
-    if (data[4] != DRW_MARKER)
-        return PKT_ERR_CORRUPT;
-    out->channel = data[5];
-    out->seq = wz::rb16(data + 6);
-    out->payload = data + 8;
-    out->payloadLen = len - 8;
-    return 0;
+    return parseBody(data, len, PktType::Drw, 4, 4 + PKT_PAYLOAD_SIZE, out, [&](DrwBody &b) {
+        if (data[4] != DRW_MARKER)
+            return int(PKT_ERR_CORRUPT);
+        b.channel = data[5];
+        b.seq = wz::rb16(data + 6);
+        b.payload = data + 8;
+        b.payloadLen = len - 8;
+        return 0;
+    });
 }
 
 int Pkt_Parse_DrwAck(const uint8_t *data, size_t len, DrwAckBody *out)
 {
-    if (!out)
-        return PKT_ERR_ARG;
-    int r = expect(data, len, PktType::DrwAck, 4, kMaxBody);
-    if (r < 0)
-        return r;
-    if (data[4] != DRW_MARKER)
-        return PKT_ERR_CORRUPT;
-    uint16_t count = wz::rb16(data + 6);
-    if (size_t(count) * 2 != len - 8)
-        return PKT_ERR_BODY;
-    out->channel = data[5];
-    out->count = count;
-    out->seqBytes = data + 8;
-    return 0;
+    return parseBody(data, len, PktType::DrwAck, 4, kMaxBody, out, [&](DrwAckBody &b) {
+        if (data[4] != DRW_MARKER)
+            return int(PKT_ERR_CORRUPT);
+        uint16_t count = wz::rb16(data + 6);
+        if (size_t(count) * 2 != len - 8)
+            return int(PKT_ERR_BODY);
+        b.channel = data[5];
+        b.count = count;
+        b.seqBytes = data + 8;
+        return 0;
+    });
 }
 
 int Pkt_Parse_SdevRun(const uint8_t *data, size_t len)

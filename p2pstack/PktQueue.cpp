@@ -28,19 +28,6 @@ void unlink(PktQueue *q, PktNode *n)
     q->bytes -= PktNode_PayloadLen(n);
 }
 
-void linkTail(PktQueue *q, PktNode *n)
-{
-    n->next = nullptr;
-    n->prev = q->tail;
-    if (q->tail)
-        q->tail->next = n;
-    else
-        q->head = n;
-    q->tail = n;
-    q->m_pNmb++;
-    q->bytes += PktNode_PayloadLen(n);
-}
-
 // Links n right behind `after` (at the head when after is null).
 void linkAfter(PktQueue *q, PktNode *after, PktNode *n)
 {
@@ -64,6 +51,8 @@ void linkAfter(PktQueue *q, PktNode *after, PktNode *n)
     q->m_pNmb++;
     q->bytes += PktNode_PayloadLen(n);
 }
+
+void linkTail(PktQueue *q, PktNode *n) { linkAfter(q, q->tail, n); }
 
 }  // namespace
 
@@ -101,7 +90,8 @@ void PktQueue_Free(PktQueue *queue)
     delete queue;
 }
 
-int PktQueue_pktRear(PktQueue *queue, PktNode *node)
+// The single-node insert at either end: refused when full or without queue or node.
+static int insertOne(PktQueue *queue, PktNode *node, bool atTail)
 {
     if (!queue) {
         WZ_LOGV("pktQueue==NULL\n");
@@ -116,28 +106,19 @@ int PktQueue_pktRear(PktQueue *queue, PktNode *node)
         WZ_LOGV("pktQueue->m_pNmb[%d]>pktQueue->m_qMaxSize[%d]\n", queue->m_pNmb, queue->m_qMaxSize);
         return -1;
     }
-    node->transmissions = 1;
-    node->resentFlag = 0;
-    linkTail(queue, node);
+    if (atTail) {
+        node->transmissions = 1;
+        node->resentFlag = 0;
+        linkTail(queue, node);
+    } else {
+        linkAfter(queue, nullptr, node);
+    }
     return queue->m_pNmb;
 }
 
-int PktQueue_pktFront(PktQueue *queue, PktNode *node)
-{
-    if (!queue) {
-        WZ_LOGV("pktQueue==NULL\n");
-        return -1;
-    }
-    if (!node) {
-        WZ_LOGV("msg==NULL\n");
-        return -1;
-    }
-    Lock lock(queue->mutex);
-    if (queue->m_pNmb >= queue->m_qMaxSize)
-        return -1;
-    linkAfter(queue, nullptr, node);
-    return queue->m_pNmb;
-}
+int PktQueue_pktRear(PktQueue *queue, PktNode *node) { return insertOne(queue, node, true); }
+
+int PktQueue_pktFront(PktQueue *queue, PktNode *node) { return insertOne(queue, node, false); }
 
 PktNode *PktQueue_pktPop(PktQueue *queue)
 {
