@@ -118,19 +118,24 @@ TEST(Dispatch, GlobalQueuesRunEveryPriority) {
 
 TEST(Dispatch, GlobalQueueGrowsWhileTasksBlock) {
     // Eight tasks that each wait for all eight to have started: they finish
-    // only if the pool adds threads while the earlier ones block.
-    std::mutex m;
-    std::condition_variable cv;
-    int started = 0;
-    std::atomic<int> met{0};
+    // only if the pool adds threads while the earlier ones block. The state is
+    // shared: the last task may still be unlocking when the test goes on.
+    struct Meeting {
+        std::mutex m;
+        std::condition_variable cv;
+        int started = 0;
+        std::atomic<int> met{0};
+    };
+    auto meeting = std::make_shared<Meeting>();
     for (int i = 0; i < 8; ++i)
-        wz::dispatchGlobal(wz::QueuePriority::Default, [&] {
-            std::unique_lock<std::mutex> lock(m);
-            ++started;
-            cv.notify_all();
-            if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return started == 8; })) ++met;
+        wz::dispatchGlobal(wz::QueuePriority::Default, [meeting] {
+            std::unique_lock<std::mutex> lock(meeting->m);
+            ++meeting->started;
+            meeting->cv.notify_all();
+            if (meeting->cv.wait_for(lock, std::chrono::seconds(10), [&] { return meeting->started == 8; }))
+                ++meeting->met;
         });
-    EXPECT_TRUE(waitFor([&] { return met.load() == 8; }));
+    EXPECT_TRUE(waitFor([&] { return meeting->met.load() == 8; }));
 }
 
 TEST(RunLoopTimer, RepeatingTimerStopsWhenItsHandlerInvalidatesIt) {
