@@ -18,10 +18,9 @@ namespace {
 
 // Body length rule of one packet type: exact, or a range.
 struct BodyRule {
-    uint8_t type;
+    PktType type;
     uint16_t minBody;
     uint16_t maxBody;
-    const char *name;
 };
 
 constexpr uint16_t kMaxBody = PKT_MAX_DATAGRAM - PKT_HEADER_SIZE;
@@ -29,44 +28,44 @@ constexpr uint16_t kMaxBody = PKT_MAX_DATAGRAM - PKT_HEADER_SIZE;
 // Variable bodies (ListReqAck, Drw, DrwAck) get their exact check in the
 // typed parser; here only their bounds.
 constexpr BodyRule kRules[] = {
-    {0x00, 0, 0, "Hello"},
-    {0x01, 12, kMaxBody, "HelloAck"},  // datagrams of 16 bytes or more carry port and address
-    {0x02, 32, 32, "RlyTo"},
-    {0x03, 0, 0, "RlyToAck"},
-    {0x10, 40, 40, "DevLgn"},
-    {0x11, 4, 4, "DevLgnAck"},
-    {0x20, 36, 36, "P2PReq"},
-    {0x21, 4, 4, "P2pReqAck"},
-    {0x30, 0, 0, "LanSearch"},
-    {0x32, 0, 0, "LanSearchExt"},
-    {0x33, 52, 52, "LanSearchExtAck"},
-    {0x40, 16, 16, "PunchTo"},
-    {0x41, 20, 20, "PunchPkt"},
-    {0x42, 20, 20, "P2pRdy"},
-    {0x67, 20, 20, "ListReq"},
-    {0x69, 4, kMaxBody, "ListReqAck"},
-    {0x70, 0, 0, "RlyHello"},
-    {0x71, 0, 0, "RlyHelloAck"},
-    {0x72, 0, 0, "RlyPort"},
-    {0x73, 8, 8, "RlyPortAck"},
-    {0x80, 40, 40, "RlyReq"},
-    {0x81, 4, 4, "RlyReqAck"},
-    {0x82, 20, 20, "HelloTo"},
-    {0x83, 28, 28, "HelloToAck"},
-    {0x84, 20, 20, "RlyRdy"},
-    {0x90, 0, kMaxBody, "SdevRun"},
-    {0x91, 16, 20, "SDevLgn"},  // 20 from a super device, 16 in the server's answer
-    {0xD0, 4, kMaxBody, "Drw"},
-    {0xD1, 4, kMaxBody, "DrwAck"},
-    {0xE0, 0, 0, "Alive"},
-    {0xE1, 0, 0, "AliveAck"},
-    {0xF0, 0, 0, "Close"},
+    {PktType::Hello, 0, 0},
+    {PktType::HelloAck, 12, kMaxBody},  // datagrams of 16 bytes or more carry port and address
+    {PktType::RlyTo, 32, 32},
+    {PktType::RlyToAck, 0, 0},
+    {PktType::DevLgn, 40, 40},
+    {PktType::DevLgnAck, 4, 4},
+    {PktType::P2PReq, 36, 36},
+    {PktType::P2pReqAck, 4, 4},
+    {PktType::LanSearch, 0, 0},
+    {PktType::LanSearchExt, 0, 0},
+    {PktType::LanSearchExtAck, 52, 52},
+    {PktType::PunchTo, 16, 16},
+    {PktType::PunchPkt, 20, 20},
+    {PktType::P2pRdy, 20, 20},
+    {PktType::ListReq, 20, 20},
+    {PktType::ListReqAck, 4, kMaxBody},
+    {PktType::RlyHello, 0, 0},
+    {PktType::RlyHelloAck, 0, 0},
+    {PktType::RlyPort, 0, 0},
+    {PktType::RlyPortAck, 8, 8},
+    {PktType::RlyReq, 40, 40},
+    {PktType::RlyReqAck, 4, 4},
+    {PktType::HelloTo, 20, 20},
+    {PktType::HelloToAck, 28, 28},
+    {PktType::RlyRdy, 20, 20},
+    {PktType::SdevRun, 0, kMaxBody},
+    {PktType::SDevLgn, 16, 20},  // 20 from a super device, 16 in the server's answer
+    {PktType::Drw, 4, kMaxBody},
+    {PktType::DrwAck, 4, kMaxBody},
+    {PktType::Alive, 0, 0},
+    {PktType::AliveAck, 0, 0},
+    {PktType::Close, 0, 0},
 };
 
 const BodyRule *ruleOf(uint8_t type)
 {
     for (const BodyRule &r : kRules)
-        if (r.type == type)
+        if (uint8_t(r.type) == type)
             return &r;
     return nullptr;
 }
@@ -124,12 +123,6 @@ int parseAddrBody(const uint8_t *data, size_t len, PktType type, size_t minBody,
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
-
-const char *PktType_Name(uint8_t type)
-{
-    const BodyRule *r = ruleOf(type);
-    return r ? r->name : "Unknown";
-}
 
 // ---- header -------------------------------------------------------------
 

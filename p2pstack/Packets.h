@@ -89,9 +89,6 @@ enum class PktType : uint8_t {
     Close = 0xF0,
 };
 
-// Name of a packet type for logs ("Unknown" for any other byte).
-const char *PktType_Name(uint8_t type);
-
 // ---- header -------------------------------------------------------------
 
 struct PktHeader {
@@ -345,10 +342,3 @@ int Pkt_Parse_Drw(const uint8_t *data, size_t len, DrwBody *out);
 int Pkt_Parse_DrwAck(const uint8_t *data, size_t len, DrwAckBody *out);
 // SdevRun: any body (it is not read).
 int Pkt_Parse_SdevRun(const uint8_t *data, size_t len);
-
-// Node forms of the parsers read node->data up to node->length.
-template <class Out>
-inline int Pkt_ParseNode(const PktNode *node, int (*parse)(const uint8_t *, size_t, Out *), Out *out)
-{
-    return node ? parse(node->data, node->length, out) : PKT_ERR_ARG;
-}
