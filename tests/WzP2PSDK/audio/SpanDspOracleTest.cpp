@@ -79,6 +79,52 @@ int expectSameOffRails(const std::vector<int16_t> &ours, const std::vector<int16
     return railed;
 }
 
+// A whole stream through a fresh state of ours; packed code words out.
+std::vector<uint8_t> oursEncode(int bits, uint8_t coding, const std::vector<uint8_t> &in) {
+    G726State *h = nullptr;
+    EXPECT_EQ(1, g726_state_create(uint8_t(bits - 2), coding, &h));
+    std::vector<uint8_t> packed(in.size());
+    int len = 0;
+    EXPECT_EQ(int(in.size()), g726_encode(h, in.data(), int(in.size()), packed.data(), int(packed.size()), &len));
+    g726_state_destroy(&h);
+    packed.resize(size_t(len));
+    return packed;
+}
+
+std::vector<uint8_t> oursDecode(int bits, uint8_t coding, const std::vector<uint8_t> &packed, size_t outBytes) {
+    G726State *h = nullptr;
+    EXPECT_EQ(1, g726_state_create(uint8_t(bits - 2), coding, &h));
+    std::vector<uint8_t> out(outBytes);
+    int len = 0;
+    g726_decode(h, packed.data(), int(packed.size()), out.data(), int(out.size()), &len);
+    EXPECT_EQ(int(outBytes), len);
+    g726_state_destroy(&h);
+    return out;
+}
+
+// SpanDSP, one code word per byte; samples are 16-bit for linear coding and
+// one byte each (passed through its sample array) for A-law and µ-law.
+std::vector<uint8_t> refEncode(int bits, int coding, const std::vector<uint8_t> &in, size_t samples) {
+    g726_state_t *s = g726_init(nullptr, bits * 8000, coding, G726_PACKING_NONE);
+    std::vector<uint8_t> codes(samples);
+    EXPECT_EQ(int(samples), g726_encode(s, codes.data(), reinterpret_cast<const int16_t *>(in.data()), int(samples)));
+    g726_free(s);
+    return codes;
+}
+
+std::vector<uint8_t> refDecode(int bits, int coding, const std::vector<uint8_t> &codes, size_t outBytes) {
+    g726_state_t *s = g726_init(nullptr, bits * 8000, coding, G726_PACKING_NONE);
+    std::vector<uint8_t> out(outBytes);
+    g726_decode(s, reinterpret_cast<int16_t *>(out.data()), codes.data(), int(codes.size()));
+    g726_free(s);
+    return out;
+}
+
+std::vector<int16_t> samples(const std::vector<uint8_t> &b) { return samplesOf(std::string(b.begin(), b.end())); }
+
+constexpr std::pair<uint8_t, int> kLaws[] = {{AUDIO_ENCODING_ALAW, G726_ENCODING_ALAW},
+                                             {AUDIO_ENCODING_ULAW, G726_ENCODING_ULAW}};
+
 }  // namespace
 
 TEST(G726Oracle, LinearAtEveryRate) {
@@ -86,37 +132,13 @@ TEST(G726Oracle, LinearAtEveryRate) {
     const std::vector<uint8_t> in = bytesOf(pcm);
     for (int bits : kBits) {
         SCOPED_TRACE(bits);
-        G726State *enc = nullptr, *dec = nullptr;
-        ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), AUDIO_ENCODING_LINEAR, &enc));
-        ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), AUDIO_ENCODING_LINEAR, &dec));
-        std::vector<uint8_t> packed(in.size());
-        int packedLen = 0;
-        ASSERT_EQ(int(in.size()), g726_encode(enc, in.data(), int(in.size()), packed.data(),
-                                              int(packed.size()), &packedLen));
-        packed.resize(size_t(packedLen));
-        const std::vector<uint8_t> ours = unpack(packed, bits);
-
-        g726_state_t *ref = g726_init(nullptr, bits * 8000, G726_ENCODING_LINEAR, G726_PACKING_NONE);
-        std::vector<uint8_t> theirs(pcm.size());
-        ASSERT_EQ(int(pcm.size()), g726_encode(ref, theirs.data(), pcm.data(), int(pcm.size())));
-        ASSERT_EQ(theirs.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(theirs[i], ours[i]) << "sample " << i;
-
-        std::vector<uint8_t> out(in.size());
-        int outLen = 0;
-        g726_decode(dec, packed.data(), packedLen, out.data(), int(out.size()), &outLen);
-        ASSERT_EQ(int(in.size()), outLen);
-        const std::vector<int16_t> ourPcm = samplesOf(std::string(out.begin(), out.end()));
-        g726_state_t *refDec = g726_init(nullptr, bits * 8000, G726_ENCODING_LINEAR, G726_PACKING_NONE);
-        std::vector<int16_t> theirPcm(pcm.size());
-        ASSERT_EQ(int(pcm.size()), g726_decode(refDec, theirPcm.data(), theirs.data(), int(theirs.size())));
-        const int saturated = expectSameOffRails(ourPcm, theirPcm);
+        const std::vector<uint8_t> packed = oursEncode(bits, AUDIO_ENCODING_LINEAR, in);
+        const std::vector<uint8_t> codes = refEncode(bits, G726_ENCODING_LINEAR, in, pcm.size());
+        ASSERT_EQ(codes, unpack(packed, bits));
+        const int saturated =
+            expectSameOffRails(samples(oursDecode(bits, AUDIO_ENCODING_LINEAR, packed, in.size())),
+                               samples(refDecode(bits, G726_ENCODING_LINEAR, codes, in.size())));
         RecordProperty("saturated_" + std::to_string(bits), saturated);
-
-        g726_free(ref);
-        g726_free(refDec);
-        g726_state_destroy(&enc);
-        g726_state_destroy(&dec);
     }
 }
 
@@ -131,74 +153,28 @@ TEST(G726Oracle, ExtremeCodeSequences) {
             codes[i] = uint8_t((i * 7 + 3 * (i / 5)) % (1u << bits));
         for (int g = 0; g < groups; ++g)
             ASSERT_EQ(0, g726_pack(&packed[size_t(4 * g)], &codes[size_t(per * g)], per, bits));
-        G726State *lin = nullptr;
-        ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), AUDIO_ENCODING_LINEAR, &lin));
-        std::vector<int16_t> linOut(codes.size()), linRef(codes.size());
-        int linLen = 0;
-        g726_decode(lin, packed.data(), int(packed.size()), reinterpret_cast<uint8_t *>(linOut.data()),
-                    int(2 * linOut.size()), &linLen);
-        g726_state_t *linRefDec = g726_init(nullptr, bits * 8000, G726_ENCODING_LINEAR, G726_PACKING_NONE);
-        g726_decode(linRefDec, linRef.data(), codes.data(), int(codes.size()));
-        EXPECT_GT(expectSameOffRails(linOut, linRef), 0);  // the sequence does overflow
-        g726_free(linRefDec);
-        g726_state_destroy(&lin);
-        for (auto [ours, theirs] : {std::pair{AUDIO_ENCODING_ALAW, int(G726_ENCODING_ALAW)},
-                                    std::pair{AUDIO_ENCODING_ULAW, int(G726_ENCODING_ULAW)}}) {
-            G726State *dec = nullptr;
-            ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), ours, &dec));
-            std::vector<uint8_t> out(codes.size()), refOut(codes.size());
-            int outLen = 0;
-            g726_decode(dec, packed.data(), int(packed.size()), out.data(), int(out.size()), &outLen);
-            ASSERT_EQ(int(codes.size()), outLen);
-            g726_state_t *ref = g726_init(nullptr, bits * 8000, theirs, G726_PACKING_NONE);
-            g726_decode(ref, reinterpret_cast<int16_t *>(refOut.data()), codes.data(), int(codes.size()));
-            EXPECT_EQ(refOut, out) << "coding " << int(ours);
-            g726_free(ref);
-            g726_state_destroy(&dec);
-        }
+        const size_t n = codes.size();
+        EXPECT_GT(expectSameOffRails(samples(oursDecode(bits, AUDIO_ENCODING_LINEAR, packed, 2 * n)),
+                                     samples(refDecode(bits, G726_ENCODING_LINEAR, codes, 2 * n))),
+                  0);  // the sequence does overflow
+        for (auto [ours, theirs] : kLaws)
+            EXPECT_EQ(refDecode(bits, theirs, codes, n), oursDecode(bits, ours, packed, n)) << int(ours);
     }
 }
 
 // Interworking with G.711: A-law or µ-law bytes in, and out through the
-// synchronous tandem adjustment. SpanDSP takes and gives those as bytes.
+// synchronous tandem adjustment.
 TEST(G726Oracle, G711CodingsAtEveryRate) {
     const std::vector<int16_t> pcm = testSignal(240 * 50);
-    for (auto [ours, theirs] : {std::pair{AUDIO_ENCODING_ALAW, int(G726_ENCODING_ALAW)},
-                                std::pair{AUDIO_ENCODING_ULAW, int(G726_ENCODING_ULAW)}}) {
+    for (auto [ours, theirs] : kLaws) {
         std::vector<uint8_t> law(pcm.size());
         PCMToG711(pcm.data(), law.data(), int(pcm.size()), ours == AUDIO_ENCODING_ALAW ? 0 : 1);
         for (int bits : kBits) {
             SCOPED_TRACE(testing::Message() << "coding " << int(ours) << " bits " << bits);
-            G726State *enc = nullptr, *dec = nullptr;
-            ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), ours, &enc));
-            ASSERT_EQ(1, g726_state_create(uint8_t(bits - 2), ours, &dec));
-            std::vector<uint8_t> packed(law.size());
-            int packedLen = 0;
-            ASSERT_EQ(int(law.size()), g726_encode(enc, law.data(), int(law.size()), packed.data(),
-                                                   int(packed.size()), &packedLen));
-            packed.resize(size_t(packedLen));
-            const std::vector<uint8_t> codes = unpack(packed, bits);
-
-            g726_state_t *ref = g726_init(nullptr, bits * 8000, theirs, G726_PACKING_NONE);
-            std::vector<uint8_t> refCodes(law.size());
-            g726_encode(ref, refCodes.data(), reinterpret_cast<const int16_t *>(law.data()), int(law.size()));
-            ASSERT_EQ(refCodes, codes);
-
-            std::vector<uint8_t> out(law.size());
-            int outLen = 0;
-            g726_decode(dec, packed.data(), packedLen, out.data(), int(out.size()), &outLen);
-            ASSERT_EQ(int(law.size()), outLen);
-            g726_state_t *refDec = g726_init(nullptr, bits * 8000, theirs, G726_PACKING_NONE);
-            std::vector<uint8_t> refOut(law.size());
-            g726_decode(refDec, reinterpret_cast<int16_t *>(refOut.data()), refCodes.data(), int(refCodes.size()));
-            size_t diffs = 0, first = 0;
-            for (size_t i = 0; i < out.size(); ++i)
-                if (out[i] != refOut[i] && diffs++ == 0) first = i;
-            EXPECT_EQ(0u, diffs) << "first at " << first;
-            g726_free(ref);
-            g726_free(refDec);
-            g726_state_destroy(&enc);
-            g726_state_destroy(&dec);
+            const std::vector<uint8_t> packed = oursEncode(bits, ours, law);
+            const std::vector<uint8_t> codes = refEncode(bits, theirs, law, law.size());
+            ASSERT_EQ(codes, unpack(packed, bits));
+            EXPECT_EQ(refDecode(bits, theirs, codes, law.size()), oursDecode(bits, ours, packed, law.size()));
         }
     }
 }
