@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <mutex>
 
 namespace wz {
@@ -30,7 +31,9 @@ QString displayName() {
         const QString shown = app->property("applicationDisplayName").toString();
         if (!shown.isEmpty()) return shown;
     }
-    return QCoreApplication::applicationName();
+    const QString name = QCoreApplication::applicationName();
+    // Never empty: the folders below would otherwise be the user's own.
+    return name.isEmpty() ? QString::fromLocal8Bit(program_invocation_short_name) : name;
 }
 
 void setDisplayName(const QString &name) {

@@ -241,6 +241,14 @@ TEST(StoreFile, PrivateFolderAndFileAndBrokenFiles) {
     EXPECT_EQ(modeOf(folder + "/quendal.sqlite"), 0600u);
     EXPECT_FALSE(SqliteTool::shareTool().getDBWithDBName("../escape.sqlite"));
     EXPECT_FALSE(SqliteTool::shareTool().getDBWithDBName(""));
+    // The process's store opens the same file, with its tables, once.
+    DataBase *store = DataBase::shareDataBase();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store, DataBase::shareDataBase());
+    EXPECT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "", "admin", "0")));
+    EXPECT_EQ(sqlite((folder + "/quendal.sqlite").toStdString(),
+                     "select count(*) from sqlite_master where type='table'; select userName from tab_Users;"),
+              "5\nadmin\n");
     wz::setDisplayName(QString());
     qputenv("XDG_DATA_HOME", saved);
 

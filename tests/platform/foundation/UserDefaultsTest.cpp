@@ -32,6 +32,9 @@ TEST(UserDefaults, ValuesSurviveAReloadFromTheFile) {
         d.setObject(directory, "user");
         d.setObject(1, "isFishDevice_ABCD-123456-EFGHI");
         d.setObject(QString("slash"), "a/b");
+        // Keys are taken exactly as spelled, whatever their characters.
+        for (const char *key : {"a b", "k=v;x", "100%", "[General]", "userhaslogined", "\xe5\x8c\xba\xe5\x9f\x9f"})
+            d.setObject(QString::fromUtf8(key) + "!", QString::fromUtf8(key));
         ASSERT_TRUE(d.synchronize());
     }
     wz::UserDefaults d(iniIn(dir));
@@ -50,6 +53,8 @@ TEST(UserDefaults, ValuesSurviveAReloadFromTheFile) {
     EXPECT_EQ(d.dictionaryForKey("user"), directory);
     EXPECT_EQ(d.integerForKey("isFishDevice_ABCD-123456-EFGHI"), 1);
     EXPECT_EQ(d.stringForKey("a/b"), "slash");
+    for (const char *key : {"a b", "k=v;x", "100%", "[General]", "userhaslogined", "\xe5\x8c\xba\xe5\x9f\x9f"})
+        EXPECT_EQ(d.stringForKey(QString::fromUtf8(key)), QString::fromUtf8(key) + "!") << key;
 }
 
 TEST(UserDefaults, AbsentOrMistypedKeysReadAsZeroValues) {
