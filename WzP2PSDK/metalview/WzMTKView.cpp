@@ -1,5 +1,6 @@
 #include "WzP2PSDK/metalview/WzMTKView.h"
 
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -7,6 +8,14 @@
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
 
 namespace {
+
+QSurfaceFormat coreFormat()
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    return format;
+}
 
 void allocTexture(QOpenGLExtraFunctions *f, GLuint texture, GLint internalFormat, GLenum format, int w, int h)
 {
@@ -29,12 +38,22 @@ void uploadPlane(QOpenGLExtraFunctions *f, GLuint texture, GLenum format, int by
 
 }  // namespace
 
-WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent)
+WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent) { setFormat(coreFormat()); }
+
+bool WzMTKView::isSupported()
 {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    setFormat(format);
+    QOpenGLContext context;
+    context.setFormat(coreFormat());
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return false;
+    const QSurfaceFormat got = context.format();
+    context.doneCurrent();
+    return got.version() >= qMakePair(3, 3) && got.profile() == QSurfaceFormat::CoreProfile;
 }
 
 WzMTKView::~WzMTKView()

@@ -18,6 +18,11 @@ public:
     explicit WzMTKView(QWidget *parent = nullptr);
     ~WzMTKView() override;
 
+    // Whether this machine can give the views their OpenGL 3.3 core context
+    // (a software renderer counts): what "IsSupportMetal" means here. Needs
+    // the application object; main thread.
+    static bool isSupported();
+
     // Viewport in points (truncated from the frame the page set) and the
     // Retina flag that scales it by the device pixel ratio when drawn.
     void setViewportSize(const QSize &size) { viewportSize_ = size; }

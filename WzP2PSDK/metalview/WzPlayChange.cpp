@@ -62,12 +62,14 @@ void WzPlayChange::setAddDelegate(const std::vector<std::weak_ptr<WzPlayChangeRe
 
 void WzPlayChange::setRemDelegate(const WzPlayChangeReceiver *receiver)
 {
-    std::shared_ptr<WzPlayChangeReceiver> oldDelegate;  // released outside the lock
+    // Released outside the lock: a receiver's destructor may call back in.
+    std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
+    std::vector<std::shared_ptr<WzPlayChangeReceiver>> alive;
     std::lock_guard<std::mutex> lock(receiversLock_);
     auto kept = std::make_shared<std::vector<std::weak_ptr<WzPlayChangeReceiver>>>();
     for (const auto &w : *receivers_) {
-        const auto r = w.lock();
-        if (r && r.get() != receiver)
+        alive.push_back(w.lock());
+        if (alive.back() && alive.back().get() != receiver)
             kept->push_back(w);
     }
     receivers_ = std::move(kept);
@@ -157,7 +159,10 @@ void WzPlayChange::doMTKRenderProc()
         }
     }
     qCDebug(lcMetalView) << "render thread leaving: releasing pixel buffers";
+    // Released outside the locks: their destructors may call back in.
     std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
+    std::shared_ptr<WzCamera> oldCamera;
+    std::shared_ptr<WzPlayer> oldPlayer;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
         releaseBuffers();
@@ -170,8 +175,8 @@ void WzPlayChange::doMTKRenderProc()
         std::lock_guard<std::mutex> lock(receiversLock_);
         receivers_ = std::make_shared<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>>();
         oldDelegate = std::move(mdelegate_);
-        mcam_.reset();
-        mplay_.reset();
+        oldCamera = std::move(mcam_);
+        oldPlayer = std::move(mplay_);
     }
     qCDebug(lcMetalView) << "render thread ended";
 }

@@ -82,8 +82,6 @@ public:
     bool waitUntilEnded();
     bool isEnded() const { return ended_.load(); }
 
-    bool iSRecycle() const { return iSRecycle_; }
-
 private:
     friend class WzPlayMTKview;
     enum class Source { Camera, Player, View };

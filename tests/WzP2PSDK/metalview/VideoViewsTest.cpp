@@ -115,6 +115,8 @@ void expectBars(const QImage &image, const QRect &area)
 
 TEST(VideoViews, DrawsBothPlaneLayoutsInFullRange)
 {
+    ASSERT_TRUE(WzMTKView::isSupported()) << "no OpenGL 3.3 core context on this display";
+
     // The reference itself: video-range white and black reach 255 and 0.
     EXPECT_EQ(bars().at(40, 10), QColor(255, 255, 255));
     EXPECT_EQ(bars().at(kW - 40, 10), QColor(0, 0, 0));
