@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "base/ByteStream.h"
 
 extern "C" {
