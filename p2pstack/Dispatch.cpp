@@ -191,13 +191,20 @@ void CSession_Pkt_Proc(CSession *s, PktNode *node) {
     } else if (status == 0) {
         switch (PktType(type)) {
         case PktType::Drw:
+        case PktType::DrwAck:
+            // Channel data and acknowledgements are taken from the peer only:
+            // anyone else could otherwise write into a channel.
+            if (!fromPeer(s, node)) {
+                countDrop(s);
+                break;
+            }
             CSession_PeerCheck(s, node);
+            if (type == int(PktType::DrwAck)) {
+                CSession_DrwAck_Deal(s, node);
+                break;
+            }
             CSession_Drw_Deal(s, node);  // keeps or releases the node
             return;
-        case PktType::DrwAck:
-            CSession_PeerCheck(s, node);
-            CSession_DrwAck_Deal(s, node);
-            break;
         case PktType::Alive:
             CSession_PeerCheck(s, node);
             CSession_Alive_Deal(s, node, 0);

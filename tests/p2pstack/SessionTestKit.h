@@ -219,6 +219,50 @@ inline CSessionPtr makeSession(Stack &stack, uint8_t kind, const char *uid = kTe
     return s;
 }
 
+inline CSessionPtr makeSessionWithServer(Stack &stack, uint8_t kind, const sockaddr_in &server) {
+    int result = 0;
+    return CSession_Get(&stack, kind, 0, kTestUid, 0, 20, 1, &server, stack.netInfo.get(), uint32_t(stack.channels),
+                        uint32_t(stack.queueSize), stack.payloadSize, &result);
+}
+
+// Puts a session straight into the connected state with `peer` as its peer.
+inline void forceConnected(CSession *s, const sockaddr_in &peer, uint8_t mode = kModeDirect) {
+    {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        if (s->bCorD == kKindDevice) s->clientAddr = peer;
+        else s->devAddr = peer;
+    }
+    s->bMode = mode;
+    CSession_Status_Set(s, 0, {}, uint16_t(0));
+}
+
+template <class F>
+inline bool waitFor(F cond, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cond();
+}
+
+// Counts datagrams by packet type.
+inline std::map<uint8_t, int> countTypes(const std::vector<std::vector<uint8_t>> &all) {
+    std::map<uint8_t, int> m;
+    for (const auto &d : all)
+        if (d.size() >= 4) m[d[1]]++;
+    return m;
+}
+
+// A stack with its stores, for tests that make sessions by hand.
+struct TestStack {
+    Stack stack;
+    TestStack(int channels = 8, int queue = 256) {
+        stack.setLimits(8, channels, queue, nullptr);
+        stack.createState();
+    }
+};
+
 inline bool waitStatus(CSession *s, int want, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {

@@ -1,0 +1,296 @@
+// The receive side of a session over real loopback sockets: handshake and
+// relay handlers, heartbeat, close, and the dropping of bad datagrams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/ByteStream.h"
+#include "p2pstack/Channel.h"
+#include "p2pstack/Dispatch.h"
+#include "tests/p2pstack/SessionTestKit.h"
+
+using namespace sessiontest;
+
+namespace {
+
+UidRecord testUid() {
+    UidRecord u;
+    UidRecord_FromText(kTestUid, &u);
+    return u;
+}
+
+UidRecord otherUid() {
+    UidRecord u;
+    UidRecord_FromText("ZZZZ-000001-QQQ", &u);
+    return u;
+}
+
+const uint8_t kMarkA[4] = {'W', 'X', 'Y', 'Z'};
+const uint8_t kMarkB[4] = {'Q', 'Q', 'Q', 'Q'};
+
+}  // namespace
+
+TEST(Dispatch, PunchPktForItsUidConnectsTheClientDirectly) {
+    TestStack ts;
+    RawPeer peer;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    PktNode n;
+    Pkt_Build_PunchPkt(&n, otherUid());
+    peer.send(n, s->localPort);
+    EXPECT_TRUE(peer.drain(150).empty());
+    EXPECT_EQ(CSession_Status_Get(s.get()), 4);
+
+    Pkt_Build_PunchPkt(&n, testUid());
+    peer.send(n, s->localPort);
+    auto types = countTypes(peer.drain(300));
+    EXPECT_EQ(types[uint8_t(PktType::P2pRdy)], 3);
+    EXPECT_EQ(types[uint8_t(PktType::Alive)], 1);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+    EXPECT_EQ(s->bMode, kModeDirect);
+    EXPECT_TRUE(CSession_SameAddr(CSession_PeerAddr(s.get()), peer.addr()));
+    CSession_Free(s);
+}
+
+TEST(Dispatch, TwoSessionsPunchAndExchangeAliveToConnect) {
+    TestStack ts;
+    CSessionPtr client = makeSession(ts.stack, kKindClient);
+    CSessionPtr device = makeSession(ts.stack, kKindDevice);
+    ASSERT_TRUE(punchConnect(client.get(), device.get(), device->localPort, client->localPort));
+    EXPECT_EQ(client->bMode, kModeDirect);
+    EXPECT_EQ(device->bMode, kModeDirect);
+    EXPECT_EQ(ntohs(CSession_PeerAddr(device.get()).sin_port), client->localPort);
+    CSession_Free(client);
+    CSession_Free(device);
+}
+
+TEST(Dispatch, ClientWalksTheRelayRoadToAConnectedRelayedSession) {
+    TestStack ts;
+    RawPeer server, relayA, relayB;
+    CSessionPtr s = makeSessionWithServer(ts.stack, kKindClient, server.addr());
+    ASSERT_TRUE(s);
+    PktNode n;
+
+    // The relay list: a repeated entry is greeted once per pass.
+    sockaddr_in relays[3] = {relayA.addr(), relayA.addr(), relayB.addr()};
+    Pkt_Build_ListReqAck(&n, relays, 3);
+    server.send(n, s->localPort);
+    EXPECT_EQ(countTypes(relayA.drain(150))[uint8_t(PktType::RlyHello)], 2);
+    EXPECT_EQ(countTypes(relayB.drain(50))[uint8_t(PktType::RlyHello)], 2);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 3);
+
+    Pkt_Build_RlyHelloAck(&n);
+    relayA.send(n, s->localPort);
+    EXPECT_EQ(countTypes(relayA.drain(150))[uint8_t(PktType::RlyPort)], 2);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 2);
+
+    // The relay's mark and port go to the servers in a relay request.
+    Pkt_Build_RlyPortAck(&n, kMarkA, 4321);
+    relayA.send(n, s->localPort);
+    auto reqs = server.drain(200);
+    ASSERT_EQ(reqs.size(), 2u);
+    RlyReqBody req;
+    ASSERT_EQ(Pkt_Parse_RlyReq(reqs[0].data(), reqs[0].size(), &req), 0);
+    EXPECT_EQ(ntohs(req.relayAddr.sin_port), 4321);
+    EXPECT_EQ(req.relayAddr.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(std::memcmp(req.mark, kMarkA, 4), 0);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 1);
+    EXPECT_EQ(std::memcmp(s->relayMark, kMarkA, 4), 0);
+
+    // A second RlyPortAck within 2 s of the request is ignored.
+    relayA.send(n, s->localPort);
+    EXPECT_TRUE(server.drain(100).empty());
+
+    // HelloTo with another mark is dropped; with ours it is answered.
+    Pkt_Build_HelloTo(&n, relayA.addr(), kMarkB);
+    server.send(n, s->localPort);
+    EXPECT_TRUE(relayA.drain(100).empty());
+    Pkt_Build_HelloTo(&n, relayA.addr(), kMarkA);
+    server.send(n, s->localPort);
+    auto acks = relayA.drain(150);
+    ASSERT_EQ(acks.size(), 2u);
+    HelloToAckBody ack;
+    ASSERT_EQ(Pkt_Parse_HelloToAck(acks[0].data(), acks[0].size(), &ack), 0);
+    EXPECT_EQ(std::memcmp(ack.mark, kMarkA, 4), 0);
+    EXPECT_TRUE(ack.uid == testUid());
+    EXPECT_EQ(ack.senderKind, 0u);
+
+    Pkt_Build_HelloToAck(&n, kMarkA, testUid(), 1);
+    relayA.send(n, s->localPort);
+    EXPECT_EQ(countTypes(relayA.drain(100))[uint8_t(PktType::Alive)], 1);
+    EXPECT_EQ(s->bMode, kModeRelay);
+
+    Pkt_Build_RlyRdy(&n, testUid());
+    relayA.send(n, s->localPort);
+    EXPECT_EQ(countTypes(relayA.drain(150))[uint8_t(PktType::Alive)], 2);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+    SessionInfo info;
+    CSession_SessionInfo_Get(s.get(), &info);
+    EXPECT_EQ(info.bMode, kModeRelay);
+    EXPECT_TRUE(CSession_SameAddr(info.RemoteAddr, relayA.addr()));
+    CSession_Free(s);
+}
+
+TEST(Dispatch, DirectClientRejectsRelayGreeting) {
+    TestStack ts;
+    RawPeer server, relay;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    s->bMode = kModeDirect;
+    std::memcpy(s->relayMark, kMarkA, 4);
+    PktNode n;
+    Pkt_Build_HelloTo(&n, relay.addr(), kMarkA);
+    server.send(n, s->localPort);
+    EXPECT_TRUE(relay.drain(150).empty());
+    CSession_Free(s);
+}
+
+TEST(Dispatch, ServerVerdictsReachStatusAndReqAck) {
+    TestStack ts;
+    RawPeer server;
+    struct Step {
+        PktType type;
+        int code;
+        int wantStatus, wantReqAck;
+    } steps[] = {
+        {PktType::P2pReqAck, -6, 4, -6},
+        {PktType::P2pReqAck, -4, 4, -4},  // a refusal can be replaced
+        {PktType::DevLgnAck, 0, 3, 0},
+        {PktType::P2pReqAck, -9001, 3, 0},  // once accepted it stays
+    };
+    CSessionPtr s = makeSession(ts.stack, kKindDevice);
+    for (const Step &st : steps) {
+        PktNode n;
+        if (st.type == PktType::DevLgnAck) Pkt_Build_DevLgnAck(&n, st.code);
+        else Pkt_Build_P2pReqAck(&n, st.code);
+        server.send(n, s->localPort);
+        int reqAck = 0;
+        EXPECT_TRUE(waitFor(
+            [&] { return CSession_Status_Get(s.get(), &reqAck) == st.wantStatus && reqAck == st.wantReqAck; }, 1000))
+            << "code " << st.code;
+    }
+    CSession_Free(s);
+}
+
+TEST(Dispatch, ConnectedClientAnswersAStrangersAliveWithClose) {
+    TestStack ts;
+    RawPeer peer, stranger;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    forceConnected(s.get(), peer.addr());
+    PktNode n;
+    Pkt_Build_Alive(&n);
+    stranger.send(n, s->localPort);
+    EXPECT_FALSE(peer.recvType(PktType::AliveAck, 500).empty());
+    EXPECT_FALSE(stranger.recvType(PktType::Close, 500).empty());
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+
+    // Close counts only from the peer.
+    Pkt_Build_Close(&n);
+    stranger.send(n, s->localPort);
+    peer.drain(100);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+    peer.send(n, s->localPort);
+    EXPECT_TRUE(waitStatus(s.get(), -12, 1000));
+    CSession_Free(s);
+}
+
+TEST(Dispatch, ShortCorruptAndForeignDatagramsAreDroppedAndCounted) {
+    TestStack ts;
+    RawPeer peer, stranger;
+    CSessionPtr s = makeSession(ts.stack, kKindDevice);
+    forceConnected(s.get(), peer.addr());
+    PktNode drw;
+    const uint8_t payload[4] = {1, 2, 3, 4};
+    Pkt_Build_Drw(&drw, 0, 0, payload, 4);
+    std::vector<std::vector<uint8_t>> bad = {
+        {0xF1, 0xE0},                                       // shorter than a header
+        {0xF2, 0xE0, 0x00, 0x00},                           // bad magic
+        {0xF1, 0xE0, 0x00, 0x08},                           // header promises a body that is missing
+        {0xF1, 0xD0, 0x00, 0x02, 0xD1, 0x00},               // Drw body cut inside its header
+        {0xF1, 0xD1, 0x00, 0x06, 0xD1, 0x00, 0x00, 0x05, 0, 1},  // DrwAck count disagrees
+        {0xF1, 0x77, 0x00, 0x00},                           // unknown type
+    };
+    uint32_t before = s->droppedPkts;
+    for (const auto &d : bad) peer.sendBytes(d.data(), d.size(), s->localPort);
+    stranger.send(drw, s->localPort);  // channel data from someone else
+    EXPECT_TRUE(waitFor([&] { return s->droppedPkts - before == bad.size() + 1; }, 2000)) << s->droppedPkts - before;
+    uint8_t buf[8];
+    EXPECT_EQ(CSession_DataRead(s.get(), 0, buf, sizeof buf), 0);
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+    CSession_Free(s);
+}
+
+TEST(Heartbeat, SilentPeerIsClosedAtTheTwelfthStepDirectAndSeventeenthRelayed) {
+    TestStack ts;
+    RawPeer peer;
+    struct Case {
+        uint8_t mode;
+        int closingStep;
+    } cases[] = {{kModeDirect, 12}, {kModeRelay, 17}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        CSessionPtr s = makeSession(ts.stack, kKindClient);
+        forceConnected(s.get(), peer.addr(), c.mode);
+        for (int step = 1; step < c.closingStep; ++step) ASSERT_EQ(CSession_Maintain(s.get(), 1), 0) << step;
+        EXPECT_EQ(CSession_Maintain(s.get(), 1), -13);
+        auto types = countTypes(peer.drain(150));
+        EXPECT_EQ(types[uint8_t(PktType::Alive)], c.closingStep - 1);
+        EXPECT_EQ(types[uint8_t(PktType::Close)], 1);
+        EXPECT_EQ(CSession_Maintain(s.get(), 1), -13);
+        CSession_Free(s);
+    }
+}
+
+TEST(Heartbeat, APacketFromThePeerRestartsTheCount) {
+    TestStack ts;
+    RawPeer peer;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    forceConnected(s.get(), peer.addr());
+    for (int step = 0; step < 10; ++step) CSession_Maintain(s.get(), 1);
+    PktNode n;
+    Pkt_Build_Alive(&n);
+    peer.send(n, s->localPort);
+    ASSERT_TRUE(waitFor([&] {
+        uint16_t hb = 99;
+        CSession_Status_Get(s.get(), nullptr, &hb);
+        return hb == 0;
+    }, 1000));
+    for (int step = 1; step < 12; ++step) ASSERT_EQ(CSession_Maintain(s.get(), 1), 0) << step;
+    EXPECT_EQ(CSession_Maintain(s.get(), 1), -13);
+    CSession_Free(s);
+}
+
+TEST(Heartbeat, TheResponseThreadClosesSilentSessions) {
+    TestStack ts;
+    RawPeer directPeer, relayPeer;
+    CSessionPtr direct = makeSession(ts.stack, kKindClient);
+    CSessionPtr relayed = makeSession(ts.stack, kKindDevice);
+    forceConnected(direct.get(), directPeer.addr(), kModeDirect);
+    forceConnected(relayed.get(), relayPeer.addr(), kModeRelay);
+    ts.stack.attachSession(direct);
+    ts.stack.attachSession(relayed);
+    ASSERT_EQ(ts.stack.RespThread_Start(), 0);
+    EXPECT_TRUE(waitStatus(direct.get(), -13, 8000));
+    EXPECT_TRUE(waitStatus(relayed.get(), -13, 8000));
+    ts.stack.RespThread_Stop();
+    auto d = countTypes(directPeer.drain(50));
+    auto r = countTypes(relayPeer.drain(50));
+    EXPECT_EQ(d[uint8_t(PktType::Alive)], 11);
+    EXPECT_EQ(d[uint8_t(PktType::Close)], 1);
+    EXPECT_EQ(r[uint8_t(PktType::Alive)], 16);
+    EXPECT_EQ(r[uint8_t(PktType::Close)], 1);
+}
+
+TEST(Dispatch, SessionLanSearchGoesToTheDirectedBroadcast) {
+    struct Case {
+        const char *lan, *want;
+    } cases[] = {{"192.168.0.5", "192.168.0.255"}, {"192.168.1.20", "192.168.1.255"},
+                 {"172.20.5.7", "172.20.255.255"}, {"10.1.2.3", "10.255.2.255"}};
+    for (const Case &c : cases) {
+        sockaddr_in lan{};
+        inet_pton(AF_INET, c.lan, &lan.sin_addr);
+        sockaddr_in b = LanSearch_BroadcastAddr(lan);
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &b.sin_addr, text, sizeof text);
+        EXPECT_STREQ(text, c.want);
+        EXPECT_EQ(ntohs(b.sin_port), 32108);
+    }
+}
