@@ -366,7 +366,9 @@ int g726_state_create(uint8_t bitrule, uint8_t coding, G726State **handle) {
         return 0;
     }
     if (coding > AUDIO_ENCODING_LINEAR) {
-        WZ_LOG(Wz_LogE, "coding==AUDIO_ENCODING_ALAW || coding==AUDIO_ENCODING_ULAW || coding==AUDIO_ENCODING_LINEAR", 1, 1);
+        WZ_LOG(Wz_LogE,
+               "coding==AUDIO_ENCODING_ALAW || coding==AUDIO_ENCODING_ULAW || coding==AUDIO_ENCODING_LINEAR",
+               1, 1);
         return 0;
     }
     auto *h = new (std::nothrow) G726State{nullptr, bitrule, coding};
@@ -402,7 +404,8 @@ int g726_pack(uint8_t *out, const uint8_t *codes, int num_cw, int bits) {
 int g726_encode(G726State *handle, const uint8_t *inBuf, int inLen, uint8_t *outBuf, int outCap,
                 int *outLen) {
     if (!validHandle(handle) || !inBuf || !outBuf || inLen <= 0 || outCap < 0 || !outLen) {
-        WZ_LOG(Wz_LogE, "pHandle != NULL && inBuf != NULL && outBuf != NULL && inLen > 0 && outLen != NULL", 1, 1);
+        WZ_LOG(Wz_LogE, "pHandle != NULL && inBuf != NULL && outBuf != NULL && inLen > 0 && outLen != NULL",
+               1, 1);
         if (outLen) *outLen = 0;
         return -1;
     }

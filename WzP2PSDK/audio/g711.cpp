@@ -1,15 +1,14 @@
 #include "WzP2PSDK/audio/g711.h"
 
 #include <bit>
-#include <cstdlib>
 
 namespace {
 
 constexpr int kUlawBias = 132;
 constexpr int kUlawClip = 32635;
 
-// Segment of a magnitude whose top bit is above the 8 bits a first segment
-// holds: 0 for values below 256, up to 8 past the last segment.
+// Segment of a 15-bit magnitude: 0 below 256, one more for every doubling
+// above, 7 for the top segment.
 constexpr int segmentOf(unsigned v) { return std::bit_width(v | 0xFFu) - 8; }
 
 }  // namespace

@@ -110,6 +110,8 @@ int32_t encodeFrame(PCMToAACState *s) {
         len = e->pkt->size + kAdtsHeaderBytes;
         writeAdtsHeader(s->outBuf, len);
         std::memcpy(s->outBuf + kAdtsHeaderBytes, e->pkt->data, size_t(e->pkt->size));
+    } else {
+        WZ_LOG(Wz_LogE1, "", e->pkt->size, 0, 1, 1);
     }
     av_packet_unref(e->pkt);
     return len;
