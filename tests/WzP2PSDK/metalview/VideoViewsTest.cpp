@@ -221,6 +221,42 @@ TEST(VideoViews, AllInOneViewConvertsAndDrawsItself)
     delete view;  // while its render thread runs
 }
 
+// Run with QT_SCALE_FACTOR=2 (a second CTest entry): a 200 x 112 point view
+// has a framebuffer of 400 x 224 pixels, which the picture fills only when
+// the view knows it is on a Retina screen.
+TEST(VideoViewsRetina, RetinaViewportFillsTheDoubledFramebuffer)
+{
+    QWidget window;
+    window.resize(200, 112);
+    WzSubMTKView view(QRectF(0, 0, 200, 112), "cam-r", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (view.devicePixelRatioF() != 2.0)
+        GTEST_SKIP() << "needs a device pixel ratio of 2";
+    CVPixelBufferRef buf;
+    ASSERT_EQ(CVPixelBufferCreate({kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, kW, kH, 0}, &buf),
+              kCVReturnSuccess);
+    ASSERT_EQ(WzFillPixelBufferFromYuvFrame(buf.get(), bars().yuv.data(), kW, kH), kCVReturnSuccess);
+
+    for (const bool retina : {false, true}) {
+        SCOPED_TRACE(retina ? "retina" : "not retina");
+        view.setISRetina(retina);
+        const quint64 before = view.mtkView()->drawnFrames();
+        ASSERT_TRUE(view.WzrenderWithPixelBuffer(buf, shared()));
+        ASSERT_TRUE(waitUntil([&] { return view.mtkView()->drawnFrames() > before; }));
+        QImage image = view.mtkView()->grabFramebuffer();
+        image.setDevicePixelRatio(1.0);
+        ASSERT_EQ(image.size(), QSize(400, 224));
+        if (retina) {
+            expectBars(image, image.rect());
+        } else {
+            // Unscaled, the picture takes the top-left quarter only.
+            expectBars(image, QRect(0, 0, 200, 112));
+            EXPECT_EQ(image.pixelColor(300, 170), QColor(Qt::black));
+        }
+    }
+}
+
 TEST(VideoViews, ZeroSizedViewDrawsNothing)
 {
     QWidget window;
