@@ -6,8 +6,6 @@
 #include "WzP2PSDK/metalview/MetalViewLog.h"
 #include "WzP2PSDK/metalview/PixelBufferFill.h"
 
-Q_LOGGING_CATEGORY(lcMetalView, "wz.metalview", QtInfoMsg)
-
 WzPlayChange::WzPlayChange(Source source, std::shared_ptr<WzCamera> camera, std::shared_ptr<WzPlayer> player,
                            Timing timing)
     : source_(source), timing_(timing), mcam_(std::move(camera)), mplay_(std::move(player)),
