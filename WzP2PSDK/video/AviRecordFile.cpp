@@ -103,7 +103,7 @@ struct AVIReader {
     uint32_t samplesPerSec = 0;
     uint16_t blockAlign = 0, bitsPerSample = 0;
     std::vector<KeyIndexEntry> index;
-    std::vector<uint8_t> buffer;
+    FrameBuffer buffer;
     int entries = 0;
     int flag = 0;
     uint64_t fileSize = 0;
@@ -176,7 +176,7 @@ int openReader(AVIReader *r, const char *path) {
     r->samplesPerSec = wz::rl32(b + 12);
     r->blockAlign = wz::rl16(b + 20);
     r->bitsPerSample = wz::rl16(b + 22);
-    r->buffer.resize(ReaderBufferSize(r->info.width));
+    if (!r->buffer.reserve(ReaderBufferSize(r->info.width))) return kAviErrNoMem;
     r->index.resize(kKeyIndexEntries);
     uint8_t movi[12];
     if (std::fread(movi, 1, 12, r->file) != 12) return kAviErrHeader;
@@ -346,16 +346,9 @@ int AVI_ReadFrame(AVIReader *r, AviFrameInfo *info, int flag) {
     }
     info->time = int64_t(*time) * 10000;
     const size_t room = flag == 0 ? kPayloadRoom : 0;
-    if (uint64_t(size) + room > kMaxFrameBuffer) {
+    if (!r->buffer.reserve(room + size_t(size))) {
         WZ_REC_LOG1("", int(size));
         return -1;
-    }
-    if (room + size > r->buffer.size()) {
-        try {
-            r->buffer.resize(room + size);
-        } catch (const std::bad_alloc &) {
-            return -1;
-        }
     }
     uint8_t *data = r->buffer.data() + room;
     if (std::fread(data, 1, size, r->file) != size) return kAviErrRead;

@@ -341,8 +341,7 @@ int openReader(MP4Reader *rd, const char *path) {
         rd->paramHeader.insert(rd->paramHeader.end(), sc, sc + 4);
         rd->paramHeader.insert(rd->paramHeader.end(), ps->begin(), ps->end());
     }
-    rd->buffer.resize(ReaderBufferSize(rd->width));
-    return 0;
+    return rd->buffer.reserve(ReaderBufferSize(rd->width)) ? 0 : kMp4ErrNoMem;
 }
 
 // Turns the 4-byte lengths in front of the NAL units back into start codes.
@@ -357,17 +356,6 @@ void lengthsToStartCodes(uint8_t *p, size_t size) {
         if (len > size - pos - 4) break;
         pos += 4 + len;
     }
-}
-
-bool ensureBuffer(MP4Reader *r, uint64_t need) {
-    if (need <= r->buffer.size()) return true;
-    if (need > kMaxFrameBuffer) return false;
-    try {
-        r->buffer.resize(size_t(need));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
 }
 
 bool readAt(FILE *f, uint32_t offset, uint8_t *into, size_t n) {
@@ -430,7 +418,7 @@ int MP4_ReadFrame(MP4Reader *r, RecFrameInfo *info) {
         const bool key = r->nextKey < t.keyFrames.size() && t.keyFrames[r->nextKey] == i + 1;
         const size_t head = key ? r->paramHeader.size() : 0;
         const uint32_t size = t.videoSizes[i];
-        if (!ensureBuffer(r, uint64_t(head) + size)) {
+        if (!r->buffer.reserve(head + size_t(size))) {
             WZ_REC_LOG1("", int(size));
             return kMp4ErrIo;
         }
@@ -452,7 +440,7 @@ int MP4_ReadFrame(MP4Reader *r, RecFrameInfo *info) {
         const uint32_t i = r->nextAudio;
         const uint32_t size = t.audioSizes[i];
         const uint32_t length = size + 7;
-        if (size > 0x1FFF - 7 || !ensureBuffer(r, length)) {
+        if (size > 0x1FFF - 7 || !r->buffer.reserve(length)) {
             WZ_REC_LOG1("", int(size));
             return kMp4ErrIo;
         }

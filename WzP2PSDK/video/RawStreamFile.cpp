@@ -22,7 +22,7 @@ struct H264Reader {
     std::mutex lock;
     H264FileHeader header;
     std::vector<KeyIndexEntry> index;
-    std::vector<uint8_t> buffer;
+    FrameBuffer buffer;
     int entries = 0;
     int flag = 0;
     uint64_t fileSize = 0;
@@ -58,20 +58,28 @@ bool fileSizeOf(FILE *f, uint64_t &size) {
     return true;
 }
 
-// Reads the index head and, after "KQFI", the index itself. Returns the
-// duration of the head in ms (0 without an index).
-uint32_t readIndex(FILE *f, uint64_t fileSize, std::vector<KeyIndexEntry> &index) {
+// Reads the index head at the tail; false without "KQFI".
+bool readIndexHead(FILE *f, uint64_t fileSize, uint32_t &durationMs) {
     uint8_t head[16];
     if (fseeko(f, off_t(fileSize - kRawTailBytes), SEEK_SET) != 0 || std::fread(head, 1, 16, f) != 16 ||
         wz::rl32(head) != kRawIndexMagic)
-        return 0;
+        return false;
+    durationMs = wz::rl32(head + 8);
+    return true;
+}
+
+// Reads the index behind its head. Returns the head's duration in ms (0
+// without an index).
+uint32_t readIndex(FILE *f, uint64_t fileSize, std::vector<KeyIndexEntry> &index) {
+    uint32_t duration = 0;
+    if (!readIndexHead(f, fileSize, duration)) return 0;
     std::vector<uint8_t> raw(kRawIndexBytes);
     if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) return 0;
     index.resize(kKeyIndexEntries);
     for (int i = 0; i < kKeyIndexEntries; ++i) {
         index[size_t(i)] = {wz::rl32(&raw[size_t(i) * 8]), wz::rl32(&raw[size_t(i) * 8 + 4])};
     }
-    return wz::rl32(head + 8);
+    return duration;
 }
 
 int openFile(const char *path, FILE *&f, uint64_t &size, H264FileHeader &header) {
@@ -108,8 +116,8 @@ int H264_Get_Stream_Info(const char *path, uint32_t *width, uint32_t *height, ui
         if (!fileSizeOf(f, size) || size < kRawTailBytes) {
             rc = kRawErrShort;
         } else if (duration) {
-            std::vector<KeyIndexEntry> index;
-            *duration = readIndex(f, size, index) / 1000;
+            uint32_t ms = 0;
+            *duration = readIndexHead(f, size, ms) ? ms / 1000 : 0;
         }
     }
     std::fclose(f);
@@ -126,7 +134,7 @@ int H264_CreateReader(H264Reader **handle, const char *path, int flag) {
     int rc = openFile(path, r->file, r->fileSize, r->header);
     if (rc == 0) {
         try {
-            r->buffer.resize(ReaderBufferSize(r->header.width));
+            if (!r->buffer.reserve(ReaderBufferSize(r->header.width))) rc = kRawErrNoMem;
             r->duration = readIndex(r->file, r->fileSize, r->index) / 1000;
         } catch (const std::bad_alloc &) {
             rc = kRawErrNoMem;
@@ -154,16 +162,9 @@ int H264_ReadFrame(H264Reader *r, RecFrameInfo *info, int flag) {
     if (std::fread(head, 1, 16, r->file) != 16) return -1;
     const uint32_t length = wz::rl32(head + 4);
     const size_t room = flag == 0 ? kPayloadRoom : 0;
-    if (uint64_t(length) + room > kMaxFrameBuffer) {
+    if (!r->buffer.reserve(room + length)) {
         WZ_REC_LOG1("", length);
         return -1;
-    }
-    if (room + length > r->buffer.size()) {
-        try {
-            r->buffer.resize(room + length);
-        } catch (const std::bad_alloc &) {
-            return -1;
-        }
     }
     if (std::fread(r->buffer.data() + room, 1, length, r->file) != length) return -1;
     info->timestamp = wz::rl32(head + 8);

@@ -2,7 +2,10 @@
 // Frame descriptors that the recording-file readers fill for the local
 // player, and the frame-buffer size every reader and the player choose by
 // picture width.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 // "KQVF" / "KQAF" as little-endian u32, the media frame types on the wire.
 constexpr uint32_t kRecFrameVideo = 0x4656514B;
@@ -33,4 +36,26 @@ namespace wzrec {
 // Readers start with ReaderBufferSize and grow their buffer up to this for
 // a frame that does not fit: real streams exceed the table now and then.
 constexpr uint32_t kMaxFrameBuffer = 32u << 20;
+
+// A reader's frame buffer: allocated without clearing (every read fills
+// what it hands out), grown for a larger frame up to kMaxFrameBuffer.
+class FrameBuffer {
+public:
+    bool reserve(size_t n) {
+        if (n <= size_) return true;
+        if (n > kMaxFrameBuffer) return false;
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[n]);
+        if (!bigger) return false;
+        data_ = std::move(bigger);
+        size_ = n;
+        return true;
+    }
+    uint8_t *data() { return data_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+
 }  // namespace wzrec

@@ -57,7 +57,7 @@ int MP4_DestroyWriter(MP4Writer *w);
 struct MP4Reader {
     std::mutex lock;
     FILE *file = nullptr;
-    std::vector<uint8_t> buffer;  // frame buffer, sized by width
+    wzrec::FrameBuffer buffer;  // sized by width
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> vps, sps, pps, sei;
     std::vector<uint8_t> paramHeader;  // start codes and parameter sets put in front of key frames
