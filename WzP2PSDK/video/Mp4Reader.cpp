@@ -236,8 +236,8 @@ int parseVideoTrack(MP4Reader *rd, const TrackInfo &t, uint64_t fileSize) {
     } else {
         return kBadLayout;
     }
-    WZ_REC_LOG1("mp4_createreader: spslen ", int(rd->sps.size()));
-    WZ_REC_LOG1("mp4_createreader: ppslen ", int(rd->pps.size()));
+    WZ_REC_INFO1("mp4_createreader: spslen ", int(rd->sps.size()));
+    WZ_REC_INFO1("mp4_createreader: ppslen ", int(rd->pps.size()));
     MP4SampleTables &tb = rd->tables;
     if (!loadSamples(t.stbl, t.timescale, fileSize, tb.videoSizes, tb.videoOffsets, tb.videoDurations))
         return kBadLayout;
@@ -255,7 +255,7 @@ int parseVideoTrack(MP4Reader *rd, const TrackInfo &t, uint64_t fileSize) {
     }
     rd->videoCount = uint32_t(tb.videoSizes.size());
     rd->duration = uint32_t(t.duration * 1000 / t.timescale);
-    WZ_REC_LOG1("filetime::", rd->duration);
+    WZ_REC_INFO1("filetime::", rd->duration);
     return 0;
 }
 
@@ -386,7 +386,7 @@ uint32_t ReaderBufferSize(uint32_t width) {
 int MP4_CreateReader(MP4Reader **handle, const char *path, int) {
     if (!handle || !path) return kMp4ErrArg;
     *handle = nullptr;
-    WZ_REC_LOG(path);
+    WZ_REC_INFO_STR("mp4_createreader: open ", path);
     MP4Reader *r = new (std::nothrow) MP4Reader;
     if (!r) return kMp4ErrNoMem;
     int rc;
