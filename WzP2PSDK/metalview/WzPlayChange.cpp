@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "WzP2PSDK/data/PlaneLayout.h"
-#include "WzP2PSDK/metalview/MetalViewLog.h"
 #include "WzP2PSDK/metalview/PixelBufferFill.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
 
 WzPlayChange::WzPlayChange(Source source, std::shared_ptr<WzCamera> camera, std::shared_ptr<WzPlayer> player,
                            Timing timing)
@@ -94,7 +94,7 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
             try {
                 yuvBuff_.resize(size_t(layout.totalSize));
             } catch (const std::bad_alloc &) {
-                qCWarning(lcMetalView) << "setYuvFrame: no memory for a" << width << "x" << height << "picture";
+                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no memory for a picture of"), width, height, 0, 1, 1);
                 return;
             }
             video_width_ = width;
@@ -133,7 +133,7 @@ bool WzPlayChange::waitUntilEnded()
 
 void WzPlayChange::doMTKRenderProc()
 {
-    qCDebug(lcMetalView) << "render thread started";
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread started"), 1, 0);
     {
         std::unique_lock<std::mutex> threadLock(threadLock_);
         while (!stopRequested_) {
@@ -156,7 +156,7 @@ void WzPlayChange::doMTKRenderProc()
             threadCond_.wait_for(threadLock, timing_.secondWait);
         }
     }
-    qCDebug(lcMetalView) << "render thread leaving: releasing pixel buffers";
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);
     // Released outside the locks: their destructors may call back in.
     std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
     std::shared_ptr<WzCamera> oldCamera;
@@ -176,7 +176,7 @@ void WzPlayChange::doMTKRenderProc()
         oldCamera = std::move(mcam_);
         oldPlayer = std::move(mplay_);
     }
-    qCDebug(lcMetalView) << "render thread ended";
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread ended"), 1, 0);
 }
 
 void WzPlayChange::releaseBuffers()
@@ -201,7 +201,7 @@ bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int heig
         const CVPixelBufferAttributes attrs{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, width, height, width};
         const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
         if (rc != kCVReturnSuccess) {
-            qCWarning(lcMetalView) << Q_FUNC_INFO << __LINE__ << "pool creation failed" << rc;
+            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
             return false;
         }
     }
@@ -212,7 +212,7 @@ bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int heig
     if (rc != kCVReturnSuccess) {
         // Receivers that hold every buffer would otherwise log five times a second.
         if (!bufferShortageLogged_)
-            qCWarning(lcMetalView) << Q_FUNC_INFO << __LINE__ << "no free pixel buffer" << rc;
+            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("no free pixel buffer"), rc, 0, 1, 1);
         bufferShortageLogged_ = true;
         return false;
     }

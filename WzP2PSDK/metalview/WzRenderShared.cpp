@@ -2,7 +2,7 @@
 
 #include <QOpenGLContext>
 
-#include "WzP2PSDK/metalview/MetalViewLog.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ GLuint compile(QOpenGLExtraFunctions *f, GLenum type, const char *source)
     if (!ok) {
         char log[1024] = {};
         f->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        qCWarning(lcMetalView) << "shader compile failed:" << log;
+        WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("shader compile failed"), QString::fromUtf8(log), 1, 1);
         f->glDeleteShader(shader);
         return 0;
     }
@@ -84,7 +84,7 @@ GLuint buildProgram(QOpenGLExtraFunctions *f)
         if (!ok) {
             char log[1024] = {};
             f->glGetProgramInfoLog(program, sizeof log, nullptr, log);
-            qCWarning(lcMetalView) << "program link failed:" << log;
+            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("program link failed"), QString::fromUtf8(log), 1, 1);
             f->glDeleteProgram(program);
             program = 0;
         }
