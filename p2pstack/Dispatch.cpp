@@ -317,7 +317,7 @@ void CSession_PunchPkt_Deal(CSession *s, const PktNode *node) {
     PktNode rdy;
     if (Pkt_Build_P2pRdy(&rdy, s->uid) <= 0) return;
     repeatToSource(s, rdy, node, 3, 20);
-    if (s->bCorD != kKindClient) {
+    if (!isClientKind(s->bCorD)) {
         setAddr(s, s->clientAddr, node->from);
         s->bMode = kModeDirect;
     } else {

@@ -139,6 +139,14 @@ void _RecvThread_Stop(CSession *s) {
 
 // ---- creation and release ----------------------------------------------------------
 
+// Runs only once no worker holds the session any more, possibly on the last
+// worker itself when the owner dropped its reference without CSession_Free.
+CSession::~CSession() {
+    if (sendThread.joinable()) sendThread.detach();
+    if (recvThread.joinable()) recvThread.detach();
+    if (socket > 0) Skt_Close(socket);
+}
+
 CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const char *uidText, uint16_t localPort,
                          int settimeout, uint32_t svrNmb, const sockaddr_in *servers, NetInfoStore *,
                          uint32_t channelCount, uint32_t queueSize, int payloadSize, int *result) {
@@ -300,7 +308,7 @@ int CSession_SessionInfo_Get(CSession *s, SessionInfo *info) {
     info->Socket = s->socket;
     {
         std::lock_guard<std::mutex> g(s->addrLock);
-        info->RemoteAddr = s->bCorD == kKindClient ? s->devAddr : s->clientAddr;
+        info->RemoteAddr = isClientKind(s->bCorD) ? s->devAddr : s->clientAddr;
         info->MyWanAddr = s->wanAddr;
         UidRecord_ToText(s->uid, info->UID, sizeof info->UID);
     }

@@ -67,6 +67,11 @@ struct SuperDevRecord {
 };
 
 struct CSession {
+    CSession() = default;
+    ~CSession();
+    CSession(const CSession &) = delete;
+    CSession &operator=(const CSession &) = delete;
+
     Stack *stack = nullptr;  // the process-wide state this session belongs to
 
     // Guarded by statusLock.

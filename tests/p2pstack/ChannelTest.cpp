@@ -92,6 +92,7 @@ TEST(ChannelReceive, OutOfOrderAndRepeatedPacketsAreReadInOrderAndAllAcknowledge
     ASSERT_TRUE(waitFor(
         [&] {
             CSession_BufferCheck(s.get(), 2, nullptr, &readable);
+            std::lock_guard<std::mutex> g(s->ackLists[2]->mutex);
             return readable == 900 && s->ackLists[2]->count == 4;
         },
         2000));
