@@ -1,0 +1,2 @@
+# Link needs of camsim_lib: each engineer appends, nobody removes.
+list(APPEND CAMSIM_DEPS wz_base)
