@@ -158,6 +158,9 @@ void loadIndex(AVIReader *r, uint32_t moviSize) {
         count -= n;
     }
     if (any) r->duration = last;
+}
+
+void splitDuration(AVIReader *r) {
     r->hours = r->duration / 3600000;
     r->minutes = r->duration / 60000 % 60;
     r->seconds = r->duration / 1000 % 60;
@@ -180,10 +183,12 @@ int openReader(AVIReader *r, const char *path) {
     r->index.resize(kKeyIndexEntries);
     uint8_t movi[12];
     if (std::fread(movi, 1, 12, r->file) != 12) return kAviErrHeader;
-    r->duration = r->info.duration;
+    // in ms like the index times, so that seeks compare like with like
+    r->duration = uint32_t(uint64_t(r->info.totalFrames) * 1000 / f);
     r->indexLoaded = true;
     const uint32_t moviSize = wz::rl32(movi + 4);
     if (moviSize != 0) loadIndex(r, moviSize);
+    splitDuration(r);
     return fseeko(r->file, kFirstChunkAt, SEEK_SET) == 0 ? 0 : kAviErrHeader;
 }
 
@@ -391,6 +396,36 @@ int AVI_SeekNextIFrame(AVIReader *r) {
         return 0;
     }
     return -1;
+}
+
+int AVI_ScanIndex(AVIReader *r) {
+    if (!r) return kAviErrHandle;
+    std::lock_guard<std::mutex> g(r->lock);
+    if (!r->file) return kAviErrHandle;
+    const uint32_t video = tag("00dc"), audio = tag("01wb");
+    static const uint8_t keyStart[5] = {0, 0, 0, 1, 0x67};
+    r->entries = 0;
+    uint32_t counter = 0, last = 0;
+    uint64_t at = kFirstChunkAt;
+    for (;;) {
+        uint8_t head[13];
+        if (fseeko(r->file, off_t(at), SEEK_SET) != 0 || std::fread(head, 1, 8, r->file) != 8) break;
+        const uint32_t id = wz::rl32(head), size = wz::rl32(head + 4);
+        if (id != video && id != audio) break;
+        if (id == video) {
+            last = counter * r->framePeriod;
+            if (size >= 5 && std::fread(head + 8, 1, 5, r->file) == 5 && std::memcmp(head + 8, keyStart, 5) == 0 &&
+                r->entries < kKeyIndexEntries)
+                r->index[size_t(r->entries++)] = {uint32_t(at), last};
+            if (size > 23) ++counter;
+        }
+        at += 8 + uint64_t(size);
+    }
+    if (counter) r->duration = last;
+    splitDuration(r);
+    if (fseeko(r->file, kFirstChunkAt, SEEK_SET) != 0) return kAviErrRead;
+    r->videoTime = r->audioTime = 0;
+    return r->entries;
 }
 
 int AVI_GetReadPercent(AVIReader *r) {

@@ -36,6 +36,11 @@ int AVI_ReadFrame(AVIReader *r, AviFrameInfo *info, int flag);
 int AVI_SeekFrame(AVIReader *r, int targetMs);
 // To the next indexed key frame at or after the current video time.
 int AVI_SeekNextIFrame(AVIReader *r);
+// Rebuilds the key-frame index from the movi chunks (for a file whose idx1
+// is missing): H.264 chunks that begin 00 00 00 01 67 are key frames.
+// Returns the number of entries, or a negative code; the reader is back at
+// the first chunk.
+int AVI_ScanIndex(AVIReader *r);
 int AVI_GetReadPercent(AVIReader *r);
 // Duration (ms) as hours, minutes, seconds, with the frame rate and size.
 int AVI_GetDuration(AVIReader *r, uint32_t *hours, uint32_t *minutes, uint32_t *seconds, uint32_t *frameRate,

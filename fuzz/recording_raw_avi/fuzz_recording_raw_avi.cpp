@@ -36,6 +36,7 @@ void readAvi(const char *path, int flag) {
         if (AVI_SeekFrame(r, ms) == 0) AVI_ReadFrame(r, &f, flag);
     }
     AVI_SeekNextIFrame(r);
+    if (AVI_ScanIndex(r) > 0) AVI_SeekFrame(r, 1000);
     AVI_DestroyReader(r, flag);
 }
 

@@ -14,6 +14,7 @@ using namespace rectest;
 namespace {
 
 const char *kH264 = "recording/h264_320x240.h264";
+const char *kH265 = "recording/h265_320x240.h265";
 
 std::vector<uint8_t> record(uint32_t type, const std::vector<uint8_t> &payload, uint32_t ts, uint32_t key) {
     wz::ByteBuffer r;
@@ -188,15 +189,15 @@ TEST(KeyFrameIndex, SeekEntriesOfTheHalvingSearch) {
     }
 }
 
-// An AVI recording of the fixture with G.711 A-law audio.
-std::vector<Written> writeAvi(const std::string &path, int fps = 25) {
-    const auto frames = loadFrames(kH264, 4);
-    std::vector<uint8_t> alaw;
-    wztest::run("ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=8000 -t 3 -ac 1 -f alaw -", nullptr);
+// An AVI recording of a fixture with G.711 A-law (160 bytes) or G.726
+// 16 kbit/s (40 bytes) audio blocks every 20 ms.
+std::vector<Written> writeAvi(const std::string &path, int codec = 4, bool g726 = false) {
+    const auto frames = loadFrames(codec == 4 ? kH264 : kH265, codec);
     AVIWriter *w = nullptr;
     EXPECT_EQ(0, AVI_CreateWriter(&w, path.c_str()));
-    EXPECT_EQ(0, AVI_SetVideoStreamParams(w, 0, uint16_t(fps), 320, 240));
-    EXPECT_EQ(0, AVI_SetAudioStreamParams(w, 0, 1, 8000, 8000, 1, 8));
+    EXPECT_EQ(0, AVI_SetVideoStreamParams(w, codec == 4 ? 0 : 1, 25, 320, 240));
+    if (g726) EXPECT_EQ(0, AVI_SetAudioStreamParams(w, 1, 1, 8000, 2000, 1, 2));
+    else EXPECT_EQ(0, AVI_SetAudioStreamParams(w, 0, 1, 8000, 8000, 1, 8));
     EXPECT_EQ(0, AVI_BeginWriting(w));
     EXPECT_EQ(kAviErrArg, AVI_SetVideoStreamParams(w, 0, 25, 320, 240));
     std::vector<Written> out;
@@ -204,7 +205,7 @@ std::vector<Written> writeAvi(const std::string &path, int fps = 25) {
         const uint32_t ts = uint32_t(i) * 40;
         out.push_back({frames[i].key ? 0u : 1u, ts, frames[i].key, frames[i].bytes});
         for (int a = 0; a < 2; ++a) {
-            std::vector<uint8_t> block(160);
+            std::vector<uint8_t> block(g726 ? 40 : 160);
             for (size_t k = 0; k < block.size(); ++k) block[k] = uint8_t(0xD5 ^ ((i * 320 + size_t(a) * 160 + k) % 7));
             out.push_back({2, ts, 0, block});
         }
@@ -215,18 +216,25 @@ std::vector<Written> writeAvi(const std::string &path, int fps = 25) {
 }
 
 TEST(AviRecordFile, FfprobeReadsWhatWeWriteAndTheVideoDecodesLikeTheSource) {
-    wztest::TempDir dir;
-    const std::string path = dir.str() + "/rec.avi";
-    writeAvi(path);
-    const std::string probe = probeStreams(path);
-    EXPECT_NE(std::string::npos, probe.find("codec_name=h264\ncodec_type=video\nwidth=320\nheight=240")) << probe;
-    EXPECT_NE(std::string::npos, probe.find("codec_name=pcm_alaw\ncodec_type=audio\nsample_rate=8000\nchannels=1")) << probe;
-    EXPECT_NE(std::string::npos, probe.find("nb_frames=75")) << probe;
-    EXPECT_EQ("", decodeErrors(path));
-    EXPECT_EQ(videoFrameHashes(wztest::fixture(kH264)), videoFrameHashes(path));
-    std::string idx;
-    wztest::run("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" + path + "' | grep -c K", &idx);
-    EXPECT_EQ("3\n", idx);  // key flags from idx1
+    const struct {
+        int codec;
+        bool g726;
+        const char *video, *audio;
+    } cases[] = {{4, false, "h264", "pcm_alaw"}, {5, true, "hevc", "adpcm_g726"}};
+    for (const auto &c : cases) {
+        wztest::TempDir dir;
+        const std::string path = dir.str() + "/rec.avi";
+        writeAvi(path, c.codec, c.g726);
+        const std::string probe = probeStreams(path);
+        EXPECT_NE(std::string::npos, probe.find("codec_name=" + std::string(c.video) + "\ncodec_type=video\nwidth=320\nheight=240")) << probe;
+        EXPECT_NE(std::string::npos, probe.find("codec_name=" + std::string(c.audio) + "\ncodec_type=audio\nsample_rate=8000\nchannels=1")) << probe;
+        EXPECT_NE(std::string::npos, probe.find("nb_frames=75")) << probe;
+        EXPECT_EQ("", decodeErrors(path));
+        EXPECT_EQ(videoFrameHashes(wztest::fixture(c.codec == 4 ? kH264 : kH265)), videoFrameHashes(path));
+        std::string idx;
+        wztest::run("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 '" + path + "' | grep -c K", &idx);
+        EXPECT_EQ("3\n", idx) << c.video;  // key flags from idx1
+    }
 }
 
 TEST(AviRecordFile, ReaderTimesKeysAndSeeks) {
@@ -341,6 +349,19 @@ TEST(AviRecordFile, IndexRulesAndRefusedHeaders) {
     EXPECT_EQ(3u, s);  // 73 counted frames x 45 ms = 3285 ms
     EXPECT_EQ(0, AVI_SeekFrame(r, 3285));
     EXPECT_EQ(kAviErrRange, AVI_SeekFrame(r, 3286));
+    EXPECT_EQ(0, AVI_DestroyReader(r, 0));
+
+    // without idx1 nothing is indexed; a scan of the chunks finds the key frames
+    b = good;
+    b.resize(idx1);
+    wztest::writeFile(bad, b);
+    ASSERT_EQ(0, AVI_CreateReader_Ext(&r, bad.c_str(), 0));
+    EXPECT_EQ(-1, AVI_SeekFrame(r, 1000));  // within the 75 frames' 3000 ms, but no entries
+    EXPECT_EQ(3, AVI_ScanIndex(r));
+    ASSERT_EQ(0, AVI_SeekFrame(r, 1125));
+    ASSERT_EQ(0, AVI_ReadFrame(r, &f, 0));
+    EXPECT_EQ(1u, f.key);
+    EXPECT_EQ(int64_t(1125 + 45) * 10000, f.time);
     EXPECT_EQ(0, AVI_DestroyReader(r, 0));
 }
 

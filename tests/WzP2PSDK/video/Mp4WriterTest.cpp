@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <thread>
 
 #include "RecTestUtil.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
@@ -344,6 +345,36 @@ TEST(Mp4Writer, EmptyAndAudioOnlyRecordings) {
     const ReadBack rb = readMp4(audio);
     EXPECT_TRUE(rb.video.empty());
     EXPECT_GE(rb.audio.size(), 10u);
+}
+
+// The player's re-writing feeds video and audio from two threads into one writer.
+TEST(Mp4Writer, VideoAndAudioFromTwoThreads) {
+    wztest::TempDir dir;
+    const std::string path = dir.str() + "/two.mp4";
+    const auto frames = loadFrames("recording/h265_320x240.h265", 5);
+    const auto pcm = pcmTone(frames.size() * 2);
+    MP4Writer *w = nullptr;
+    ASSERT_EQ(0, MP4_CreateWriter(&w, path.c_str(), 0));
+    ASSERT_EQ(0, MP4_SetVideoStreamParams(w, {0, 25, 320, 240}));
+    ASSERT_EQ(0, MP4_BeginWriting(w));
+    int videoOk = 0;
+    std::thread video([&] {
+        for (size_t i = 0; i < frames.size(); ++i)
+            videoOk += MP4_WriteFrame(w, frames[i].bytes.data(), int(frames[i].bytes.size()), frames[i].key ? 0 : 1,
+                                      uint32_t(i * 40)) == 1;
+    });
+    std::thread audio([&] {
+        for (size_t b = 0; b < frames.size() * 2; ++b) MP4_WriteFrame(w, pcm.data() + b * 320, 320, kMp4Pcm, uint32_t(b * 20));
+    });
+    video.join();
+    audio.join();
+    EXPECT_EQ(0, MP4_DestroyWriter(w));
+    EXPECT_EQ(75, videoOk);
+    EXPECT_EQ("", decodeErrors(path));
+    EXPECT_EQ(videoFrameHashes(wztest::fixture("recording/h265_320x240.h265")), videoFrameHashes(path));
+    const ReadBack rb = readMp4(path);
+    EXPECT_EQ(75u, rb.video.size());
+    EXPECT_GE(rb.audio.size(), 18u);
 }
 
 // Runs in a child process: writes under a file-size limit (as a full disk
