@@ -1,12 +1,24 @@
 #include "WZP2PForMac/database/DataBase.h"
 
 #include "WZP2PForMac/database/DbSchema.h"
+#include "WZP2PForMac/database/UserPassword.h"
 
 namespace S = DbSchema;
 
 namespace {
 
 SqliteTool &tool() { return SqliteTool::shareTool(); }
+
+// A users row or change with its password in the stored form.
+SqlKeyValues withStoredPassword(SqlKeyValues values) {
+    auto it = values.find(S::password);
+    if (it != values.end()) {
+        const QString stored = UserPassword::storageForm(it->toString());
+        if (stored.isEmpty()) return {};  // no hash could be made: write nothing
+        *it = stored;
+    }
+    return values;
+}
 
 }  // namespace
 
@@ -103,6 +115,22 @@ bool DataBase::deleteOneDevItemOfOurDevicesListWithDeleteConditionDict(const Sql
     return remove(S::tab_Devices, condition);
 }
 
+bool DataBase::renameTheRegionAndItsChildren(const DevItem &region, const QString &newName) {
+    const QString oldName = region.regionName;
+    if (!region.isNodeAsRegion() || newName.isEmpty() || oldName.isEmpty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // One transaction, so a failure half-way never leaves children under a
+    // name that no region bears any more.
+    return tool().inTransaction(db_, [&] {
+        if (!tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Devices, {{S::regionName, newName}},
+                                                                  {{S::regionName, oldName}, {S::isTheRegion, "1"}}) ||
+            tool().changesOfLastStatement(db_) < 1)
+            return false;
+        return tool().DataBaseUpdateTableSetKeyValuesWhereCondition(db_, S::tab_Devices, {{S::fatherRegion, newName}},
+                                                                    {{S::fatherRegion, oldName}});
+    });
+}
+
 // tab_DevicesNeedConnect
 
 bool DataBase::isExistObjectInNeedConnectDevices_TableForTheCondition(const SqlKeyValues &condition) {
@@ -175,14 +203,16 @@ bool DataBase::deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(const Sq
 // tab_Users
 
 bool DataBase::insertIntoUsersListWithAnUser(const UserInfoModel &user) {
-    return insert(S::tab_Users, user.rowValues());
+    const SqlKeyValues row = withStoredPassword(user.rowValues());
+    return !row.isEmpty() && insert(S::tab_Users, row);
 }
 
 SqlRows DataBase::showAllUserInfoModel() { return select(S::userKeyTypes(), S::tab_Users); }
 
 bool DataBase::editTheInfosOfSelectedUserInfoModelWithChangeDict(const SqlKeyValues &change,
                                                                  const SqlKeyValues &condition) {
-    return edit(S::tab_Users, change, condition);
+    const SqlKeyValues stored = withStoredPassword(change);
+    return !stored.isEmpty() && edit(S::tab_Users, stored, condition);
 }
 
 bool DataBase::deleteOneUserOfOurUsersListWithDeleteConditionDict(const SqlKeyValues &condition) {

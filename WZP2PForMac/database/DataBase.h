@@ -3,11 +3,17 @@
 // Library folder, its five tables and the row operations the pages use. Any
 // thread may call it; one lock serialises every use of the connection.
 #include "WZP2PForMac/database/DevItem.h"
+#include "WZP2PForMac/database/QMRLockItemMutableSet.h"
 #include "WZP2PForMac/database/SqliteTool.h"
 #include "WZP2PForMac/database/UserInfoModel.h"
 
 #include <memory>
 #include <mutex>
+
+class MyDefCamera;
+
+// A lock-guarded set of the client's camera objects.
+using CameraQmrSet = QMRLockItemMutableSet<std::shared_ptr<MyDefCamera>>;
 
 class DataBase {
 public:
@@ -26,6 +32,11 @@ public:
     SqlRows showAllJustTheDeviceItem();
     bool editTheInfosOfSelectedDevItemWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition);
     bool deleteOneDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition);
+    // Renames the region rows of the region's name and moves
+    // every tab_Devices row whose fatherRegion is its old name to the new
+    // name, all in one transaction: NO, and nothing changed, when no region
+    // row matched or a statement failed. Need-connect rows keep the old name.
+    bool renameTheRegionAndItsChildren(const DevItem &region, const QString &newName);
 
     // tab_DevicesNeedConnect
     bool isExistObjectInNeedConnectDevices_TableForTheCondition(const SqlKeyValues &condition);
@@ -50,7 +61,9 @@ public:
     SqlRows showAllLocalVideoItemModel();
     bool deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(const SqlKeyValues &condition);
 
-    // tab_Users
+    // tab_Users. Passwords are written in their stored (hashed) form: a
+    // password in an insert or in a change is hashed unless it is a hash
+    // already; conditions compare with the stored value as read.
     bool insertIntoUsersListWithAnUser(const UserInfoModel &user);
     SqlRows showAllUserInfoModel();
     bool editTheInfosOfSelectedUserInfoModelWithChangeDict(const SqlKeyValues &change, const SqlKeyValues &condition);
@@ -65,6 +78,22 @@ public:
     static bool isConrectTop(const QString &text);
     static bool isABC(const QString &text);
 
+    // The six camera sets, made with the store and living as long as it.
+    CameraQmrSet &cameras_QmrSet() { return cameras_; }
+    CameraQmrSet &allCameras_QmrSet() { return allCameras_; }
+    CameraQmrSet &LiveShowCameras_QmrSet() { return liveShowCameras_; }
+    CameraQmrSet &onlineSearchArr_QmrSet() { return onlineSearchArr_; }
+    CameraQmrSet &keyAddCam_Arr_QmrSet() { return keyAddCam_Arr_; }
+    CameraQmrSet &changePwd_Arr_QmrSet() { return changePwd_Arr_; }
+    // Each setter replaces the members of its set.
+    using Cameras = QList<std::shared_ptr<MyDefCamera>>;
+    void setCameras_QmrSet(Cameras c) { cameras_.setItemArray(std::move(c)); }
+    void setAllCameras_QmrSet(Cameras c) { allCameras_.setItemArray(std::move(c)); }
+    void setLiveShowCameras_QmrSet(Cameras c) { liveShowCameras_.setItemArray(std::move(c)); }
+    void setOnlineSearchArr_QmrSet(Cameras c) { onlineSearchArr_.setItemArray(std::move(c)); }
+    void setKeyAddCam_Arr_QmrSet(Cameras c) { keyAddCam_Arr_.setItemArray(std::move(c)); }
+    void setChangePwd_Arr_QmrSet(Cameras c) { changePwd_Arr_.setItemArray(std::move(c)); }
+
 private:
     explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
     bool createTables();
@@ -77,4 +106,5 @@ private:
 
     std::mutex mutex_;  // one statement at a time on the connection
     SqliteDB db_;
+    CameraQmrSet cameras_, allCameras_, liveShowCameras_, onlineSearchArr_, keyAddCam_Arr_, changePwd_Arr_;
 };

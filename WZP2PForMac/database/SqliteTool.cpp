@@ -247,9 +247,26 @@ SqlRows SqliteTool::AllInformationDataBase(const SqliteDB &db, const SqlKeyTypes
 
 bool SqliteTool::deleteOneDataFormDatabase(const SqliteDB &db, const QString &tableName,
                                            const SqlKeyValues &condition) const {
-    if (condition.isEmpty() || !isPlainIdentifier(tableName) || !isPlainIdentifier(condition.firstKey())) return false;
-    Statement st(raw(db), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tableName, condition.firstKey()));
-    return st.ok() && st.bindAll({condition.first()}) && st.exec();
+    // Every pair must match: a caller naming one recording by camera and
+    // start time must not lose the other cameras' rows of that start time.
+    if (condition.isEmpty() || !isPlainIdentifier(tableName) || !allPlain(condition.keys())) return false;
+    QVariantList binds;
+    const QString where = equalities(condition, &binds);
+    Statement st(raw(db), QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableName, where));
+    return st.ok() && st.bindAll(binds) && st.exec();
+}
+
+bool SqliteTool::inTransaction(const SqliteDB &db, const std::function<bool()> &work) const {
+    sqlite3 *h = raw(db);
+    if (!h || sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (work() && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+int SqliteTool::changesOfLastStatement(const SqliteDB &db) const {
+    sqlite3 *h = raw(db);
+    return h ? sqlite3_changes(h) : 0;
 }
 
 bool SqliteTool::JNisExistObjectInDataBase(const SqliteDB &db, const QString &tableName,

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -58,10 +59,17 @@ public:
     SqlRows AllInformationDataBase(const SqliteDB &db, const SqlKeyTypes &keyTypes, const QString &tableName) const;
     SqlRows AllInformationDataBase(const SqliteDB &db, const SqlKeyTypes &keyTypes, const QString &tableName,
                                    const SqlKeyValues &condition) const;
-    // Deletes the rows matching the condition's first pair; YES when the statement ran.
+    // Deletes the rows matching every condition pair (callers pass one or
+    // more); an empty condition deletes nothing and answers NO; YES when the
+    // statement ran.
     bool deleteOneDataFormDatabase(const SqliteDB &db, const QString &tableName, const SqlKeyValues &condition) const;
     // YES when at least one row matches every pair.
     bool JNisExistObjectInDataBase(const SqliteDB &db, const QString &tableName, const SqlKeyValues &condition) const;
+    // Runs `work` inside one transaction: committed when it answers YES,
+    // rolled back otherwise. Answers whether the commit happened.
+    bool inTransaction(const SqliteDB &db, const std::function<bool()> &work) const;
+    // Rows changed by the connection's last INSERT, UPDATE or DELETE.
+    int changesOfLastStatement(const SqliteDB &db) const;
     // Our connections are open for their whole life.
     bool isOpenDatabese(const SqliteDB &) const { return true; }
 

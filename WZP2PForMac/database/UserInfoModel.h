@@ -7,14 +7,14 @@
 class UserInfoModel {
 public:
     QString userName;
-    QString password;
+    QString password;  // once read from tab_Users, the stored (hashed) form: never shown
     QString rootStr;
     QString oneNum;
 
     // From a tab_Users row; the number is read as an integer and kept as text.
     static UserInfoModel initWithNSDictionary(const QVariantMap &row);
     static UserInfoModel initWithUserName(const QString &userName, const QString &passWord, const QString &rootStr,
-                                          const QString &oneNumber);
+                                          const QString &oneNumber = QStringLiteral("0"));
 
     // The row written by the insert operation: the four texts by column.
     QVariantMap rowValues() const;

@@ -1,9 +1,11 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/database/DbSchema.h"
 #include "WZP2PForMac/database/SqliteTool.h"
+#include "WZP2PForMac/database/UserPassword.h"
 
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/WZP2PForMac/database/SqliteOracle.h"
 
 #include <QFile>
 
@@ -18,15 +20,7 @@ namespace S = DbSchema;
 
 namespace {
 
-// Runs SQL through the sqlite3 tool and answers its output ("|" between columns).
-std::string sqlite(const std::string &db, const std::string &sql) {
-    wztest::TempDir dir;
-    const std::string script = dir.str() + "/q.sql";
-    std::ofstream(script) << sql << "\n";
-    std::string out;
-    EXPECT_EQ(wztest::run("sqlite3 -batch '" + db + "' < '" + script + "' 2>&1", &out), 0) << out;
-    return out;
-}
+using dbtest::sqlite;
 
 unsigned modeOf(const QString &path) {
     struct stat st {};
@@ -95,8 +89,8 @@ TEST_F(Store, ValuesAreStoredLiterallyAndReadBackByDeclaredType) {
     const QString hostile = "O'Brien\"; DROP TABLE tab_Users; --%_";
     ASSERT_TRUE(store_->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName(hostile, "p'w", "user", "7")));
     ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*device("ABCD-123456-EFGHI", "Door")));
-    EXPECT_EQ(sqlite(path_, "select userName, password, oneNum, typeof(oneNum) from tab_Users;"),
-              hostile.toStdString() + "|p'w|7|integer\n");
+    EXPECT_EQ(sqlite(path_, "select userName, oneNum, typeof(oneNum) from tab_Users;"),
+              hostile.toStdString() + "|7|integer\n");
     EXPECT_EQ(sqlite(path_, "select dev_uid, dev_name, video_quality, typeof(video_quality), isTheRegion, isAutoSize "
                             "from tab_Devices;"),
               "ABCD-123456-EFGHI|Door|1|integer|0|1\n");
@@ -145,16 +139,22 @@ TEST_F(Store, NamesThatAreNotPlainIdentifiersNeverReachSql) {
 TEST_F(Store, UpdateChangesEveryColumnOfTheRowsMatchedBefore) {
     ASSERT_TRUE(store_->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("ann", "a1", "user", "0")));
     ASSERT_TRUE(store_->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("bob", "b1", "guest", "0")));
-    const SqlKeyValues old{{"userName", "ann"}, {"password", "a1"}, {"rootStr", "user"}, {"oneNum", "0"}};
+    // The page's condition carries the password as it was read back.
+    const QString stored = store_->showAllUserInfoModel()[0].value("password").toString();
+    const SqlKeyValues old{{"userName", "ann"}, {"password", stored}, {"rootStr", "user"}, {"oneNum", "0"}};
     const SqlKeyValues now{{"userName", "anna"}, {"password", "a2"}, {"rootStr", "admin"}, {"oneNum", "0"}};
     EXPECT_TRUE(store_->editTheInfosOfSelectedUserInfoModelWithChangeDict(now, old));
-    EXPECT_EQ(sqlite(path_, "select userName, password, rootStr from tab_Users order by id;"),
-              "anna|a2|admin\nbob|b1|guest\n");
+    EXPECT_EQ(sqlite(path_, "select userName, rootStr from tab_Users order by id;"), "anna|admin\nbob|guest\n");
+    const SqlRows rows = store_->showAllUserInfoModel();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(UserPassword::verify(rows[0].value("password").toString(), "a2"), UserPassword::Match::Yes);
+    EXPECT_EQ(UserPassword::verify(rows[1].value("password").toString(), "b1"), UserPassword::Match::Yes);
     // No row matching is still a statement that ran.
     EXPECT_TRUE(store_->editTheInfosOfSelectedUserInfoModelWithChangeDict(now, {{"userName", "nobody"}}));
     EXPECT_FALSE(store_->editTheInfosOfSelectedUserInfoModelWithChangeDict({}, {{"userName", "bob"}}));
     EXPECT_FALSE(store_->editTheInfosOfSelectedUserInfoModelWithChangeDict({{"password", "x"}}, {}));
-    EXPECT_EQ(sqlite(path_, "select group_concat(password) from tab_Users;"), "a2,b1\n");
+    EXPECT_EQ(UserPassword::verify(store_->showAllUserInfoModel()[1].value("password").toString(), "b1"),
+              UserPassword::Match::Yes);
 }
 
 TEST_F(Store, DeleteAndExistenceMatchValuesExactly) {
@@ -317,6 +317,54 @@ TEST(DevItemNode, FlagsDescriptionAndStateLine) {
         UserInfoModel::initWithNSDictionary({{"userName", "a"}, {"password", ""}, {"rootStr", "guest"}, {"oneNum", 7}});
     EXPECT_EQ(u.oneNum, "7");
     EXPECT_EQ(u.rootStr, "guest");
+}
+
+TEST_F(Store, LocalVideoDeleteRemovesOnlyTheRowItNames) {
+    // Two cameras recorded at the same second, one of them also a download.
+    const LocalVideoFields rows[] = {
+        {"AAAA-111111-BBBBB", "090507", "091007", "20240303", "20240303090507", 0, "mp4", false},
+        {"CCCC-222222-DDDDD", "090507", "091007", "20240303", "20240303090507", 0, "mp4", false},
+        {"CCCC-222222-DDDDD", "090507", "091007", "20240303", "20240303090507", 0, "mp4", true},
+    };
+    for (const auto &v : rows) ASSERT_TRUE(store_->insertIntoLocalVideosListWithAnlocalVideo(v));
+    EXPECT_TRUE(store_->deleteOneUserOfOurLocalVideosListWithDeleteConditionDict(
+        {{"dateAndStartTime", "20240303090507"}, {"dev_uid", "CCCC-222222-DDDDD"}, {"isDownLoad", "0"}}));
+    EXPECT_EQ(sqlite(path_, "select dev_uid, isDownLoad from tab_LocalVideos order by id;"),
+              "AAAA-111111-BBBBB|0\nCCCC-222222-DDDDD|1\n");
+    // One pair still deletes every row holding it; no pair deletes nothing.
+    EXPECT_FALSE(store_->deleteOneUserOfOurLocalVideosListWithDeleteConditionDict({}));
+    EXPECT_TRUE(store_->deleteOneUserOfOurLocalVideosListWithDeleteConditionDict({{"dateAndStartTime", "20240303090507"}}));
+    EXPECT_EQ(sqlite(path_, "select count(*) from tab_LocalVideos;"), "0\n");
+}
+
+TEST_F(Store, RegionRenameMovesItsChildrenInOneTransaction) {
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*region("R1")));
+    auto sub = region("S1");
+    sub->fatherRegion = "R1";
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*sub));
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*device("ABCD-123456-EFGHI", "D1", "R1")));
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(*device("WXYZ-654321-ABCDE", "D2", "R2")));
+    ASSERT_TRUE(store_->insertIntoNeedConnectedDevicesListWithAnDevice(*device("ABCD-123456-EFGHI", "D1", "R1")));
+    const std::string tree = "select ifnull(nullif(regionName, ''), dev_name) || '<' || fatherRegion from tab_Devices "
+                             "order by id;";
+
+    EXPECT_TRUE(store_->renameTheRegionAndItsChildren(*region("R1"), "R9"));
+    EXPECT_EQ(sqlite(path_, tree), "R9<区域\nS1<R9\nD1<R9\nD2<R2\n");
+    // The need-connect copy keeps the parent name it had.
+    EXPECT_EQ(sqlite(path_, "select fatherRegion from tab_DevicesNeedConnect;"), "R1\n");
+
+    // No such region: nothing moves, even children naming that region.
+    EXPECT_FALSE(store_->renameTheRegionAndItsChildren(*region("R2"), "R3"));
+    EXPECT_FALSE(store_->renameTheRegionAndItsChildren(*device("ABCD-123456-EFGHI", "D1", "R9"), "R3"));
+    EXPECT_EQ(sqlite(path_, tree), "R9<区域\nS1<R9\nD1<R9\nD2<R2\n");
+
+    // The children's move fails: the region keeps its name as well.
+    sqlite(path_, "create trigger no_move before update of fatherRegion on tab_Devices "
+                  "begin select raise(abort, 'refused'); end;");
+    EXPECT_FALSE(store_->renameTheRegionAndItsChildren(*region("R9"), "R5"));
+    EXPECT_EQ(sqlite(path_, tree), "R9<区域\nS1<R9\nD1<R9\nD2<R2\n");
+    // The store still works after the rollback.
+    EXPECT_TRUE(store_->insertIntoDevicesListWithAnDevice(*region("R4")));
 }
 
 }  // namespace
