@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WzP2PSDK/video/RecFileIo.h"
 #include "WzP2PSDK/video/RecIndex.h"
 #include "WzP2PSDK/video/RecLog.h"
 #include "WzP2PSDK/video/wz_rec_avi.h"
@@ -191,8 +192,6 @@ int openReader(AVIReader *r, const char *path) {
     splitDuration(r);
     return fseeko(r->file, kFirstChunkAt, SEEK_SET) == 0 ? 0 : kAviErrHeader;
 }
-
-bool writeAll(FILE *f, const void *p, size_t n) { return n == 0 || std::fwrite(p, 1, n, f) == n; }
 
 bool patch32(FILE *f, uint32_t at, uint32_t v) {
     uint8_t b[4];

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "WzP2PSDK/video/NalUnits.h"
+#include "WzP2PSDK/video/RecFileIo.h"
 #include "WzP2PSDK/video/RecLog.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
 
@@ -310,10 +311,8 @@ int readMoov(FILE *f, uint64_t fileSize, std::vector<uint8_t> &moov) {
 int openReader(MP4Reader *rd, const char *path) {
     rd->file = std::fopen(path, "rb");
     if (!rd->file) return kMp4ErrOpen;
-    if (fseeko(rd->file, 0, SEEK_END) != 0) return kMp4ErrIo;
-    const off_t end = ftello(rd->file);
-    if (end < 0) return kMp4ErrIo;
-    const uint64_t fileSize = uint64_t(end);
+    uint64_t fileSize = 0;
+    if (!fileSizeOf(rd->file, fileSize)) return kMp4ErrIo;
 
     std::vector<uint8_t> moov;
     if (int rc = readMoov(rd->file, fileSize, moov)) return rc;

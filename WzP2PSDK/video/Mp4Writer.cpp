@@ -11,6 +11,7 @@
 
 #include "WzP2PSDK/audio/wz_pcmtoaac.h"
 #include "WzP2PSDK/video/NalUnits.h"
+#include "WzP2PSDK/video/RecFileIo.h"
 #include "WzP2PSDK/video/RecLog.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
 
@@ -169,8 +170,6 @@ bool reserveTables(std::initializer_list<std::vector<uint32_t> *> tables, size_t
     return true;
 }
 
-bool writeBytes(FILE *f, const uint8_t *p, size_t n) { return n == 0 || std::fwrite(p, 1, n, f) == n; }
-
 // Flushes what was written at the write position. On failure the file
 // position goes back to the write position, so the next sample overwrites
 // what was partly written and the tables stay true to the file.
@@ -213,7 +212,7 @@ int writeVideo(MP4Writer *w, const uint8_t *data, size_t length, int type, uint3
     for (size_t i = first; i < w->nals.size() && ok; ++i) {
         uint8_t len[4];
         wz::wb32(len, uint32_t(w->nals[i].size));
-        ok = writeBytes(w->file, len, 4) && writeBytes(w->file, data + w->nals[i].offset, w->nals[i].size);
+        ok = writeAll(w->file, len, 4) && writeAll(w->file, data + w->nals[i].offset, w->nals[i].size);
     }
     if (!commitWrite(w, ok)) {
         WZ_REC_LOG("mp4: write sample failed");
@@ -270,7 +269,7 @@ int writeAac(MP4Writer *w, const uint8_t *frame, int length, uint32_t ts) {
         return kMp4ErrNoMem;
     const size_t size = size_t(length) - header;
     if (uint64_t(w->writePos) + size > UINT32_MAX) return kMp4ErrIo;
-    if (!commitWrite(w, writeBytes(w->file, frame + header, size))) {
+    if (!commitWrite(w, writeAll(w->file, frame + header, size))) {
         WZ_REC_LOG("mp4: write aac failed");
         return kMp4ErrIo;
     }
@@ -433,7 +432,7 @@ int MP4_EndWriting(MP4Writer *w) {
         try {
             wz::ByteBuffer moov;
             buildMoov(moov, p);
-            if (!commitWrite(w, writeBytes(w->file, moov.bytes().data(), moov.size())) ||
+            if (!commitWrite(w, writeAll(w->file, moov.bytes().data(), moov.size())) ||
                 ftruncate(fileno(w->file), off_t(w->writePos) + off_t(moov.size())) != 0) {
                 WZ_REC_LOG("mp4_moov: fwrite failed!");
                 result = kMp4ErrIo;

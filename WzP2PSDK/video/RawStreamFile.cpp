@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WzP2PSDK/video/RecFileIo.h"
 #include "WzP2PSDK/video/RecIndex.h"
 #include "WzP2PSDK/video/RecLog.h"
 #include "WzP2PSDK/video/wz_rec_264.h"
@@ -50,14 +51,6 @@ H264FileHeader parseHeader(const uint8_t *b) {
     return {wz::rl32(b), wz::rl32(b + 4), wz::rl32(b + 8), wz::rl32(b + 12)};
 }
 
-bool fileSizeOf(FILE *f, uint64_t &size) {
-    if (fseeko(f, 0, SEEK_END) != 0) return false;
-    const off_t end = ftello(f);
-    if (end < 0) return false;
-    size = uint64_t(end);
-    return true;
-}
-
 // Reads the index head at the tail; false without "KQFI".
 bool readIndexHead(FILE *f, uint64_t fileSize, uint32_t &durationMs) {
     uint8_t head[16];
@@ -91,8 +84,6 @@ int openFile(const char *path, FILE *&f, uint64_t &size, H264FileHeader &header)
     if (!fileSizeOf(f, size) || size < kRawTailBytes) return kRawErrShort;
     return 0;
 }
-
-bool writeAll(FILE *f, const void *p, size_t n) { return n == 0 || std::fwrite(p, 1, n, f) == n; }
 
 }  // namespace
 
