@@ -294,3 +294,54 @@ TEST(Dispatch, SessionLanSearchGoesToTheDirectedBroadcast) {
         EXPECT_EQ(ntohs(b.sin_port), 32108);
     }
 }
+
+TEST(Dispatch, LateRelayAnswerRepeatsTheRequestOncePerServer) {
+    TestStack ts;
+    RawPeer server, relay;
+    CSessionPtr s = makeSessionWithServer(ts.stack, kKindClient, server.addr());
+    timeval old = WZ_TimeNow();
+    old.tv_sec -= 3;
+    CSession_Status_Set(s.get(), 1, {}, {}, old);
+    PktNode n;
+    Pkt_Build_RlyPortAck(&n, kMarkA, 4321);
+    relay.send(n, s->localPort);
+    EXPECT_EQ(countTypes(server.drain(150))[uint8_t(PktType::RlyReq)], 1);
+    timeval stamp{};
+    EXPECT_EQ(CSession_Status_Get(s.get(), nullptr, nullptr, &stamp), 1);
+    EXPECT_LT(WZ_TimeDiffMs(WZ_TimeNow(), stamp), 1000) << "stamp renewed";
+    CSession_Free(s);
+}
+
+TEST(Dispatch, RelayNodeJoinsBothEndsAndForwardsBetweenThem) {
+    TestStack ts;
+    RawPeer client, device;
+    CSessionPtr relay = makeSession(ts.stack, kKindSuperDevice);
+    std::memcpy(relay->relayMark, kMarkA, 4);
+    PktNode n;
+    Pkt_Build_HelloToAck(&n, kMarkA, testUid(), 0);
+    client.send(n, relay->localPort);
+    EXPECT_TRUE(client.drain(100).empty()) << "one end alone is not joined";
+    Pkt_Build_HelloToAck(&n, kMarkA, testUid(), 1);
+    device.send(n, relay->localPort);
+    for (RawPeer *end : {&device, &client}) {
+        auto rdy = end->recvType(PktType::RlyRdy, 500);
+        UidRecord uid;
+        ASSERT_EQ(Pkt_Parse_Uid(rdy.data(), rdy.size(), PktType::RlyRdy, &uid), 0);
+        EXPECT_TRUE(uid == testUid());
+    }
+    // An AliveAck during set-up is passed on once and connects the relay.
+    Pkt_Build_AliveAck(&n);
+    client.send(n, relay->localPort);
+    EXPECT_EQ(countTypes(device.drain(100))[uint8_t(PktType::AliveAck)], 1);
+    EXPECT_TRUE(waitStatus(relay.get(), 0, 500));
+    // Channel data goes through unchanged, both ways.
+    const uint8_t payload[5] = {9, 8, 7, 6, 5};
+    Pkt_Build_Drw(&n, 3, 77, payload, sizeof payload);
+    device.send(n, relay->localPort);
+    auto fwd = client.recvType(PktType::Drw, 500);
+    ASSERT_EQ(fwd.size(), size_t(n.length));
+    EXPECT_EQ(std::memcmp(fwd.data(), n.data, n.length), 0);
+    client.send(n, relay->localPort);
+    EXPECT_FALSE(device.recvType(PktType::Drw, 500).empty());
+    CSession_Free(relay);
+}
