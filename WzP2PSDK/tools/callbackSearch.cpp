@@ -1,0 +1,425 @@
+#include "WzP2PSDK/tools/callbackSearch.h"
+
+#include "WzP2PSDK/tools/Wz_Log.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One search or wake-on-LAN run; its threads share it, so ending or replacing
+// a run never frees state a thread still reads.
+struct SearchRun {
+    std::atomic<bool> searching{true};
+    std::atomic<bool> again{false};
+    // The starter holds one count until its threads are all started, so a
+    // thread that ends at once cannot hand the module back too early.
+    std::atomic<int> threadsLeft{1};
+};
+
+// Leaked on purpose: detached threads may still run while statics are destroyed.
+struct ModuleState {
+    std::mutex mutex;                   // current run
+    std::shared_ptr<SearchRun> current; // set while started
+    std::recursive_mutex deliver;       // held while a result is delivered
+    SearchResultFn result = nullptr;
+    std::atomic<int> liveThreads{0};
+    std::atomic<int> burstGapMs{500};
+    std::atomic<int> wolGapMs{500};
+    std::once_flag idOnce;
+    char clientId[SEARCH_CLIENT_ID_LEN + 1] = {};
+};
+ModuleState &state()
+{
+    static ModuleState *s = new ModuleState;
+    return *s;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The run gives the module back when its last thread ends.
+void threadEnded(const std::shared_ptr<SearchRun> &run)
+{
+    ModuleState &s = state();
+    if (run->threadsLeft.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.current == run)
+            s.current.reset();
+    }
+}
+
+template <class Fn>
+bool spawn(const std::shared_ptr<SearchRun> &run, Fn fn)
+{
+    ModuleState &s = state();
+    run->threadsLeft.fetch_add(1);
+    s.liveThreads.fetch_add(1);
+    try {
+        std::thread([run, fn] {
+            fn(run);
+            threadEnded(run);
+            state().liveThreads.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error &) {
+        run->threadsLeft.fetch_sub(1);
+        s.liveThreads.fetch_sub(1);
+        WZ_LOG(Wz_LogE, "pthread_create failed", 1, 1);
+        return false;
+    }
+    return true;
+}
+
+int broadcastSocket()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+sockaddr_in address(const char *ip, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+}
+
+// Six sends of the search datagram; not cut short by an end.
+void sendBurst(const char *ip, int port, bool broadcast)
+{
+    int fd = broadcastSocket();
+    if (fd < 0)
+        return;
+    char datagram[SEARCH_DATAGRAM];
+    Search_BuildRequest(datagram, createClientID_one());
+    WZ_LOG(Wz_LogE, datagram, 1, 0);
+    const sockaddr_in to = address(ip, port);
+    ssize_t sent = -1;
+    for (int i = 0; i < 6; ++i) {
+        sent = sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        sleepMs(state().burstGapMs);
+    }
+    WZ_LOG(Wz_LogE1, broadcast ? "sendto broadcastret" : "", int(sent), 0, 1, 0);
+    close(fd);
+}
+
+void searchSender(const std::shared_ptr<SearchRun> &run)
+{
+    // The first bursts go out even when the search is ended at once.
+    bool sent = false;
+    for (bool first = true; first || run->searching; first = false) {
+        if (!sent) {
+            WZ_LOG(Wz_LogE, "thread_search_send ==========================", 1, 1);
+            sendBurst(SEARCH_BROADCAST_ADDR, SEARCH_BROADCAST_PORT, true);
+            sendBurst(SEARCH_MULTICAST_ADDR, SEARCH_MULTICAST_PORT, false);
+            sent = true;
+        }
+        sleepMs(100);
+        if (run->again.exchange(false))
+            sent = false;
+    }
+}
+
+void deliver(const std::shared_ptr<SearchRun> &run, const SearchInfo &info)
+{
+    ModuleState &s = state();
+    std::lock_guard<std::recursive_mutex> lock(s.deliver);
+    if (run->searching && s.result)
+        s.result(info.uid, info.mac, info.ip, info.httpPort, info.name, info.version);
+}
+
+void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
+{
+    char clientId[SEARCH_CLIENT_ID_LEN + 1];
+    std::memcpy(clientId, createClientID_one(), sizeof clientId);
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        WZ_LOG(Wz_LogE1, "WZ_SearchSvr_Proc: create socket failed", fd, 0, 1, 1);
+        return;
+    }
+    int one = 1, zero = 0;
+    if (!group)
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) {
+        close(fd);
+        WZ_LOG(Wz_LogE2, "", -1, port, 0, 1, 1);
+        return;
+    }
+    ip_mreq mreq{};
+    inet_pton(AF_INET, SEARCH_MULTICAST_ADDR, &mreq.imr_multiaddr);
+    mreq.imr_interface.s_addr = htonl(INADDR_ANY);
+    if (group && setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
+        close(fd);
+        WZ_LOG(Wz_LogE, "WZ_SearchSvr_Proc: add membership failed", 1, 1);
+        return;
+    }
+    if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &zero, sizeof zero) != 0) {
+        WZ_LOG(Wz_LogE, "WZ_SearchSvr_Proc: set IP_MULTICAST_LOOP failed!", 1, 1);
+        close(fd);
+        return;
+    }
+    while (run->searching) {
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, 1000);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            break;
+        if (r == 0) {
+            sleepMs(10);
+            continue;
+        }
+        char buf[SEARCH_RECV_BUFFER + 1] = {};
+        ssize_t n = recv(fd, buf, SEARCH_RECV_BUFFER, 0);
+        // An empty datagram from the network is dropped, not taken as an end.
+        if (n == 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+            continue;
+        if (n < 0)
+            break;
+        SearchInfo info;
+        if (Search_AcceptReply(buf, int(n), clientId, &info) != 0)
+            continue;
+        WZ_LOG(Wz_LogEstr, "mu search_info uid: \n", info.uid, 1, 1);
+        deliver(run, info);
+        sleepMs(10);
+    }
+    if (group)
+        setsockopt(fd, IPPROTO_IP, IP_DROP_MEMBERSHIP, &mreq, sizeof mreq);
+    close(fd);
+}
+
+void wolSender(const std::shared_ptr<SearchRun> &run, std::array<uint8_t, 6> mac)
+{
+    WZ_LOG(Wz_LogE1, "thread_WolWakeUp_send is runing =========================================", 0, 0, 1, 0);
+    bool sent = false;
+    while (run->searching) {
+        if (!sent) {
+            WZ_LOG(Wz_LogE, "thread_search_send ==========================", 1, 0);
+            int fd = broadcastSocket();
+            if (fd >= 0) {
+                uint8_t packet[WOL_PACKET];
+                Wol_BuildMagic(packet, mac.data());
+                char hex[WOL_PACKET * 2 + 1];
+                for (int i = 0; i < WOL_PACKET; ++i)
+                    std::snprintf(hex + 2 * i, 3, "%02x", packet[i]);
+                WZ_LOG(Wz_LogE, hex, 1, 0);
+                const sockaddr_in to = address(SEARCH_BROADCAST_ADDR, WOL_PORT);
+                // An ended run stops between sends instead of sending on for 30 s.
+                for (int i = 0; i < 60 && run->searching; ++i) {
+                    ssize_t r = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+                    WZ_LOG(Wz_LogE1, "wol sendto", int(r), 0, 1, 0);
+                    sleepMs(state().wolGapMs);
+                }
+                close(fd);
+            }
+            sent = true;
+        }
+        sleepMs(100);
+        if (run->again.exchange(false))
+            sent = false;
+    }
+}
+
+// The started run, or a new one installed as current. nullptr when a run is
+// searching (its again flag is then set).
+std::shared_ptr<SearchRun> claim(const char *busyText)
+{
+    ModuleState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.current && s.current->searching) {
+        WZ_LOG(Wz_LogE, busyText, 1, 1);
+        s.current->again = true;
+        return nullptr;
+    }
+    s.current = std::make_shared<SearchRun>();
+    return s.current;
+}
+
+}  // namespace
+
+const char *createClientID_one()
+{
+    ModuleState &s = state();
+    std::call_once(s.idOnce, [&s] {
+        uint8_t r[2 * SEARCH_CLIENT_ID_LEN];
+        size_t got = 0;
+        while (got < sizeof r) {
+            ssize_t n = getrandom(r + got, sizeof r - got, 0);
+            if (n > 0)
+                got += size_t(n);
+            else if (errno != EINTR)
+                break;
+        }
+        for (int i = 0; i < SEARCH_CLIENT_ID_LEN; ++i)
+            s.clientId[i] = char((r[2 * i] % 2 ? 'A' : 'a') + r[2 * i + 1] % 26);
+        s.clientId[SEARCH_CLIENT_ID_LEN] = '\0';
+    });
+    return s.clientId;
+}
+
+void Search_BuildRequest(char out[SEARCH_DATAGRAM], const char *clientId)
+{
+    std::memset(out, 0, SEARCH_DATAGRAM);
+    std::snprintf(out, SEARCH_DATAGRAM,
+                  "SEARCH * VNS/1.0\r\nCSeq:%d\r\nClient-ID:%s\r\nAccept-Type:text/VNP\r\nContent-Length:0\r\n\r\n", 1,
+                  clientId);
+}
+
+void Wol_BuildMagic(uint8_t out[WOL_PACKET], const uint8_t mac[6])
+{
+    std::memset(out, 0xFF, 6);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(out + 6 + 6 * i, mac, 6);
+}
+
+int ParseData_callback(const char *text, int length, const char *key, int kind, void *dest, size_t destSize)
+{
+    if (!text || length <= 0 || !key || !dest || kind < 0)
+        return -1;
+    const char *at = std::strstr(text, key);
+    if (!at)
+        return -1;
+    const char *value = at + std::strlen(key);
+    const char *end = std::strstr(value, "\r\n");
+    if (!end)
+        return -1;
+    size_t len = size_t(end - value);
+    if (len > 0 && value[0] == '"') {
+        ++value;
+        len = len >= 2 ? len - 2 : 0;
+    }
+    if (kind == 1) {
+        if (destSize == 0)
+            return -1;
+        const size_t n = len < destSize - 1 ? len : destSize - 1;
+        std::memcpy(dest, value, n);
+        static_cast<char *>(dest)[n] = '\0';
+    } else if (kind == 0) {
+        char number[33] = {};
+        std::memcpy(number, value, len < 32 ? len : 32);
+        const int32_t v = std::atoi(number);
+        std::memcpy(dest, &v, sizeof v);
+    }
+    return 0;
+}
+
+int Search_AcceptReply(const char *text, int length, const char *clientId, SearchInfo *out)
+{
+    if (!text || length <= 0 || !clientId || !out)
+        return -1;
+    if (!std::strstr(text, "SEARCH * VNS/1.0") && !std::strstr(text, "VNS/1.0 200 OK"))
+        return -1;
+    char id[64] = {};
+    if (ParseData_callback(text, length, "Client-ID:", 1, id, sizeof id) != 0 || std::strcmp(id, clientId) != 0)
+        return -1;
+    int32_t platform = 0;
+    if (ParseData_callback(text, length, "Platform-Type=", 0, &platform, sizeof platform) != 0 ||
+        (platform != 7 && platform != 8))
+        return -1;
+    std::memset(out, 0, sizeof *out);
+    auto textField = [&](const char *key, char *field, size_t size) {
+        return ParseData_callback(text, length, key, 1, field, size) == 0 && field[0] != '\0';
+    };
+    if (!textField("UID=", out->uid, sizeof out->uid) || !textField("MAC=", out->mac, sizeof out->mac) ||
+        !textField("IP=", out->ip, sizeof out->ip) ||
+        ParseData_callback(text, length, "Http-Port=", 0, &out->httpPort, sizeof out->httpPort) != 0 ||
+        !textField("Device-Name=", out->name, sizeof out->name) ||
+        !textField("Software-Version=", out->version, sizeof out->version))
+        return -1;
+    return 0;
+}
+
+void start_search(SearchResultFn fn)
+{
+    ModuleState &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.deliver);
+        s.result = fn;
+    }
+    std::shared_ptr<SearchRun> run = claim("searcher is runing =========================================");
+    if (!run)
+        return;
+    WZ_LOG(Wz_LogE, createClientID_one(), 1, 0);
+    // A failed start leaves the threads already started running.
+    spawn(run, [](const std::shared_ptr<SearchRun> &r) { searchSender(r); }) &&
+        spawn(run, [](const std::shared_ptr<SearchRun> &r) { searchReceiver(r, SEARCH_BROADCAST_PORT, false); }) &&
+        spawn(run, [](const std::shared_ptr<SearchRun> &r) { searchReceiver(r, SEARCH_MULTICAST_PORT, true); });
+    threadEnded(run);
+}
+
+void end_search()
+{
+    ModuleState &s = state();
+    WZ_LOG(Wz_LogE, "stop searcher =========================================", 1, 0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.deliver);
+        s.result = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.current)
+        s.current->searching = false;
+}
+
+void Wol_wakeUpStart(const uint8_t mac[6])
+{
+    if (!mac)
+        return;
+    std::shared_ptr<SearchRun> run = claim("Wol_wakeUpStart is runing =========================================");
+    if (!run)
+        return;
+    WZ_LOG(Wz_LogE, "Wol_wakeUpStart is runing =========================================", 1, 0);
+    std::array<uint8_t, 6> copy;
+    std::memcpy(copy.data(), mac, 6);
+    spawn(run, [copy](const std::shared_ptr<SearchRun> &r) { wolSender(r, copy); });
+    threadEnded(run);
+}
+
+void Wol_WakeUpEnd()
+{
+    ModuleState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.current)
+        s.current->searching = false;
+}
+
+void Search_SetTiming(const SearchTiming &timing)
+{
+    state().burstGapMs = timing.burstGapMs;
+    state().wolGapMs = timing.wolGapMs;
+}
+
+bool Search_IsStarted()
+{
+    ModuleState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.current != nullptr;
+}
+
+int Search_LiveThreads() { return state().liveThreads.load(); }

@@ -1,0 +1,280 @@
+// The client's LAN search and wake-on-LAN: datagram layouts and reply rules
+// on their own, then searches against simulated LAN devices over the
+// namespace's broadcast and multicast paths.
+#include "WzP2PSDK/tools/WzSearchSDK.h"
+#include "WzP2PSDK/tools/callbackSearch.h"
+#include "tests/support/TestSupport.h"
+#include "tools/camsim/LanDevice.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int seconds = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string reply(const std::string &id, const std::string &fields)
+{
+    return "VNS/1.0 200 OK\r\nCSeq:1\r\nClient-ID:" + id + "\r\n" + fields + "\r\n";
+}
+const std::string kFields =
+    "Platform-Type=7\r\nUID=WZPA-000001-ABCDE\r\nMAC=00:11:22:33:44:55\r\nIP=10.77.0.2\r\nHttp-Port=8080\r\n"
+    "Device-Name=cam\r\nSoftware-Version=1.2.3\r\n";
+
+TEST(LanSearchFormat, SearchDatagramAndMagicPacket)
+{
+    const std::string id = createClientID_one();
+    ASSERT_EQ(id.size(), 32u);
+    for (char c : id)
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c))) << id;
+    EXPECT_EQ(createClientID_one(), id);  // once per process
+
+    char d[SEARCH_DATAGRAM];
+    std::memset(d, 'x', sizeof d);
+    Search_BuildRequest(d, id.c_str());
+    EXPECT_EQ(std::string(d, 36), "SEARCH * VNS/1.0\r\nCSeq:1\r\nClient-ID:");
+    EXPECT_EQ(std::string(d + 36, 32), id);
+    EXPECT_EQ(std::string(d + 68, 44), "\r\nAccept-Type:text/VNP\r\nContent-Length:0\r\n\r\n");
+    EXPECT_EQ(std::count(d + 112, d + SEARCH_DATAGRAM, '\0'), SEARCH_DATAGRAM - 112);
+
+    const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    uint8_t magic[WOL_PACKET];
+    Wol_BuildMagic(magic, mac);
+    std::string expected = "ffffffffffff";
+    for (int i = 0; i < 16; ++i)
+        expected += "001122334455";
+    EXPECT_EQ(wztest::hex(magic, sizeof magic), expected);
+}
+
+TEST(LanSearchFormat, ValueParsing)
+{
+    const char *text = "A=\"quoted\"\r\nB=plain\r\nQ=\"\r\nN=80abc\r\nL=" "0123456789012345678901234567890123456789"
+                       "\r\nT=no end";
+    const int len = int(std::strlen(text));
+    char field[8];
+    struct {
+        const char *key;
+        int result;
+        const char *value;
+    } texts[] = {{"A=", 0, "quoted"}, {"B=", 0, "plain"}, {"Q=", 0, ""}, {"L=", 0, "0123456"},
+                 {"T=", -1, ""},     {"Z=", -1, ""}};
+    for (const auto &t : texts) {
+        field[0] = '\0';
+        EXPECT_EQ(ParseData_callback(text, len, t.key, 1, field, sizeof field), t.result) << t.key;
+        if (t.result == 0) {
+            EXPECT_STREQ(field, t.value) << t.key;
+        }
+    }
+    int32_t n = -1;
+    EXPECT_EQ(ParseData_callback(text, len, "N=", 0, &n, sizeof n), 0);
+    EXPECT_EQ(n, 80);
+    EXPECT_EQ(ParseData_callback(text, len, "B=", 0, &n, sizeof n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(ParseData_callback(text, len, "L=", 0, &n, sizeof n), 0);  // 32 digits read, no overrun
+    EXPECT_EQ(ParseData_callback(text, 0, "B=", 1, field, sizeof field), -1);
+}
+
+TEST(LanSearchFormat, ReplyAcceptance)
+{
+    const std::string id = createClientID_one();
+    struct {
+        const char *what;
+        std::string datagram;
+        bool accepted;
+    } cases[] = {
+        {"camera 7", reply(id, kFields), true},
+        {"camera 8", reply(id, "Platform-Type=8\r\n" + kFields.substr(kFields.find("UID="))), true},
+        {"echo of a search line", "SEARCH * VNS/1.0\r\nClient-ID:" + id + "\r\n" + kFields, true},
+        {"platform 9", reply(id, "Platform-Type=9\r\n" + kFields.substr(kFields.find("UID="))), false},
+        {"no platform", reply(id, kFields.substr(kFields.find("UID="))), false},
+        {"other client", reply(std::string(32, 'a'), kFields), false},
+        {"no status line", "Client-ID:" + id + "\r\n" + kFields, false},
+        {"empty name", reply(id, std::string(kFields).replace(kFields.find("cam\r\n"), 3, "")), false},
+        {"no port", reply(id, std::string(kFields).replace(kFields.find("Http-Port"), 4, "Xttp")), false},
+        {"empty MAC", reply(id, std::string(kFields).replace(kFields.find("00:11"), 17, "")), false},
+    };
+    for (const auto &c : cases) {
+        SearchInfo info;
+        EXPECT_EQ(Search_AcceptReply(c.datagram.c_str(), int(c.datagram.size()), id.c_str(), &info) == 0, c.accepted)
+            << c.what;
+    }
+    SearchInfo info;
+    const std::string quoted = reply(id, std::string(kFields).replace(kFields.find("WZPA-000001-ABCDE"), 17,
+                                                                      "\"WZPA-000001-ABCDE\""));
+    ASSERT_EQ(Search_AcceptReply(quoted.c_str(), int(quoted.size()), id.c_str(), &info), 0);
+    EXPECT_STREQ(info.uid, "WZPA-000001-ABCDE");
+    EXPECT_EQ(info.httpPort, 8080);
+    EXPECT_STREQ(info.version, "1.2.3");
+    // A UID longer than its 48-byte field is cut, never written past it.
+    const std::string longUid = reply(id, std::string(kFields).replace(kFields.find("WZPA-000001-ABCDE"), 17,
+                                                                       std::string(100, 'U')));
+    ASSERT_EQ(Search_AcceptReply(longUid.c_str(), int(longUid.size()), id.c_str(), &info), 0);
+    EXPECT_EQ(std::strlen(info.uid), 47u);
+}
+
+// ---- over the network -----------------------------------------------------
+
+struct Collector : OnSearchResult {
+    std::mutex m;
+    std::vector<std::tuple<std::string, std::string, int, std::string, std::string>> got;
+    void receiveSearchResult(const char *uid, const char *ip, int port, const char *name,
+                             const char *version) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        got.emplace_back(uid, ip, port, name, version);
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return got.size();
+    }
+    std::vector<std::string> uids()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        std::vector<std::string> u;
+        for (auto &g : got)
+            u.push_back(std::get<0>(g));
+        return u;
+    }
+};
+
+class LanSearch : public ::testing::Test {
+protected:
+    void SetUp() override { Search_SetTiming({20, 20}); }
+    void TearDown() override
+    {
+        end_search();
+        EXPECT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
+        EXPECT_FALSE(Search_IsStarted());
+    }
+    static camsim::LanDevice::Info device(const char *uid, bool broadcast, bool multicast, int platform = 7)
+    {
+        camsim::LanDevice::Info i;
+        i.uid = uid;
+        i.answerBroadcast = broadcast;
+        i.answerMulticast = multicast;
+        i.platformType = platform;
+        return i;
+    }
+};
+
+TEST_F(LanSearch, FindsDevicesOnBothPathsOncePerSearch)
+{
+    camsim::LanDevice viaBroadcast(device("WZPA-000001-AAAAA", true, false));
+    camsim::LanDevice viaMulticast(device("WZPA-000002-BBBBB", false, true));
+    camsim::LanDevice both(device("WZPA-000003-CCCCC", true, true));
+    auto quotedInfo = device("WZPA-000004-DDDDD", true, true);
+    quotedInfo.quoted = true;
+    camsim::LanDevice quoted(quotedInfo);
+    camsim::LanDevice foreign(device("WZPA-000009-ZZZZZ", true, true, 9));
+    for (camsim::LanDevice *d : {&viaBroadcast, &viaMulticast, &both, &quoted, &foreign})
+        ASSERT_TRUE(d->start());
+
+    auto collector = std::make_shared<Collector>();
+    auto sdk = WzSearchSDK::init();
+    sdk->setDelegate(collector);
+    sdk->search2();
+    ASSERT_TRUE(waitUntil([&] { return collector->count() >= 4; }));
+    // Every burst has gone out and been answered, repeatedly.
+    ASSERT_TRUE(waitUntil([&] { return both.searchesOn(12222) >= 6 && both.searchesOn(12109) >= 6; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> uids = collector->uids();
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(uids, (std::vector<std::string>{"WZPA-000001-AAAAA", "WZPA-000002-BBBBB", "WZPA-000003-CCCCC",
+                                              "WZPA-000004-DDDDD"}));
+    {
+        std::lock_guard<std::mutex> lock(collector->m);
+        for (auto &[uid, ip, port, name, version] : collector->got) {
+            EXPECT_EQ(ip, "10.77.0.2");
+            EXPECT_EQ(port, 80);
+            EXPECT_EQ(name, "camsim");
+            EXPECT_EQ(version, "1.0.0");
+        }
+    }
+    EXPECT_EQ(sdk->deviceListUid().size(), 4u);
+
+    // A second search2 delivers the devices again, without new threads.
+    const int threads = Search_LiveThreads();
+    sdk->search2();
+    ASSERT_TRUE(waitUntil([&] { return collector->count() >= 8; }));
+    EXPECT_EQ(Search_LiveThreads(), threads);
+    sdk->stop();
+}
+
+TEST_F(LanSearch, RepeatSendsBothBurstsAgainAndStopEndsDelivery)
+{
+    camsim::LanDevice dev(device("WZPA-000005-EEEEE", false, false));  // counts, never answers
+    camsim::LanDevice answering(device("WZPA-000006-FFFFF", true, true));
+    ASSERT_TRUE(dev.start());
+    auto collector = std::make_shared<Collector>();
+    auto sdk = WzSearchSDK::init();
+    sdk->setDelegate(collector);
+    sdk->search2();
+    ASSERT_TRUE(waitUntil([&] { return dev.searchesOn(12222) >= 6 && dev.searchesOn(12109) >= 6; }));
+    const int broadcastOnce = dev.searchesOn(12222);
+    const int multicastOnce = dev.searchesOn(12109);
+    sdk->search2();
+    ASSERT_TRUE(waitUntil([&] { return dev.searchesOn(12109) >= 2 * multicastOnce; }));
+    sdk->stop();
+    ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
+    EXPECT_EQ(dev.searchesOn(12222), 2 * broadcastOnce);
+    EXPECT_EQ(dev.searchesOn(12109), 2 * multicastOnce);
+    EXPECT_EQ(multicastOnce, 6);
+
+    // Stopped at once: the bursts still go out, nothing reaches the delegate.
+    ASSERT_TRUE(answering.start());
+    sdk->search2();
+    sdk->stop();
+    ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
+    EXPECT_EQ(dev.searchesOn(12109), 3 * multicastOnce);
+    EXPECT_EQ(collector->count(), 0u);
+}
+
+TEST_F(LanSearch, WakeOnLanMagicPacketReachesTheBroadcastPort)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(WOL_PORT);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+
+    auto sdk = WzSearchSDK::init();
+    EXPECT_EQ(sdk->Wol_WakeUp("00:11:22"), -1);
+    EXPECT_FALSE(Search_IsStarted());
+    EXPECT_EQ(sdk->Wol_WakeUp("00:11:22:33:44:5g"), 6);  // "5g" reads as 5
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    uint8_t buf[2048];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    ASSERT_EQ(n, WOL_PACKET);
+    EXPECT_EQ(wztest::hex(buf, 12), "ffffffffffff001122334405");
+    EXPECT_EQ(wztest::hex(buf + 96, 6), "001122334405");
+
+    // The run hands the module back when it ends: a search then starts anew.
+    end_search();
+    ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
+    EXPECT_FALSE(Search_IsStarted());
+    close(fd);
+}
+
+}  // namespace
