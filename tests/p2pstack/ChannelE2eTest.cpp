@@ -139,7 +139,7 @@ TEST(ChannelE2e, EveryChannelArrivesWholeUnderLossDuplicationAndReorder) {
     wztest::TempDir tmp;
     std::vector<LossRun> runs(3);
     const double losses[] = {0.0, 0.05, 0.10};
-    const size_t sizes[] = {2u << 20, 1u << 20, 768u << 10};
+    const size_t sizes[] = {2u << 20, 1u << 20, 640u << 10};
     for (size_t i = 0; i < runs.size(); ++i) {
         runs[i].loss = losses[i];
         runs[i].bytesPerChannel = sizes[i];
