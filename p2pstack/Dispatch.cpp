@@ -123,6 +123,7 @@ void _RecvThread(CSession *s) {
             if (n == 0) CSession_Status_Set(s, {}, {}, {}, {}, 1);
             else if (n > 0) countDrop(s);
             PktNode_Free(node);
+            if (n < 0) sleepMs(10);  // a failing wait must not spin
             continue;
         }
         if (s->isIPv6) std::memcpy(&node->from6, &from, sizeof(sockaddr_in6));
