@@ -304,3 +304,61 @@ TEST(ChannelTransfer, EightChannelsThroughALossyProxyArriveWhole) {
     ts.stack.RespThread_Stop();
     proxy.stop();
 }
+
+TEST(SendThreadSteps, NewPacketsAreTakenOnePerChannelPerPass) {
+    TestStack ts;
+    RawPeer peer;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    uint8_t data[10] = {};
+    for (int i = 0; i < 3; ++i) CSession_DataWrite(s.get(), 0, data, sizeof data);
+    CSession_DataWrite(s.get(), 2, data, sizeof data);
+    for (int i = 0; i < 2; ++i) CSession_DataWrite(s.get(), 5, data, sizeof data);
+    {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        s->devAddr = peer.addr();
+    }
+    int count = 5;
+    PktNode *chain = CSession_TakeNewPackets(s.get(), &count);
+    EXPECT_EQ(count, 5);
+    const uint8_t wantCh[] = {0, 2, 5, 0, 5};
+    int i = 0;
+    while (chain) {
+        PktNode *next = chain->next;
+        EXPECT_EQ(PktNode_Channel(chain), wantCh[i++]);
+        EXPECT_TRUE(CSession_SameAddr(chain->to, peer.addr()));
+        EXPECT_EQ(chain->transmissions, 1);
+        PktNode_Free(chain);
+        chain = next;
+    }
+    EXPECT_EQ(i, 5);
+    CSession_Free(s);
+}
+
+TEST(SendThreadSteps, PeriodAdjustsTheWindowByRoundTripAgainstTheFirstSample) {
+    struct Case {
+        int ccType, baseRtt, srtt, window;
+        int wantWindow, wantSrttMs;
+    } cases[] = {
+        {1, 10, 5, 12, 14, 5},   {1, 10, 20, 12, 13, 20}, {1, 10, 40, 12, 6, 40}, {2, 10, 25, 12, 6, 25},
+        {2, 10, 15, 12, 12, 15}, {3, 10, 20, 3, 2, 15},   {3, 10, 12, 3, 3, 12},
+    };
+    TestStack ts;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ccType " << c.ccType << " srtt " << c.srtt);
+        CongestionState &cc = s->cc;
+        cc.ccType = c.ccType;
+        cc.baseRtt = c.baseRtt;
+        cc.rtt.srtt8 = c.srtt * 8;
+        cc.window = c.window;
+        cc.periodMs = 1000;
+        cc.periodStart = msAgo(1100);
+        cc.sentInPeriod = 10;
+        cc.acksInPeriod = 10;
+        CSession_PeriodStep(s.get(), c.ccType);
+        EXPECT_EQ(cc.window, c.wantWindow);
+        EXPECT_EQ(cc.srttMs, c.wantSrttMs);
+        EXPECT_EQ(cc.sentInPeriod, 0);
+    }
+    CSession_Free(s);
+}
