@@ -1,0 +1,112 @@
+#include "WZP2PForMac/shell/QMRTextField.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleHints>
+
+QMRTextField::QMRTextField(QWidget *parent) : QLineEdit(parent) {}
+QMRTextField::QMRTextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) {}
+QMRTextField::~QMRTextField() { delete showInfos_TF_.data(); }
+
+void QMRTextField::openMouseOverflowEvent() {
+    mTrackingArea_.emplace(QRectF(rect()));
+    setMouseTracking(true);
+}
+
+void QMRTextField::closeMouseOverflowEvent() { mTrackingArea_.reset(); }
+
+void QMRTextField::mouseEntered() {
+    removeNoticeLabel();
+    if (isSecure()) return;  // a password never leaves its mask
+    showInfos_TF_ = wz::shell::showHoverLabel(this, wz::shell::HoverControl::TextField, false, text(), font());
+}
+
+void QMRTextField::mouseExited() { removeNoticeLabel(); }
+
+void QMRTextField::removeNoticeLabel() {
+    delete showInfos_TF_.data();
+    showInfos_TF_ = nullptr;
+}
+
+void QMRTextField::setSecure(bool secure) {
+    setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    if (secure) removeNoticeLabel();
+}
+
+void QMRTextField::track(std::optional<QPointF> pos) {
+    if (!mTrackingArea_) return;
+    using E = wz::shell::MouseTrackingArea::Event;
+    switch (mTrackingArea_->update(pos, isActiveWindow())) {
+    case E::Entered: mouseEntered(); break;
+    case E::Exited: mouseExited(); break;
+    case E::None: break;
+    }
+}
+
+bool QMRTextField::event(QEvent *e) {
+    const bool handled = QLineEdit::event(e);
+    switch (e->type()) {
+    case QEvent::Enter: track(static_cast<QEnterEvent *>(e)->position()); break;
+    case QEvent::MouseMove: track(static_cast<QMouseEvent *>(e)->position()); break;
+    case QEvent::Leave:
+    case QEvent::Hide: track(std::nullopt); break;
+    default: break;
+    }
+    return handled;
+}
+
+namespace {
+
+// Hides the platform's caret so that the field can draw its own colour.
+class NoCaretStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+        if (metric == PM_TextCursorWidth) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+QMRColorTextField::QMRColorTextField(QWidget *parent) : QLineEdit(parent) {
+    auto *style = new NoCaretStyle;
+    style->setParent(this);
+    setStyle(style);
+}
+
+void QMRColorTextField::paintEvent(QPaintEvent *e) {
+    QLineEdit::paintEvent(e);
+    if (!hasFocus() || !caretOn_ || hasSelectedText()) return;
+    QPainter p(this);
+    const QRect caret = cursorRect();
+    p.fillRect(QRect(caret.center().x(), caret.top(), 1, caret.height()), insertionPointColor());
+}
+
+void QMRColorTextField::focusInEvent(QFocusEvent *e) {
+    QLineEdit::focusInEvent(e);
+    caretOn_ = true;
+    const int flash = QApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && !blinkTimer_) blinkTimer_ = startTimer(flash / 2);
+    update();
+}
+
+void QMRColorTextField::focusOutEvent(QFocusEvent *e) {
+    QLineEdit::focusOutEvent(e);
+    if (blinkTimer_) killTimer(blinkTimer_);
+    blinkTimer_ = 0;
+    caretOn_ = false;
+    update();
+}
+
+void QMRColorTextField::timerEvent(QTimerEvent *e) {
+    if (e->timerId() != blinkTimer_) {
+        QLineEdit::timerEvent(e);
+        return;
+    }
+    caretOn_ = !caretOn_;
+    update();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Text fields of the client: QMRTextField shows its whole text in a hover
+// label when it does not fit; QMRColorTextField draws a light grey insertion
+// point, readable on the dark pages.
+#include "WZP2PForMac/shell/HoverLabel.h"
+
+#include <QLineEdit>
+#include <QLabel>
+#include <QPointer>
+
+#include <optional>
+
+
+
+class QMRTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit QMRTextField(QWidget *parent = nullptr);
+    explicit QMRTextField(const QString &text, QWidget *parent = nullptr);
+    ~QMRTextField() override;
+
+    void openMouseOverflowEvent();
+    void closeMouseOverflowEvent();
+    void mouseEntered();
+    void mouseExited();
+    // Removes the hover label at once (before a context menu opens).
+    void removeNoticeLabel();
+
+    // A password field: the text is masked and never shown in a hover label.
+    void setSecure(bool secure);
+    bool isSecure() const { return echoMode() != QLineEdit::Normal; }
+
+    QLabel *showInfos_TF() const { return showInfos_TF_.data(); }
+    const std::optional<wz::shell::MouseTrackingArea> &mTrackingArea() const { return mTrackingArea_; }
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void track(std::optional<QPointF> pos);
+
+    QPointer<QLabel> showInfos_TF_;
+    std::optional<wz::shell::MouseTrackingArea> mTrackingArea_;
+};
+
+class QMRColorTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit QMRColorTextField(QWidget *parent = nullptr);
+    static QColor insertionPointColor() { return QColor(170, 170, 170); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool caretOn_ = false;
+    int blinkTimer_ = 0;
+    void timerEvent(QTimerEvent *e) override;
+};

@@ -1,0 +1,501 @@
+// The shell's widgets on a display: notices and the film over a window,
+// hover labels, the group box and date field, and the message windows
+// presented the way pages present them.
+#include "WZP2PForMac/shell/AddOrRemoveOneThinFilm.h"
+#include "WZP2PForMac/shell/AddProgressView.h"
+#include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "WZP2PForMac/shell/CircleBorderView.h"
+#include "WZP2PForMac/shell/Geometry.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/QMRButton.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
+#include "WZP2PForMac/shell/TextMeasure.h"
+#include "WZP2PForMac/shell/images/ShellArt.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Pumps events until the condition holds or a generous cap runs out.
+bool waitUntil(const std::function<bool()> &done, int capMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > capMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Lets `ms` of event-loop time pass (for checks that something did not happen).
+void letTimePass(int ms) {
+    bool fired = false;
+    QTimer::singleShot(ms, [&] { fired = true; });
+    waitUntil([&] { return fired; });
+}
+
+// A main-window stand-in with one button in its content.
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        QPalette p = window->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        window->setPalette(p);
+        window->setGeometry(0, 0, 1200, 800);
+        button = new QPushButton(QStringLiteral("go"), window.get());
+        button->setGeometry(40, 40, 120, 40);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        AddProgressView::deleteProgressViewIsCanTouch(window.get(), false);
+        AddProgressView::setBlockingWaitTimeout(std::chrono::milliseconds(15000));
+        window.reset();
+    }
+    // A click routed the way the display routes it: to whatever lies on top.
+    void clickButtonThroughWindow() {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        QApplication::processEvents();
+    }
+    bool frozen() const { return window->minimumSize() == window->size() && window->maximumSize() == window->size(); }
+    bool normalLimits() const {
+        return window->minimumSize() == AddOrRemoveOneThinFilm::normalMinimumSize() &&
+               window->maximumSize() == AddOrRemoveOneThinFilm::normalMaximumSize();
+    }
+    int visibleNoticeBoxes() const {
+        int n = 0;
+        for (auto *w : window->findChildren<QWidget *>(QStringLiteral("NoticeBox"))) n += w->isVisible();
+        return n;
+    }
+
+    std::unique_ptr<QWidget> window;
+    QPushButton *button = nullptr;
+    int clicks = 0;
+};
+
+using Notices = ShellWindow;
+
+TEST_F(Notices, BlockingTimedNoticeSwallowsClicksFreezesTheWindowAndGoesAway) {
+    AddProgressView::addProgressViewWithTime(window.get(), 0.2, false, QStringLiteral("设置成功!"));
+    ASSERT_NE(AddProgressView::noticeBox(), nullptr);
+    EXPECT_NE(AddProgressView::coverButton(), nullptr);
+    EXPECT_NE(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    EXPECT_EQ(static_cast<QLabel *>(AddProgressView::noticeText())->text(), QStringLiteral("设置成功!"));
+    EXPECT_EQ(AddProgressView::noticeBox()->geometry(), QRect(420, 350, 360, 100));
+    EXPECT_TRUE(frozen());
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 0);
+
+    ASSERT_TRUE(waitUntil([] { return AddProgressView::noticeBox() == nullptr; }));
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    EXPECT_TRUE(normalLimits());
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Notices, TouchableNoticeLeavesTheWindowUsable) {
+    window->setMinimumSize(300, 200);
+    window->setMaximumSize(3000, 2000);
+    AddProgressView::addProgressViewWithTime(window.get(), 60, true, QStringLiteral("开始录像"));
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    EXPECT_EQ(window->minimumSize(), QSize(300, 200));
+    EXPECT_EQ(window->maximumSize(), QSize(3000, 2000));
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+    AddProgressView::deleteProgressViewIsCanTouch(window.get(), true);
+}
+
+TEST_F(Notices, NewNoticeReplacesTheOldAtOnceAndKeepsItsFullTime) {
+    AddProgressView::addProgressViewWithTime(window.get(), 0.05, false, QStringLiteral("第一条"));
+    AddProgressView::addProgressViewWithTime(window.get(), 60, true, QStringLiteral("第二条"));
+    EXPECT_EQ(visibleNoticeBoxes(), 1);
+    EXPECT_EQ(static_cast<QLabel *>(AddProgressView::noticeText())->text(), QStringLiteral("第二条"));
+    // the blocking notice's cover and film went with it
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    // the first notice's removal, when due, leaves the second in place
+    letTimePass(300);
+    ASSERT_NE(AddProgressView::noticeBox(), nullptr);
+    EXPECT_EQ(static_cast<QLabel *>(AddProgressView::noticeText())->text(), QStringLiteral("第二条"));
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Notices, WaitNoticeStaysUntilRemovedAndABlockingOneTimesOut) {
+    AddProgressView::addProgressViewIsCanTouch(window.get(), true, QStringLiteral("正在搜索..."));
+    letTimePass(100);
+    ASSERT_NE(AddProgressView::noticeBox(), nullptr);
+    AddProgressView::deleteProgressViewIsCanTouch(window.get(), true);
+    EXPECT_EQ(AddProgressView::noticeBox(), nullptr);
+
+    AddProgressView::setBlockingWaitTimeout(std::chrono::milliseconds(100));
+    AddProgressView::addProgressViewIsCanTouch(window.get(), false, QStringLiteral("正在连接..."));
+    EXPECT_NE(AddProgressView::coverButton(), nullptr);
+    ASSERT_TRUE(waitUntil([] {
+        auto *t = qobject_cast<QLabel *>(AddProgressView::noticeText());
+        return t && t->text() == AddProgressView::waitTimeoutText();
+    }));
+    // the time-out notice lets the window be used again
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Notices, LongTextOverflowsTheBoxCentredOnIt) {
+    const QString text = QString(90, QChar(0x8FDE));  // three lines and more at 360 points
+    AddProgressView::addProgressViewWithTime(window.get(), 60, true, text);
+    const QRect box = AddProgressView::noticeBox()->geometry(), label = AddProgressView::noticeText()->geometry();
+    EXPECT_GT(label.height(), box.height());
+    EXPECT_NEAR(label.center().y(), box.center().y(), 1);
+    EXPECT_EQ(label.width(), 360);
+}
+
+TEST_F(Notices, SpareCoverAndClickShield) {
+    AddProgressView::addProgressViewIsCanNotTouch(window.get(), true);
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    AddProgressView::addTheJustOneInsulationView(window.get());
+    AddProgressView::addTheJustOneInsulationView(window.get());
+    EXPECT_EQ(window->findChildren<QWidget *>(QStringLiteral("ClickShield")).size(), 1);
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 0);
+    AddProgressView::deleteTheJustOneInsulationView(window.get());
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+using Film = ShellWindow;
+
+TEST_F(Film, OneFilmAtATimeBlocksClicksUnderItAndFreezesTheSize) {
+    AddOrRemoveOneThinFilm::addOneThinFilm(window.get());
+    AddOrRemoveOneThinFilm::addOneThinFilm(window.get());
+    EXPECT_EQ(window->findChildren<QWidget *>(QStringLiteral("ThinFilm")).size(), 1);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm()->geometry(), window->rect());
+    EXPECT_TRUE(frozen());
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 0);
+    // a view added afterwards lies above the film and gets its clicks
+    auto *later = new QPushButton(QStringLiteral("later"), window.get());
+    later->setGeometry(400, 40, 100, 40);
+    later->show();
+    int laterClicks = 0;
+    QObject::connect(later, &QPushButton::clicked, [&] { ++laterClicks; });
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, later->geometry().center());
+    EXPECT_EQ(laterClicks, 1);
+
+    AddOrRemoveOneThinFilm::removeTheThinFilm(window.get());
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Film, RemovingWithoutAFilmStillRestoresTheWindowLimits) {
+    window->setFixedSize(1300, 900);
+    AddOrRemoveOneThinFilm::removeTheThinFilm(window.get());
+    EXPECT_TRUE(normalLimits());
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(AddOrRemoveOneThinFilm::normalMaximumSize(), screen + QSize(100, 100));
+}
+
+TEST(Art, EveryNamedImageIsThere) {
+    for (const char *name : {"titleBar_Image", "DeviceManage_Button_nor", "DeviceManage_Button_sel",
+                             "openCalender_Image"}) {
+        SCOPED_TRACE(name);
+        const QPixmap pm = wz::shell::imageNamed(QString::fromLatin1(name));
+        ASSERT_FALSE(pm.isNull());
+        // drawn, not blank
+        const QImage img = pm.toImage();
+        EXPECT_GT(qAlpha(img.pixel(img.width() / 2, img.height() / 2)), 0);
+    }
+    EXPECT_TRUE(wz::shell::imageNamed(QStringLiteral("no_such_image")).isNull());
+}
+
+// A superview of 300 x 200 in a shown window, for hover labels.
+class Hover : public ShellWindow {
+protected:
+    void SetUp() override {
+        ShellWindow::SetUp();
+        superview = new QWidget(window.get());
+        superview->setGeometry(300, 300, 300, 200);
+        superview->show();
+    }
+    QWidget *superview = nullptr;
+};
+
+TEST_F(Hover, ButtonShowsItsLabelOnlyWhenTheTitleDoesNotFit) {
+    auto *b = new QMRButton(QStringLiteral("录像"), superview);
+    wz::geo::setFrame(b, QRectF(150, 100, 120, 30));
+    b->show();
+    b->openMouseOverflowEvent();
+    b->mouseEntered();
+    EXPECT_EQ(b->showInfos_TF(), nullptr);
+
+    b->openMouseOverflowEventAndAlwaysShowNotice();
+    b->mouseEntered();
+    ASSERT_NE(b->showInfos_TF(), nullptr);
+    EXPECT_EQ(b->showInfos_TF()->parentWidget(), superview);
+    EXPECT_EQ(b->showInfos_TF()->text(), QStringLiteral("录像"));
+    // just below the button, right edges aligned
+    const QRectF label = wz::geo::frameOf(b->showInfos_TF());
+    EXPECT_NEAR(label.top() + label.height(), 100, 1);
+    EXPECT_NEAR(label.right(), 270, 1);
+    b->mouseExited();
+    EXPECT_EQ(b->showInfos_TF(), nullptr);
+    EXPECT_TRUE(superview->findChildren<QLabel *>(QStringLiteral("HoverLabel")).isEmpty());
+}
+
+TEST_F(Hover, WideFieldSpansTheSuperviewAndAMaskedFieldShowsNothing) {
+    auto *f = new QMRTextField(QStringLiteral("这是一段很长很长的说明文字，它在这个狭窄的输入框里放不下，需要悬停提示"), superview);
+    wz::geo::setFrame(f, QRectF(200, 100, 100, 24));
+    f->show();
+    f->mouseEntered();
+    ASSERT_NE(f->showInfos_TF(), nullptr);
+    const QRectF label = wz::geo::frameOf(f->showInfos_TF());
+    EXPECT_NEAR(label.width(), 300, 1e-6);
+    EXPECT_NEAR(label.x(), 0, 1e-6);
+    f->removeNoticeLabel();
+    EXPECT_EQ(f->showInfos_TF(), nullptr);
+
+    auto *pwd = new QMRTextField(QStringLiteral("AVeryLongSecretPassword123456789"), superview);
+    pwd->setSecure(true);
+    wz::geo::setFrame(pwd, QRectF(10, 10, 40, 24));
+    pwd->show();
+    EXPECT_EQ(pwd->echoMode(), QLineEdit::Password);
+    pwd->mouseEntered();
+    EXPECT_EQ(pwd->showInfos_TF(), nullptr);
+    for (auto *l : superview->findChildren<QLabel *>()) EXPECT_FALSE(l->text().contains(QStringLiteral("Secret")));
+}
+
+TEST_F(Hover, ControlAtTheBottomGetsItsLabelAbove) {
+    auto *b = new QMRButton(QStringLiteral("一个很长的按钮标题文字"), superview);
+    wz::geo::setFrame(b, QRectF(100, 0, 60, 24));
+    b->show();
+    b->mouseEntered();
+    ASSERT_NE(b->showInfos_TF(), nullptr);
+    EXPECT_NEAR(wz::geo::frameOf(b->showInfos_TF()).y(), 24, 1);
+}
+
+TEST_F(Hover, GroupBoxTitleAndBackgrounds) {
+    CircleBorderView box(QSizeF(300, 200), superview);
+    box.setTitle(QStringLiteral("网络设置"));
+    const QRectF title = wz::geo::frameOf(box.titleLabel());
+    const QSizeF text = wz::shell::sizeForLblContent(QStringLiteral("网络设置"), 300, box.titleLabel()->font());
+    EXPECT_NEAR(title.width(), text.width() + 10, 1);
+    EXPECT_NEAR(title.y(), 200 - 19.44, 1);  // bottom edge stays where it was
+    box.show();
+    box.setJustBgColor(Qt::darkBlue);
+    EXPECT_FALSE(box.titleLabel()->isVisible());
+    box.setTotalBgColor(Qt::darkGray);
+    EXPECT_TRUE(box.titleLabel()->isVisible());
+    EXPECT_EQ(box.totalBgColor(), QColor(Qt::darkGray));
+}
+
+TEST_F(Hover, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
+    ChoseDateButton field(QSizeF(160, 30), superview);
+    const QDateTime day(QDate(2024, 2, 29), QTime(13, 14, 15));
+    field.setCurrentDate(day);
+    EXPECT_EQ(field.datePicker()->date(), QDate(2024, 2, 29));
+    field.datePicker()->setDate(QDate(2024, 3, 1));
+    EXPECT_EQ(field.currentDate(), QDateTime(QDate(2024, 3, 1), QTime(13, 14, 15)));
+    int opened = 0;
+    field.clickToShowDateChoseViewBlock = [&] { ++opened; };
+    field.show();
+    // the image lies over the button; the click still reaches the button
+    QTest::mouseClick(&field, Qt::LeftButton, {}, field.openCalenderImgV()->geometry().center());
+    QWidget *hit = field.childAt(field.openCalenderImgV()->geometry().center());
+    EXPECT_EQ(hit, field.openCalenderBtn());
+    field.openCalenderBtn()->click();
+    EXPECT_GE(opened, 1);
+}
+
+// Runs message windows without a nested loop: shows them and returns.
+class RecordingModalSession : public ModalSession {
+public:
+    void runModalForWindow(QDialog *window) override {
+        ran.push_back(window);
+        window->show();
+    }
+    void stopModal() override { ++stops; }
+    std::vector<QDialog *> ran;
+    int stops = 0;
+};
+
+class MessageWindows : public ShellWindow {
+protected:
+    void SetUp() override {
+        ShellWindow::SetUp();
+        ModalSession::setShared(&session);
+        host = new MessageWindowHost(window.get());
+    }
+    void TearDown() override {
+        ModalSession::setShared(nullptr);
+        ShellWindow::TearDown();
+    }
+    RecordingModalSession session;
+    MessageWindowHost *host = nullptr;
+};
+
+TEST_F(MessageWindows, PresentedCentredOverTheDimmedWindowAndClosedByCancel) {
+    host->present(MessageWindowKind::ChoseAndTip, QStringLiteral("你确定要重启系统吗？"));
+    auto *w = host->window(MessageWindowKind::ChoseAndTip);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(session.ran.size(), 1u);
+    EXPECT_EQ(session.ran[0], w);
+    EXPECT_EQ(w->tipContentLabel()->text(), QStringLiteral("你确定要重启系统吗？"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("警告"));
+    EXPECT_EQ(w->sureBtn()->text(), QStringLiteral("确定"));
+    EXPECT_EQ(w->cancelBtn()->text(), QStringLiteral("取消"));
+    EXPECT_EQ(w->geometry().center(), window->geometry().center());
+    EXPECT_NE(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    EXPECT_TRUE(frozen());
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 0);
+
+    // OK is the page's to wire: unwired, it does nothing
+    w->sureBtn()->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(session.stops, 0);
+
+    QPointer<MessageWindowController> gone(w);
+    w->cancelBtn()->click();
+    EXPECT_EQ(host->window(MessageWindowKind::ChoseAndTip), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    EXPECT_TRUE(normalLimits());
+    EXPECT_EQ(session.stops, 1);
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+    clickButtonThroughWindow();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MessageWindows, WiredButtonsCloseFirstThenRunThePagesAction) {
+    std::vector<std::string> log;
+    auto state = [&] {
+        return std::string(host->window(MessageWindowKind::WarnOfDevManage) ? "open" : "closed") +
+               (AddOrRemoveOneThinFilm::currentFilm() ? "+film" : "");
+    };
+    host->present(MessageWindowKind::WarnOfDevManage, QStringLiteral("您确定删除？"),
+                  [&] { log.push_back("delete:" + state()); });
+    host->window(MessageWindowKind::WarnOfDevManage)->sureBtn()->click();
+    ASSERT_EQ(log, std::vector<std::string>{"delete:closed"});
+    EXPECT_EQ(session.stops, 1);
+
+    host->present(MessageWindowKind::LongWarning, QStringLiteral("为了隐私安全，请修改摄像机密码"),
+                  [&] { log.push_back("sure"); }, [&] { log.push_back("cancel"); });
+    host->window(MessageWindowKind::LongWarning)->cancelBtn()->click();
+    EXPECT_EQ(log.back(), "cancel");
+    EXPECT_EQ(host->window(MessageWindowKind::LongWarning), nullptr);
+    EXPECT_EQ(session.stops, 2);
+}
+
+TEST_F(MessageWindows, NoticeWindowsCloseOnOkAndFixedTextsStand) {
+    host->showNoticeForWrongWithNoticeString(QStringLiteral("密码输入错误！"));
+    auto *tip = host->window(MessageWindowKind::TipOfDevManage);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->cancelBtn(), nullptr);
+    EXPECT_EQ(tip->windowTitle(), QStringLiteral("提示"));
+    tip->sureBtn()->click();
+    EXPECT_EQ(host->window(MessageWindowKind::TipOfDevManage), nullptr);
+
+    host->present(MessageWindowKind::QuitAppNoitce, QStringLiteral("ignored"));
+    EXPECT_EQ(host->window(MessageWindowKind::QuitAppNoitce)->tipContentLabel()->text(),
+              QStringLiteral("你确定要退出系统？"));
+    host->window(MessageWindowKind::QuitAppNoitce)->close();
+    host->present(MessageWindowKind::UserLogout, QString());
+    EXPECT_EQ(host->window(MessageWindowKind::UserLogout)->tipContentLabel()->text(),
+              QStringLiteral("你确定要注销用户？"));
+    host->window(MessageWindowKind::UserLogout)->close();
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+}
+
+TEST_F(MessageWindows, LongTextGrowsTheFieldUpwardFromItsBottomEdge) {
+    host->showLongLongNoticeForWrongWithNoticeString(QStringLiteral("区域有通道正在使用，关闭通道后再删除"));
+    auto *w = host->window(MessageWindowKind::LongTipOfDevManage);
+    const auto layout = messageWindowLayout(MessageWindowKind::LongTipOfDevManage, w->width());
+    const QRectF shortField = wz::geo::frameOf(w->tipContentLabel());
+    EXPECT_NEAR(shortField.y(), layout.textField.y(), 1);
+    w->close();
+
+    const QString longText = QString(150, QChar(0x533A));  // more than two lines at 672 points
+    host->showLongLongNoticeForWrongWithNoticeString(longText);
+    w = host->window(MessageWindowKind::LongTipOfDevManage);
+    const QRectF field = wz::geo::frameOf(w->tipContentLabel());
+    EXPECT_NEAR(field.y(), layout.textField.y(), 1);  // the bottom edge stays
+    EXPECT_GT(field.height(), shortField.height());
+    EXPECT_NEAR(field.width(), w->width(), 1);
+    // cut to two lines
+    const double line = wz::shell::sizeForLblContent(QStringLiteral("区"), 672, w->tipContentLabel()->font()).height();
+    EXPECT_LE(field.height(), 2 * line + 1);
+    w->close();
+}
+
+TEST_F(MessageWindows, ProgressWindowClosesOnItsNotificationAndStopsObserving) {
+    ProgressWindowController progress;
+    progress.show();
+    EXPECT_TRUE(progress.isObserving());
+    wz::NotificationCenter::defaultCenter().post(QStringLiteral("Notifiy"));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_FALSE(progress.isObserving());
+}
+
+// On the display: the window under a message window is dimmed, and the
+// message window's texts are drawn in a CJK font.
+TEST_F(MessageWindows, ScreenshotShowsTheFilmAndTheChineseTexts) {
+    host->present(MessageWindowKind::TipOfDevManage, QStringLiteral("设置成功，需要重启软件才能生效"));
+    auto *w = host->window(MessageWindowKind::TipOfDevManage);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    auto shot = [&] { return screen->grabWindow(0, 0, 0, 1200, 800).toImage().convertToFormat(QImage::Format_RGB32); };
+
+    // black content under white at 0.3: grey 77 (far from the message window)
+    const QPoint farAway(1100, 700);
+    ASSERT_TRUE(waitUntil([&] { return qAbs(qRed(shot().pixel(farAway)) - 77) <= 3; }))
+        << "film colour " << qRed(shot().pixel(farAway));
+
+    const QImage img = shot();
+    const QRect textRect = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersected(
+        QRect(w->tipContentLabel()->mapToGlobal(QPoint(0, 0)), w->tipContentLabel()->size()));
+    // the window's own background, and light grey text on it
+    const QPoint bg = w->mapToGlobal(QPoint(3, w->height() - 3));
+    EXPECT_EQ(QColor(img.pixel(bg)), QColor(33, 50, 62));
+    auto ink = [](const QImage &im, const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += qGray(im.pixel(x, y)) > 120;
+        return n;
+    };
+    const int inkText = ink(img, textRect);
+    EXPECT_GT(inkText, 150);
+
+    // the same label with characters no font has draws boxes: the Chinese
+    // text must look different from that
+    auto *label = w->tipContentLabel();
+    const QImage cjk = label->grab().toImage();
+    label->setText(QString(label->text().size(), QChar(0xE000)));
+    const QImage tofu = label->grab().toImage();
+    EXPECT_NE(cjk, tofu);
+    // and the title's two characters differ from each other on screen
+    label->setText(QStringLiteral("提"));
+    const QImage a = label->grab().toImage();
+    label->setText(QStringLiteral("示"));
+    const QImage b = label->grab().toImage();
+    EXPECT_NE(a, b);
+    w->close();
+}
+
+}  // namespace
