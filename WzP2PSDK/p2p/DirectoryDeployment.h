@@ -37,6 +37,16 @@ DirectoryDeployment DirectoryDeployment_Get();
 // than three groups, a group has no prefix, or no UID-list server is given.
 int DirectoryDeployment_Set(const DirectoryDeployment &values);
 
+// Reads a deployment file over the values in force and sets them. Lines:
+//   uid_list_servers = host:port, host:port
+//   first   = PREFIX PREFIX ; transport ; login kind ; push [; server string]
+//   further = PREFIX ; transport ; login kind ; push [; server string]
+//   startup = PREFIX PREFIX ; transport ; login kind ; push [; server string]
+// "first" and "startup" lines, in order, replace the whole first table and
+// start-up list; "#" starts a comment. 0, or -1 when the file cannot be read
+// or a line is malformed (nothing changed then).
+int DirectoryDeployment_LoadFile(const char *path);
+
 // The server string of a group: its own, or the one derived for its transport.
 std::string DirectoryGroup_ServerString(const DirectoryGroup &group);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -282,6 +283,69 @@ TEST(UidListFile, FileFormReadsBackAndSkipsKnownPrefixes)
     EXPECT_TRUE(WzGetUid::isFileExist(path));
     EXPECT_EQ(WzGetUid::DelFile(path), 1);
     EXPECT_FALSE(WzGetUid::isFileExist(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DirectoryDeploymentFile, ReplacesTablesOrRefusesWhole)
+{
+    const DirectoryDeployment saved = DirectoryDeployment_Get();
+    wztest::TempDir dir;
+    const std::string path = dir.str() + "/directory.conf";
+    auto load = [&](const std::string &text) {
+        wztest::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return DirectoryDeployment_LoadFile(path.c_str());
+    };
+    const std::string good = "# ours\n"
+                             "uid_list_servers = 127.0.0.3:4000, 127.0.0.4\n"
+                             "first = AAAA BBBB ; 0 ; 0 ; 127.0.0.5\n"
+                             "first = CCCC ; 1 ; 0 ; 127.0.0.6 ; ABCDEFGHIJKLMNOPQ\n"
+                             "first = DDDDDDDD ; 1 ; 1 ; 127.0.0.7\n";
+    const char *bad[] = {
+        "first = AAA ; 0 ; 0 ; 127.0.0.5\n",         // prefix too short
+        "first = AAAA ; 2 ; 0 ; 127.0.0.5\n",        // transport
+        "first = AAAA ; 0 ; 0 ; localhost\n",        // not dotted IPv4
+        "first = AAAA ; 0 ; 0 ; 127.0.0.5 ; SHORT\n",  // server string under 16
+        "uid_list_servers = 127.0.0.1:70000\n",
+        "colour = blue\n",
+        "first = AAAA ; 0 ; 0 ; 127.0.0.5\n",        // fewer than three groups
+    };
+    for (const char *b : bad) {
+        EXPECT_EQ(load(b), -1) << b;
+        EXPECT_EQ(DirectoryDeployment_Get().firstTable.size(), saved.firstTable.size()) << b;
+    }
+    ASSERT_EQ(load(good), 0);
+    const DirectoryDeployment d = DirectoryDeployment_Get();
+    ASSERT_EQ(d.firstTable.size(), 3u);
+    EXPECT_EQ(d.firstTable[0].prefixes, (std::vector<std::string>{"AAAA", "BBBB"}));
+    EXPECT_EQ(DirectoryGroup_ServerString(d.firstTable[1]), "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(Directory_DefaultServerString(1), DirectoryGroup_ServerString(d.firstTable[2]));
+    EXPECT_EQ(d.uidListServers[0].port, 4000);
+    EXPECT_EQ(d.uidListServers[1].port, 33001);
+    EXPECT_EQ(d.startupList.size(), saved.startupList.size());
+    ASSERT_EQ(DirectoryDeployment_Set(saved), 0);
+}
+
+TEST_F(Directory, ConcurrentWritersLoseNoEntry)
+{
+    uid.SeedAtStart();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([this, t] {
+            WzGetUid mine(*defaults);
+            for (int i = 0; i < 10; ++i) {
+                const std::string prefix = std::string("T") + char('A' + t) + char('A' + i) + "X";
+                if (i % 2)
+                    mine.WriteUid2UserDef(UidList_FormatLine(record(prefix)));
+                else
+                    mine.AddNewP2p2def({QString::fromStdString(prefix)}, kServer16, "127.0.0.1", 1, "127.0.0.1", 0);
+            }
+        });
+    for (auto &w : writers)
+        w.join();
+    EXPECT_EQ(user().size(), 33 + 40);
 }
 
 }  // namespace

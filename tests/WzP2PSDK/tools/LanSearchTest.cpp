@@ -262,19 +262,39 @@ TEST_F(LanSearch, WakeOnLanMagicPacketReachesTheBroadcastPort)
     EXPECT_EQ(sdk->Wol_WakeUp("00:11:22"), -1);
     EXPECT_FALSE(Search_IsStarted());
     EXPECT_EQ(sdk->Wol_WakeUp("00:11:22:33:44:5g"), 6);  // "5g" reads as 5
-    pollfd p{fd, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
-    uint8_t buf[2048];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    ASSERT_EQ(n, WOL_PACKET);
-    EXPECT_EQ(wztest::hex(buf, 12), "ffffffffffff001122334405");
-    EXPECT_EQ(wztest::hex(buf + 96, 6), "001122334405");
+    // One pass: sixty magic packets, then the run idles until it is ended.
+    int packets = 0;
+    for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 1000) == 1;) {
+        uint8_t buf[2048];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ASSERT_EQ(n, WOL_PACKET);
+        EXPECT_EQ(wztest::hex(buf, 12), "ffffffffffff001122334405");
+        EXPECT_EQ(wztest::hex(buf + 96, 6), "001122334405");
+        ++packets;
+    }
+    EXPECT_EQ(packets, 60);
+    EXPECT_TRUE(Search_IsStarted());
 
     // The run hands the module back when it ends: a search then starts anew.
     end_search();
     ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
     EXPECT_FALSE(Search_IsStarted());
     close(fd);
+}
+
+TEST_F(LanSearch, StartWhileWindingDownSearchesAfresh)
+{
+    camsim::LanDevice dev(device("WZPA-000007-GGGGG", true, true));
+    ASSERT_TRUE(dev.start());
+    auto collector = std::make_shared<Collector>();
+    auto sdk = WzSearchSDK::init();
+    sdk->setDelegate(collector);
+    sdk->search2();
+    sdk->stop();
+    sdk->search2();  // the ended run's threads are still winding down
+    ASSERT_TRUE(waitUntil([&] { return collector->count() >= 1; }));
+    EXPECT_EQ(collector->uids().front(), "WZPA-000007-GGGGG");
+    sdk->stop();
 }
 
 }  // namespace
