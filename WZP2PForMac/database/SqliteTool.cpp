@@ -256,6 +256,16 @@ bool SqliteTool::deleteOneDataFormDatabase(const SqliteDB &db, const QString &ta
     return st.ok() && st.bindAll(binds) && st.exec();
 }
 
+bool SqliteTool::runStatement(const SqliteDB &db, const QString &sql, const QVariantList &binds) {
+    Statement st(raw(db), sql);
+    return st.ok() && st.bindAll(binds) && st.exec();
+}
+
+SqlRows SqliteTool::runQuery(const SqliteDB &db, const QString &sql, const QVariantList &binds,
+                             const SqlKeyTypes &keyTypes) {
+    return query(db, sql, binds, keyTypes);
+}
+
 bool SqliteTool::inTransaction(const SqliteDB &db, const std::function<bool()> &work) const {
     sqlite3 *h = raw(db);
     if (!h || sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;

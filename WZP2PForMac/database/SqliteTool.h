@@ -73,6 +73,13 @@ public:
     // Our connections are open for their whole life.
     bool isOpenDatabese(const SqliteDB &) const { return true; }
 
+    // A fixed statement of the caller's own (never built from outside
+    // input) with its values bound in order; YES when it ran.
+    static bool runStatement(const SqliteDB &db, const QString &sql, const QVariantList &binds = {});
+    // The same for a query; rows read by `keyTypes`, empty on failure.
+    static SqlRows runQuery(const SqliteDB &db, const QString &sql, const QVariantList &binds,
+                            const SqlKeyTypes &keyTypes);
+
     // A table or column name that may be written into SQL text.
     static bool isPlainIdentifier(const QString &name);
 
