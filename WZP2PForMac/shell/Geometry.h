@@ -2,7 +2,9 @@
 // Frames in the layouts are written as the interface was designed: points with
 // the origin at the bottom-left of the parent. Qt places widgets from the
 // top-left, so every frame crosses over here and nowhere else.
+#include <QGuiApplication>
 #include <QRectF>
+#include <QScreen>
 #include <QSizeF>
 #include <QWidget>
 
@@ -23,18 +25,19 @@ inline QRect toPixels(const QRectF &r) {
     return QRect(left, top, qRound(r.right()) - left, qRound(r.bottom()) - top);
 }
 
-// Places `w` at a bottom-left frame within its parent (or within the screen
-// space of `parentHeight` for a top-level window).
-inline void setFrame(QWidget *w, const QRectF &frame) {
-    const qreal h = w->parentWidget() ? w->parentWidget()->height() : 0;
-    w->setGeometry(toPixels(toQt(frame, h)));
+// The height frames of `w` are measured in: its parent's, or for a window
+// the desktop's (windows are placed in screen points from the bottom-left).
+inline qreal containerHeight(const QWidget *w) {
+    if (!w->isWindow() && w->parentWidget()) return w->parentWidget()->height();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry().bottom() + 1 : 0;
 }
 
-// The widget's frame within its parent, bottom-left.
-inline QRectF frameOf(const QWidget *w) {
-    const qreal h = w->parentWidget() ? w->parentWidget()->height() : 0;
-    return fromQt(QRectF(w->geometry()), h);
-}
+// Places `w` at a bottom-left frame within its parent (a window: on the desktop).
+inline void setFrame(QWidget *w, const QRectF &frame) { w->setGeometry(toPixels(toQt(frame, containerHeight(w)))); }
+
+// The widget's frame within its parent (a window: on the desktop), bottom-left.
+inline QRectF frameOf(const QWidget *w) { return fromQt(QRectF(w->geometry()), containerHeight(w)); }
 
 // A frame of `size` centred in `outer` (same formula in either orientation).
 inline QRectF centered(const QRectF &outer, const QSizeF &size) {

@@ -9,6 +9,10 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TextMeasure.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using namespace wz::shell;
@@ -32,6 +36,21 @@ TEST(Geometry, BottomLeftFramesLandAtQtTopLeftAndBack) {
     // rounding keeps adjacent frames adjacent
     const QRect a = wz::geo::toPixels(QRectF(0, 0, 10.4, 5)), b = wz::geo::toPixels(QRectF(10.4, 0, 10.4, 5));
     EXPECT_EQ(a.right() + 1, b.left());
+}
+
+TEST(Geometry, ChildrenMeasureFromTheirParentAndWindowsFromTheDesktop) {
+    QWidget parent;
+    parent.resize(400, 300);
+    QWidget child(&parent);
+    wz::geo::setFrame(&child, QRectF(10, 20, 100, 50));
+    EXPECT_EQ(child.geometry(), QRect(10, 230, 100, 50));
+    expectRect(wz::geo::frameOf(&child), 10, 20, 100, 50);
+
+    QWidget window;
+    const int desktop = QGuiApplication::primaryScreen()->virtualGeometry().bottom() + 1;
+    wz::geo::setFrame(&window, QRectF(10, 0, 200, 100));
+    EXPECT_EQ(window.geometry().bottom() + 1, desktop);
+    expectRect(wz::geo::frameOf(&window), 10, 0, 200, 100);
 }
 
 TEST(NoticeLayout, BoxCentredAndTextCentredOnIt) {

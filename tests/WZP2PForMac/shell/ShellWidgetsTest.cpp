@@ -8,8 +8,10 @@
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/QMRButton.h"
+#include "WZP2PForMac/shell/QMRHideBarScroller.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/TextMeasure.h"
+#include "WZP2PForMac/shell/SimplePages.h"
 #include "WZP2PForMac/shell/images/ShellArt.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -324,6 +326,70 @@ TEST_F(Hover, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
     EXPECT_GE(opened, 1);
 }
 
+TEST_F(Hover, MouseEntryCountsOnlyInsideTheBoundsTheAreaWasMadeWith) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) GTEST_SKIP() << "the display gives no window focus";
+    auto *b = new QMRButton(QStringLiteral("云台"), superview);
+    b->setGeometry(10, 10, 60, 30);
+    b->show();
+    b->openMouseOverflowEventAndAlwaysShowNotice();
+    b->resize(160, 30);  // grown after the area was made
+    QWindow *win = window->windowHandle();
+    auto at = [&](QPoint local) { return b->mapTo(window.get(), local); };
+    QTest::mouseMove(win, at(QPoint(5, 170)));  // outside the button
+    QTest::mouseMove(win, at(QPoint(120, 15)));  // in the button, outside the old bounds
+    QApplication::processEvents();
+    EXPECT_EQ(b->showInfos_TF(), nullptr);
+    QTest::mouseMove(win, at(QPoint(30, 15)));
+    QApplication::processEvents();
+    EXPECT_NE(b->showInfos_TF(), nullptr);
+    QTest::mouseMove(win, at(QPoint(5, 170)));
+    QApplication::processEvents();
+    EXPECT_EQ(b->showInfos_TF(), nullptr);
+}
+
+TEST_F(Hover, ColourFieldDrawsALightGreyInsertionPoint) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) GTEST_SKIP() << "the display gives no window focus";
+    auto *field = new QMRColorTextField(superview);
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    const QImage img = field->grab().toImage();
+    int grey = 0, dark = 0;
+    // inside the field's rounded frame, along its empty text
+    for (int y = 2; y < img.height() - 2; ++y)
+        for (int x = 2; x < 40; ++x) {
+            const QColor c(img.pixel(x, y));
+            grey += c == QMRColorTextField::insertionPointColor();
+            dark += qGray(c.rgb()) < 60;
+        }
+    EXPECT_GE(grey, 8);  // a caret line some pixels tall
+    EXPECT_EQ(dark, 0);  // and no black caret beside it
+}
+
+TEST_F(Hover, ScrollerTrackIsTheFlatColour) {
+    auto *bar = new QMRHideBarScroller(Qt::Vertical, superview);
+    bar->setGeometry(0, 0, 16, 180);
+    bar->setRange(0, 1000);
+    bar->setPageStep(50);
+    bar->setValue(0);
+    bar->show();
+    const QImage img = bar->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(8, 170)), QMRHideBarScroller::trackColor());
+}
+
+TEST_F(Hover, SpareSettingsPagesAreDarkAndDropTheirViewsWhenHidden) {
+    auto *page = new VideoManageViewController(window.get());
+    page->setGeometry(0, 0, 200, 100);
+    new QLabel(QStringLiteral("x"), page);
+    page->show();
+    EXPECT_EQ(QColor(page->grab().toImage().pixel(150, 80)), QColor(33, 50, 62));
+    page->hide();
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>().isEmpty(); }));
+}
+
 // Runs message windows without a nested loop: shows them and returns.
 class RecordingModalSession : public ModalSession {
 public:
@@ -451,6 +517,23 @@ TEST_F(MessageWindows, ProgressWindowClosesOnItsNotificationAndStopsObserving) {
     wz::NotificationCenter::defaultCenter().post(QStringLiteral("Notifiy"));
     EXPECT_FALSE(progress.isVisible());
     EXPECT_FALSE(progress.isObserving());
+}
+
+TEST_F(MessageWindows, TheApplicationsModalLoopReturnsAfterThePagesActionRan) {
+    ModalSession::setShared(nullptr);  // the real nested loop
+    std::vector<std::string> log;
+    QTimer::singleShot(0, [&] {
+        auto *w = host->window(MessageWindowKind::ChoseAndTip);
+        log.push_back(w && w->isModal() ? "shown modal" : "not shown");
+        if (w) w->sureBtn()->click();
+    });
+    host->present(MessageWindowKind::ChoseAndTip, QStringLiteral("你确定要恢复出厂设置吗？"), [&] {
+        log.push_back("reset sent");
+    });
+    log.push_back("returned");
+    EXPECT_EQ(log, (std::vector<std::string>{"shown modal", "reset sent", "returned"}));
+    EXPECT_EQ(host->window(MessageWindowKind::ChoseAndTip), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
 }
 
 // On the display: the window under a message window is dimmed, and the
