@@ -3,7 +3,6 @@
 #include "WzP2PSDK/tools/Wz_Log.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,26 +36,6 @@ int waitFor(int fd, short events, int timeoutMs)
     }
 }
 
-int streamResolve(const char *host, std::vector<sockaddr_storage> *answers)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *res = nullptr;
-    int r = getaddrinfo(host, nullptr, &hints, &res);
-    if (r != 0)
-        return r;
-    for (addrinfo *a = res; a; a = a->ai_next) {
-        sockaddr_storage s{};
-        if (a->ai_addrlen <= sizeof s) {
-            std::memcpy(&s, a->ai_addr, a->ai_addrlen);
-            answers->push_back(s);
-        }
-    }
-    freeaddrinfo(res);
-    return 0;
-}
-
 }  // namespace
 
 int Addr_IPV4toIPV6_With(const sockaddr_in *v4, sockaddr_in6 *v6, const WZ_Resolver &resolve)
@@ -83,7 +62,7 @@ int Addr_IPV4toIPV6_With(const sockaddr_in *v4, sockaddr_in6 *v6, const WZ_Resol
 
 int Addr_IPV4toIPV6(const sockaddr_in *v4, sockaddr_in6 *v6)
 {
-    return Addr_IPV4toIPV6_With(v4, v6, streamResolve);
+    return Addr_IPV4toIPV6_With(v4, v6, WZ_SystemResolve);
 }
 
 int Wz_Push_Connect(const char *ip, int port, int timeoutMs, int *fd)

@@ -80,50 +80,52 @@ int WZPUSH_Login(int fd, const char *user, const char *password, const char *com
     return 0;
 }
 
-int WZPUSH_Regist(const char *user, const char *password, const char *company, const char *uid,
-                  const char *text, int *id, const char *server)
+namespace {
+
+// Connects and logs in, runs the step on the logged-in socket and closes it.
+// 1 when the connection fails, the login's code when it fails, else the step's.
+template <class Step>
+int loggedIn(const char *server, const char *user, const char *password, const char *company, Step step)
 {
     int fd = connectPush(server, PUSH_CONNECT_TIMEOUT_MS);
     if (fd < 0)
         return 1;
     int value = 0;
     int rc = WZPUSH_Login(fd, user, password, company, &value);
-    if (rc == 0) {
-        uint8_t reg[PUSH_REGISTER_SIZE];
-        PushRegisterPayload(reg, orEmpty(uid), orEmpty(text));
-        PushReply reply;
-        if (Wz_Push_SendCMD(fd, reg, PUSH_CMD_REGISTER, PUSH_REGISTER_SIZE, &reply) != 0)
-            rc = 1;
-        else if (reply.length == 0)
-            rc = 3;
-        else if (id)
-            *id = leadingId(reply.payload);
-    }
+    if (rc == 0)
+        rc = step(fd);
     close(fd);
     return rc;
 }
-
-namespace {
 
 int bindOrUnbind(uint32_t command, int id, const char *user, const char *password, const char *company,
                  const char *text, const char *server)
 {
-    int fd = connectPush(server, PUSH_CONNECT_TIMEOUT_MS);
-    if (fd < 0)
-        return 1;
-    int value = 0;
-    int rc = WZPUSH_Login(fd, user, password, company, &value);
-    if (rc == 0) {
+    return loggedIn(server, user, password, company, [&](int fd) {
         uint8_t body[PUSH_BIND_SIZE];
         PushBindPayload(body, uint32_t(id), orEmpty(text));
-        if (Wz_Push_SendCMD(fd, body, command, PUSH_BIND_SIZE, nullptr) != 0)
-            rc = -1;
-    }
-    close(fd);
-    return rc;
+        return Wz_Push_SendCMD(fd, body, command, PUSH_BIND_SIZE, nullptr) != 0 ? -1 : 0;
+    });
 }
 
 }  // namespace
+
+int WZPUSH_Regist(const char *user, const char *password, const char *company, const char *uid,
+                  const char *text, int *id, const char *server)
+{
+    return loggedIn(server, user, password, company, [&](int fd) {
+        uint8_t reg[PUSH_REGISTER_SIZE];
+        PushRegisterPayload(reg, orEmpty(uid), orEmpty(text));
+        PushReply reply;
+        if (Wz_Push_SendCMD(fd, reg, PUSH_CMD_REGISTER, PUSH_REGISTER_SIZE, &reply) != 0)
+            return 1;
+        if (reply.length == 0)
+            return 3;
+        if (id)
+            *id = leadingId(reply.payload);
+        return 0;
+    });
+}
 
 int WZPUSH_Bind(int id, const char *user, const char *password, const char *company, const char *text,
                 const char *server)

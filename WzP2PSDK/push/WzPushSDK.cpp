@@ -74,31 +74,17 @@ QString WzPushSDK::normalisedUid(const QString &uid)
     return uid;
 }
 
-QString WzPushSDK::pushname() const
+QString WzPushSDK::locked(const QString WzPushSDK::*member) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pushname_;
+    return this->*member;
 }
-QString WzPushSDK::uid() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return uid_;
-}
-QString WzPushSDK::company() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return company_;
-}
-QString WzPushSDK::token() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return token_;
-}
-QString WzPushSDK::getPushServer() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return push_server_;
-}
+
+QString WzPushSDK::pushname() const { return locked(&WzPushSDK::pushname_); }
+QString WzPushSDK::uid() const { return locked(&WzPushSDK::uid_); }
+QString WzPushSDK::company() const { return locked(&WzPushSDK::company_); }
+QString WzPushSDK::token() const { return locked(&WzPushSDK::token_); }
+QString WzPushSDK::getPushServer() const { return locked(&WzPushSDK::push_server_); }
 
 void WzPushSDK::setUserDefaults(wz::UserDefaults *defaults)
 {

@@ -62,6 +62,7 @@ private:
         std::string uid, text, server;
     };
     Request snapshot() const;
+    QString locked(const QString WzPushSDK::*member) const;
     bool uidLengthUsable() const;
 
     mutable std::mutex mutex_;

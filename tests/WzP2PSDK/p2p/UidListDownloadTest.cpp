@@ -5,11 +5,11 @@
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzTcpHelpers.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/p2p/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/camsim/DirectoryServer.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,31 +19,6 @@
 #include <thread>
 
 namespace {
-
-int openFds()
-{
-    int n = 0;
-    if (DIR *d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-// A loopback port where nothing listens.
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A listener that never accepts: connects succeed, replies never come.
 struct SilentListener {
@@ -101,7 +76,7 @@ TEST_F(Download, ListFromTheSecondServerUpdatesTheDirectory)
     r.loginKind = 1;
     const std::string list = UidList_FormatLine(r);
     server.setList(list);
-    useServers({closedPort(), server.port()});
+    useServers({closedLoopbackPort(), server.port()});
 
     int status = 0, length = 0;
     const std::string request = "DLOAD-000123-ABCDE:WZP2PForMac";
@@ -146,7 +121,7 @@ TEST_F(Download, RefusedRepliesGiveNothingWithStatusOne)
 
 TEST_F(Download, NoServerReachableGivesStatusMinusOne)
 {
-    useServers({closedPort(), closedPort()});
+    useServers({closedLoopbackPort(), closedLoopbackPort()});
     int status = 0;
     const int fds = openFds();
     EXPECT_FALSE(get("X-1:app", &status));
@@ -179,7 +154,7 @@ TEST(TcpHelpers, ConnectToNothingFailsWithoutLeakingASocket)
 {
     const int fds = openFds();
     int fd = 12345;
-    EXPECT_EQ(Wz_Push_Connect("127.0.0.1", closedPort(), 500, &fd), -1);
+    EXPECT_EQ(Wz_Push_Connect("127.0.0.1", closedLoopbackPort(), 500, &fd), -1);
     EXPECT_EQ(fd, 12345);
     EXPECT_EQ(Wz_Push_Connect("not an address", 80, 500, &fd), -1);
     EXPECT_EQ(openFds(), fds);

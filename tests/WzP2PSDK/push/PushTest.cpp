@@ -9,6 +9,7 @@
 #include "WzP2PSDK/push/WzPushSDK.h"
 #include "base/ByteStream.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/p2p/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/camsim/PushServer.h"
 
@@ -53,19 +54,6 @@ void login(wz::ByteBuffer &b)
     text(b, "admin", 32);
     text(b, "vantrel", 24);
     text(b, base64("pylon8846:vantrel"), 128);
-}
-
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 class Push : public ::testing::Test {
@@ -197,7 +185,7 @@ TEST_F(Push, RefusedRepliesAndUnreachableServers)
         EXPECT_EQ(WZPUSH_BindExt("admin", "pylon8846", "vantrel", uid.c_str(), sub.c_str(), &id, "127.0.0.1"), -1);
     }
     PushServiceSettings s = PushService_Get();
-    s.port = closedPort();
+    s.port = closedLoopbackPort();
     PushService_Set(s);
     int id = 0;
     EXPECT_EQ(WZPUSH_Regist("admin", "pylon8846", "vantrel", uid.c_str(), sub.c_str(), &id, "127.0.0.1"), 1);
@@ -401,7 +389,7 @@ TEST_F(Redirect, ArgumentsAndTimeOuts)
     EXPECT_FALSE(WZUPGrade_GetRedirctUrl("", http.port(), "/a"));
     EXPECT_FALSE(WZUPGrade_GetRedirctUrl("127.0.0.1", http.port(), ""));
     EXPECT_FALSE(WZUPGrade_GetRedirctUrl("127.0.0.1", http.port(), std::string(200, 'a').c_str()));  // over 256 bytes
-    EXPECT_FALSE(WZUPGrade_GetRedirctUrl("127.0.0.1", closedPort(), "/a"));
+    EXPECT_FALSE(WZUPGrade_GetRedirctUrl("127.0.0.1", closedLoopbackPort(), "/a"));
 }
 
 }  // namespace
