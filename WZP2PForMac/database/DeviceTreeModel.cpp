@@ -63,21 +63,23 @@ void DeviceTreeModel::setRoot(std::shared_ptr<DevItem> root) {
     beginResetModel();
     root_ = std::move(root);
     places_.clear();
-    if (root_) indexTree(root_.get(), nullptr, 0);
+    if (root_) indexTree(root_.get());
     endResetModel();
 }
 
-void DeviceTreeModel::indexTree(DevItem *node, DevItem *parent, int row) {
-    if (places_.contains(node)) return;  // a node added twice is shown once
-    Place &place = places_[node];
-    place.parent = parent;
-    place.row = row;
-    const auto children = node->getBelowSonArray();
-    for (const auto &child : children) {
-        if (places_.contains(child.get())) continue;
-        const int childRow = int(places_[node].children.size());
-        places_[node].children.append(child);
-        indexTree(child.get(), node, childRow);
+void DeviceTreeModel::indexTree(DevItem *top) {
+    // Iterative, so a long chain of nested regions cannot exhaust the stack.
+    places_.insert(top, Place{});
+    QList<DevItem *> pending{top};
+    while (!pending.isEmpty()) {
+        DevItem *node = pending.takeLast();
+        for (const auto &child : node->getBelowSonArray()) {
+            if (places_.contains(child.get())) continue;  // a node added twice is shown once
+            const int row = int(places_[node].children.size());
+            places_[node].children.append(child);
+            places_.insert(child.get(), Place{node, row, {}});
+            pending.append(child.get());
+        }
     }
 }
 

@@ -58,7 +58,7 @@ private:
         int row = 0;
         QList<std::shared_ptr<DevItem>> children;
     };
-    void indexTree(DevItem *node, DevItem *parent, int row);
+    void indexTree(DevItem *top);
 
     std::shared_ptr<DevItem> root_;
     // Where each node sits and its children, fixed at setRoot so lookups

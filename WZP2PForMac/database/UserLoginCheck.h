@@ -22,7 +22,7 @@ inline const QString kDefaultAccountName = QStringLiteral("admin");
 enum class Outcome {
     LoggedIn,
     WrongPassword,  // the window shows "密码输入错误！" and stays open
-    UnknownUser,    // no stored account bears the chosen name
+    UnknownUser,    // no stored account bears the chosen name; shown as a wrong password
     NoStore,        // the database could not be opened: nobody logs in
 };
 

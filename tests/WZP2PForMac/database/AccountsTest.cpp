@@ -13,23 +13,20 @@ namespace {
 using dbtest::sqlite;
 using UserLoginCheck::Outcome;
 
-class Accounts : public ::testing::Test {
+class Accounts : public dbtest::StoreTest {
 protected:
     void SetUp() override {
-        if (!wztest::haveTool("sqlite3")) GTEST_SKIP() << "sqlite3 tool missing";
-        path_ = dir_.str() + "/quendal.sqlite";
-        store_ = DataBase::openAtPath(QString::fromStdString(path_));
-        ASSERT_TRUE(store_);
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         defaults_ = std::make_unique<wz::UserDefaults>(QString::fromStdString(dir_.str() + "/defaults.ini"));
     }
     UserLoginCheck::Result login(const QString &name, const QString &password) {
         return UserLoginCheck::checkLogin(store_.get(), *defaults_, name, password);
     }
-    std::string users() { return sqlite(path_, "select userName, substr(password, 1, 14), rootStr, oneNum from tab_Users;"); }
+    std::string users() {
+        return sqlite(path_, "select userName, substr(password, 1, 14), rootStr, oneNum from tab_Users;");
+    }
 
-    wztest::TempDir dir_;
-    std::string path_;
-    std::unique_ptr<DataBase> store_;
     std::unique_ptr<wz::UserDefaults> defaults_;
 };
 

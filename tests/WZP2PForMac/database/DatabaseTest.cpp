@@ -27,23 +27,14 @@ unsigned modeOf(const QString &path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 07777;
 }
 
-class Store : public ::testing::Test {
+class Store : public dbtest::StoreTest {
 protected:
-    void SetUp() override {
-        if (!wztest::haveTool("sqlite3")) GTEST_SKIP() << "sqlite3 tool missing";
-        path_ = dir_.str() + "/quendal.sqlite";
-        store_ = DataBase::openAtPath(QString::fromStdString(path_));
-        ASSERT_TRUE(store_);
-    }
     std::shared_ptr<DevItem> device(const QString &uid, const QString &name, const QString &region = "区域") {
         return DevItem::initWithdev_uid(uid, "", name, "pw", "admin", "pw", "", 1, "", 0, region, 1);
     }
     std::shared_ptr<DevItem> region(const QString &name) {
         return DevItem::initWithdev_uid("", "", "", "", "", "", "", 1, name, 1, "区域", 0);
     }
-    wztest::TempDir dir_;
-    std::string path_;
-    std::unique_ptr<DataBase> store_;
 };
 
 TEST_F(Store, CreatesTheFiveTablesWithTheirColumnsOnce) {
