@@ -213,6 +213,23 @@ TEST_F(PlayerTest, SpeedCodesPickFramesAndWaits) {
     }
 }
 
+// Going fast empties the queues: the pictures after the change are the key
+// frames alone.
+TEST_F(PlayerTest, SpeedChangeWhilePlayingDropsToKeyFrames) {
+    const std::vector<std::string> &md5 = recordings().md5h264;
+    PlayRun run;
+    run.states->hook = [&](WzPlayer *p, const StateCall &call) {
+        if (call.state == 2 && call.curMs == kFirstStamp + 400) p->PlayLocal_Speed(3, 30);
+    };
+    run.play(recordings().raw264);
+    const std::vector<std::string> shown = run.frames->hashes();
+    ASSERT_GE(shown.size(), 14u);
+    using Hashes = std::vector<std::string>;
+    EXPECT_EQ(Hashes(md5.begin(), md5.begin() + 11), Hashes(shown.begin(), shown.begin() + 11));
+    EXPECT_EQ((Hashes{md5[25], md5[50], md5[75]}), Hashes(shown.end() - 3, shown.end()));
+    EXPECT_EQ(3, run.player->savespeed());
+}
+
 TEST_F(PlayerTest, SeekAtOpenStartsAtTheKeyFrameOfThatSecond) {
     const Recordings &r = recordings();
     const std::vector<std::string> fromTwo(r.md5h264.begin() + 50, r.md5h264.end());  // key frames every 25
@@ -447,4 +464,45 @@ TEST(PlayerFrameQueue, TakesWhatFitsAndOneOversizeRecordWhenEmpty) {
     q.Enpty();
     EXPECT_EQ(0u, q.count());
     EXPECT_FALSE(q.getLast(out));
+}
+
+namespace {
+// A page's receiver: pixel buffers from the frame bridge as well as progress.
+class BridgeReceiver : public StateRecorder {
+public:
+    void CallBackLocalVideo(const std::shared_ptr<WzPlayer> &player, const CVPixelBufferRef &buffer, int width,
+                            int height) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (buffer && buffer->width() == width && buffer->height() == height) sizes.emplace_back(width, height);
+        from = player.get();
+    }
+    std::mutex lock;
+    std::vector<std::pair<int, int>> sizes;
+    WzPlayer *from = nullptr;
+};
+}  // namespace
+
+// Without a frame sink the pictures go through the frame bridge to the
+// delegate as pixel buffers.
+TEST_F(PlayerTest, PicturesReachTheDelegateThroughTheFrameBridge) {
+    auto player = WzPlayer::init(std::make_shared<FakeClock>());
+    auto receiver = std::make_shared<BridgeReceiver>();
+    player->SetEnable2CVPBR();
+    player->setDelegate(receiver);
+    ASSERT_NE(nullptr, player->mplaychange());
+    player->startPlayLocalFile(recordings().raw264);
+    ASSERT_TRUE(receiver->waitForEnd());
+    ASSERT_TRUE(player->waitUntilIdle(5000));
+    const std::weak_ptr<WzPlayChange> bridge = player->mplaychange();
+    player->SetDisable2CVPBR();
+    EXPECT_EQ(nullptr, player->mplaychange());
+    if (auto b = bridge.lock()) {
+        EXPECT_TRUE(b->waitUntilEnded());
+    }
+    EXPECT_EQ(1, player.use_count()) << "the ended bridge lets the player go";
+    std::lock_guard<std::mutex> g(receiver->lock);
+    ASSERT_FALSE(receiver->sizes.empty());
+    EXPECT_EQ(std::make_pair(160, 120), receiver->sizes.front());
+    EXPECT_EQ(player.get(), receiver->from);
 }
