@@ -1,0 +1,135 @@
+#include "WzP2PSDK/control/WzThread.h"
+
+#include <chrono>
+
+std::shared_ptr<WzThread> WzThread::create(Body body)
+{
+    return std::shared_ptr<WzThread>(new WzThread(std::move(body)));
+}
+
+WzThread::~WzThread()
+{
+    if (!thread_.joinable())
+        return;
+    // The last reference can go on the worker itself, as its body returns.
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        thread_.detach();
+        return;
+    }
+    stop();
+    thread_.join();
+}
+
+void WzThread::start()
+{
+    if (started_.exchange(true))
+        return;
+    setIsRunning(true);
+    std::lock_guard<std::mutex> lk(joinLock_);
+    thread_ = std::thread([self = shared_from_this()] {
+        self->workerId_.store(std::this_thread::get_id());
+        self->body_(*self);
+        self->finished_.store(true);
+    });
+}
+
+void WzThread::setIsRunning(bool running)
+{
+    // under the wait lock, so a worker between its check and its wait sees it
+    std::lock_guard<std::mutex> lk(waitLock_);
+    running_.store(running);
+}
+
+void WzThread::stop()
+{
+    setIsRunning(false);
+    wake_.notify_all();
+}
+
+bool WzThread::sleep(double seconds)
+{
+    std::unique_lock<std::mutex> lk(waitLock_);
+    woken_ = false;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    return wake_.wait_until(lk, until, [this] { return woken_ || !running_.load(); });
+}
+
+void WzThread::weakup()
+{
+    {
+        std::lock_guard<std::mutex> lk(waitLock_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool WzThread::isWorkerThread() const { return workerId_.load() == std::this_thread::get_id(); }
+
+bool WzThread::join()
+{
+    if (isWorkerThread())
+        return false;
+    std::lock_guard<std::mutex> lk(joinLock_);
+    if (!thread_.joinable())
+        return false;
+    thread_.join();
+    return true;
+}
+
+WzWorkerSlot::~WzWorkerSlot() { stopAndJoin(); }
+
+bool WzWorkerSlot::start(WzThread::Body body)
+{
+    for (;;) {
+        std::shared_ptr<WzThread> old;
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            if (!thread_ || thread_->isFinished()) {
+                if (thread_)
+                    thread_->join();  // returned already: this does not wait
+                thread_ = WzThread::create(std::move(body));
+                thread_->start();
+                return true;
+            }
+            if (thread_->isRunning() || thread_->isWorkerThread())
+                return false;
+            old = thread_;
+        }
+        // A stopped worker still finishing: wait for it outside the slot's
+        // lock, then look again.
+        old->join();
+    }
+}
+
+void WzWorkerSlot::stop()
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    if (thread_)
+        thread_->stop();
+}
+
+void WzWorkerSlot::stopAndJoin()
+{
+    std::shared_ptr<WzThread> t;
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        t = thread_;
+    }
+    if (!t)
+        return;
+    t->stop();
+    t->join();
+}
+
+bool WzWorkerSlot::isRunning() const
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    return thread_ && thread_->isRunning() && !thread_->isFinished();
+}
+
+std::shared_ptr<WzThread> WzWorkerSlot::thread() const
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    return thread_;
+}
