@@ -82,6 +82,15 @@ int readPieces(P2PBackend &b, int handle, int channel, uint8_t *dst, int want, i
 
 const P2PPayloadPieceRule kCallersPieces{};
 
+// The bytes ready to read on a channel; a failing check is logged and returned.
+int checkReadable(P2PBackend &b, int handle, int channel, uint32_t *readable)
+{
+    int r = b.checkBuffer(handle, channel, nullptr, readable);
+    if (r < 0)
+        WZ_LOG(Wz_LogE3, "buffer check failed", handle, channel, r, 0, kLogType, kErrorLevel);
+    return r;
+}
+
 int sendCommand(int backend, int handle, int channel, uint32_t cmd, const uint8_t *payload, int length, bool ext,
                 uint32_t crc, uint32_t keyStamp)
 {
@@ -136,11 +145,9 @@ int readBlock(int backend, int handle, int channel, uint8_t *buffer, int bufferS
         abort.store(0, std::memory_order_relaxed);
 
     uint32_t readable = 0;
-    int r = b->checkBuffer(handle, channel, nullptr, &readable);
-    if (r < 0) {
-        WZ_LOG(Wz_LogE3, "buffer check failed", handle, channel, r, 0, kLogType, kErrorLevel);
+    int r = checkReadable(*b, handle, channel, &readable);
+    if (r < 0)
         return r;
-    }
     if (readable == 0)
         return 0;
 
@@ -368,11 +375,9 @@ int WZ_P2P_Cmd_ReadResponse(int backend, int handle, int channel, uint32_t *cmd,
         return P2P_ERR_BAD_CHANNEL;
 
     uint32_t readable = 0;
-    int r = b->checkBuffer(handle, channel, nullptr, &readable);
-    if (r < 0) {
-        WZ_LOG(Wz_LogE3, "buffer check failed", handle, channel, r, 0, kLogType, kErrorLevel);
+    int r = checkReadable(*b, handle, channel, &readable);
+    if (r < 0)
         return r;
-    }
     if (readable == 0)
         return P2P_ERR_NOTHING_TO_READ;
 
