@@ -297,6 +297,28 @@ TEST_F(Push, FacadeReportsOnTheMainQueue)
     EXPECT_EQ(server.connections().size(), 6u);
 }
 
+TEST_F(Push, ServiceLoginComesFromSettings)
+{
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(QString::fromStdString(dir.str() + "/UserDefaults.ini"));
+    defaults.setObject(QStringLiteral("ops"), QStringLiteral("PushServiceUser"));
+    defaults.setObject(QStringLiteral("s3cret"), QStringLiteral("PushServicePassword"));
+    defaults.setObject(QStringLiteral("acme"), QStringLiteral("PushServiceCompany"));
+    PushService_Load(defaults);
+    EXPECT_EQ(PushService_Get().port, server.port());  // unset keys keep their values
+
+    auto reports = std::make_shared<Reports>();
+    auto push = WzPushSDK::initWithXGToken("token", "VNTA-000001-ABCDE", "vantrel", reports);
+    push->bind();
+    ASSERT_EQ(reports->wait(1).size(), 1u);
+    const Bytes sent = server.connections().at(0);
+    wz::ByteBuffer login;
+    text(login, "ops", 32);
+    text(login, "acme", 24);
+    text(login, base64("s3cret:acme"), 128);
+    EXPECT_EQ(Bytes(sent.begin() + 16, sent.begin() + 200), login.bytes());
+}
+
 TEST(PushFacade, PushServerChoice)
 {
     wztest::TempDir dir;
