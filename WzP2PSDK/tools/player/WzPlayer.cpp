@@ -157,15 +157,24 @@ void WzPlayer::resetRunState(bool toMp4)
 void WzPlayer::startRun(const std::string &inPath, const std::string &outPath, bool toMp4)
 {
     reapFinished();
+    std::vector<WorkerPtr> ending;
     {
         std::lock_guard<std::mutex> g(threadsLock_);
-        if (threadReadFrame || threadDecodeVideo || threadDecodeAudio) {
-            // The previous run has not ended yet: the page waits for its last
-            // callback before starting the next file.
-            WZ_PLAYER_LOG("start refused: the previous run is still ending");
-            return;
+        for (WorkerPtr *w : {&threadReadFrame, &threadDecodeVideo, &threadDecodeAudio}) {
+            if (!*w) continue;
+            if ((*w)->isRunning()) {
+                // The previous run goes on: the page stops it, or waits for
+                // its last callback, before starting the next file.
+                WZ_PLAYER_LOG("start refused: the previous run has not ended");
+                return;
+            }
+            ending.push_back(*w);
         }
     }
+    // Workers told to stop end within a wait; a start made on the last
+    // callback of a run finds them finishing and waits for them.
+    for (auto &w : ending) w->join();
+    reapFinished();
     resetRunState(toMp4);
     {
         std::lock_guard<std::mutex> g(pathLock_);

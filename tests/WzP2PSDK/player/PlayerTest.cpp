@@ -325,16 +325,16 @@ TEST_F(PlayerTest, StoppingAPausedPlayerEndsEveryThreadWithStateFour) {
     EXPECT_FALSE(run.player->getSnapshot_EXT(0, 0, 0).isNull());
     run.player->stopPlayLocalFile();
     ASSERT_TRUE(run.states->waitForEnd());
-    ASSERT_TRUE(run.player->waitUntilIdle(5000));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 4}), run.states->folded());
     EXPECT_EQ(kFirstStamp + 200, run.states->calls().back().curMs);
-    EXPECT_FALSE(run.player->hasAudioOutput());
     EXPECT_TRUE(run.player->getSnapshot_EXT(0, 0, 0).isNull()) << "no picture after the run";
 
-    // The same player plays the next file.
+    // The same player plays the next file, started at once on the last
+    // callback while the other threads may still be finishing.
     run.states = std::make_shared<StateRecorder>(run.clock);
     run.player->setDelegate(run.states);
     run.play(recordings().avi);
+    EXPECT_FALSE(run.player->hasAudioOutput()) << "the output ends with the run";
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), run.states->folded());
 }
 
