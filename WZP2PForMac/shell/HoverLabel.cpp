@@ -3,7 +3,9 @@
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/TextMeasure.h"
 
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace wz::shell {
@@ -70,5 +72,22 @@ MouseTrackingArea::Event MouseTrackingArea::update(std::optional<QPointF> pos, b
     return now ? Event::Entered : Event::Exited;
 }
 
-}  // namespace wz::shell
+void trackMouse(std::optional<MouseTrackingArea> &area, const QWidget *control, const QEvent *e,
+                const std::function<void()> &entered, const std::function<void()> &exited) {
+    if (!area) return;
+    std::optional<QPointF> pos;
+    switch (e->type()) {
+    case QEvent::Enter: pos = static_cast<const QEnterEvent *>(e)->position(); break;
+    case QEvent::MouseMove: pos = static_cast<const QMouseEvent *>(e)->position(); break;
+    case QEvent::Leave:
+    case QEvent::Hide: break;
+    default: return;
+    }
+    switch (area->update(pos, control->isActiveWindow())) {
+    case MouseTrackingArea::Event::Entered: entered(); break;
+    case MouseTrackingArea::Event::Exited: exited(); break;
+    case MouseTrackingArea::Event::None: break;
+    }
+}
 
+}  // namespace wz::shell

@@ -8,8 +8,10 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QEvent;
 class QLabel;
 class QWidget;
 
@@ -51,5 +53,10 @@ private:
     QRectF rect_;
     bool inside_ = false;
 };
+
+// Feeds a control's enter, move, leave and hide events to its tracking area
+// (if one is open) and calls `entered` or `exited` when the mouse crosses it.
+void trackMouse(std::optional<MouseTrackingArea> &area, const QWidget *control, const QEvent *e,
+                const std::function<void()> &entered, const std::function<void()> &exited);
 
 }  // namespace wz::shell

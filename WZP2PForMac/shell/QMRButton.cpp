@@ -1,8 +1,6 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 
-#include <QEnterEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 QMRButton::QMRButton(QWidget *parent) : QPushButton(parent) {}
@@ -34,25 +32,9 @@ void QMRButton::mouseExited() {
     showInfos_TF_ = nullptr;
 }
 
-void QMRButton::track(std::optional<QPointF> pos) {
-    if (!mTrackingArea_) return;
-    using E = wz::shell::MouseTrackingArea::Event;
-    switch (mTrackingArea_->update(pos, isActiveWindow())) {
-    case E::Entered: mouseEntered(); break;
-    case E::Exited: mouseExited(); break;
-    case E::None: break;
-    }
-}
-
 bool QMRButton::event(QEvent *e) {
     const bool handled = QPushButton::event(e);  // the platform's handling first
-    switch (e->type()) {
-    case QEvent::Enter: track(static_cast<QEnterEvent *>(e)->position()); break;
-    case QEvent::MouseMove: track(static_cast<QMouseEvent *>(e)->position()); break;
-    case QEvent::Leave:
-    case QEvent::Hide: track(std::nullopt); break;
-    default: break;
-    }
+    wz::shell::trackMouse(mTrackingArea_, this, e, [this] { mouseEntered(); }, [this] { mouseExited(); });
     return handled;
 }
 

@@ -42,8 +42,6 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    void track(std::optional<QPointF> pos);
-
     QPointer<QLabel> showInfos_TF_;
     bool alwaysShowNotice_ = false;
     std::optional<wz::shell::MouseTrackingArea> mTrackingArea_;

@@ -1,9 +1,7 @@
 #include "WZP2PForMac/shell/QMRTextField.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleHints>
@@ -37,25 +35,9 @@ void QMRTextField::setSecure(bool secure) {
     if (secure) removeNoticeLabel();
 }
 
-void QMRTextField::track(std::optional<QPointF> pos) {
-    if (!mTrackingArea_) return;
-    using E = wz::shell::MouseTrackingArea::Event;
-    switch (mTrackingArea_->update(pos, isActiveWindow())) {
-    case E::Entered: mouseEntered(); break;
-    case E::Exited: mouseExited(); break;
-    case E::None: break;
-    }
-}
-
 bool QMRTextField::event(QEvent *e) {
-    const bool handled = QLineEdit::event(e);
-    switch (e->type()) {
-    case QEvent::Enter: track(static_cast<QEnterEvent *>(e)->position()); break;
-    case QEvent::MouseMove: track(static_cast<QMouseEvent *>(e)->position()); break;
-    case QEvent::Leave:
-    case QEvent::Hide: track(std::nullopt); break;
-    default: break;
-    }
+    const bool handled = QLineEdit::event(e);  // the platform's handling first
+    wz::shell::trackMouse(mTrackingArea_, this, e, [this] { mouseEntered(); }, [this] { mouseExited(); });
     return handled;
 }
 

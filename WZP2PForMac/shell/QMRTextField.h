@@ -37,8 +37,6 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void track(std::optional<QPointF> pos);
-
     QPointer<QLabel> showInfos_TF_;
     std::optional<wz::shell::MouseTrackingArea> mTrackingArea_;
 };
