@@ -478,57 +478,70 @@ private:
 
 }  // namespace
 
+template <typename Read, typename Handle>
+void WzPlayer::readLoop(Worker &w, bool pausable, double errorSleep, Read read, Handle handle)
+{
+    while (w.isRunning()) {
+        if (pausable && !isPlaying_) {
+            w.sleep(0.02);
+            continue;
+        }
+        ReadResult r;
+        {
+            std::lock_guard<std::mutex> g(readerLock_);
+            applyPendingSeek();
+            r = read();
+        }
+        // After a seek with the seeking flag the end of the data is held, so
+        // a further seek can go on from there.
+        if (r == ReadResult::EndOfData && isSeekend) {
+            w.sleep(0.01);
+            continue;
+        }
+        if (r != ReadResult::Frame) {
+            markEnd(w, r == ReadResult::Error ? errorSleep : 0.05);
+            return;
+        }
+        if (!handle()) {
+            isReadBroken_ = true;
+            return;
+        }
+    }
+}
+
 void WzPlayer::readRawLoop(Worker &w)
 {
     RecordBuilder builder(maxlen);
     const int codec = int(videoType_.load());
     RecFrameInfo fi;
-    while (w.isRunning()) {
-        if (!isPlaying_) {
-            w.sleep(0.02);
-            continue;
-        }
-        int rc;
-        {
-            std::lock_guard<std::mutex> g(readerLock_);
-            applyPendingSeek();
-            rc = H264_ReadFrame(h264Reader_, &fi, 0);
-        }
-        if (rc != 0 || fi.length == 0) {
-            markEnd(w, 0.5);
-            break;
-        }
-        if (fi.type == kRawIndexMagic) {
-            if (isSeekend) {
-                w.sleep(0.01);
-                continue;
-            }
-            markEnd(w, 0.05);
-            break;
-        }
-        if (savespeed_ >= 3 && fi.key != 1) continue;
+    auto read = [&] {
+        if (H264_ReadFrame(h264Reader_, &fi, 0) != 0 || fi.length == 0) return ReadResult::Error;
+        return fi.type == kRawIndexMagic ? ReadResult::EndOfData : ReadResult::Frame;
+    };
+    readLoop(w, true, 0.5, read, [&] {
+        if (savespeed_ >= 3 && fi.key != 1) return true;
         const uint32_t ts = uint32_t(fi.timestamp);
         const uint8_t *rec = nullptr;
         size_t len = 0;
         bool ok = true;
         if (fi.type == kRecFrameVideo) {
             ok = builder.append(fi.data, fi.length);
-            if (ok && isParameterSetsOnly(fi.data, fi.length, codec, fi.key == 1)) continue;
+            if (ok && isParameterSetsOnly(fi.data, fi.length, codec, fi.key == 1)) return true;
             ok = ok && builder.build(fi.type, ts, fi.key, &rec, &len);
         } else if (fi.type == kRecFrameAudio) {
-            if (fi.length <= kAudioPrefix) continue;
+            if (fi.length <= kAudioPrefix) return true;
             ok = builder.buildDirect(fi.type, ts, fi.key, fi.data + kAudioPrefix, fi.length - kAudioPrefix, &rec,
                                      &len);
         } else {
-            continue;
+            return true;
         }
         if (!ok) {
             WZ_PLAYER_LOG1("frame too large, playback ends", fi.length);
-            isReadBroken_ = true;
-            break;
+            return false;
         }
         Save2Queue(rec, len, fi.type, fi.key, w);
-    }
+        return true;
+    });
 }
 
 void WzPlayer::readAviLoop(Worker &w)
@@ -536,29 +549,11 @@ void WzPlayer::readAviLoop(Worker &w)
     RecordBuilder builder(maxlen);
     const int codec = int(videoType_.load());
     AviFrameInfo ai;
-    while (w.isRunning()) {
-        if (!isPlaying_) {
-            w.sleep(0.02);
-            continue;
-        }
-        int rc;
-        {
-            std::lock_guard<std::mutex> g(readerLock_);
-            applyPendingSeek();
-            rc = AVI_ReadFrame(aviReader_, &ai, 0);
-        }
-        if (rc == kAviErrRead) {
-            if (isSeekend) {
-                w.sleep(0.01);
-                continue;
-            }
-            markEnd(w, 0.05);
-            break;
-        }
-        if (rc != 0) {
-            markEnd(w, 0.05);
-            break;
-        }
+    auto read = [&] {
+        const int rc = AVI_ReadFrame(aviReader_, &ai, 0);
+        return rc == 0 ? ReadResult::Frame : rc == kAviErrRead ? ReadResult::EndOfData : ReadResult::Error;
+    };
+    readLoop(w, true, 0.05, read, [&] {
         const uint32_t ts = uint32_t(ai.time / 10000);
         uint32_t type, key = 0;
         const uint8_t *rec = nullptr;
@@ -568,72 +563,58 @@ void WzPlayer::readAviLoop(Worker &w)
             type = kRecFrameVideo;
             const bool startsWithSets = builder.hasGathered();
             ok = builder.append(ai.data, ai.length);
-            if (ok && isParameterSetsOnly(ai.data, ai.length, codec, ai.key == 1)) continue;
+            if (ok && isParameterSetsOnly(ai.data, ai.length, codec, ai.key == 1)) return true;
             // The key flag marks a record that begins with parameter sets.
             key = startsWithSets || startsWithParameterSets(ai.data, ai.length, codec, ai.key == 1) ? 1 : 0;
             if (savespeed_ >= 3 && key != 1) {
                 builder.clear();
-                continue;
+                return true;
             }
             ok = ok && builder.build(type, ts, key, &rec, &len);
         } else if (ai.type == 2) {
             type = kRecFrameAudio;
             ok = builder.buildDirect(type, ts, 0, ai.data, ai.length, &rec, &len);
         } else {
-            continue;
+            return true;
         }
         if (!ok) {
             WZ_PLAYER_LOG1("frame too large, playback ends", ai.length);
-            isReadBroken_ = true;
-            break;
+            return false;
         }
         Save2Queue(rec, len, type, key, w);
-    }
+        return true;
+    });
 }
 
+// The MP4 loop ignores pause: the queue limit holds it back meanwhile.
 void WzPlayer::readMp4Loop(Worker &w)
 {
     wzrec::FrameBuffer record;
     record.reserve(maxlen);
     RecFrameInfo fi;
     int64_t lastAudioTs = -1;
-    while (w.isRunning()) {
-        int rc;
-        {
-            std::lock_guard<std::mutex> g(readerLock_);
-            applyPendingSeek();
-            rc = MP4_ReadFrame(ump4Handle, &fi);
-        }
-        if (rc == kMp4ErrEof) {
-            if (isSeekend) {
-                w.sleep(0.01);
-                continue;
-            }
-            markEnd(w, 0.05);
-            break;
-        }
-        if (rc != 0) {
-            markEnd(w, 0.05);
-            break;
-        }
+    auto read = [&] {
+        const int rc = MP4_ReadFrame(ump4Handle, &fi);
+        if (rc == kMp4ErrEof) return ReadResult::EndOfData;
+        if (rc != 0) return ReadResult::Error;
         if (fi.type == kRecFrameAudio) {
             // A repeated audio time stamp marks a recording cut short.
             const bool repeated = fi.timestamp != 0 && fi.timestamp == lastAudioTs;
             lastAudioTs = fi.timestamp;
-            if (repeated && !isSeekend) {
-                markEnd(w, 0.05);
-                break;
-            }
+            if (repeated && !isSeekend) return ReadResult::EndOfData;
         }
-        if (savespeed_ >= 3 && fi.key != 1) continue;
-        if (fi.type != kRecFrameVideo && fi.type != kRecFrameAudio) continue;
+        return ReadResult::Frame;
+    };
+    readLoop(w, false, 0.05, read, [&] {
+        if (savespeed_ >= 3 && fi.key != 1) return true;
+        if (fi.type != kRecFrameVideo && fi.type != kRecFrameAudio) return true;
         if (!record.reserve(size_t(fi.length) + kFrameHeaderSize)) {
             WZ_PLAYER_LOG1("frame too large, playback ends", fi.length);
-            isReadBroken_ = true;
-            break;
+            return false;
         }
         writeFrameHeader(record.data(), fi.type, fi.length, uint32_t(fi.timestamp), fi.key);
         std::memcpy(record.data() + kFrameHeaderSize, fi.data, fi.length);
         Save2Queue(record.data(), fi.length + kFrameHeaderSize, fi.type, fi.key, w);
-    }
+        return true;
+    });
 }

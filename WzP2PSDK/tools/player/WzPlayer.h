@@ -167,6 +167,12 @@ private:
     int openReader(const std::string &path);
     void closeReader();
     void applyPendingSeek();
+    enum class ReadResult { Frame, EndOfData, Error };
+    // The loop every file kind shares: `read` takes the next frame (under the
+    // reader lock, after a pending reposition); `handle` queues it and says
+    // false when the run cannot go on.
+    template <typename Read, typename Handle>
+    void readLoop(Worker &w, bool pausable, double errorSleep, Read read, Handle handle);
     void readRawLoop(Worker &w);
     void readAviLoop(Worker &w);
     void readMp4Loop(Worker &w);

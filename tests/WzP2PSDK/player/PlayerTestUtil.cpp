@@ -1,7 +1,5 @@
 #include "PlayerTestUtil.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -12,11 +10,11 @@
 #include "WzP2PSDK/audio/codec_g726.h"
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/data/AnnexB.h"
-#include "WzP2PSDK/data/PlaneLayout.h"
 #include "WzP2PSDK/video/wz_rec_264.h"
 #include "WzP2PSDK/video/wz_rec_avi.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
 #include "base/ByteStream.h"
+#include "tests/WzP2PSDK/data/VideoOracle.h"
 #include "tests/support/TestSupport.h"
 
 namespace playertest {
@@ -183,24 +181,9 @@ std::vector<std::string> ffmpegFrameMd5(const std::string &path)
     return hashes;
 }
 
-std::string yuvFrameMd5(const uint8_t *yuv, int w, int h)
-{
-    const wz::YuvPlaneLayout l = wz::yuvPlaneLayout(w, h);
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
-    EVP_DigestUpdate(ctx, yuv, size_t(l.ySize));
-    EVP_DigestUpdate(ctx, yuv + l.uOffset, size_t(l.chromaSize));
-    EVP_DigestUpdate(ctx, yuv + l.vOffset, size_t(l.chromaSize));
-    unsigned char md[16];
-    unsigned len = 0;
-    EVP_DigestFinal_ex(ctx, md, &len);
-    EVP_MD_CTX_free(ctx);
-    return wztest::hex(md, len);
-}
-
 void FrameCollector::setYuvFrame(const uint8_t *yuv, int width, int height)
 {
-    const std::string h = yuvFrameMd5(yuv, width, height);
+    const std::string h = wztest::yuvFrameMd5(yuv, width, height);
     std::lock_guard<std::mutex> g(lock_);
     hashes_.push_back(h);
 }

@@ -37,8 +37,6 @@ void writeAvi(const std::string &path, const std::vector<AccessUnit> &units, int
 
 // ffmpeg's per-frame MD5 of a stream's decoded pictures (yuv420p).
 std::vector<std::string> ffmpegFrameMd5(const std::string &path);
-// MD5 of a YuvFrameBuffer (Y, V, U) taken in ffmpeg's plane order (Y, U, V).
-std::string yuvFrameMd5(const uint8_t *yuv, int w, int h);
 
 // Collects every picture's MD5.
 class FrameCollector : public WzPlayerFrameSink {
