@@ -113,7 +113,7 @@ void WzPlayer::SetCallBack(int state, uint64_t curMs)
                                   audioType_.load(), state);
 }
 
-void WzPlayer::SetImgviewAndRetina(const void *view, bool retina)
+void WzPlayer::SetImgview(const void *view, bool retina)
 {
     Wz_LogE2(__FILE__, __func__, __LINE__, "image view (no effect in this build)", view != nullptr, retina, 0, 1, 0);
 }

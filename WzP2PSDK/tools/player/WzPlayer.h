@@ -95,10 +95,12 @@ public:
     void PausePlayAudio();
     void ResumePlayAudio();
     void SetDecode_Ing(int decode);
-    void SetDecodeVidtoTypeDecTyp(int systemVersion, int decodeType);
+    void SetDecodeVidtoType(int systemVersion, int decodeType);
     void SetDecodeVidtoType(int decodeType);
 
-    // The picture shown last as an RGB image, or a null image (see the .cpp).
+    // The picture shown last as packed RGB: mode 1 scales down to ow x oh when
+    // the picture is larger in either side, mode 2 always scales to ow x oh,
+    // anything else (or a size of 0) keeps its size. Null when no picture is held.
     RgbImage getSnapshot_EXT(int mode, int ow, int oh);
 
     void start2MP4(const std::string &inPath, const std::string &outPath);
@@ -113,7 +115,7 @@ public:
     static int fileKind(const std::string &path);
 
     // Display hooks of the image-view path: no effect in this build.
-    void SetImgviewAndRetina(const void *view, bool retina);
+    void SetImgview(const void *view, bool retina);
     void SetImgviewFrame(const WzImgviewFrame &frame);
     void RemImgview() {}
     void SetCallBackYUV(int) {}

@@ -87,7 +87,7 @@ void WzPlayer::ResumePlayAudio()
 
 void WzPlayer::SetDecode_Ing(int decode) { Decode_Ing = decode; }
 
-void WzPlayer::SetDecodeVidtoTypeDecTyp(int systemVersion, int decodeType)
+void WzPlayer::SetDecodeVidtoType(int systemVersion, int decodeType)
 {
     SystemVersion = systemVersion;
     DecodeVideoType = decodeType;

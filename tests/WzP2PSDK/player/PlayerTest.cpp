@@ -506,3 +506,27 @@ TEST_F(PlayerTest, PicturesReachTheDelegateThroughTheFrameBridge) {
     EXPECT_EQ(std::make_pair(160, 120), receiver->sizes.front());
     EXPECT_EQ(player.get(), receiver->from);
 }
+
+// Mute and unmute drop and remake the audio output; a start while a run
+// plays is refused and the run goes on untouched.
+TEST_F(PlayerTest, MuteAndASecondStartDuringARun) {
+    PlayRun run;
+    std::atomic<bool> checked{false};
+    run.states->hook = [&](WzPlayer *p, const StateCall &call) {
+        if (call.state != 2 || call.curMs != kFirstStamp + 200) return;
+        EXPECT_TRUE(p->hasAudioOutput());
+        p->PausePlayAudio();
+        EXPECT_FALSE(p->hasAudioOutput());
+        EXPECT_FALSE(p->isPlayAudio());
+        p->ResumePlayAudio();
+        EXPECT_TRUE(p->hasAudioOutput());
+        p->startPlayLocalFile(recordings().avi);
+        checked = true;
+    };
+    run.play(recordings().raw264);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), run.states->folded());
+    EXPECT_EQ(recordings().md5h264, run.frames->hashes());
+    EXPECT_EQ(2, run.player->video_type()) << "still the raw file";
+    EXPECT_FALSE(run.player->hasAudioOutput());
+}
