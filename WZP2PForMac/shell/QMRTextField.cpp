@@ -62,7 +62,7 @@ QMRColorTextField::QMRColorTextField(QWidget *parent) : QLineEdit(parent) {
 
 void QMRColorTextField::paintEvent(QPaintEvent *e) {
     QLineEdit::paintEvent(e);
-    if (!hasFocus() || !caretOn_ || hasSelectedText()) return;
+    if (!caretOn_ || hasSelectedText()) return;  // on only between focus in and out
     QPainter p(this);
     const QRect caret = cursorRect();
     p.fillRect(QRect(caret.center().x(), caret.top(), 1, caret.height()), insertionPointColor());

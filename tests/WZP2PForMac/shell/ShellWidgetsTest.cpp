@@ -19,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -228,8 +229,8 @@ TEST(Art, EveryNamedImageIsThere) {
     EXPECT_TRUE(wz::shell::imageNamed(QStringLiteral("no_such_image")).isNull());
 }
 
-// A superview of 300 x 200 in a shown window, for hover labels.
-class Hover : public ShellWindow {
+// A superview of 300 x 200 in a shown window, for hover labels and small widgets.
+class Widgets : public ShellWindow {
 protected:
     void SetUp() override {
         ShellWindow::SetUp();
@@ -240,7 +241,7 @@ protected:
     QWidget *superview = nullptr;
 };
 
-TEST_F(Hover, ButtonShowsItsLabelOnlyWhenTheTitleDoesNotFit) {
+TEST_F(Widgets, ButtonShowsItsLabelOnlyWhenTheTitleDoesNotFit) {
     auto *b = new QMRButton(QStringLiteral("录像"), superview);
     wz::geo::setFrame(b, QRectF(150, 100, 120, 30));
     b->show();
@@ -262,7 +263,7 @@ TEST_F(Hover, ButtonShowsItsLabelOnlyWhenTheTitleDoesNotFit) {
     EXPECT_TRUE(superview->findChildren<QLabel *>(QStringLiteral("HoverLabel")).isEmpty());
 }
 
-TEST_F(Hover, WideFieldSpansTheSuperviewAndAMaskedFieldShowsNothing) {
+TEST_F(Widgets, WideFieldSpansTheSuperviewAndAMaskedFieldShowsNothing) {
     auto *f = new QMRTextField(QStringLiteral("这是一段很长很长的说明文字，它在这个狭窄的输入框里放不下，需要悬停提示"), superview);
     wz::geo::setFrame(f, QRectF(200, 100, 100, 24));
     f->show();
@@ -284,7 +285,7 @@ TEST_F(Hover, WideFieldSpansTheSuperviewAndAMaskedFieldShowsNothing) {
     for (auto *l : superview->findChildren<QLabel *>()) EXPECT_FALSE(l->text().contains(QStringLiteral("Secret")));
 }
 
-TEST_F(Hover, ControlAtTheBottomGetsItsLabelAbove) {
+TEST_F(Widgets, ControlAtTheBottomGetsItsLabelAbove) {
     auto *b = new QMRButton(QStringLiteral("一个很长的按钮标题文字"), superview);
     wz::geo::setFrame(b, QRectF(100, 0, 60, 24));
     b->show();
@@ -293,7 +294,7 @@ TEST_F(Hover, ControlAtTheBottomGetsItsLabelAbove) {
     EXPECT_NEAR(wz::geo::frameOf(b->showInfos_TF()).y(), 24, 1);
 }
 
-TEST_F(Hover, GroupBoxTitleAndBackgrounds) {
+TEST_F(Widgets, GroupBoxTitleAndBackgrounds) {
     CircleBorderView box(QSizeF(300, 200), superview);
     box.setTitle(QStringLiteral("网络设置"));
     const QRectF title = wz::geo::frameOf(box.titleLabel());
@@ -308,7 +309,7 @@ TEST_F(Hover, GroupBoxTitleAndBackgrounds) {
     EXPECT_EQ(box.totalBgColor(), QColor(Qt::darkGray));
 }
 
-TEST_F(Hover, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
+TEST_F(Widgets, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
     ChoseDateButton field(QSizeF(160, 30), superview);
     const QDateTime day(QDate(2024, 2, 29), QTime(13, 14, 15));
     field.setCurrentDate(day);
@@ -318,44 +319,52 @@ TEST_F(Hover, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
     int opened = 0;
     field.clickToShowDateChoseViewBlock = [&] { ++opened; };
     field.show();
-    // the image lies over the button; the click still reaches the button
-    QTest::mouseClick(&field, Qt::LeftButton, {}, field.openCalenderImgV()->geometry().center());
+    // the image lies over the button; a click there reaches the button
     QWidget *hit = field.childAt(field.openCalenderImgV()->geometry().center());
     EXPECT_EQ(hit, field.openCalenderBtn());
     field.openCalenderBtn()->click();
     EXPECT_GE(opened, 1);
 }
 
-TEST_F(Hover, MouseEntryCountsOnlyInsideTheBoundsTheAreaWasMadeWith) {
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get())) GTEST_SKIP() << "the display gives no window focus";
+// Other test programs may share the display and take its focus, so these
+// tests make the window active inside Qt and send the events themselves.
+TEST_F(Widgets, MouseEntryCountsOnlyInsideTheBoundsTheAreaWasMadeWith) {
     auto *b = new QMRButton(QStringLiteral("云台"), superview);
     b->setGeometry(10, 10, 60, 30);
     b->show();
     b->openMouseOverflowEventAndAlwaysShowNotice();
     b->resize(160, 30);  // grown after the area was made
-    QWindow *win = window->windowHandle();
-    auto at = [&](QPoint local) { return b->mapTo(window.get(), local); };
-    QTest::mouseMove(win, at(QPoint(5, 170)));  // outside the button
-    QTest::mouseMove(win, at(QPoint(120, 15)));  // in the button, outside the old bounds
-    QApplication::processEvents();
+    QApplication::setActiveWindow(window.get());
+    auto enter = [&](QPointF p) {
+        QEnterEvent e(p, p, b->mapToGlobal(p));
+        QApplication::sendEvent(b, &e);
+    };
+    auto move = [&](QPointF p) {
+        QMouseEvent e(QEvent::MouseMove, p, b->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &e);
+    };
+    auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(b, &e);
+    };
+    enter(QPointF(120, 15));  // in the button, outside the old bounds
     EXPECT_EQ(b->showInfos_TF(), nullptr);
-    QTest::mouseMove(win, at(QPoint(30, 15)));
-    QApplication::processEvents();
+    move(QPointF(30, 15));
     EXPECT_NE(b->showInfos_TF(), nullptr);
-    QTest::mouseMove(win, at(QPoint(5, 170)));
-    QApplication::processEvents();
+    move(QPointF(100, 15));
     EXPECT_EQ(b->showInfos_TF(), nullptr);
+    move(QPointF(30, 15));
+    leave();
+    EXPECT_EQ(b->showInfos_TF(), nullptr);
+    EXPECT_TRUE(superview->findChildren<QLabel *>(QStringLiteral("HoverLabel")).isEmpty());
 }
 
-TEST_F(Hover, ColourFieldDrawsALightGreyInsertionPoint) {
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get())) GTEST_SKIP() << "the display gives no window focus";
+TEST_F(Widgets, ColourFieldDrawsALightGreyInsertionPoint) {
     auto *field = new QMRColorTextField(superview);
     field->setGeometry(10, 10, 200, 30);
     field->show();
-    field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(field, &focusIn);
     const QImage img = field->grab().toImage();
     int grey = 0, dark = 0;
     // inside the field's rounded frame, along its empty text
@@ -369,7 +378,7 @@ TEST_F(Hover, ColourFieldDrawsALightGreyInsertionPoint) {
     EXPECT_EQ(dark, 0);  // and no black caret beside it
 }
 
-TEST_F(Hover, ScrollerTrackIsTheFlatColour) {
+TEST_F(Widgets, ScrollerTrackIsTheFlatColour) {
     auto *bar = new QMRHideBarScroller(Qt::Vertical, superview);
     bar->setGeometry(0, 0, 16, 180);
     bar->setRange(0, 1000);
@@ -380,7 +389,7 @@ TEST_F(Hover, ScrollerTrackIsTheFlatColour) {
     EXPECT_EQ(QColor(img.pixel(8, 170)), QMRHideBarScroller::trackColor());
 }
 
-TEST_F(Hover, SpareSettingsPagesAreDarkAndDropTheirViewsWhenHidden) {
+TEST_F(Widgets, SpareSettingsPagesAreDarkAndDropTheirViewsWhenHidden) {
     auto *page = new VideoManageViewController(window.get());
     page->setGeometry(0, 0, 200, 100);
     new QLabel(QStringLiteral("x"), page);
@@ -537,47 +546,44 @@ TEST_F(MessageWindows, TheApplicationsModalLoopReturnsAfterThePagesActionRan) {
 }
 
 // On the display: the window under a message window is dimmed, and the
-// message window's texts are drawn in a CJK font.
+// message window's texts are drawn in a CJK font. The picture is put
+// together from the two windows' own renderings, so that windows of other
+// test programs sharing the display cannot cover it.
 TEST_F(MessageWindows, ScreenshotShowsTheFilmAndTheChineseTexts) {
     host->present(MessageWindowKind::TipOfDevManage, QStringLiteral("设置成功，需要重启软件才能生效"));
     auto *w = host->window(MessageWindowKind::TipOfDevManage);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QScreen *screen = QGuiApplication::primaryScreen();
-    auto shot = [&] { return screen->grabWindow(0, 0, 0, 1200, 800).toImage().convertToFormat(QImage::Format_RGB32); };
+    QImage img = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = w->geometry().topLeft() - window->geometry().topLeft();
+    {
+        QPainter p(&img);
+        p.drawImage(at, w->grab().toImage());
+    }
 
-    // black content under white at 0.3: grey 77 (far from the message window)
-    const QPoint farAway(1100, 700);
-    ASSERT_TRUE(waitUntil([&] { return qAbs(qRed(shot().pixel(farAway)) - 77) <= 3; }))
-        << "film colour " << qRed(shot().pixel(farAway));
+    // black content under white at 0.3: grey 77, away from the message window
+    const QColor film(img.pixel(1100, 700));
+    EXPECT_NEAR(film.red(), 77, 3);
+    EXPECT_EQ(film.red(), film.blue());
+    // the message window itself is not dimmed
+    EXPECT_EQ(QColor(img.pixel(at + QPoint(3, w->height() - 3))), QColor(33, 50, 62));
+    // light grey text on it
+    const QRect textRect(at + w->tipContentLabel()->geometry().topLeft(), w->tipContentLabel()->size());
+    int ink = 0;
+    for (int y = textRect.top(); y <= textRect.bottom(); ++y)
+        for (int x = textRect.left(); x <= textRect.right(); ++x) ink += qGray(img.pixel(x, y)) > 120;
+    EXPECT_GT(ink, 150);
 
-    const QImage img = shot();
-    const QRect textRect = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersected(
-        QRect(w->tipContentLabel()->mapToGlobal(QPoint(0, 0)), w->tipContentLabel()->size()));
-    // the window's own background, and light grey text on it
-    const QPoint bg = w->mapToGlobal(QPoint(3, w->height() - 3));
-    EXPECT_EQ(QColor(img.pixel(bg)), QColor(33, 50, 62));
-    auto ink = [](const QImage &im, const QRect &r) {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) n += qGray(im.pixel(x, y)) > 120;
-        return n;
-    };
-    const int inkText = ink(img, textRect);
-    EXPECT_GT(inkText, 150);
-
-    // the same label with characters no font has draws boxes: the Chinese
-    // text must look different from that
+    // Without a CJK font every character is the same empty box: two
+    // different characters must draw differently, and unlike a character no
+    // font has.
     auto *label = w->tipContentLabel();
-    const QImage cjk = label->grab().toImage();
-    label->setText(QString(label->text().size(), QChar(0xE000)));
-    const QImage tofu = label->grab().toImage();
-    EXPECT_NE(cjk, tofu);
-    // and the title's two characters differ from each other on screen
-    label->setText(QStringLiteral("提"));
-    const QImage a = label->grab().toImage();
-    label->setText(QStringLiteral("示"));
-    const QImage b = label->grab().toImage();
-    EXPECT_NE(a, b);
+    auto drawn = [&](const QString &text) {
+        label->setText(text);
+        return label->grab().toImage();
+    };
+    const QImage ti = drawn(QStringLiteral("提")), shi = drawn(QStringLiteral("示"));
+    EXPECT_NE(ti, shi);
+    EXPECT_NE(ti, drawn(QString(QChar(0xE000))));
     w->close();
 }
 
