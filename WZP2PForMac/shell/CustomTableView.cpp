@@ -1,0 +1,48 @@
+#include "WZP2PForMac/shell/CustomTableView.h"
+
+#include "WZP2PForMac/shell/ChangeColorScrollView.h"
+#include "WZP2PForMac/shell/ChangeColorTableHeaderView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+
+CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent) {
+    setHorizontalHeader(new ChangeColorTableHeaderView(Qt::Horizontal, this));
+    verticalHeader()->hide();
+    ChangeColorScrollView::applyListLook(this);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(false);
+}
+
+VideoListTableView::VideoListTableView(QWidget *parent) : CustomTableView(parent) {}
+
+QMenu *VideoListTableView::menuForEvent(const QPoint &viewportPos, bool rightMouseDown) {
+    selectFilePath_.clear();
+    const QModelIndex index = indexAt(viewportPos);
+    if (index.isValid() && rightMouseDown) {
+        wz::shell::selectRowAlone(this, index);
+        if (mouseRightDelegate_) mouseRightDelegate_->tableView(this, {index.row()});
+    }
+    return tableMenu_.data();
+}
+
+void VideoListTableView::mousePressEvent(QMouseEvent *e) {
+    if (e->button() != Qt::RightButton) {
+        CustomTableView::mousePressEvent(e);
+        return;
+    }
+    menuForEvent(e->position().toPoint(), true);
+    e->accept();
+}
+
+void VideoListTableView::contextMenuEvent(QContextMenuEvent *e) {
+    QMenu *menu = e->reason() == QContextMenuEvent::Mouse ? tableMenu_.data() : menuForEvent(e->pos(), false);
+    if (menu) {
+        menu->popup(e->globalPos());
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
