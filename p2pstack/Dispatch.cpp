@@ -670,9 +670,11 @@ int S_Pkt_LanSearch(CSession *s) {
     WZ_LOGA("send broadcast to %s:%d\n\n", addrText(to).c_str(), LAN_SEARCH_PORT);
     Udp_PktSend(pkt.data, pkt.length, s->socket, to);
     int r = Udp_PktSend(pkt.data, pkt.length, s->socket, to);
-    if (r < pkt.length)
-        r = Udp_PktSend(pkt.data, pkt.length, s->socket, SockAddr_Make(0xFFFFFFFFu, LAN_SEARCH_PORT));
-    return r;
+    // The directed address above follows the class of the first octet, so a
+    // LAN with another mask (10.1.2.0/24) never hears it: the search also
+    // goes to the limited broadcast, which every LAN delivers.
+    int all = Udp_PktSend(pkt.data, pkt.length, s->socket, SockAddr_Make(0xFFFFFFFFu, LAN_SEARCH_PORT));
+    return r < pkt.length ? all : r;
 }
 
 int CSession_LanSearch_SendTo(CSession *s, const char *ipText) {

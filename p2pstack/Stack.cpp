@@ -1,10 +1,17 @@
 #include "p2pstack/Stack.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "p2pstack/Channel.h"
 #include "p2pstack/Dispatch.h"
+#include "p2pstack/P2PApi.h"
 #include "p2pstack/Session.h"
 #include "p2pstack/StackLog.h"
 
@@ -46,6 +53,7 @@ int Stack::createState() {
 }
 
 void Stack::destroyState() {
+    BCstListen_Stop();
     RespThread_Stop();
     for (auto &slot : slots) {
         std::lock_guard<std::mutex> g(slot->mutex);
@@ -116,4 +124,79 @@ int Stack::RespThread_Start() {
 void Stack::RespThread_Stop() {
     respRun_ = false;
     if (respThread_.joinable()) respThread_.join();
+}
+
+// ---- LAN listener ----------------------------------------------------------------
+
+int Stack::BroadcastListen() {
+    if (bcastSocket.load() >= 0) return 0;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        WZ_LOGV("failed broadcast listening[%d]\n", fd);
+        return -18;
+    }
+    // Several device stacks on one host (simulated cameras) all hear the
+    // broadcasts, as separate devices on a LAN would.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a = SockAddr_Make(INADDR_ANY, LAN_SEARCH_PORT);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        WZ_LOGV("failed broadcast listening[%d]\n", fd);
+        close(fd);
+        return -18;
+    }
+    int expected = -1;
+    if (!bcastSocket.compare_exchange_strong(expected, fd)) close(fd);  // another listen won
+    WZ_LOGV("ok broadcast listening[%d]\n", bcastSocket.load());
+    return 0;
+}
+
+void Stack::bcstLoop() {
+    std::lock_guard<std::mutex> life(bcstLock_);
+    while (bcstRun_.load()) {
+        int fd = bcastSocket.load();
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, 2000);
+        if (r < 0 || (r > 0 && !(p.revents & POLLIN))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (r == 0 || !bcstRun_.load()) continue;
+        PktNode *node = PktNode_New();
+        if (!node) continue;
+        socklen_t len = sizeof node->from;
+        ssize_t n = recvfrom(fd, node->data, PKT_MAX_DATAGRAM, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&node->from),
+                             &len);
+        if (n >= 4) {
+            node->length = uint16_t(n);
+            LanSearchDeal(*this, node);
+        }
+        PktNode_Free(node);
+    }
+    WZ_LOGV("_g_recvLoop for quit!!\n");
+}
+
+int Stack::BCstListen_Start() {
+    if (bcstRun_.exchange(true)) return 0;
+    try {
+        bcstThread_ = std::thread([this] { bcstLoop(); });
+    } catch (const std::system_error &e) {
+        bcstRun_ = false;
+        WZ_LOGA("BCstListen_Start failed!![%s,%d]\n\n", strerror(e.code().value()), e.code().value());
+        return -22;
+    }
+    return 0;
+}
+
+void Stack::BCstListen_Stop() {
+    bcstRun_ = false;
+    int fd = bcastSocket.exchange(-1);
+    if (fd >= 0) shutdown(fd, SHUT_RD);  // ends the 2-s wait at once
+    if (bcstThread_.joinable()) bcstThread_.join();
+    if (fd >= 0) close(fd);
 }

@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 
+#include "p2pstack/ServerString.h"
 #include "p2pstack/SessionQueue.h"
 
 struct CSession;
@@ -59,6 +60,14 @@ public:
     // One tick of the response thread (exposed so tests can step it).
     void respTick(int tick);
 
+    // LAN listener: reads the broadcast socket once a device listen has
+    // opened it and hands each datagram to LanSearchDeal; until then it only
+    // sleeps. 0, or -22 when the thread cannot be started.
+    int BCstListen_Start();
+    void BCstListen_Stop();
+    // Opens the broadcast socket on UDP 32108 unless open; 0 or -18.
+    int BroadcastListen();
+
     // Puts a session that was made outside the slot operations into the
     // first free slot; the slot index, or -17 when none is free.
     int attachSession(std::shared_ptr<CSession> session);
@@ -77,10 +86,17 @@ public:
     std::shared_ptr<SessionQueue> sessionQueue;
     std::vector<std::unique_ptr<StackSlot>> slots;
     SuperNodeRecord superNode;
+    UidCheckTable uidCheck{};  // count 0: no local UID check
     std::atomic<bool> initialised{false};
+    std::mutex lifeLock;  // serialises initialisation and de-initialisation
+    std::atomic<int> bcastSocket{-1};
 
 private:
     void respLoop();
+    void bcstLoop();
+    std::mutex bcstLock_;
+    std::atomic<bool> bcstRun_{false};
+    std::thread bcstThread_;
     std::mutex respLock_;
     std::atomic<bool> respRun_{false};
     std::thread respThread_;

@@ -1,0 +1,459 @@
+#include "p2pstack/P2PApi.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "p2pstack/Channel.h"
+#include "p2pstack/Dispatch.h"
+#include "p2pstack/ServerString.h"
+#include "p2pstack/SessionQueue.h"
+#include "p2pstack/SlotAccess.h"
+#include "p2pstack/StackLog.h"
+#include "p2pstack/Utils.h"
+
+WZ_STACK_LOG_FILE_SWITCH();
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slots.size()); }
+
+}  // namespace
+
+// ---- slot helpers -----------------------------------------------------------------
+
+CSession *Slot_Owner(Stack &st, int index) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return nullptr;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    return Slot_SessionLocked(*slot);
+}
+
+int Slot_ReleaseIfOwned(Stack &st, int index, const CSession *owner) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    if (!slot->used || slot->session.get() != owner) return -11;
+    Slot_FreeLocked(*slot);
+    return 0;
+}
+
+// ---- initialisation -----------------------------------------------------------------
+
+int P2P_GetAPIVersion() { return int(P2P_API_VERSION); }
+
+int P2P_Init(Stack &st, const char *serverString, int maxSessions, int channels, int queueSize, int,
+             const char *nodeName) {
+    std::lock_guard<std::mutex> life(st.lifeLock);
+    if (st.initialised.load()) return -2;
+    st.setLimits(maxSessions, channels, queueSize, nodeName);
+
+    WZ_CodeTableInit();
+    sockaddr_in parsed[SERVER_MAX]{};
+    UidCheckTable table{};
+    int n = WZ_ParseServerString(serverString, parsed, &table);
+    if (n < 0) {
+        WZ_LOGV("server string invalid!!![%d]\n\n", n);
+        return n;
+    }
+    std::vector<sockaddr_in> servers;
+    for (int i = 0; i < n && i < SERVER_MAX; ++i) {
+        if (parsed[i].sin_addr.s_addr == 0) continue;  // a host that did not resolve
+        servers.push_back(parsed[i]);
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &parsed[i].sin_addr, text, sizeof text);
+        WZ_LOGV("server [%s:%d]\n\n", text, ntohs(parsed[i].sin_port));
+    }
+    if (servers.empty()) {
+        WZ_LOGV("no serverip parsed[%d],please check server string!!!\n\n", n);
+        return -5;
+    }
+    if (int r = st.createState(); r < 0) return r;
+    st.servers = servers;
+    st.uidCheck = table;
+    if (int r = st.BCstListen_Start(); r < 0) {
+        st.destroyState();
+        return r;
+    }
+    if (st.RespThread_Start() < 0) {
+        st.destroyState();
+        return -22;
+    }
+    st.initialised = true;
+    return 0;
+}
+
+int P2P_DeInit(Stack &st) {
+    std::lock_guard<std::mutex> life(st.lifeLock);
+    if (!st.initialised.exchange(false)) return -1;
+    st.BCstListen_Stop();
+    st.RespThread_Stop();
+    for (int i = 0; i < int(st.slots.size()); ++i) {
+        _SessionBreak(st, i, kBreakAny, nullptr);
+        _SessionClose(st, i);
+    }
+    st.destroyState();
+    st.uidCheck = UidCheckTable{};
+    {
+        std::lock_guard<std::mutex> g(st.superNode.mutex);
+        st.superNode.on = 0;
+        st.superNode.id.clear();
+        st.superNode.handle = -1;
+    }
+    return 0;
+}
+
+// ---- slot operations -------------------------------------------------------------
+
+int _SessionCreate(Stack &st, int index, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort,
+                   int timeoutSec, uint32_t svrNmb, const sockaddr_in *servers) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    if (slot->used) return 99;
+    int result = 0;
+    CSessionPtr s = CSession_Get(&st, kind, lanSearch, uid, localPort, timeoutSec, svrNmb, servers, st.netInfo.get(),
+                                 uint32_t(st.channels), uint32_t(st.queueSize), st.payloadSize, &result);
+    if (!s) return result < 0 ? result : -22;
+    slot->session = std::move(s);
+    slot->used = true;
+    return 0;
+}
+
+int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort, int timeoutSec,
+               uint32_t svrNmb, const sockaddr_in *servers) {
+    if (!uid) {
+        WZ_LOGV("invalid id is NULL\n");
+        return -4;
+    }
+    std::string norm = WZ_UidNormalize(uid);
+    if (norm.empty() || int(norm.size()) > WZ_UID_TEXT_MAX) {
+        WZ_LOGV("invalid id [%s]\n", uid);
+        return -4;
+    }
+    int last = -17;
+    for (int i = 0; i < int(st.slots.size()); ++i) {
+        last = _SessionCreate(st, i, kind, lanSearch, norm.c_str(), localPort, timeoutSec, svrNmb, servers);
+        if (last == 0) return i;
+        sleepMs(10);
+    }
+    if (last == 99) {
+        WZ_LOGV("now max-session reached!!!\n");
+        return -17;
+    }
+    return last;
+}
+
+int _SessionCheck(Stack &st, int index, SessionInfo *info) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return -11;
+    return CSession_SessionInfo_Get(s, info);
+}
+
+int _SessionStatusGet(Stack &st, int handle) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    return s ? CSession_Status_Get(s) : -11;
+}
+
+int _SessionStatusSet(Stack &st, int index, int status) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    return s ? CSession_Status_Set(s, status) : -11;
+}
+
+int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) {
+        WZ_LOGV("invalid handle[%d]\n", handle);
+        return -11;
+    }
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) {
+        WZ_LOGV("session[%d] not used\n", handle);
+        return -11;
+    }
+    if (CSession_Status_Get(s) <= 0) return 0;
+    uint8_t kind = s->bCorD;
+    bool applies = breakType == kBreakAny ||
+                   (breakType == kBreakClients && (kind == kKindClient || kind == kKindClientLan)) ||
+                   (breakType == kBreakDevices && kind == kKindDevice) ||
+                   (breakType == kBreakSuperDevices && kind == kKindSuperDevice);
+    if (!applies) return 0;
+    if (breakType == kBreakSuperDevices) CSession_Status_Set(s, -16);
+    if (uid) {
+        std::string given = WZ_UidNormalize(uid);
+        std::string own = UidRecord_ToString(s->uid);
+        if (given.empty() || given.find(own) == std::string::npos) return 0;
+    }
+    Slot_FreeLocked(*slot);
+    return 0;
+}
+
+int _SessionWrite(Stack &st, int index, uint32_t channel, const uint8_t *data, int length) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return -11;
+    int status = CSession_Status_Get(s);
+    if (status != 0) return status;
+    int r = CSession_DataWrite(s, channel, data, length);
+    return r < 0 ? -30 : r;
+}
+
+int _SessionRead(Stack &st, int index, uint32_t channel, uint8_t *buf, int wanted) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return -11;
+    int status = CSession_Status_Get(s);
+    int r = status != 0 ? status : CSession_DataRead(s, channel, buf, wanted);
+    if (r < 0) WZ_LOGV("2 ret=%d, DataSizeToRead=%d\n", r, wanted);
+    return r;
+}
+
+int _SessionClose(Stack &st, int index) {
+    WZ_LOGV("start close [%d]\n", index);
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return 0;
+    int closed = 0;
+    {
+        std::lock_guard<std::mutex> g(slot->mutex);
+        CSession *s = Slot_SessionLocked(*slot);
+        if (s && CSession_Status_Get(s) <= 0) {
+            Slot_FreeLocked(*slot);
+            closed = 1;
+        }
+    }
+    WZ_LOGV("end close [%d]but tag[%d]\n", index, closed);
+    return 0;
+}
+
+// ---- API over the slots ------------------------------------------------------------
+
+int P2P_BreakAll(Stack &st, int breakType, const char *uid) {
+    if (!st.initialised.load()) return -1;
+    int n = 0;
+    for (int i = 0; i < int(st.slots.size()); ++i)
+        if (_SessionBreak(st, i, breakType, uid) >= 0) ++n;
+    return n;
+}
+
+int P2P_Write(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs) {
+    if (!st.initialised.load()) return -1;
+    if (!inRange(st, handle)) return -11;
+    if (!data || length < 0) return -5;
+    int r = _SessionWrite(st, handle, channel, data, length);
+    if (r < 0) return r;
+    int total = r;
+    int retries = 0;
+    while (total < length) {
+        if (++retries > budgetMs / 100) return -3;
+        sleepMs(100);
+        r = _SessionWrite(st, handle, channel, data + total, length - total);
+        if (r < 0) return r;
+        total += r;
+    }
+    return total;
+}
+
+int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *length, int timeoutMs) {
+    if (!length) return -5;
+    int wanted = *length;
+    *length = 0;
+    if (!st.initialised.load()) return -1;
+    if (!inRange(st, handle)) return -11;
+    if (!buffer || wanted < 0) return -5;
+    int total = 0, polls = 0;
+    int result;
+    for (;;) {
+        int r = _SessionRead(st, handle, channel, buffer + total, wanted - total);
+        if (r < 0) {
+            result = r;
+            break;
+        }
+        total += r;
+        if (total >= wanted) {
+            result = 0;
+            break;
+        }
+        if (++polls > timeoutMs / 10) {
+            result = -3;
+            break;
+        }
+        sleepMs(10);
+    }
+    *length = total;
+    return result;
+}
+
+int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable) {
+    if (!st.initialised.load()) return -1;
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return 0;
+    int status = CSession_Status_Get(s);
+    if (status > 0) {
+        WZ_LOGV("session[%d]\n", handle);
+        return -11;
+    }
+    if (status < 0) return status;
+    uint32_t w = 0, r = 0;
+    int rc = CSession_BufferCheck(s, channel, &w, &r);
+    if (rc < 0) return rc;
+    if (writePending) *writePending = w;
+    if (readable) *readable = r;
+    return 0;
+}
+
+int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat) {
+    if (!st.initialised.load()) return -1;
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return -11;
+    if (!sendStat && !recvStat) return -5;
+    ChannelStat rs{}, ss{};
+    if (channel < s->channelCount) {
+        int r = CSession_ChannelStatus_Get(s, channel, &rs, &ss);
+        if (sendStat) *sendStat = ss;
+        if (recvStat) *recvStat = rs;
+        return r;
+    }
+    for (uint32_t ch = 0; ch < s->channelCount; ++ch) {
+        CSession_ChannelStatus_Get(s, ch, &rs, &ss);
+        if (sendStat) sendStat[ch] = ss;
+        if (recvStat) recvStat[ch] = rs;
+    }
+    return int(s->channelCount);
+}
+
+int P2P_Close(Stack &st, int handle) {
+    if (!st.initialised.load()) return -1;
+    if (!inRange(st, handle)) return -11;
+    _SessionClose(st, handle);
+    SessionQueue_removeSession(st.sessionQueue.get(), handle);
+    return 0;
+}
+
+namespace {
+
+// Fills one record; the session status, -11 for a free slot.
+int checkOne(Stack &st, int index, P2PStatusRecord *rec) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    if (!s) return -11;
+    uint32_t channels = s->channelCount < P2P_CHANNELS_MAX ? s->channelCount : P2P_CHANNELS_MAX;
+    rec->channelCount = uint16_t(channels);
+    int status = CSession_SessionInfo_Get(s, &rec->info);
+    if (status != 0) return status;
+    for (uint32_t ch = 0; ch < channels; ++ch)
+        CSession_ChannelStatus_Get(s, ch, &rec->recvStat[ch], &rec->sendStat[ch]);
+    return 0;
+}
+
+}  // namespace
+
+int P2P_Check(Stack &st, int handle, P2PStatusRecord *records) {
+    if (!st.initialised.load()) return -1;
+    if (!records) return -5;
+    if (handle == P2P_CHECK_ALL) {
+        for (int i = 0; i < int(st.slots.size()); ++i) {
+            checkOne(st, i, &records[i]);
+            sleepMs(10);
+        }
+        return int(st.slots.size());
+    }
+    if (!inRange(st, handle)) return -11;
+    return checkOne(st, handle, records);
+}
+
+void P2P_ConnectCancel(P2PConnectControl *ctl) {
+    if (ctl) ctl->cancel = true;
+}
+
+// ---- PPPP entry points ---------------------------------------------------------------
+
+int PPPP_GetAPIVersion() { return P2P_GetAPIVersion(); }
+
+int PPPP_Initialize(Stack &st, const char *serverString, int maxSessions, int channels, int queueSize,
+                    int payloadSize, const char *nodeName) {
+    return P2P_Init(st, serverString, maxSessions, channels, queueSize, payloadSize, nodeName);
+}
+int PPPP_DeInitialize(Stack &st) { return P2P_DeInit(st); }
+int PPPP_Connect(Stack &st, const char *uid, int lanSearch, int port) {
+    return P2P_Connect(st, uid, lanSearch, port, 20);
+}
+int PPPP_ConnectByServer(Stack &st, const char *uid, int lanSearch, int port, const char *serverString) {
+    return P2P_ConnectByServer(st, uid, lanSearch, port, serverString, 20);
+}
+int PPPP_Connect_Break(Stack &st) {
+    int r = P2P_BreakAll(st, kBreakClients, nullptr);
+    return r < 0 ? r : 0;
+}
+int PPPP_Connect_BreakHandle(Stack &st, int handle) {
+    if (!st.initialised.load()) return -1;
+    return _SessionBreak(st, handle, kBreakClients, nullptr);
+}
+int PPPP_Check(Stack &st, int handle, SessionInfo *info) {
+    std::vector<P2PStatusRecord> recs(handle == P2P_CHECK_ALL ? st.slots.size() + 1 : 1);
+    int r = P2P_Check(st, handle, recs.data());
+    if (r >= 0 && info) *info = recs[0].info;
+    return r;
+}
+int PPPP_ForceClose(Stack &st, int handle) { return P2P_Close(st, handle); }
+int PPPP_Write(Stack &st, int handle, uint8_t channel, const uint8_t *data, int length) {
+    int r = P2P_Write(st, handle, channel, data, length, 1000);
+    return (r >= 0 && r != length) ? -15 : r;
+}
+int PPPP_Read(Stack &st, int handle, uint8_t channel, uint8_t *buffer, int *length, int timeoutMs) {
+    return P2P_Read(st, handle, channel, buffer, length, timeoutMs);
+}
+int PPPP_Check_Buffer(Stack &st, int handle, uint8_t channel, uint32_t *writePending, uint32_t *readable) {
+    return P2P_ChannelBufferCheck(st, handle, channel, writePending, readable);
+}
+
+#define WZ_DEFAULT Stack::processDefault()
+int PPPP_Initialize(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
+                    const char *nodeName) {
+    return PPPP_Initialize(WZ_DEFAULT, serverString, maxSessions, channels, queueSize, payloadSize, nodeName);
+}
+int PPPP_DeInitialize() { return PPPP_DeInitialize(WZ_DEFAULT); }
+int PPPP_Connect(const char *uid, int lanSearch, int port) { return PPPP_Connect(WZ_DEFAULT, uid, lanSearch, port); }
+int PPPP_ConnectByServer(const char *uid, int lanSearch, int port, const char *serverString) {
+    return PPPP_ConnectByServer(WZ_DEFAULT, uid, lanSearch, port, serverString);
+}
+int PPPP_Connect_Break() { return PPPP_Connect_Break(WZ_DEFAULT); }
+int PPPP_Connect_BreakHandle(int handle) { return PPPP_Connect_BreakHandle(WZ_DEFAULT, handle); }
+int PPPP_Check(int handle, SessionInfo *info) { return PPPP_Check(WZ_DEFAULT, handle, info); }
+int PPPP_ForceClose(int handle) { return PPPP_ForceClose(WZ_DEFAULT, handle); }
+int PPPP_Write(int handle, uint8_t channel, const uint8_t *data, int length) {
+    return PPPP_Write(WZ_DEFAULT, handle, channel, data, length);
+}
+int PPPP_Read(int handle, uint8_t channel, uint8_t *buffer, int *length, int timeoutMs) {
+    return PPPP_Read(WZ_DEFAULT, handle, channel, buffer, length, timeoutMs);
+}
+int PPPP_Check_Buffer(int handle, uint8_t channel, uint32_t *writePending, uint32_t *readable) {
+    return PPPP_Check_Buffer(WZ_DEFAULT, handle, channel, writePending, readable);
+}
+#undef WZ_DEFAULT

@@ -1,0 +1,262 @@
+// A client stack reaches a simulated device (our stack in the device role)
+// through camsim's P2P server: on the LAN, by hole punching and through a
+// relay, each road forced in turn; and sees the refusals, the time-out, the
+// slot limit and the breaks of a connect in progress.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "p2pstack/P2PApi.h"
+#include "p2pstack/Packets.h"
+#include "p2pstack/Session.h"
+#include "p2pstack/Stack.h"
+#include "p2pstack/Utils.h"
+#include "tools/camsim/P2PServer.h"
+#include "tools/camsim/SimDevice.h"
+
+using camsim::P2PRelay;
+using camsim::P2PRoad;
+using camsim::P2PServer;
+using camsim::SimDevice;
+
+namespace {
+
+constexpr const char *kDeviceUid = "WZTEST-123456-ABCDEF";
+
+std::string ipOf(const sockaddr_in &a) {
+    char t[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a.sin_addr, t, sizeof t);
+    return t;
+}
+
+// The client's stack, initialised for one server, de-initialised at the end.
+struct ClientStack {
+    Stack st;
+    explicit ClientStack(const std::string &serverString, int sessions = 4) {
+        EXPECT_EQ(P2P_Init(st, serverString.c_str(), sessions, 8, 256, 1024, "client"), 0);
+    }
+    ~ClientStack() { P2P_DeInit(st); }
+};
+
+// Sends `bytes` on a channel while reading the device's echo back; true
+// when every byte came back in order.
+bool echoRoundTrip(Stack &st, int h, uint8_t channel, size_t bytes, uint32_t seed) {
+    std::vector<uint8_t> out(bytes), back(bytes);
+    std::mt19937 rng(seed);
+    for (auto &b : out) b = uint8_t(rng());
+    auto writer = std::async(std::launch::async, [&] {
+        size_t off = 0;
+        while (off < bytes) {
+            int n = int(std::min<size_t>(8192, bytes - off));
+            if (PPPP_Write(st, h, channel, out.data() + off, n) != n) return false;
+            off += size_t(n);
+        }
+        return true;
+    });
+    int len = int(bytes);
+    int r = P2P_Read(st, h, channel, back.data(), &len, 15000);
+    bool wrote = writer.get();
+    return wrote && r == 0 && len == int(bytes) && back == out;
+}
+
+class ConnectE2e : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server.start(), 0); }
+
+    std::unique_ptr<SimDevice> startDevice(bool login, const std::string &uid = kDeviceUid) {
+        SimDevice::Options o;
+        o.uid = uid;
+        o.serverString = server.serverString();
+        o.login = login;
+        auto d = std::make_unique<SimDevice>(o);
+        EXPECT_EQ(d->start(), 0);
+        if (login) {
+            EXPECT_TRUE(server.waitDeviceLogin(uid, 5000));
+        }
+        return d;
+    }
+
+    P2PServer server;
+};
+
+struct RoadCase {
+    const char *name;
+    P2PRoad road;
+    int lanSearch;
+    bool deviceLogsIn;
+    uint8_t mode;  // expected bMode
+};
+
+class Roads : public ConnectE2e, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(Roads, ClientReachesDeviceAndMovesDataBothWays) {
+    const RoadCase &c = GetParam();
+    P2PRelay relay;
+    if (c.road == P2PRoad::Relay) {
+        ASSERT_EQ(relay.start(), 0);
+        server.addRelay(relay.addr());
+    }
+    if (c.road == P2PRoad::Lan) {
+        // The LAN road broadcasts: only inside the test namespace, whose LAN
+        // is the 10.77.0.0/24 pair.
+        sockaddr_in lan{};
+        GetLanIP(&lan);
+        if (ipOf(lan).rfind("10.77.0.", 0) != 0) GTEST_SKIP() << "not inside the test network namespace";
+    }
+    server.forceRoad(c.road);
+    auto device = startDevice(c.deviceLogsIn);
+    ClientStack client(server.serverString());
+
+    int h = P2P_Connect(client.st, kDeviceUid, c.lanSearch, 0, 20);
+    ASSERT_GE(h, 0) << c.name;
+    SessionInfo info;
+    ASSERT_EQ(PPPP_Check(client.st, h, &info), 0);
+    EXPECT_EQ(info.bMode, c.mode);
+    EXPECT_EQ(info.bCorD, 0);
+    EXPECT_STREQ(info.UID, kDeviceUid);
+    std::string remote = ipOf(info.RemoteAddr);
+    if (c.road == P2PRoad::Lan) {
+        EXPECT_EQ(remote.rfind("10.77.0.", 0), 0u) << remote;
+    }
+    if (c.road == P2PRoad::P2P) {
+        EXPECT_EQ(remote, "127.0.0.1");
+    }
+    if (c.road == P2PRoad::Relay) {
+        EXPECT_EQ(remote, relay.host());
+        EXPECT_EQ(ntohs(info.RemoteAddr.sin_port), relay.port());
+    }
+    // Commands on channel 0, a bulk stream on channel 2, both echoed back.
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 0, 3000, 1));
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 2, 256 * 1024, 2));
+    if (c.road == P2PRoad::Relay) {
+        EXPECT_GT(relay.forwarded(), 256u);
+    }
+    EXPECT_EQ(device->sessionsAccepted(), 1);
+    // Roads the server was told not to arrange were never offered.
+    if (c.road != P2PRoad::Relay) {
+        EXPECT_EQ(server.count(uint8_t(PktType::RlyReq)), 0);
+    }
+
+    EXPECT_EQ(P2P_Close(client.st, h), 0);
+    EXPECT_EQ(_SessionStatusGet(client.st, h), -11);  // the slot is free again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ForcedRoad, Roads,
+    ::testing::Values(RoadCase{"lan", P2PRoad::Lan, 1, false, kModeDirect},
+                      RoadCase{"p2p", P2PRoad::P2P, 0, true, kModeDirect},
+                      RoadCase{"relay", P2PRoad::Relay, 0, true, kModeRelay}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The servers' refusal ends the connect after about 4 s, not at the 20-s
+// time-out, with the code of their answer; the slot is freed.
+TEST_F(ConnectE2e, RefusalsEndTheConnectWithTheServersCode) {
+    server.addKnownUid("WZOFF-000001-ABCDEF");
+    ClientStack client(server.serverString(), 2);
+    struct {
+        const char *uid;
+        int want;
+    } cases[] = {{"WZNONE-654321-ZZZZZZ", -4}, {"WZOFF-000001-ABCDEF", -6}};
+    std::vector<std::future<int>> runs;
+    for (auto &c : cases)
+        runs.push_back(std::async(std::launch::async, [&] { return P2P_Connect(client.st, c.uid, 0, 0, 20); }));
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].get(), cases[i].want) << cases[i].uid;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(_SessionStatusGet(client.st, i), -11);
+}
+
+// A server that never answers: the connect times out with -3 after its own
+// limit, having sent Hello and P2P requests.
+TEST_F(ConnectE2e, SilenceTimesOut) {
+    server.setSilent(true);
+    ClientStack client(server.serverString(), 2);
+    EXPECT_EQ(P2P_Connect(client.st, kDeviceUid, 0, 0, 2), -3);
+    EXPECT_GE(server.count(uint8_t(PktType::Hello)), 1);
+    EXPECT_GE(server.count(uint8_t(PktType::P2PReq)), 1);
+    EXPECT_EQ(_SessionStatusGet(client.st, 0), -11);
+}
+
+TEST_F(ConnectE2e, ExhaustedSlotsRefuseTheNextConnect) {
+    server.forceRoad(P2PRoad::P2P);
+    auto device = startDevice(true);
+    ClientStack client(server.serverString(), 1);
+    int h = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(P2P_Connect(client.st, kDeviceUid, 0, 0, 20), -17);
+    EXPECT_EQ(PPPP_ConnectByServer(client.st, kDeviceUid, 0, 0, server.serverString().c_str()), -17);
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 1, 4000, 3));  // the first session carries on
+}
+
+// Three connects wait on a silent server while a fourth session is connected
+// to a device. Cancelling one connect, or breaking it by its handle, ends
+// only that one; the global break ends the rest and leaves the connected
+// session alone.
+TEST_F(ConnectE2e, BreaksEndOnlyTheConnectsTheyName) {
+    server.forceRoad(P2PRoad::P2P);
+    auto device = startDevice(true);
+    P2PServer silent;
+    ASSERT_EQ(silent.start(), 0);
+    silent.setSilent(true);
+    std::string dead = silent.serverString();
+    ClientStack client(server.serverString(), 4);
+    int live = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
+    ASSERT_GE(live, 0);
+
+    P2PConnectControl a, b, c;
+    auto start = [&](P2PConnectControl &ctl, const char *uid) {
+        return std::async(std::launch::async,
+                          [&, uid] { return P2P_ConnectByServer(client.st, uid, 0, 0, dead.c_str(), 20, &ctl); });
+    };
+    auto ra = start(a, "WZA-000001-AAAAAA");
+    auto rb = start(b, "WZB-000002-BBBBBB");
+    auto rc = start(c, "WZC-000003-CCCCCC");
+    auto waitHandle = [](P2PConnectControl &ctl) {
+        for (int i = 0; i < 500 && ctl.handle.load() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ctl.handle.load();
+    };
+    int ha = waitHandle(a), hb = waitHandle(b), hc = waitHandle(c);
+    ASSERT_GE(ha, 0);
+    ASSERT_GE(hb, 0);
+    ASSERT_GE(hc, 0);
+
+    P2P_ConnectCancel(&b);
+    EXPECT_EQ(rb.get(), -11);
+    EXPECT_EQ(PPPP_Connect_BreakHandle(client.st, ha), 0);
+    EXPECT_EQ(ra.get(), -11);
+    EXPECT_GT(_SessionStatusGet(client.st, hc), 0) << "the third connect goes on";
+    EXPECT_EQ(PPPP_Connect_Break(client.st), 0);
+    EXPECT_EQ(rc.get(), -11);
+
+    EXPECT_EQ(_SessionStatusGet(client.st, live), 0);
+    EXPECT_TRUE(echoRoundTrip(client.st, live, 1, 2000, 4));
+}
+
+// The device's end: when the client closes, the device's session sees the
+// peer's Close, and the device is ready for the next client.
+TEST_F(ConnectE2e, ClientCloseReachesTheDeviceAndItTakesTheNextClient) {
+    server.forceRoad(P2PRoad::P2P);
+    auto device = startDevice(true);
+    ClientStack client(server.serverString(), 2);
+    int h = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
+    ASSERT_GE(h, 0);
+    for (int i = 0; i < 500 && device->sessionsAccepted() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(device->sessionsAccepted(), 1);
+    ASSERT_EQ(P2P_Close(client.st, h), 0);
+    // The device's next listen logs in again (a new socket) before the next client.
+    for (int i = 0; i < 500 && server.count(uint8_t(PktType::DevLgn)) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(server.count(uint8_t(PktType::DevLgn)), 2);
+    int h2 = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
+    ASSERT_GE(h2, 0);
+    EXPECT_TRUE(echoRoundTrip(client.st, h2, 3, 5000, 5));
+    EXPECT_EQ(device->sessionsAccepted(), 2);
+}
+
+}  // namespace
