@@ -148,7 +148,9 @@ void AddProgressView::addProgressViewWithTime(QWidget *view, double seconds, boo
     deleteProgressViewIsCanTouch(view, isCanTouch && !slot().currentBlocks);
     const uint64_t mine = showNotice(view, isCanTouch, text);
     QPointer<QWidget> content(contentOf(view));
-    QTimer::singleShot(std::max(0, int(seconds * 1000)), qApp, [content, isCanTouch, mine] {
+    // a day at most; a negative or not-a-number time removes it at once
+    const int ms = seconds > 0 ? int(std::min(seconds, 86400.0) * 1000) : 0;
+    QTimer::singleShot(ms, qApp, [content, isCanTouch, mine] {
         if (slot().current == mine) removeNotice(content, isCanTouch);
     });
 }

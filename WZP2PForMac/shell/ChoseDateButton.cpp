@@ -16,8 +16,9 @@ QRectF ChoseDateButton::calendarButtonFrame(const QSizeF &size) {
     return QRectF(pickerFrame(size).right() + 2, (h - side) / 2, side, side);
 }
 
-ChoseDateButton::ChoseDateButton(const QSizeF &size, QWidget *parent) : QWidget(parent) {
-    resize(qRound(size.width()), qRound(size.height()));
+ChoseDateButton::ChoseDateButton(const QRectF &frame, QWidget *parent) : QWidget(parent) {
+    const QSizeF size = frame.size();
+    wz::geo::setFrame(this, frame);
     currentDate_ = QDateTime::currentDateTime();
 
     datePicker_ = new QDateTimeEdit(currentDate_, this);

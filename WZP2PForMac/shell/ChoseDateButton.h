@@ -13,7 +13,8 @@ class QPushButton;
 class ChoseDateButton : public QWidget {
     Q_OBJECT
 public:
-    explicit ChoseDateButton(const QSizeF &size, QWidget *parent = nullptr);
+    // `frame` in the parent's bottom-left points; its size sets the layout.
+    explicit ChoseDateButton(const QRectF &frame, QWidget *parent = nullptr);
 
     std::function<void()> clickToShowDateChoseViewBlock;
 

@@ -45,8 +45,9 @@ QRectF CircleBorderView::initialTitleFrame(const QSizeF &size) {
     return QRectF(16.67, size.height() - 19.44, 36.11, 19.44);
 }
 
-CircleBorderView::CircleBorderView(const QSizeF &size, QWidget *parent) : QWidget(parent) {
-    resize(qRound(size.width()), qRound(size.height()));
+CircleBorderView::CircleBorderView(const QRectF &frame, QWidget *parent) : QWidget(parent) {
+    const QSizeF size = frame.size();
+    wz::geo::setFrame(this, frame);
     auto *inner = new BorderInnerView(this, &borderWidth_);
     borderV_ = inner;
     wz::geo::setFrame(borderV_, borderFrame(size));

@@ -9,8 +9,8 @@ class QLabel;
 class CircleBorderView : public QWidget {
     Q_OBJECT
 public:
-    // The frame's size sets the layout; `parent` takes the box.
-    explicit CircleBorderView(const QSizeF &size, QWidget *parent = nullptr);
+    // `frame` in the parent's bottom-left points; its size sets the layout.
+    explicit CircleBorderView(const QRectF &frame, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
     void setTotalBgColor(const QColor &color);  // box, border area and title

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -159,6 +160,15 @@ TEST_F(Notices, WaitNoticeStaysUntilRemovedAndABlockingOneTimesOut) {
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
     clickButtonThroughWindow();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Notices, AZeroNegativeOrMissingTimeRemovesTheNoticeAtOnce) {
+    for (double t : {0.0, -1.0, std::nan("")}) {
+        SCOPED_TRACE(t);
+        AddProgressView::addProgressViewWithTime(window.get(), t, false, QStringLiteral("操作失败"));
+        ASSERT_TRUE(waitUntil([] { return AddProgressView::noticeBox() == nullptr; }));
+        EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+    }
 }
 
 TEST_F(Notices, LongTextOverflowsTheBoxCentredOnIt) {
@@ -295,7 +305,7 @@ TEST_F(Widgets, ControlAtTheBottomGetsItsLabelAbove) {
 }
 
 TEST_F(Widgets, GroupBoxTitleAndBackgrounds) {
-    CircleBorderView box(QSizeF(300, 200), superview);
+    CircleBorderView box(QRectF(0, 0, 300, 200), superview);
     box.setTitle(QStringLiteral("网络设置"));
     const QRectF title = wz::geo::frameOf(box.titleLabel());
     const QSizeF text = wz::shell::sizeForLblContent(QStringLiteral("网络设置"), 300, box.titleLabel()->font());
@@ -310,8 +320,9 @@ TEST_F(Widgets, GroupBoxTitleAndBackgrounds) {
 }
 
 TEST_F(Widgets, DateFieldFollowsItsPickerAndRunsTheCalendarBlock) {
-    ChoseDateButton field(QSizeF(160, 30), superview);
+    ChoseDateButton field(QRectF(10, 10, 160, 30), superview);
     const QDateTime day(QDate(2024, 2, 29), QTime(13, 14, 15));
+    EXPECT_EQ(field.geometry(), QRect(10, 200 - 10 - 30, 160, 30));
     field.setCurrentDate(day);
     EXPECT_EQ(field.datePicker()->date(), QDate(2024, 2, 29));
     field.datePicker()->setDate(QDate(2024, 3, 1));
