@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -507,6 +508,36 @@ TEST_F(MessageWindows, NoticeWindowsCloseOnOkAndFixedTextsStand) {
               QStringLiteral("你确定要注销用户？"));
     host->window(MessageWindowKind::UserLogout)->close();
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+}
+
+// A table that gives every Chinese key its English text.
+class EnglishTable : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (QByteArray(context) != "Localizable") return {};
+        static const QHash<QString, QString> table = {
+            {QStringLiteral("警告"), QStringLiteral("Warning")},
+            {QStringLiteral("确定"), QStringLiteral("OK")},
+            {QStringLiteral("取消"), QStringLiteral("Cancel")},
+            {QStringLiteral("你确定要注销用户？"), QStringLiteral("Log out?")},
+        };
+        return table.value(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(MessageWindows, DisplayedTextsComeFromTheTranslationTable) {
+    EnglishTable english;
+    QCoreApplication::installTranslator(&english);
+    host->present(MessageWindowKind::UserLogout, QString());
+    auto *w = host->window(MessageWindowKind::UserLogout);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Warning"));
+    EXPECT_EQ(w->titleLabel()->text(), QStringLiteral("Warning"));
+    EXPECT_EQ(w->sureBtn()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w->cancelBtn()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(w->tipContentLabel()->text(), QStringLiteral("Log out?"));
+    w->close();
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(MessageWindows, LongTextGrowsTheFieldUpwardFromItsBottomEdge) {
