@@ -1,0 +1,270 @@
+// The stack API over its slots: initialisation limits, the slot table, read
+// and write budgets, check, break and close, and the connect step's schedule
+// of requests as a stand-in server sees it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "p2pstack/Channel.h"
+#include "p2pstack/P2PApi.h"
+#include "p2pstack/ServerString.h"
+#include "p2pstack/SlotAccess.h"
+#include "tests/p2pstack/SessionTestKit.h"
+
+using namespace sessiontest;
+
+namespace {
+
+std::string serverString() {
+    WZ_CodeTableInit();
+    return WZ_MakeServerString({"127.0.0.1"}).value_or("");
+}
+
+struct InitStack {
+    Stack st;
+    explicit InitStack(int sessions = 4, int channels = 8, int queue = 256) {
+        EXPECT_EQ(P2P_Init(st, serverString().c_str(), sessions, channels, queue, 1024, nullptr), 0);
+    }
+    ~InitStack() { P2P_DeInit(st); }
+};
+
+TEST(P2PInit, OutOfRangeLimitsFallBackAndPayloadIsFixed) {
+    struct {
+        int sessions, channels, queue, payload;
+        int wantSessions, wantChannels, wantQueue;
+    } cases[] = {
+        {0, 17, 0, 100, 6, 8, 128},      {65, 0, 1025, 4096, 6, 8, 128},
+        {64, 16, 1024, 1024, 64, 16, 1024}, {1, 1, 1, 1, 1, 1, 1},
+    };
+    for (auto &c : cases) {
+        Stack st;
+        ASSERT_EQ(P2P_Init(st, serverString().c_str(), c.sessions, c.channels, c.queue, c.payload, nullptr), 0);
+        EXPECT_EQ(st.maxSessions, c.wantSessions);
+        EXPECT_EQ(int(st.slots.size()), c.wantSessions);
+        EXPECT_EQ(st.channels, c.wantChannels);
+        EXPECT_EQ(st.queueSize, c.wantQueue);
+        EXPECT_EQ(st.payloadSize, 1024);
+        EXPECT_EQ(st.nodeName, "p2p_node");
+        EXPECT_EQ(P2P_DeInit(st), 0);
+    }
+}
+
+TEST(P2PInit, LifecycleResults) {
+    Stack st;
+    uint8_t buf[8];
+    int len = 8;
+    // Before initialisation every call says so (and a read reports 0 bytes).
+    EXPECT_EQ(P2P_DeInit(st), -1);
+    EXPECT_EQ(P2P_Connect(st, "ABCD-123456-EFGH", 0, 0, 1), -1);
+    EXPECT_EQ(P2P_Listen(st, "ABCD-123456-EFGH", 1, 0, 0), -1);
+    EXPECT_EQ(P2P_Read(st, 0, 0, buf, &len, 10), -1);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(P2P_Write(st, 0, 0, buf, 8, 100), -1);
+    EXPECT_EQ(P2P_Close(st, 0), -1);
+    EXPECT_EQ(P2P_BreakAll(st, kBreakAny, nullptr), -1);
+    // A string without a usable server leaves the stack uninitialised.
+    EXPECT_LT(P2P_Init(st, "QQ", 4, 8, 128, 1024, nullptr), 0);
+    EXPECT_LT(P2P_Init(st, nullptr, 4, 8, 128, 1024, nullptr), 0);
+    EXPECT_FALSE(st.initialised.load());
+
+    ASSERT_EQ(P2P_Init(st, serverString().c_str(), 4, 8, 128, 1024, "node-a"), 0);
+    EXPECT_EQ(P2P_Init(st, serverString().c_str(), 8, 8, 128, 1024, "node-b"), -2);
+    EXPECT_EQ(st.maxSessions, 4);
+    EXPECT_EQ(st.nodeName, "node-a");
+    EXPECT_EQ(P2P_Close(st, 4), -11);
+    EXPECT_EQ(P2P_Close(st, -1), -11);
+    EXPECT_EQ(P2P_DeInit(st), 0);
+    EXPECT_EQ(P2P_DeInit(st), -1);
+    EXPECT_EQ(PPPP_GetAPIVersion(), 0x120B0E01);
+}
+
+TEST(P2PSlots, UidRulesAndExhaustion) {
+    InitStack s(2);
+    RawPeer server;
+    sockaddr_in srv = server.addr();
+    // Normalised UIDs of up to 24 characters are valid device IDs.
+    struct {
+        const char *uid;
+        bool ok;
+    } cases[] = {{"ABCDEFGH-12345678-ABCDEF", true}, {"abcd_123456_efgh", true}, {"", false},
+                 {"1234-ABCD", false},                 {nullptr, false}};
+    for (auto &c : cases) {
+        int h = GetSession(s.st, kKindClient, 0, c.uid, 0, 5, 1, &srv);
+        if (!c.ok) {
+            EXPECT_EQ(h, -4) << (c.uid ? c.uid : "null");
+            continue;
+        }
+        ASSERT_EQ(h, 0) << c.uid;
+        EXPECT_EQ(_SessionBreak(s.st, h, kBreakAny, nullptr), 0);
+    }
+    EXPECT_EQ(P2P_Connect(s.st, "ABCDEFGHI-123456-ABCDEF", 0, 0, 1), -4);  // 25 characters
+    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), 0);
+    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), 1);
+    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), -17);
+}
+
+// A client session of the stack joined to a device session made by hand.
+struct Joined {
+    InitStack s;
+    CSessionPtr device;
+    int h = -1;
+    explicit Joined(int queue = 256) : s(4, 8, queue) {
+        device = makeSession(s.st, kKindDevice);
+        CSessionPtr client = makeSession(s.st, kKindClient);
+        EXPECT_TRUE(punchConnect(client.get(), device.get(), device->localPort, client->localPort));
+        h = s.st.attachSession(client);
+    }
+    ~Joined() {
+        if (device) CSession_Free(device);
+    }
+};
+
+TEST(P2PReadWrite, ReadReturnsTimeOutWithWhatArrived) {
+    Joined j;
+    ASSERT_GE(j.h, 0);
+    const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_EQ(CSession_DataWrite(j.device.get(), 1, ten, 10), 10);
+    uint8_t buf[24] = {};
+    int len = 24;
+    EXPECT_EQ(P2P_Read(j.s.st, j.h, 1, buf, &len, 200), -3);
+    EXPECT_EQ(len, 10);
+    EXPECT_EQ(std::memcmp(buf, ten, 10), 0);
+    // The rest arrives: a read of exactly that completes.
+    ASSERT_EQ(CSession_DataWrite(j.device.get(), 1, ten, 10), 10);
+    len = 10;
+    EXPECT_EQ(PPPP_Read(j.s.st, j.h, 1, buf, &len, 2000), 0);
+    EXPECT_EQ(len, 10);
+}
+
+TEST(P2PReadWrite, WriteToAQueueThatTakesNothingTimesOut) {
+    InitStack s(2, 2, 2);  // two packets per channel queue
+    RawPeer silentPeer;    // never acknowledges
+    CSessionPtr c = makeSession(s.st, kKindClient);
+    forceConnected(c.get(), silentPeer.addr());
+    int h = s.st.attachSession(c);
+    ASSERT_GE(h, 0);
+    std::vector<uint8_t> data(20000, 0x5A);  // far more than the queues hold
+    EXPECT_EQ(P2P_Write(s.st, h, 0, data.data(), 20000, 300), -3);
+    // A channel the session does not have is refused, not waited on.
+    EXPECT_EQ(P2P_Write(s.st, h, 5, data.data(), 10, 300), -30);
+    // Closed by the peer: reads and writes give its status.
+    CSession_Status_Set(c.get(), -12);
+    int len = 4;
+    EXPECT_EQ(P2P_Write(s.st, h, 1, data.data(), 10, 300), -12);
+    EXPECT_EQ(P2P_Read(s.st, h, 1, data.data(), &len, 100), -12);
+}
+
+TEST(P2PBreakClose, BreakAndCloseTouchOnlyWhatTheyMayTouch) {
+    InitStack s(4);
+    RawPeer peer;
+    sockaddr_in srv = peer.addr();
+    CSessionPtr connected = makeSession(s.st, kKindClient);
+    forceConnected(connected.get(), peer.addr());
+    int hc = s.st.attachSession(connected);
+    int hd = GetSession(s.st, kKindDevice, 0, kTestUid, 0, 5, 1, &srv);
+    int hl = GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv);
+    ASSERT_EQ(hc, 0);
+    ASSERT_EQ(hd, 1);
+    ASSERT_EQ(hl, 2);
+
+    // Closing a session still connecting leaves it in its slot.
+    EXPECT_EQ(P2P_Close(s.st, hl), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hl), 4);
+    // A break with a UID that is not the session's frees nothing.
+    EXPECT_EQ(_SessionBreak(s.st, hl, kBreakClients, "ZZZZ-999999-ZZZZ"), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hl), 4);
+    // The client break frees connecting clients only.
+    EXPECT_EQ(PPPP_Connect_Break(s.st), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hl), -11);
+    EXPECT_EQ(_SessionStatusGet(s.st, hc), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hd), 4);
+    EXPECT_EQ(_SessionBreak(s.st, hd, kBreakDevices, kTestUid), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hd), -11);
+
+    // A closed session: check gives its status and copies nothing.
+    CSession_Status_Set(connected.get(), -13);
+    connected.reset();
+    SessionInfo info;
+    info.Socket = 0x77777777;
+    EXPECT_EQ(PPPP_Check(s.st, hc, &info), -13);
+    EXPECT_EQ(info.Socket, 0x77777777);
+    EXPECT_EQ(P2P_Close(s.st, hc), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hc), -11);
+}
+
+TEST(P2PCheck, ConnectedSessionReportsInfoAndChannelStatistics) {
+    Joined j;
+    ASSERT_GE(j.h, 0);
+    const uint8_t data[2048] = {};
+    ASSERT_EQ(PPPP_Write(j.s.st, j.h, 3, data, 2048), 2048);
+    std::vector<P2PStatusRecord> recs(4);
+    ASSERT_EQ(P2P_Check(j.s.st, j.h, recs.data()), 0);
+    EXPECT_EQ(recs[0].channelCount, 8);
+    EXPECT_EQ(recs[0].info.bCorD, kKindClient);
+    EXPECT_EQ(recs[0].info.bMode, kModeDirect);
+    EXPECT_EQ(ntohs(recs[0].info.RemoteAddr.sin_port), j.device->localPort);
+    EXPECT_GT(recs[0].sendStat[3].nextSeq, 0);
+    EXPECT_EQ(recs[0].sendStat[2].nextSeq, 0);
+    // All slots: one record each, free ones untouched.
+    EXPECT_EQ(P2P_Check(j.s.st, P2P_CHECK_ALL, recs.data()), 4);
+    EXPECT_EQ(recs[1].channelCount, 0);
+    EXPECT_EQ(P2P_Check(j.s.st, 4, recs.data()), -11);
+    uint32_t pending = 99, readable = 99;
+    EXPECT_EQ(PPPP_Check_Buffer(j.s.st, 1, 0, &pending, &readable), 0);  // a free slot
+    EXPECT_EQ(pending, 99u);
+}
+
+// The connect step's schedule, as a stand-in server receives it: the first
+// step greets and asks, later steps act only on whole seconds that passed in
+// silence, the relay list is asked on every other acting step from the
+// second, P2P requests stop at 10 s, and a refusal ends the connect at 4 s.
+TEST(P2PConnectStep, RequestScheduleAndRefusal) {
+    InitStack s(2);
+    RawPeer server;
+    sockaddr_in srv = server.addr();
+    int h = GetSession(s.st, kKindClient, 0, kTestUid, 0, 20, 1, &srv);
+    ASSERT_EQ(h, 0);
+    CSession *c = Slot_Owner(s.st, h);
+    auto stepAt = [&](uint16_t hb, int idle) {
+        CSession_Status_Set(c, {}, {}, hb, {}, idle);
+        int r = _SessionStart(s.st, h, nullptr);
+        return std::make_pair(r, countTypes(server.drain(60)));
+    };
+    struct {
+        uint16_t hb;
+        int idle;
+        int hello, p2pReq, listReq;
+    } steps[] = {
+        {0, 0, 1, 1, 0},    // first step
+        {50, 1, 0, 0, 0},   // not a whole second
+        {100, 0, 0, 0, 0},  // the socket was not silent
+        {200, 1, 0, 1, 1},  // second acting step: relay list too
+        {300, 1, 0, 1, 0},
+        {400, 1, 0, 1, 1},
+        {1000, 1, 0, 0, 0},  // from 10 s only the relay road goes on
+        {1100, 1, 0, 0, 1},
+    };
+    for (auto &st : steps) {
+        auto [r, types] = stepAt(st.hb, st.idle);
+        EXPECT_EQ(r, 4) << st.hb;
+        EXPECT_EQ(types[uint8_t(PktType::Hello)], st.hello) << st.hb;
+        EXPECT_EQ(types[uint8_t(PktType::P2PReq)], st.p2pReq) << st.hb;
+        EXPECT_EQ(types[uint8_t(PktType::ListReq)], st.listReq) << st.hb;
+    }
+    EXPECT_EQ(c->bMode.load(), kModeUnknown);
+    int reqAck = 0;
+    CSession_Status_Get(c, &reqAck);
+    EXPECT_EQ(reqAck, 99);  // nobody answered: no verdict
+
+    CSession_Status_Set(c, {}, -6);
+    EXPECT_EQ(stepAt(398, 0).first, 4);
+    EXPECT_EQ(stepAt(400, 0).first, -6);
+    EXPECT_EQ(_SessionStatusGet(s.st, h), -6);
+    EXPECT_EQ(_SessionClose(s.st, h), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, h), -11);
+    EXPECT_EQ(_SessionStart(s.st, h, nullptr), -11);  // a free slot
+}
+
+}  // namespace
