@@ -448,6 +448,8 @@ TEST(PlayerHelpers, FileKindBufferSizeAndHex) {
     EXPECT_EQ("", WzPlayer::_getHexString(bytes, 0));
     EXPECT_EQ(0u, WzPlayer::GetFileTime("/no/such.mp4"));
     EXPECT_EQ(-1, WzPlayer::ShowPic(""));
+    EXPECT_EQ(1, WzPlayer::ShowPic(wztest::fixture("video/bars.jpg")));
+    EXPECT_EQ(1, WzPlayer::ShowPic("/no/such.jpg")) << "a failed decoding is still 1";
 }
 
 TEST(PlayerFrameQueue, TakesWhatFitsAndOneOversizeRecordWhenEmpty) {
