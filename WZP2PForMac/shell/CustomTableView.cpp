@@ -20,11 +20,8 @@ VideoListTableView::VideoListTableView(QWidget *parent) : CustomTableView(parent
 
 QMenu *VideoListTableView::menuForEvent(const QPoint &viewportPos, bool rightMouseDown) {
     selectFilePath_.clear();
-    const QModelIndex index = indexAt(viewportPos);
-    if (index.isValid() && rightMouseDown) {
-        wz::shell::selectRowAlone(this, index);
-        if (mouseRightDelegate_) mouseRightDelegate_->tableView(this, {index.row()});
-    }
+    const QModelIndex index = wz::shell::rightClickedIndex(this, viewportPos, rightMouseDown);
+    if (index.isValid() && mouseRightDelegate_) mouseRightDelegate_->tableView(this, {index.row()});
     return tableMenu_.data();
 }
 
@@ -38,11 +35,6 @@ void VideoListTableView::mousePressEvent(QMouseEvent *e) {
 }
 
 void VideoListTableView::contextMenuEvent(QContextMenuEvent *e) {
-    QMenu *menu = e->reason() == QContextMenuEvent::Mouse ? tableMenu_.data() : menuForEvent(e->pos(), false);
-    if (menu) {
-        menu->popup(e->globalPos());
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    wz::shell::openMenuOrPassOn(e, e->reason() == QContextMenuEvent::Mouse ? tableMenu_.data()
+                                                                           : menuForEvent(e->pos(), false));
 }

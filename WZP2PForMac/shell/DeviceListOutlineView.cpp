@@ -40,11 +40,8 @@ int DeviceListOutlineView::numberOfRows() const {
 }
 
 QMenu *DeviceListOutlineView::menuForEvent(const QPoint &viewportPos, bool rightMouseDown) {
-    const QModelIndex index = indexAt(viewportPos);
-    if (index.isValid() && rightMouseDown) {
-        wz::shell::selectRowAlone(this, index);
-        if (mouseRightDelegate_) mouseRightDelegate_->outlineView(this, {rowForItem(index)});
-    }
+    const QModelIndex index = wz::shell::rightClickedIndex(this, viewportPos, rightMouseDown);
+    if (index.isValid() && mouseRightDelegate_) mouseRightDelegate_->outlineView(this, {rowForItem(index)});
     return outlineMenu_.data();
 }
 
@@ -58,11 +55,6 @@ void DeviceListOutlineView::mousePressEvent(QMouseEvent *e) {
 }
 
 void DeviceListOutlineView::contextMenuEvent(QContextMenuEvent *e) {
-    QMenu *menu = e->reason() == QContextMenuEvent::Mouse ? outlineMenu_.data() : menuForEvent(e->pos(), false);
-    if (menu) {
-        menu->popup(e->globalPos());
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    wz::shell::openMenuOrPassOn(e, e->reason() == QContextMenuEvent::Mouse ? outlineMenu_.data()
+                                                                           : menuForEvent(e->pos(), false));
 }

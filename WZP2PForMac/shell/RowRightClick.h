@@ -5,8 +5,11 @@
 // way, changes no selection and tells no one.
 #include <QList>
 #include <QModelIndex>
+#include <QPoint>
 
 class QAbstractItemView;
+class QContextMenuEvent;
+class QMenu;
 
 namespace wz::shell {
 
@@ -15,5 +18,13 @@ using IndexSet = QList<int>;
 
 // Selects `index`'s row alone (no modifier extends it) and makes it current.
 void selectRowAlone(QAbstractItemView *view, const QModelIndex &index);
+
+// The first steps of a menu request at a viewport position: for a right
+// press on a row, that row selected alone and its index answered; else an
+// invalid index and no change.
+QModelIndex rightClickedIndex(QAbstractItemView *view, const QPoint &viewportPos, bool rightMouseDown);
+
+// Opens the list's own menu; without one the request goes on to the page.
+void openMenuOrPassOn(QContextMenuEvent *e, QMenu *menu);
 
 }  // namespace wz::shell

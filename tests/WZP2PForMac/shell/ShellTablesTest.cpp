@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/CustomTableView.h"
 #include "WZP2PForMac/shell/DefineSettings.h"
 #include "WZP2PForMac/shell/DeviceListOutlineView.h"
+#include "WZP2PForMac/shell/QMRHideBarScroller.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TableCells.h"
 
@@ -249,6 +250,10 @@ TEST(Header, OneWhiteSeparatorPerColumnAndOneAtTheRightEnd) {
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     ASSERT_NE(qobject_cast<ChangeColorTableHeaderView *>(table.horizontalHeader()), nullptr);
+    EXPECT_NE(qobject_cast<ChangeColorCornerView *>(table.cornerWidget()), nullptr);
+    EXPECT_NE(qobject_cast<QMRHideBarScroller *>(table.verticalScrollBar()), nullptr);
+    const QImage rows = table.viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() - 2), wz::shell::listBackgroundColor());
 
     const QImage image = table.horizontalHeader()->grab().toImage();
     ASSERT_GT(image.height(), 4);
