@@ -11,6 +11,7 @@
 #include "p2pstack/ServerString.h"
 #include "p2pstack/SessionQueue.h"
 #include "p2pstack/SlotAccess.h"
+#include "p2pstack/WakeUp.h"
 #include "p2pstack/StackLog.h"
 #include "p2pstack/Utils.h"
 
@@ -203,6 +204,9 @@ struct ConnectPlan {
     const char *ipText = nullptr;
     int timeoutSec = 20;
     std::vector<sockaddr_in> servers;
+    bool lowPower = false;
+    int wakeCount = 0;
+    const sockaddr_in *wakeServers = nullptr;
 };
 
 // Steps 5 to 9 of every connect: slot, loop, open-session queue, handle.
@@ -216,7 +220,8 @@ int connectRun(Stack &st, const ConnectPlan &p, P2PConnectControl *ctl) {
     }
     CSession *owner = Slot_Owner(st, h);
     if (ctl) ctl->handle = h;
-    int r = StartSession(st, h, p.ipText, p.timeoutSec, ctl);
+    if (p.lowPower) StartCheck(st, h, p.uid, p.wakeCount, p.wakeServers);
+    int r = p.lowPower ? StartSessionExt(st, h, p.timeoutSec, ctl) : StartSession(st, h, p.ipText, p.timeoutSec, ctl);
     if (ctl) ctl->handle = -1;
     if (r != 0) {
         WZ_LOGV("StartSession return %d\n", r);
@@ -305,5 +310,24 @@ int P2P_ConnectLan(Stack &st, const char *uid, int lanSearch, int, int timeoutSe
     p.uid = uid;
     p.timeoutSec = timeoutSec;
     p.servers = st.servers;
+    return connectRun(st, p, ctl);
+}
+
+int P2P_ConnectLP(Stack &st, const char *uid, int lanSearch, int, const char *serverString, int timeoutSec,
+                  int wakeCount, const sockaddr_in *wakeServers, P2PConnectControl *ctl) {
+    if (!st.initialised.load()) return -1;
+    if (!uidLengthOk(uid)) return -4;
+    if (wakeCount <= 0 || !wakeServers) return -31;
+    ConnectPlan p;
+    if (Stack_ServersOf(serverString, &p.servers, nullptr) < 0) {
+        WZ_LOGV("GetSession=%d,svrNmb=%d\n", -5, 0);
+        return -5;
+    }
+    p.lanSearch = uint8_t(lanSearch);
+    p.uid = uid;
+    p.timeoutSec = timeoutSec;
+    p.lowPower = true;
+    p.wakeCount = wakeCount;
+    p.wakeServers = wakeServers;
     return connectRun(st, p, ctl);
 }

@@ -9,6 +9,7 @@
 
 #include "p2pstack/Channel.h"
 #include "p2pstack/Dispatch.h"
+#include "p2pstack/NatDetect.h"
 #include "p2pstack/ServerString.h"
 #include "p2pstack/SessionQueue.h"
 #include "p2pstack/SlotAccess.h"
@@ -433,7 +434,91 @@ int PPPP_Check_Buffer(Stack &st, int handle, uint8_t channel, uint32_t *writePen
     return P2P_ChannelBufferCheck(st, handle, channel, writePending, readable);
 }
 
+int PPPP_NetworkDetect(Stack &st, NetInfo *info, int timeoutMs) { return P2P_NetDetect(st, info, timeoutMs); }
+int PPPP_InitializeNewAPI(Stack &st, const char *serverString) {
+    if (!serverString || !std::strchr(serverString, '-')) return -5;
+    return P2P_Init(st, serverString, 32, 8, 128, 1024, "newAPI");
+}
+int PPPP_Listen(Stack &st, const char *uid, int timeoutSec, int lanSearch) {
+    return P2P_Listen(st, uid, timeoutSec, 0, lanSearch);
+}
+int PPPP_Listen_Break(Stack &st) {
+    int r = P2P_BreakAll(st, kBreakDevices, nullptr);
+    return r < 0 ? r : 0;
+}
+int PPPP_Connect_BreakUid(Stack &st, const char *uid) {
+    int r = P2P_BreakAll(st, kBreakAny, uid);
+    return r < 0 ? r : 0;
+}
+int PPPP_ConnectLan(Stack &st, const char *uid, int lanSearch, int port) {
+    return P2P_ConnectLan(st, uid, lanSearch, port, 10);
+}
+int PPPP_ConnectByIP(Stack &st, const char *ipText, const char *uid) { return P2P_ConnectByIP(st, ipText, uid, 10); }
+int PPPP_ConnectLP(Stack &st, const char *uid, int lanSearch, int port, const char *serverString, int wakeCount,
+                   const sockaddr_in *wakeServers) {
+    return P2P_ConnectLP(st, uid, lanSearch, port, serverString, 20, wakeCount, wakeServers);
+}
+int PPPP_Close(Stack &st, int handle) { return P2P_Close(st, handle); }
+int PPPP_FindSession(Stack &st, int socket, const sockaddr_in &peer) {
+    if (!st.initialised.load()) return -1;
+    return SessionQueue_findAddr(st.sessionQueue.get(), socket, peer);
+}
+
 #define WZ_DEFAULT Stack::processDefault()
+int PPPP_NetworkDetect(NetInfo *info, int timeoutMs) { return PPPP_NetworkDetect(WZ_DEFAULT, info, timeoutMs); }
+int PPPP_InitializeNewAPI(const char *serverString) { return PPPP_InitializeNewAPI(WZ_DEFAULT, serverString); }
+int PPPP_Listen(const char *uid, int timeoutSec, int lanSearch) {
+    return PPPP_Listen(WZ_DEFAULT, uid, timeoutSec, lanSearch);
+}
+int PPPP_Listen_Break() { return PPPP_Listen_Break(WZ_DEFAULT); }
+int PPPP_Connect_BreakUid(const char *uid) { return PPPP_Connect_BreakUid(WZ_DEFAULT, uid); }
+int PPPP_ConnectLan(const char *uid, int lanSearch, int port) {
+    return PPPP_ConnectLan(WZ_DEFAULT, uid, lanSearch, port);
+}
+int PPPP_ConnectByIP(const char *ipText, const char *uid) { return PPPP_ConnectByIP(WZ_DEFAULT, ipText, uid); }
+int PPPP_ConnectLP(const char *uid, int lanSearch, int port, const char *serverString, int wakeCount,
+                   const sockaddr_in *wakeServers) {
+    return PPPP_ConnectLP(WZ_DEFAULT, uid, lanSearch, port, serverString, wakeCount, wakeServers);
+}
+int PPPP_Close(int handle) { return PPPP_Close(WZ_DEFAULT, handle); }
+int PPPP_FindSession(int socket, const sockaddr_in &peer) { return PPPP_FindSession(WZ_DEFAULT, socket, peer); }
+
+int P2P_Init(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
+             const char *nodeName) {
+    return P2P_Init(WZ_DEFAULT, serverString, maxSessions, channels, queueSize, payloadSize, nodeName);
+}
+int P2P_DeInit() { return P2P_DeInit(WZ_DEFAULT); }
+int P2P_BreakAll(int breakType, const char *uid) { return P2P_BreakAll(WZ_DEFAULT, breakType, uid); }
+int P2P_Write(int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs) {
+    return P2P_Write(WZ_DEFAULT, handle, channel, data, length, budgetMs);
+}
+int P2P_Read(int handle, uint32_t channel, uint8_t *buffer, int *length, int timeoutMs) {
+    return P2P_Read(WZ_DEFAULT, handle, channel, buffer, length, timeoutMs);
+}
+int P2P_ChannelBufferCheck(int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable) {
+    return P2P_ChannelBufferCheck(WZ_DEFAULT, handle, channel, writePending, readable);
+}
+int P2P_ChannelStatusCheck(int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat) {
+    return P2P_ChannelStatusCheck(WZ_DEFAULT, handle, channel, sendStat, recvStat);
+}
+int P2P_Close(int handle) { return P2P_Close(WZ_DEFAULT, handle); }
+int P2P_Check(int handle, P2PStatusRecord *records) { return P2P_Check(WZ_DEFAULT, handle, records); }
+int P2P_Connect(const char *uid, int lanSearch, int localPort, int timeoutSec, P2PConnectControl *ctl) {
+    return P2P_Connect(WZ_DEFAULT, uid, lanSearch, localPort, timeoutSec, ctl);
+}
+int P2P_ConnectByServer(const char *uid, int lanSearch, int localPort, const char *serverString, int timeoutSec,
+                        P2PConnectControl *ctl) {
+    return P2P_ConnectByServer(WZ_DEFAULT, uid, lanSearch, localPort, serverString, timeoutSec, ctl);
+}
+int P2P_ConnectByIP(const char *ipText, const char *uid, int timeoutSec, P2PConnectControl *ctl) {
+    return P2P_ConnectByIP(WZ_DEFAULT, ipText, uid, timeoutSec, ctl);
+}
+int P2P_ConnectLan(const char *uid, int lanSearch, int localPort, int timeoutSec, P2PConnectControl *ctl) {
+    return P2P_ConnectLan(WZ_DEFAULT, uid, lanSearch, localPort, timeoutSec, ctl);
+}
+int P2P_Listen(const char *uid, int timeoutSec, int ignored, int lanSearch, P2PConnectControl *ctl) {
+    return P2P_Listen(WZ_DEFAULT, uid, timeoutSec, ignored, lanSearch, ctl);
+}
 int PPPP_Initialize(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
                     const char *nodeName) {
     return PPPP_Initialize(WZ_DEFAULT, serverString, maxSessions, channels, queueSize, payloadSize, nodeName);

@@ -86,7 +86,35 @@ int PPPP_Write(int handle, uint8_t channel, const uint8_t *data, int length);
 int PPPP_Read(int handle, uint8_t channel, uint8_t *buffer, int *length, int timeoutMs);
 int PPPP_Check_Buffer(int handle, uint8_t channel, uint32_t *writePending, uint32_t *readable);
 
+int PPPP_NetworkDetect(NetInfo *info, int timeoutMs);
+// Entries with no caller in the client, kept for devices and tools: an
+// initialiser for strings with a check part ("-" required; 32 sessions,
+// node "newAPI"), device listen, breaks of every device session and of one
+// UID's sessions, the LAN-only, by-address and low-power connects, a second
+// close, and the open-session lookup by peer address (0 when found).
+int PPPP_InitializeNewAPI(const char *serverString);
+int PPPP_Listen(const char *uid, int timeoutSec, int lanSearch);
+int PPPP_Listen_Break();
+int PPPP_Connect_BreakUid(const char *uid);
+int PPPP_ConnectLan(const char *uid, int lanSearch, int port);
+int PPPP_ConnectByIP(const char *ipText, const char *uid);
+int PPPP_ConnectLP(const char *uid, int lanSearch, int port, const char *serverString, int wakeCount,
+                   const sockaddr_in *wakeServers);
+int PPPP_Close(int handle);
+int PPPP_FindSession(int socket, const sockaddr_in &peer);
+
 // The same on a named stack.
+int PPPP_NetworkDetect(Stack &st, NetInfo *info, int timeoutMs);
+int PPPP_InitializeNewAPI(Stack &st, const char *serverString);
+int PPPP_Listen(Stack &st, const char *uid, int timeoutSec, int lanSearch);
+int PPPP_Listen_Break(Stack &st);
+int PPPP_Connect_BreakUid(Stack &st, const char *uid);
+int PPPP_ConnectLan(Stack &st, const char *uid, int lanSearch, int port);
+int PPPP_ConnectByIP(Stack &st, const char *ipText, const char *uid);
+int PPPP_ConnectLP(Stack &st, const char *uid, int lanSearch, int port, const char *serverString, int wakeCount,
+                   const sockaddr_in *wakeServers);
+int PPPP_Close(Stack &st, int handle);
+int PPPP_FindSession(Stack &st, int socket, const sockaddr_in &peer);
 int PPPP_Initialize(Stack &st, const char *serverString, int maxSessions, int channels, int queueSize,
                     int payloadSize, const char *nodeName);
 int PPPP_DeInitialize(Stack &st);
@@ -128,12 +156,35 @@ int P2P_ConnectByIP(Stack &st, const char *ipText, const char *uid, int timeoutS
 int P2P_ConnectLan(Stack &st, const char *uid, int lanSearch, int localPort, int timeoutSec,
                    P2PConnectControl *ctl = nullptr);
 
+// Low-power connect: asks up to three wake-up servers (TCP) about a device
+// that may sleep while the connect steps run; -31 without wake-up servers.
+int P2P_ConnectLP(Stack &st, const char *uid, int lanSearch, int localPort, const char *serverString, int timeoutSec,
+                  int wakeCount, const sockaddr_in *wakeServers, P2PConnectControl *ctl = nullptr);
+
 // Device role: registers with the servers (lanSearch 1) and answers LAN
 // searches until a client connects; the handle, or negative.
 int P2P_Listen(Stack &st, const char *uid, int timeoutSec, int ignored, int lanSearch,
                P2PConnectControl *ctl = nullptr);
 int P2P_ListenByServer(Stack &st, const char *uid, int timeoutSec, int ignored, int lanSearch,
                        const char *serverString, P2PConnectControl *ctl = nullptr);
+
+// The process-default stack's forms of the calls above.
+int P2P_Init(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
+             const char *nodeName);
+int P2P_DeInit();
+int P2P_BreakAll(int breakType, const char *uid);
+int P2P_Write(int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs);
+int P2P_Read(int handle, uint32_t channel, uint8_t *buffer, int *length, int timeoutMs);
+int P2P_ChannelBufferCheck(int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable);
+int P2P_ChannelStatusCheck(int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat);
+int P2P_Close(int handle);
+int P2P_Check(int handle, P2PStatusRecord *records);
+int P2P_Connect(const char *uid, int lanSearch, int localPort, int timeoutSec, P2PConnectControl *ctl = nullptr);
+int P2P_ConnectByServer(const char *uid, int lanSearch, int localPort, const char *serverString, int timeoutSec,
+                        P2PConnectControl *ctl = nullptr);
+int P2P_ConnectByIP(const char *ipText, const char *uid, int timeoutSec, P2PConnectControl *ctl = nullptr);
+int P2P_ConnectLan(const char *uid, int lanSearch, int localPort, int timeoutSec, P2PConnectControl *ctl = nullptr);
+int P2P_Listen(const char *uid, int timeoutSec, int ignored, int lanSearch, P2PConnectControl *ctl = nullptr);
 
 // ---- slot operations (each holds the slot's mutex for its whole run) --------
 

@@ -20,6 +20,7 @@
 #include "p2pstack/Utils.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
+#include "tools/camsim/WakeUpServer.h"
 
 using camsim::P2PRelay;
 using camsim::P2PRoad;
@@ -257,6 +258,23 @@ TEST_F(ConnectE2e, ClientCloseReachesTheDeviceAndItTakesTheNextClient) {
     ASSERT_GE(h2, 0);
     EXPECT_TRUE(echoRoundTrip(client.st, h2, 3, 5000, 5));
     EXPECT_EQ(device->sessionsAccepted(), 2);
+}
+
+// The low-power connect asks the wake-up server first and then connects as
+// usual; without wake-up servers it is refused before taking a slot.
+TEST_F(ConnectE2e, LowPowerConnectAsksTheWakeUpServerAndConnects) {
+    server.forceRoad(P2PRoad::P2P);
+    auto device = startDevice(true);
+    camsim::WakeUpServer wake(0);  // the device is online
+    ASSERT_GT(wake.start(), 0);
+    sockaddr_in wakeAddr = wake.addr();
+    ClientStack client(server.serverString(), 2);
+    std::string ss = server.serverString();
+    EXPECT_EQ(P2P_ConnectLP(client.st, kDeviceUid, 0, 0, ss.c_str(), 20, 0, &wakeAddr), -31);
+    int h = P2P_ConnectLP(client.st, kDeviceUid, 0, 0, ss.c_str(), 20, 1, &wakeAddr);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(wake.connections(), 1);
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 1, 3000, 6));
 }
 
 }  // namespace
