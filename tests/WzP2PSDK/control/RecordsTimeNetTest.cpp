@@ -66,6 +66,10 @@ std::vector<BuilderCase> timeAndNetBuilders() {
         {"WifiParam long reply form, SSID cut to 63", [] {
              WifiParam w; w.strSSID = QString(64, 'S'); w.strKey = "pw"; w.u32Check = 1; return w.modelLong(); },
          Golden(332).fill(10, 63, 'S').text(74, "pw")},
+        {"WifiList reply", [] {
+             auto ap = std::make_shared<WifiAp>(); ap->strSSID = "ab"; ap->Mode = 1; ap->EncType = 2; ap->Signal = -3; ap->Status = 1;
+             WifiList l; l.u32Num = 9; l.wifis = {ap}; return l.model(); },
+         Golden(40).at(0, "01000000 6162").at(36, "01 02 fd 01")},
         {"DeviceInfoRecord", [] {
              DeviceInfoRecord d; d.u32Channel = 1; d.strCableMAC = "AA"; d.u32NetType = 1; d.aszSystemModel = "M1";
              d.s32SDTotalSpace = -1; d.aszWebVersion = "w2"; return d.model(); },
