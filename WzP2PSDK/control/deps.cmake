@@ -1,3 +1,4 @@
 # Link needs of wzsdk_control: each engineer appends, nobody removes.
 list(APPEND WZSDK_CONTROL_DEPS wzsdk_p2p wz_base)
 list(APPEND WZSDK_CONTROL_DEPS wz_base wzsdk_tools Qt6::Core)
+list(APPEND WZSDK_CONTROL_DEPS wzsdk_aes wzsdk_metalview)

@@ -1,0 +1,536 @@
+// The camera session object: creation, server lookup, the connect thread,
+// the ways a session ends, and the delegate list.
+#include "WzP2PSDK/control/WzCamera.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/p2p/DirectoryDeployment.h"
+#include "WzP2PSDK/p2p/UidList.h"
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+
+namespace {
+
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kOpenTimeout = -3;
+constexpr int kOpenInvalidUid = -4;
+constexpr int kOpenOffline = -6;
+constexpr int kOpenRetrySoon = -1;
+constexpr int kUidListRequestMax = 255;
+
+// The back-end guess before the directory has been read: the first four
+// characters against the own-stack prefixes of the first built-in table.
+int guessBackend(const QString &uid)
+{
+    if (uid.size() <= 4)
+        return P2P_BACKEND_PPCS;
+    const std::string head = uid.left(4).toStdString();
+    for (const DirectoryGroup &g : DirectoryDeployment_Get().firstTable)
+        if (g.transport == P2P_BACKEND_OWN)
+            for (const std::string &p : g.prefixes)
+                if (p == head)
+                    return P2P_BACKEND_OWN;
+    return P2P_BACKEND_PPCS;
+}
+
+}  // namespace
+
+// A function-backed delegate that a token stands for.
+class WzCamera::ObserverDelegate : public CameraIOSessionProtocol {
+public:
+    SessionStateObserver state;
+    ReplyObserver reply;
+    PlayStateObserver play;
+
+    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int status) override
+    {
+        if (reply)
+            reply(type, data, size, status);
+    }
+    void receiveSessionState(WzCamera *, int status) override
+    {
+        if (state)
+            state(status);
+    }
+    void receivePlayState(WzCamera *, int s, int width, int height) override
+    {
+        if (play)
+            play(s, width, height);
+    }
+};
+
+std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QString &username,
+                                                const QString &password)
+{
+    return std::shared_ptr<WzCamera>(new WzCamera(uid, username, password));
+}
+
+WzCamera::WzCamera(const QString &uid, const QString &username, const QString &password)
+    : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
+      uid_(uid),
+      username_(username),
+      password_(password),
+      uidUtf8_(uid.toStdString()),
+      userUtf8_(username.toStdString()),
+      passUtf8_(password.toStdString()),
+      wz_getuid(std::make_unique<WzGetUid>()),
+      bytTransparentRecv(kTransparentLen, 0)
+{
+    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+    p2pSDKVersion = guessBackend(uid);
+}
+
+WzCamera::~WzCamera()
+{
+    isRunningConnectThread = false;
+    for (WzWorkerSlot *slot : {&threadConnect, &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
+                               &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio, &threadQos,
+                               &threadP2PAlarm, &threadRecording, &threadDownload, &threadPlayRecAudio})
+        slot->stop();
+    for (WzWorkerSlot *slot : {&threadConnect, &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
+                               &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio, &threadQos,
+                               &threadP2PAlarm, &threadRecording, &threadDownload, &threadPlayRecAudio})
+        slot->stopAndJoin();
+    closeSession();
+    if (mplaychange)
+        mplaychange->clearFrame();
+}
+
+// ---------------------------------------------------------------- states
+
+void WzCamera::setConnectState(int state)
+{
+    connectState = state;
+    callbackSessionState(state);
+}
+
+bool WzCamera::getThreadState() const
+{
+    return bReadIOThreadState || bSendIOThreadState || bConnectThreadState;
+}
+
+// ---------------------------------------------------------------- lookup
+
+QString WzCamera::uidPrefix(const QString &uid)
+{
+    const qsizetype dash = uid.indexOf(QLatin1Char('-'));
+    if (dash >= 4 && uid.size() >= 6)
+        return uid.left(dash);
+    return QStringLiteral(" ");
+}
+
+std::string WzCamera::FindP2PSer(const QString &prefix)
+{
+    auto entry = wz_getuid->Find4UserDef(prefix);
+    if (!entry) {
+        setConnectState(WZ_CONNECT_STATE_NO_SERVER);
+        GetList4Ser2UserDef(uid_);
+        entry = wz_getuid->Find4UserDef(prefix);
+    }
+    if (entry) {
+        p2pSDKVersion = entry->sdkv;
+        loginEXT = entry->pwd;
+        return entry->p2p.toStdString();
+    }
+    // Last resort: the own-stack group of the built-in table, encrypted login.
+    p2pSDKVersion = P2P_BACKEND_OWN;
+    loginEXT = 1;
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("no directory entry, built-in server for"), prefix, kLogType, kError);
+    return Directory_DefaultServerString(P2P_BACKEND_OWN);
+}
+
+int WzCamera::GetList4Ser2UserDef(const QString &uid)
+{
+    QByteArray request = (uid + QLatin1Char(':') + QCoreApplication::applicationName()).toUtf8();
+    if (request.size() > kUidListRequestMax)
+        request.truncate(kUidListRequestMax);
+    int replyLength = 0, status = 0;
+    auto text = WZGet_UidList(request.constData(), int(request.size()), &replyLength, &status, UIDLIST_TIMEOUT_MS);
+    if (status == -1)
+        return -1;
+    if (text && !text->empty()) {
+        wz_getuid->WriteUid2UserDef(std::move(*text));
+        return 1;
+    }
+    return -2;
+}
+
+// ---------------------------------------------------------------- connect
+
+void WzCamera::connect()
+{
+    login_flag = 0;  // the next encrypted login starts with the newer form
+    if (!wz_getuid)
+        wz_getuid = std::make_unique<WzGetUid>();
+    if (threadConnect.isRunning()) {
+        if (!isRunningConnectThread.exchange(true))
+            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
+        if (auto t = threadConnect.thread())
+            t->weakup();
+        return;
+    }
+    threadConnect.start([this](WzThread &t) { doConnect_EXT(t); });
+}
+
+bool WzCamera::sessionOpen() const
+{
+    return sessionHandle.load() >= 0;
+}
+
+bool WzCamera::closeSession()
+{
+    std::lock_guard<std::mutex> lk(myhandleLock);
+    const int handle = sessionHandle.load();
+    if (handle < 0)
+        return false;
+    WZ_P2P_SessionClose(p2pSDKVersion, handle);
+    sessionHandle = -1;
+    connectMode = -1;
+    return true;
+}
+
+void WzCamera::doConnect_EXT(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
+    isRunningConnectThread = true;
+    const QString prefix = uidPrefix(uid_);
+    p2pSDKVersion = P2P_BACKEND_PPCS;
+    const std::string server = FindP2PSer(prefix);
+
+    while (t.isRunning()) {
+        closeSession();
+        if (!isRunningConnectThread) {
+            bConnectThreadState = false;
+            t.sleep(0.1);
+            continue;
+        }
+        bool announced = false;
+        while (isRunningConnectThread && t.isRunning()) {
+            if (before_Connected) {
+                if (!isRunningConnectThread)
+                    break;
+                t.sleep(reconnectTimes.load());
+                if (!t.isRunning())
+                    break;
+            }
+            bConnectThreadState = false;
+            if (!sessionOpen()) {
+                announced = false;
+                if (!openSessionOnce(t, server))
+                    break;
+            }
+            if (sessionOpen()) {
+                if (!announced)
+                    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("camera connected"), uid_, kLogType, kInfo);
+                announced = true;
+                t.sleep(0.1);
+            }
+        }
+    }
+    // A session opened while the thread was being stopped must not outlive it.
+    closeSession();
+    bConnectThreadState = false;
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
+}
+
+// One attempt; false when the inner loop must end.
+bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
+{
+    setConnectState(WZ_CONNECT_STATE_CONNECTING);
+    bConnectThreadState = true;
+    int handle = -1;
+    const int version = p2pSDKVersion;
+    const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
+    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, loginEXT.load(), handle, 0, kLogType,
+             r < 0 ? kError : kInfo);
+    if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {
+        bConnectThreadState = false;
+        if (!before_Connected)
+            isRunningConnectThread = false;
+        stopLive();
+        stopTalk();
+        stopRecording();
+        setConnectState(r == kOpenInvalidUid ? WZ_CONNECT_STATE_CONNECT_FAILED : WZ_CONNECT_STATE_OFFLINE);
+        return false;
+    }
+    if (r < 0) {
+        bConnectThreadState = false;
+        if (!isRunningConnectThread)
+            return false;
+        t.sleep(r == kOpenRetrySoon ? 1.0 : double(reconnectTimes.load()));
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lk(myhandleLock);
+        sessionHandle = handle;
+    }
+    if (isRunningConnectThread) {
+        int mode = -1;
+        if (WZ_P2P_SessionStatus(version, handle, &mode) == 0)
+            connectMode = mode;
+        std::memset(saveUID, 0, sizeof saveUID);
+        std::strncpy(saveUID, uidUtf8_.c_str(), sizeof saveUID - 1);
+        startIOThread();
+        sendLogin();
+    }
+    bConnectThreadState = false;
+    return true;
+}
+
+void WzCamera::sendLogin()
+{
+    if (loginEXT != 1)
+        login();
+    else if (login_flag == 1)
+        login_EXT(0);
+    else
+        login_NewEXT(0);
+}
+
+// ---------------------------------------------------------------- endings
+
+// The stream workers belong to live view, talk, playback, recording and
+// quality of service; a session's end stops whichever of them run.
+void WzCamera::stopLive()
+{
+    threadReceiveFrame.stop();
+    threadDecodeVideo.stop();
+    threadDecodeAudio.stop();
+}
+
+void WzCamera::stopTalk()
+{
+    threadSendAudio.stop();
+}
+
+void WzCamera::stopPlayback()
+{
+    threadReceiveFrame.stop();
+    threadDecodeVideo.stop();
+}
+
+void WzCamera::stopRecording()
+{
+    threadRecording.stop();
+}
+
+void WzCamera::stopQos()
+{
+    threadQos.stop();
+}
+
+void WzCamera::disconnect()
+{
+    isRunningConnectThread = false;
+    closeSession();
+    threadConnect.stop();
+    stopIOThread();
+    stopLive();
+    stopTalk();
+    stopRecording();
+    bConnectThreadState = false;
+    bReadIOThreadState = false;
+    bSendIOThreadState = false;
+    before_Connected = false;
+    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
+
+void WzCamera::delete_camera()
+{
+    isRunningConnectThread = false;
+    closeSession();
+    threadConnect.stop();
+    stopIOThread();
+    stopLive();
+    stopTalk();
+    stopRecording();
+}
+
+void WzCamera::disconnect_session()
+{
+    isRunningConnectThread = false;
+    if (closeSession()) {
+        stopQos();
+        stopLive();
+        stopTalk();
+        stopRecording();
+    }
+    before_Connected = false;
+    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
+
+void WzCamera::disconnect_inner(int report)
+{
+    if (!closeSession())
+        return;
+    isRunningConnectThread = false;
+    stopIOThread();
+    stopLive();
+    stopTalk();
+    stopPlayback();
+    stopRecording();
+    if (report == 1)
+        setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
+
+// ---------------------------------------------------------------- delegates
+
+void WzCamera::registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionProtocol> &delegate)
+{
+    if (!delegate)
+        return;
+    std::shared_ptr<WzPlayChange> bridge;
+    std::vector<std::weak_ptr<WzPlayChangeReceiver>> receivers;
+    {
+        std::lock_guard<std::mutex> lk(delegatesLock_);
+        for (const DelegateEntry &e : cameraIOSessionProtocolArray)
+            if (e.key == delegate.get())
+                return;
+        cameraIOSessionProtocolArray.push_back({delegate, delegate.get()});
+        bridge = mplaychange;
+        if (bridge)
+            for (const DelegateEntry &e : cameraIOSessionProtocolArray)
+                receivers.emplace_back(e.delegate);
+    }
+    if (bridge)
+        bridge->setAddDelegate(receivers);
+}
+
+void WzCamera::unregisterIOSessionDelegate(const CameraIOSessionProtocol *delegate)
+{
+    std::shared_ptr<WzPlayChange> bridge;
+    {
+        std::lock_guard<std::mutex> lk(delegatesLock_);
+        std::erase_if(cameraIOSessionProtocolArray, [&](const DelegateEntry &e) { return e.key == delegate; });
+        bridge = mplaychange;
+    }
+    if (bridge)
+        bridge->setRemDelegate(delegate);
+}
+
+size_t WzCamera::delegateCount() const
+{
+    std::lock_guard<std::mutex> lk(delegatesLock_);
+    return cameraIOSessionProtocolArray.size();
+}
+
+int WzCamera::addObserver(std::shared_ptr<ObserverDelegate> d)
+{
+    int token;
+    {
+        std::lock_guard<std::mutex> lk(delegatesLock_);
+        token = nextToken_++;
+        observers_[token] = d;
+    }
+    registerIOSessionDelegate(d);
+    return token;
+}
+
+int WzCamera::observeSessionState(SessionStateObserver fn)
+{
+    auto d = std::make_shared<ObserverDelegate>();
+    d->state = std::move(fn);
+    return addObserver(std::move(d));
+}
+
+int WzCamera::observeReplies(ReplyObserver fn)
+{
+    auto d = std::make_shared<ObserverDelegate>();
+    d->reply = std::move(fn);
+    return addObserver(std::move(d));
+}
+
+int WzCamera::observePlayState(PlayStateObserver fn)
+{
+    auto d = std::make_shared<ObserverDelegate>();
+    d->play = std::move(fn);
+    return addObserver(std::move(d));
+}
+
+void WzCamera::removeObserver(int token)
+{
+    std::shared_ptr<ObserverDelegate> d;
+    {
+        std::lock_guard<std::mutex> lk(delegatesLock_);
+        auto it = observers_.find(token);
+        if (it == observers_.end())
+            return;
+        d = it->second;
+        observers_.erase(it);
+    }
+    unregisterIOSessionDelegate(d.get());
+}
+
+void WzCamera::setPlayChange(std::shared_ptr<WzPlayChange> bridge)
+{
+    std::lock_guard<std::mutex> lk(delegatesLock_);
+    mplaychange = std::move(bridge);
+}
+
+std::shared_ptr<WzPlayChange> WzCamera::playChange() const
+{
+    std::lock_guard<std::mutex> lk(delegatesLock_);
+    return mplaychange;
+}
+
+std::vector<WzCamera::DelegateEntry> WzCamera::delegateSnapshot() const
+{
+    std::lock_guard<std::mutex> lk(delegatesLock_);
+    return cameraIOSessionProtocolArray;
+}
+
+// Walks the list as it was when the report began; a delegate that has gone
+// away is skipped, one that unregisters during the walk disturbs nothing.
+template <typename F>
+void WzCamera::fanOut(F &&call)
+{
+    for (const DelegateEntry &e : delegateSnapshot())
+        if (auto d = e.delegate.lock())
+            call(*d);
+}
+
+void WzCamera::callbackIOCtrl(int type, const uint8_t *data, int size, int status)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.receiveIOCtrl(this, type, data, size, status); });
+}
+
+void WzCamera::callbackSessionState(int state)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.receiveSessionState(this, state); });
+}
+
+void WzCamera::callbackPlayState(int state, int width, int height)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.receivePlayState(this, state, width, height); });
+}
+
+void WzCamera::callbackUTCTime(int time)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.receivePlayUTC(this, time); });
+}
+
+void WzCamera::callbackDownloadState(int total, int curSize, int state, const std::string &path)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.receiveDownloadState(this, total, curSize, state, path); });
+}
+
+void WzCamera::CallVideoInfo(int frames, int bytes)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.CallBackVideoInfo(this, frames, bytes); });
+}
+
+void WzCamera::callbackYUVData(const uint8_t *data, int length)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.GetYUVData(this, data, length); });
+}
+
+void WzCamera::callbackAudioSendState(int total, int curSize, int state, const std::string &path)
+{
+    fanOut([&](CameraIOSessionProtocol &d) { d.CallBackAudioSendState(this, total, curSize, state, path); });
+}

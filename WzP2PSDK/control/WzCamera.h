@@ -1,0 +1,227 @@
+#pragma once
+// The camera session: one per camera, made with its UID, user name and
+// password. It finds the camera's P2P server in the UID-prefix directory,
+// opens and reopens the session on its connect thread, logs in, carries
+// commands on its send thread and hands every reply, on its receive thread,
+// to its own handlers and then to its delegates.
+//
+// Cameras live in std::shared_ptr. The workers run on `this`; the destructor
+// stops and joins them, so the last reference must be dropped on a thread
+// that is not one of the camera's own (never inside a delegate call).
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
+#include "WzP2PSDK/control/CameraIOSessionProtocol.h"
+#include "WzP2PSDK/control/WzCommandQueue.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
+#include "WzP2PSDK/control/WzDeviceInfo.h"
+#include "WzP2PSDK/control/WzFrameQueue.h"
+#include "WzP2PSDK/control/WzThread.h"
+
+class WzGetUid;
+class WzPlayChange;
+
+class WzCamera : public std::enable_shared_from_this<WzCamera> {
+public:
+    static constexpr int kMaxCommandPayload = 5000;  // the send thread's buffer
+    static constexpr int kReplyBuffer = 10240;
+    static constexpr int kAlarmLogBuffer = 0x40020;
+    static constexpr int kTransparentLen = 5000;
+    static constexpr int kSaveUidSize = 32;
+    static constexpr int kMaxLoginText = 255;
+
+    static std::shared_ptr<WzCamera> initWithUid(const QString &uid, const QString &username,
+                                                 const QString &password);
+    virtual ~WzCamera();
+    WzCamera(const WzCamera &) = delete;
+    WzCamera &operator=(const WzCamera &) = delete;
+
+    // --- connect and states
+    void connect();
+    void disconnect();
+    void disconnect_session();
+    void disconnect_inner(int report);
+    void delete_camera();
+    void setConnectState(int state);
+    int getConnectState() const { return connectState.load(); }
+    void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
+    bool getThreadState() const;
+
+    // The server string for a UID prefix; sets the back-end and login kind.
+    std::string FindP2PSer(const QString &prefix);
+    // 1 merged, -1 no UID-list server reachable, -2 nothing to merge.
+    int GetList4Ser2UserDef(const QString &uid);
+    // The prefix looked up for a UID: the text before its first dash when
+    // that dash stands at index 4 or later and the UID has 6 or more
+    // characters; otherwise a single space, which matches no entry.
+    static QString uidPrefix(const QString &uid);
+
+    // --- command channel
+    // Queues a command; the payload is copied. Payloads over 5000 bytes and
+    // negative sizes are refused (logged, nothing queued).
+    void sendIOCtrl(int type, const uint8_t *data, int size);
+    void startIOThread();
+    void stopIOThread();
+    bool getCommandFunction(uint32_t code) const;
+    int getChipVersion() const;
+    std::shared_ptr<const WzDeviceInfo> deviceInfo() const;
+    std::shared_ptr<const WzCommandFunction> commandFunction() const;
+    static std::string _getHexString(const uint8_t *bytes, int count) { return WzHexString(bytes, count); }
+
+    // --- login
+    void login();
+    void login_EXT(int variant);
+    void login_NewEXT(int variant);
+    int getEncryptionFlag() const { return mpwdflag.load(); }
+    int getmold() const { return fishmode.load(); }
+    int getDevtype35m() const { return Devtype3_5m.load(); }
+    int getCmdSetVideoParam() const { return CMD_SET_VIDEO_PARAM.load(); }
+    bool getIsQos() const { return isQos.load(); }
+
+    // --- delegates. Registration does not own the delegate: one that has
+    // gone away is skipped. A callback may register or unregister.
+    void registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionProtocol> &delegate);
+    void unregisterIOSessionDelegate(const CameraIOSessionProtocol *delegate);
+    size_t delegateCount() const;
+
+    // Observers in the delegate order, one token each, so that one page's
+    // removal never cuts off another's. A token is never 0.
+    using SessionStateObserver = std::function<void(int state)>;
+    using ReplyObserver = std::function<void(int type, const uint8_t *data, int size, int status)>;
+    using PlayStateObserver = std::function<void(int state, int width, int height)>;
+    int observeSessionState(SessionStateObserver fn);
+    int observeReplies(ReplyObserver fn);
+    int observePlayState(PlayStateObserver fn);
+    void removeObserver(int token);
+
+    // The frame bridge that pictures of this camera go through; it is handed
+    // the delegate list whenever a delegate registers.
+    void setPlayChange(std::shared_ptr<WzPlayChange> bridge);
+    std::shared_ptr<WzPlayChange> playChange() const;
+
+    void callbackIOCtrl(int type, const uint8_t *data, int size, int status);
+    void callbackSessionState(int state);
+    void callbackPlayState(int state, int width, int height);
+    void callbackUTCTime(int time);
+    void callbackDownloadState(int total, int curSize, int state, const std::string &path);
+    void CallVideoInfo(int frames, int bytes);
+    void callbackYUVData(const uint8_t *data, int length);
+    void callbackAudioSendState(int total, int curSize, int state, const std::string &path);
+
+    // --- properties
+    const QString &uid() const { return uid_; }
+    const QString &username() const { return username_; }
+    int sessionHandleValue() const { return sessionHandle.load(); }
+    int connectModeValue() const { return connectMode.load(); }
+    int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
+    int loginKind() const { return loginEXT.load(); }
+
+protected:
+    WzCamera(const QString &uid, const QString &username, const QString &password);
+
+    // Stream handlers of the reply chain, after the login's; true consumes
+    // the reply. The stream workers answer for their own commands.
+    virtual bool chechCommandLiveShow(int type, const uint8_t *data, int size, int result);
+    virtual bool chechCommandTalk(int type, const uint8_t *data, int size, int result);
+    virtual bool chechCommandPlackback(int type, const uint8_t *data, int size, int result);
+    virtual bool chechCommandDownload(int type, const uint8_t *data, int size, int result);
+
+    // Worker slots (connect, commands, and the stream workers that the
+    // session's endings stop).
+    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,
+        threadDecodeAudio, threadSendAudio, threadQos, threadP2PAlarm, threadRecording, threadDownload,
+        threadPlayRecAudio;
+
+    std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
+    std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
+
+private:
+    struct DelegateEntry {
+        std::weak_ptr<CameraIOSessionProtocol> delegate;
+        const CameraIOSessionProtocol *key;
+    };
+    class ObserverDelegate;
+
+    // connect thread
+    void doConnect_EXT(WzThread &t);
+    bool openSessionOnce(WzThread &t, const std::string &server);
+    bool closeSession();
+    bool sessionOpen() const;
+    void sendLogin();
+    void stopLive();
+    void stopTalk();
+    void stopPlayback();
+    void stopRecording();
+    void stopQos();
+
+    // command threads
+    void doSendIOCtrl(WzThread &t);
+    void doReceiveIOCtrl(WzThread &t);
+    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
+    void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
+    void breakSession(int result, int channel);
+    bool chechTransparent(int type, const uint8_t *data, int size, int result);
+
+    // login
+    bool chechCommandLogin(int type, const uint8_t *data, int size, int result);
+    void encryptedLogin(bool newer, int variant);
+    void PwdError();
+    void Pwd_Error();
+    bool usesPlainLoginPrefix() const;
+
+    int addObserver(std::shared_ptr<ObserverDelegate> d);
+    std::vector<DelegateEntry> delegateSnapshot() const;
+    template <typename F>
+    void fanOut(F &&call);
+
+    const QString uid_, username_, password_;
+    const std::string uidUtf8_, userUtf8_, passUtf8_;
+
+    std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
+    std::unique_ptr<WzGetUid> wz_getuid;
+    mutable std::mutex myhandleLock;
+    std::atomic<int> sessionHandle{-1};
+    std::atomic<int> connectMode{-1};
+    std::atomic<int> p2pSDKVersion{0};
+    std::atomic<int> reconnectTimes{10};
+    std::atomic<bool> isRunningConnectThread{false};
+    std::atomic<bool> bConnectThreadState{false};
+    std::atomic<bool> bSendIOThreadState{false};
+    std::atomic<bool> bReadIOThreadState{false};
+    std::atomic<bool> before_Connected{false};
+    std::atomic<int> loginEXT{0};  // login_EXT: 1 encrypted login, 0 plain
+    std::atomic<int> login_flag{0};
+    std::atomic<int> loginNewEXT{0};  // login_NewEXT: the newer cipher is in force
+    std::atomic<int> PwdError_flag{0};
+    std::atomic<int> mpwdflag{0};
+    std::atomic<int> fishmode{0};
+    std::atomic<int> Devtype3_5m{0};
+    std::atomic<int> CMD_SET_VIDEO_PARAM{WZ_P2P_SET_VIDEO_PARAM};
+    std::atomic<bool> isQos{true};
+    std::atomic<bool> isGetAlarmLog{false};
+    char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
+    AesInfo sAesInfo;
+
+    // Transparent-data reassembly, receive thread only.
+    std::vector<uint8_t> bytTransparentRecv;
+    int TransparentRecvlen = 0;
+
+    mutable std::mutex recordsLock_;
+    std::shared_ptr<const WzCommandFunction> commandFunction_;
+    std::shared_ptr<const WzDeviceInfo> deviceInfo_;
+
+    mutable std::mutex delegatesLock_;
+    std::vector<DelegateEntry> cameraIOSessionProtocolArray;
+    std::shared_ptr<WzPlayChange> mplaychange;
+    std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
+    int nextToken_ = 1;
+};

@@ -1,0 +1,375 @@
+// The camera session's command channel: the queue, the send thread that
+// enciphers and writes commands on channel 0, and the receive thread that
+// reads replies on channels 0, 4 and 1 and hands them to the handlers and
+// then to the delegates.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "base/ByteStream.h"
+
+namespace {
+
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kReadTimeoutMs = 200;
+constexpr int kTransparentMore = 115;  // "s": more fragments follow
+constexpr int kTransparentLast = 101;  // "e": the last fragment
+constexpr int kTransparentHeader = 8;
+
+bool isLoginCode(uint32_t type)
+{
+    return type == WZ_P2P_LOGIN || type == WZ_P2P_LOGIN_EXT;
+}
+
+// Payloads that carry a password or key in either direction: their bytes
+// never reach the debug log.
+bool bearsCredentials(uint32_t type)
+{
+    switch (type) {
+    case WZ_P2P_LOGIN:
+    case WZ_P2P_LOGIN_EXT:
+    case WZ_P2P_SET_USER_PARAM:
+    case WZ_P2P_SET_USER_PARAM_EXT:
+    case WZ_P2P_GET_WIFI_PARAM:
+    case WZ_P2P_SET_WIFI_PARAM:
+    case WZ_P2P_GET_WIFI_PARAM_EXT:
+    case WZ_P2P_SET_WIFI_PARAM_EXT:
+    case WZ_P2P_GET_UUID_CRCKEY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void logPayload(const char *what, uint32_t type, const uint8_t *data, int size, int result)
+{
+    if (!WzNSLog::Wz_GetDebugFlag())
+        return;
+    const QString bytes = bearsCredentials(type) ? QStringLiteral("(withheld)")
+                                                 : QString::fromStdString(WzHexString(data, size));
+    WZ_NSLOG(Wz_NSLogE3, QLatin1String(what) + QLatin1Char(' ') + bytes, int(type), size, result, 1, kLogType,
+             kInfo);
+}
+
+}  // namespace
+
+void WzCamera::sendIOCtrl(int type, const uint8_t *data, int size)
+{
+    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("sendIOCtrl"), type, size, 1, kLogType, kInfo);
+    if (size < 0 || size > kMaxCommandPayload || (size > 0 && !data)) {
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command payload refused"), type, size, 1, kLogType, kError);
+        return;
+    }
+    if (uint32_t(type) == WZ_P2P_GET_ALARM_LOG)
+        isGetAlarmLog = true;
+    static const uint8_t kEmpty = 0;
+    auto queue = queueSendIOCtrl;
+    if (queue->addCtrl(type, size > 0 ? data : &kEmpty, size) != 0)
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command queue full"), type, size, 1, kLogType, kError);
+    if (auto t = threadSendIOCtrl.thread())
+        t->weakup();
+}
+
+void WzCamera::startIOThread()
+{
+    queueSendIOCtrl->Enpty();
+    threadSendIOCtrl.start([this](WzThread &t) { doSendIOCtrl(t); });
+    threadReceiveIOCtrl.start([this](WzThread &t) { doReceiveIOCtrl(t); });
+}
+
+void WzCamera::stopIOThread()
+{
+    threadSendIOCtrl.stop();
+    threadReceiveIOCtrl.stop();
+    bReadIOThreadState = false;
+    bSendIOThreadState = false;
+}
+
+bool WzCamera::getCommandFunction(uint32_t code) const
+{
+    auto f = commandFunction();
+    return f && f->getCmdFunction(code);
+}
+
+int WzCamera::getChipVersion() const
+{
+    auto info = deviceInfo();
+    return info ? info->getChipVersion() : 0;
+}
+
+std::shared_ptr<const WzDeviceInfo> WzCamera::deviceInfo() const
+{
+    std::lock_guard<std::mutex> lk(recordsLock_);
+    return deviceInfo_;
+}
+
+std::shared_ptr<const WzCommandFunction> WzCamera::commandFunction() const
+{
+    std::lock_guard<std::mutex> lk(recordsLock_);
+    return commandFunction_;
+}
+
+// ---------------------------------------------------------------- send
+
+void WzCamera::doSendIOCtrl(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), uid_, kLogType, kInfo);
+    const auto queue = queueSendIOCtrl;
+    std::vector<uint8_t> buffer(kMaxCommandPayload);
+    uint32_t crc = 0;
+    bool served = false;
+    while (t.isRunning()) {
+        int handle;
+        {
+            std::lock_guard<std::mutex> lk(myhandleLock);
+            handle = sessionHandle;
+            if (handle < 0) {
+                bReadIOThreadState = false;
+                queue->Enpty();  // commands queued without a session are dropped
+            }
+        }
+        if (handle < 0) {
+            if (served)
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread: no session"), uid_, kLogType, kInfo);
+            served = false;
+            t.sleep(0.1);
+            continue;
+        }
+        if (queue->isEmpty()) {
+            t.sleep(0.1);
+            continue;
+        }
+        int type = 0, size = 0;
+        if (queue->getLast(&type, buffer.data(), kMaxCommandPayload, &size) != 0)
+            continue;
+        served = true;
+        bReadIOThreadState = true;
+        logPayload("send", uint32_t(type), buffer.data(), size, loginEXT);
+
+        const bool loginCode = isLoginCode(uint32_t(type));
+        uint32_t keyStamp = 0;
+        if (loginEXT == 1) {
+            if (loginCode)
+                crc = P2P_PayloadCrc(buffer.data(), size_t(size));
+            if (loginNewEXT == 1)
+                WZ_P2P_V22_Encrypt(&sAesInfo, buffer.data(), size);
+            else
+                WZ_P2P_Aes_Encrypt(&sAesInfo, buffer.data(), size);
+        }
+        if (loginCode) {
+            std::lock_guard<std::mutex> lk(sAesInfo.lock);
+            keyStamp = sAesInfo.keyStamp;
+        }
+        const int version = p2pSDKVersion;
+        const int r = loginCode ? WZ_P2P_Cmd_RequestNewExt(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
+                                                           buffer.data(), size, crc, keyStamp)
+                                : WZ_P2P_Cmd_Request(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
+                                                     buffer.data(), size);
+        if (r < 0)
+            WZ_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
+    }
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), uid_, kLogType, kInfo);
+}
+
+// ---------------------------------------------------------------- receive
+
+void WzCamera::breakSession(int result, int channel)
+{
+    {
+        std::lock_guard<std::mutex> lk(myhandleLock);
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType,
+                 kError);
+        if (sessionHandle >= 0)
+            WZ_P2P_SessionClose(p2pSDKVersion, sessionHandle);
+        sessionHandle = -1;
+        connectMode = -1;
+    }
+    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
+
+void WzCamera::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc)
+{
+    if (loginNewEXT != 1) {
+        WZ_P2P_Aes_Decrypt(&sAesInfo, buffer, length);
+        return;
+    }
+    WZ_P2P_V22_Decrypt(&sAesInfo, buffer, length);
+    if (!checkCrc || (type != WZ_P2P_LOGIN && type != WZ_P2P_GET_FUNCTION && type != WZ_P2P_GET_UUID_CRCKEY))
+        return;
+    const uint16_t sum = P2P_PayloadCrc(buffer, size_t(length));
+    if (sum == crc)
+        return;
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
+    // A reply that does not add up under the session key: start over.
+    if (threadConnect.isRunning()) {
+        disconnect_inner(0);
+        connect();
+    }
+}
+
+void WzCamera::doReceiveIOCtrl(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), uid_, kLogType, kInfo);
+    std::vector<uint8_t> buffer(kReplyBuffer);
+    bool served = false;
+    while (t.isRunning()) {
+        int handle;
+        {
+            std::lock_guard<std::mutex> lk(myhandleLock);
+            handle = sessionHandle;
+            if (handle < 0)
+                bSendIOThreadState = false;
+        }
+        if (handle < 0) {
+            if (served)
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), uid_, kLogType, kInfo);
+            served = false;
+            t.sleep(0.1);
+            continue;
+        }
+        served = true;
+        bSendIOThreadState = true;
+        const int version = p2pSDKVersion;
+
+        // Channel 0: replies to our commands.
+        std::memset(buffer.data(), 0, buffer.size());
+        uint32_t type = 0;
+        int ext = 0;
+        uint16_t crc = 0;
+        int r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_COMMAND, &type, buffer.data(), &ext, &crc,
+                                        kReplyBuffer, kReadTimeoutMs);
+        if (!t.isRunning())
+            break;
+        if (type != 0) {
+            if (isLoginCode(type) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
+                // The camera does not know the newer login: send the older one.
+                login_EXT(0);
+                continue;
+            }
+            if (r >= 0 && loginEXT == 1) {
+                mpwdflag = ext;
+                if (ext == P2P_EXT_FLAG_VALID && loginNewEXT != 1) {
+                    loginNewEXT = 1;
+                    P2PPublicKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), passUtf8_.c_str());
+                }
+                decipherReply(type, buffer.data(), r, crc, true);
+            }
+            logPayload("reply", type, buffer.data(), r, r);
+        }
+        if (r != P2P_ERR_NOTHING_TO_READ) {
+            if (r < 0 && r != P2P_ERR_BAD_RESPONSE && r != P2P_ERR_REFUSED) {
+                breakSession(r, P2P_CHANNEL_COMMAND);
+                continue;
+            }
+            if (type != 0)
+                dispatchReply(type, buffer.data(), r);
+        }
+
+        // Channel 4: replies the camera sends on its own; only a logged-in
+        // session hands them on.
+        if (t.isRunning()) {
+            std::memset(buffer.data(), 0, buffer.size());
+            type = 0;
+            r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_RESPONSE2, &type, buffer.data(), &ext, &crc,
+                                        kReplyBuffer, kReadTimeoutMs);
+            if (t.isRunning() && connectState == WZ_CONNECT_STATE_LOGGED_IN) {
+                if (r > 0) {
+                    if (loginEXT == 1)
+                        decipherReply(type, buffer.data(), r, crc, false);
+                    callbackIOCtrl(int(type), buffer.data(), r, 0);
+                } else if (r < 0 && r != P2P_ERR_NOTHING_TO_READ) {
+                    breakSession(r, P2P_CHANNEL_RESPONSE2);
+                    continue;
+                }
+            }
+        }
+
+        // Channel 1: the alarm log, while one is awaited.
+        if (isGetAlarmLog) {
+            std::vector<uint8_t> log(kAlarmLogBuffer);
+            if (t.isRunning()) {
+                type = 0;
+                r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_TALK, &type, log.data(), &ext, &crc,
+                                            kAlarmLogBuffer, kReadTimeoutMs);
+                if (t.isRunning() && type == WZ_P2P_GET_ALARM_LOG) {
+                    if (r >= 0) {
+                        if (loginEXT == 1)
+                            decipherReply(type, log.data(), r, crc, false);
+                        callbackIOCtrl(WZ_P2P_GET_ALARM_LOG, log.data(), r, 0);
+                        isGetAlarmLog = false;
+                    } else if (r != P2P_ERR_NOTHING_TO_READ) {
+                        breakSession(r, P2P_CHANNEL_TALK);
+                        continue;
+                    }
+                }
+            }
+        }
+        t.sleep(0.1);
+    }
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), uid_, kLogType, kInfo);
+}
+
+// The handler chain, then the delegates with what no handler consumed.
+void WzCamera::dispatchReply(uint32_t type, uint8_t *buffer, int result)
+{
+    const int code = int(type);
+    if (chechCommandLogin(code, buffer, result, result) || chechCommandLiveShow(code, buffer, result, result) ||
+        chechCommandTalk(code, buffer, result, result) || chechCommandPlackback(code, buffer, result, result) ||
+        chechCommandDownload(code, buffer, result, result))
+        return;
+    if (chechTransparent(code, buffer, result, result)) {
+        const int length = TransparentRecvlen;
+        TransparentRecvlen = 0;
+        callbackIOCtrl(code, bytTransparentRecv.data(), length, 0);
+        return;
+    }
+    if (result == P2P_ERR_BAD_RESPONSE)
+        callbackIOCtrl(code, buffer, P2P_ERR_BAD_RESPONSE, WZ_REPLY_STATUS_REFUSED);
+    else if (result >= 0 && type != WZ_P2P_TRANSPARENT)
+        callbackIOCtrl(code, buffer, result, 0);
+}
+
+bool WzCamera::chechTransparent(int type, const uint8_t *data, int size, int)
+{
+    if (uint32_t(type) != WZ_P2P_TRANSPARENT || size < kTransparentHeader)
+        return false;
+    const int kind = int(wz::rl32(data));
+    const int length = wz::rl16(data + 4);
+    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("transparent fragment"), TransparentRecvlen, kind, length, wz::rl16(data + 6), 0,
+             kLogType, kInfo);
+    if (kind != kTransparentMore && kind != kTransparentLast)
+        return false;
+    // A fragment is cut to what the reply holds and to the room left.
+    int n = std::min(length, size - kTransparentHeader);
+    n = std::min(n, kTransparentLen - TransparentRecvlen);
+    if (n < length)
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), length, n, 0, kLogType, kError);
+    std::memcpy(bytTransparentRecv.data() + TransparentRecvlen, data + kTransparentHeader, size_t(n));
+    TransparentRecvlen += n;
+    return kind == kTransparentLast;
+}
+
+bool WzCamera::chechCommandLiveShow(int, const uint8_t *, int, int)
+{
+    return false;
+}
+
+bool WzCamera::chechCommandTalk(int, const uint8_t *, int, int)
+{
+    return false;
+}
+
+bool WzCamera::chechCommandPlackback(int, const uint8_t *, int, int)
+{
+    return false;
+}
+
+bool WzCamera::chechCommandDownload(int, const uint8_t *, int, int)
+{
+    return false;
+}

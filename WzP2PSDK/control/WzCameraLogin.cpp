@@ -1,0 +1,248 @@
+// The camera login in its three forms (plain, older and newer encrypted),
+// the answers to a refusal, and the first queries after an accepted login,
+// whose last reply proves the camera's identity.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "WzP2PSDK/AES_Code/Base64.h"
+#include "WzP2PSDK/AES_Code/CipherDeployment.h"
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/p2p/DirectoryDeployment.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "base/ByteStream.h"
+
+namespace {
+
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kEncryptedLoginSize = 688;
+constexpr int kUserBlockAt = 4;
+constexpr int kPasswordBlockAt = 346;
+constexpr int kKeyBlock = 32;
+constexpr int kNameField = 256;
+constexpr int kUidField = 32;
+constexpr size_t kUidCheckMinLength = 11;
+
+// A login block: the text padded with "0" to 256 bytes (cut there), then the
+// UID padded with "0" to 32; all zero without a text.
+void fillLoginBlock(uint8_t *block, const std::string &text, const std::string &uid)
+{
+    std::memset(block, 0, WZ_LOGIN_BLOCK_SIZE);
+    if (text.empty())
+        return;
+    std::memset(block, '0', kNameField + kUidField);
+    std::memcpy(block, text.data(), std::min(text.size(), size_t(kNameField)));
+    std::memcpy(block + kNameField, uid.data(), std::min(uid.size(), size_t(kUidField)));
+}
+
+// The key block: the UID, then the password and "0" up to 32 bytes when a
+// password is set; the UID and zeros otherwise.
+void fillKeyBlock(uint8_t *block, const std::string &uid, const std::string &password)
+{
+    std::memset(block, 0, kKeyBlock);
+    const size_t u = std::min(uid.size(), size_t(kKeyBlock));
+    std::memcpy(block, uid.data(), u);
+    if (password.empty())
+        return;
+    std::memset(block + u, '0', kKeyBlock - u);
+    std::memcpy(block + u, password.data(), std::min(password.size(), kKeyBlock - u));
+}
+
+}  // namespace
+
+void WzCamera::login()
+{
+    if (userUtf8_.size() > size_t(kMaxLoginText) || passUtf8_.size() > size_t(kMaxLoginText)) {
+        sendIOCtrl(WZ_P2P_LOGIN, nullptr, 0);
+        return;
+    }
+    std::string text;
+    if (!userUtf8_.empty())
+        text = userUtf8_ + ":" + passUtf8_;
+    std::vector<char> encoded(Base64EncodedSize(text.size()));
+    Base64Encode(text.c_str(), encoded.data());
+    const size_t n = std::strlen(encoded.data());
+    std::vector<uint8_t> payload(4 + n, 0);
+    std::memcpy(payload.data() + 4, encoded.data(), n);
+    login_flag = 1;
+    sendIOCtrl(WZ_P2P_LOGIN, payload.data(), int(payload.size()));
+    // The payload carries the password: wipe our copies.
+    std::fill(payload.begin(), payload.end(), 0);
+    std::fill(encoded.begin(), encoded.end(), 0);
+    std::fill(text.begin(), text.end(), 0);
+}
+
+void WzCamera::login_EXT(int variant)
+{
+    encryptedLogin(false, variant);
+}
+
+void WzCamera::login_NewEXT(int variant)
+{
+    encryptedLogin(true, variant);
+}
+
+void WzCamera::encryptedLogin(bool newer, int variant)
+{
+    loginNewEXT = 0;
+    uint8_t keyBlock[kKeyBlock];
+    uint8_t userBlock[WZ_LOGIN_BLOCK_SIZE], passBlock[WZ_LOGIN_BLOCK_SIZE];
+    fillKeyBlock(keyBlock, uidUtf8_, passUtf8_);
+    fillLoginBlock(userBlock, userUtf8_, uidUtf8_);
+    fillLoginBlock(passBlock, passUtf8_, uidUtf8_);
+    login_flag = newer ? 0 : 1;
+
+    const char *fixedKey = WZ_CipherDeployment().fixedKeyText.data();
+    const int fixedKeyLen = int(std::strlen(fixedKey));
+    WZ_P2P_Aes_Init(&sAesInfo, fixedKey, fixedKeyLen);
+    if (newer) {
+        WZ_P2P_V22_GetNewKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), passUtf8_.c_str());
+        WZ_P2P_Aes_Encrypt(&sAesInfo, keyBlock, kKeyBlock);
+        WZ_P2P_Aes_SetKey(&sAesInfo, keyBlock, kKeyBlock);
+    } else {
+        WZ_P2P_Aes_Encrypt(&sAesInfo, keyBlock, kKeyBlock);
+        WZ_P2P_Aes_Init(&sAesInfo, keyBlock, kKeyBlock);
+    }
+    auto mix = newer ? WZ_P2P_V22_LoginBlock_Mix : WZ_P2P_LoginBlock_Mix;
+    WZ_P2P_Aes_Encrypt(&sAesInfo, userBlock, WZ_LOGIN_CIPHER_SIZE);
+    mix(&sAesInfo, userBlock, 0);
+    WZ_P2P_Aes_Encrypt(&sAesInfo, passBlock, WZ_LOGIN_CIPHER_SIZE);
+    mix(&sAesInfo, passBlock, 1);
+
+    uint8_t payload[kEncryptedLoginSize] = {};
+    std::memcpy(payload + kUserBlockAt, userBlock, WZ_LOGIN_BLOCK_SIZE);
+    std::memcpy(payload + kPasswordBlockAt, passBlock, WZ_LOGIN_BLOCK_SIZE);
+    const uint32_t code = !newer && variant == 1 ? WZ_P2P_LOGIN_EXT : WZ_P2P_LOGIN;
+    sendIOCtrl(int(code), payload, kEncryptedLoginSize);
+    std::memset(keyBlock, 0, sizeof keyBlock);
+    std::memset(passBlock, 0, sizeof passBlock);
+}
+
+bool WzCamera::usesPlainLoginPrefix() const
+{
+    const DirectoryDeployment d = DirectoryDeployment_Get();
+    std::vector<const DirectoryGroup *> groups;
+    for (const DirectoryGroup &g : d.firstTable)
+        groups.push_back(&g);
+    groups.push_back(&d.furtherGroup);
+    for (const DirectoryGroup *g : groups)
+        if (g->loginKind == 0)
+            for (const std::string &p : g->prefixes)
+                if (uidUtf8_.find(p) != std::string::npos)
+                    return true;
+    return false;
+}
+
+void WzCamera::PwdError()
+{
+    if (PwdError_flag) {
+        PwdError_flag = 0;
+        setConnectState(WZ_CONNECT_STATE_WRONG_PASSWORD);
+    } else if (threadConnect.isRunning()) {
+        // One more try on a new session before the password is called wrong.
+        login_flag = 0;
+        closeSession();
+        PwdError_flag = 1;
+        return;
+    } else {
+        PwdError_flag = 0;
+    }
+    if (before_Connected)
+        Pwd_Error();
+    else
+        disconnect_inner(0);
+}
+
+void WzCamera::Pwd_Error()
+{
+    stopIOThread();
+    stopQos();
+    stopLive();
+    stopTalk();
+    stopPlayback();
+    stopRecording();
+    closeSession();
+}
+
+bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int result)
+{
+    switch (uint32_t(type)) {
+    case WZ_P2P_LOGIN:
+        if (result >= 0) {
+            before_Connected = true;
+            for (uint32_t query : {WZ_P2P_GET_DEVICE_FISH_PARAM, WZ_P2P_GET_FUNCTION, WZ_P2P_GET_DEVICE_INFO_EXT,
+                                   WZ_P2P_GET_VIDEO_PARAM_EXT, WZ_P2P_GET_UUID_CRCKEY})
+                sendIOCtrl(int(query), nullptr, 0);
+        } else if (result == P2P_ERR_BAD_RESPONSE || result == P2P_ERR_REFUSED) {
+            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username_, kLogType, kError);
+            if (loginEXT != 1) {
+                PwdError();
+            } else if (usesPlainLoginPrefix()) {
+                loginEXT = 0;
+                login();
+            } else {
+                PwdError();
+            }
+        }
+        return true;
+    case WZ_P2P_GET_DEVICE_FISH_PARAM:
+    case WZ_P2P_GET_DEVICE_MOLD_PARAM:
+        if (result > 0) {
+            uint8_t word[4] = {};
+            std::memcpy(word, data, size_t(std::min(result, 4)));
+            fishmode = int(wz::rl32(word));
+        } else {
+            fishmode = 0;
+        }
+        return uint32_t(type) == WZ_P2P_GET_DEVICE_MOLD_PARAM;
+    case WZ_P2P_GET_FUNCTION:
+        if (result >= 0) {
+            auto f = std::make_shared<const WzCommandFunction>(
+                data, result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize : size_t(32));
+            std::lock_guard<std::mutex> lk(recordsLock_);
+            commandFunction_ = std::move(f);
+        }
+        return false;
+    case WZ_P2P_GET_DEVICE_INFO_EXT:
+        if (size == int(DeviceInfoRecord::kSize) && result >= 0) {
+            auto info = std::make_shared<const WzDeviceInfo>(data);
+            const std::string &model = info->getDeviceInfo()->aszSystemModel;
+            Devtype3_5m = model.find("Sn") != std::string::npos   ? 3
+                          : model.find("So") != std::string::npos ? 5
+                                                                  : 0;
+            std::lock_guard<std::mutex> lk(recordsLock_);
+            deviceInfo_ = std::move(info);
+        }
+        return false;
+    case WZ_P2P_GET_VIDEO_PARAM_EXT:
+        if (result >= 0) {
+            CMD_SET_VIDEO_PARAM = WZ_P2P_SET_VIDEO_PARAM_EXT;
+        } else {
+            CMD_SET_VIDEO_PARAM = WZ_P2P_SET_VIDEO_PARAM;
+            isQos = false;
+        }
+        return true;
+    case WZ_P2P_GET_UUID_CRCKEY: {
+        // Logged in only once the camera has shown the UID we asked for;
+        // anything else (another UID, a short or empty text, a failed reply)
+        // may be another device, so the session starts over.
+        const size_t n = result > 0 ? strnlen(reinterpret_cast<const char *>(data), size_t(result)) : 0;
+        const QString shown = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(n));
+        const QString asked = QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
+        if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) == 0) {
+            setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+        } else {
+            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera identity not proven"), uid_, shown, kLogType, kError);
+            disconnect_inner(0);
+            setConnectState(WZ_CONNECT_STATE_OFFLINE);
+            connect();
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}

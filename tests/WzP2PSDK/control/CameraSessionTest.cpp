@@ -1,0 +1,560 @@
+// The camera session against a small fake camera behind the P2P API: connect
+// states, the three login forms, the identity check, refusals, reconnects,
+// delegate fan-out and concurrent senders.
+#include <gtest/gtest.h>
+
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/p2p/DirectoryDeployment.h"
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "base/ByteStream.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/control/FakeCameraBackend.h"
+
+namespace {
+
+// Bounded wait for something the camera's threads do; never a timing check.
+bool waitFor(const std::function<bool()> &done, int seconds = 15)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct Reply {
+    int type, size, status;
+    std::vector<uint8_t> data;
+};
+
+// Records what reaches it, in order, into a log it may share with others.
+class Recorder : public CameraIOSessionProtocol {
+public:
+    explicit Recorder(std::string name = "", std::shared_ptr<std::vector<std::string>> log = nullptr)
+        : name_(std::move(name)), log_(std::move(log))
+    {
+    }
+    void receiveSessionState(WzCamera *, int status) override
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        states.push_back(status);
+        if (log_)
+            log_->push_back(name_ + ":state" + std::to_string(status));
+        if (onState)
+            onState(status);
+    }
+    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int status) override
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        replies.push_back({type, size, status, size > 0 ? std::vector<uint8_t>(data, data + size)
+                                                        : std::vector<uint8_t>()});
+        if (log_)
+            log_->push_back(name_ + ":reply" + std::to_string(type));
+    }
+    std::vector<int> statesNow()
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        return states;
+    }
+    bool sawState(int s)
+    {
+        auto v = statesNow();
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    std::vector<Reply> repliesTo(int type)
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        std::vector<Reply> out;
+        for (const Reply &r : replies)
+            if (r.type == type)
+                out.push_back(r);
+        return out;
+    }
+
+    std::mutex lock;
+    std::vector<int> states;
+    std::vector<Reply> replies;
+    std::function<void(int)> onState;
+
+private:
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> log_;
+};
+
+const std::vector<uint32_t> kFirstQueries = {WZ_P2P_GET_DEVICE_FISH_PARAM, WZ_P2P_GET_FUNCTION,
+                                             WZ_P2P_GET_DEVICE_INFO_EXT, WZ_P2P_GET_VIDEO_PARAM_EXT,
+                                             WZ_P2P_GET_UUID_CRCKEY};
+
+class CameraSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Our own directory: a plain-login prefix, an encrypted one, and an
+        // encrypted one whose prefix the plain-login fall-back lists.
+        QVariantMap dic;
+        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
+        WzGetUid::doWrite2Def("TSTE", "server-enc", "127.0.0.1", 1, "127.0.0.1", 1, dic);
+        const std::string listed = DirectoryDeployment_Get().firstTable[1].prefixes[0];
+        WzGetUid::doWrite2Def(QString::fromStdString(listed), "server-listed", "127.0.0.1", 1, "127.0.0.1", 1, dic);
+        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        listedUid = listed + "-000321-ABCDE";
+
+        fake = std::make_shared<FakeCameraBackend>();
+        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+    }
+    void TearDown() override
+    {
+        cameras.clear();  // joins every worker before the back-end goes
+        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+    }
+
+    std::shared_ptr<WzCamera> camera(const std::string &uid, const std::string &user = "admin",
+                                     const std::string &pass = "pw")
+    {
+        auto c = WzCamera::initWithUid(QString::fromStdString(uid), QString::fromStdString(user),
+                                       QString::fromStdString(pass));
+        c->setReconnectTimes(1);
+        cameras.push_back(c);
+        return c;
+    }
+    std::shared_ptr<Recorder> watch(const std::shared_ptr<WzCamera> &c)
+    {
+        auto r = std::make_shared<Recorder>();
+        c->registerIOSessionDelegate(r);
+        delegates.push_back(r);
+        return r;
+    }
+    // The camera's commands after its last login.
+    std::vector<uint32_t> afterLogin()
+    {
+        auto codes = fake->codes();
+        auto it = std::find(codes.rbegin(), codes.rend(), uint32_t(WZ_P2P_LOGIN));
+        return std::vector<uint32_t>(it.base(), codes.end());
+    }
+
+    std::shared_ptr<FakeCameraBackend> fake;
+    std::vector<std::shared_ptr<Recorder>> delegates;
+    std::vector<std::shared_ptr<WzCamera>> cameras;
+    std::string listedUid;
+};
+
+// Echo round trip through whatever cipher the session settled on.
+void expectEcho(WzCamera &cam, Recorder &rec)
+{
+    std::vector<uint8_t> payload(700);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = uint8_t(i * 7 + 3);
+    cam.sendIOCtrl(0x7777, payload.data(), int(payload.size()));
+    ASSERT_TRUE(waitFor([&] { return !rec.repliesTo(0x7777).empty(); }));
+    const Reply r = rec.repliesTo(0x7777).front();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.data, payload);
+}
+
+}  // namespace
+
+TEST_F(CameraSession, EachLoginFormReachesLoggedInAfterTheFirstQueries)
+{
+    struct Case {
+        const char *uid;
+        FakeCameraBackend::Login speaks;
+        int logins;  // login commands the camera saw
+        int marker;  // the session's encryption marker once logged in
+    } cases[] = {
+        {"TSTP-000123-ABCDE", FakeCameraBackend::Login::Plain, 1, 0},
+        {"TSTE-000123-ABCDE", FakeCameraBackend::Login::Newer, 1, P2P_EXT_FLAG_VALID},
+        // The older camera does not know the newer form: the session falls
+        // back to the older one at once, without a password error.
+        {"TSTE-000124-ABCDE", FakeCameraBackend::Login::Older, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uid);
+        SetUp();
+        fake->speaks = c.speaks;
+        auto cam = camera(c.uid);
+        auto rec = watch(cam);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}));
+        auto codes = fake->codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(WZ_P2P_LOGIN)), c.logins);
+        EXPECT_EQ(afterLogin(), kFirstQueries);
+        EXPECT_EQ(cam->getEncryptionFlag(), c.marker);
+
+        // What the first replies left behind, and who saw them.
+        EXPECT_EQ(cam->getmold(), 2);
+        EXPECT_TRUE(cam->getCommandFunction(WzCommandTable()[0]));
+        EXPECT_FALSE(cam->getCommandFunction(WzCommandTable()[1]));
+        EXPECT_TRUE(cam->getCommandFunction(WzCommandTable()[2]));
+        ASSERT_TRUE(cam->deviceInfo());
+        EXPECT_EQ(cam->getChipVersion(), 1);
+        EXPECT_EQ(cam->getDevtype35m(), 3);
+        EXPECT_EQ(cam->getCmdSetVideoParam(), int(WZ_P2P_SET_VIDEO_PARAM_EXT));
+        EXPECT_TRUE(rec->repliesTo(WZ_P2P_LOGIN).empty());
+        EXPECT_TRUE(rec->repliesTo(WZ_P2P_GET_VIDEO_PARAM_EXT).empty());
+        for (uint32_t seen : {WZ_P2P_GET_DEVICE_FISH_PARAM, WZ_P2P_GET_FUNCTION, WZ_P2P_GET_DEVICE_INFO_EXT,
+                              WZ_P2P_GET_UUID_CRCKEY})
+            EXPECT_EQ(rec->repliesTo(int(seen)).size(), 1u) << std::hex << seen;
+        expectEcho(*cam, *rec);
+        TearDown();
+        delegates.clear();
+    }
+}
+
+TEST_F(CameraSession, PlainLoginPayloads)
+{
+    struct Case {
+        std::string user, pass;
+        std::vector<uint8_t> payload;
+    } cases[] = {
+        {"a", "b", {0, 0, 0, 0, 'Y', 'T', 'p', 'i'}},  // "a:b"
+        {"", "pw", {0, 0, 0, 0}},                      // no user name: the empty text
+        {std::string(256, 'u'), "pw", {}},             // too long: no payload at all
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        fake->user = "someone-else";  // refused: only the payload matters here
+        auto cam = camera("TSTP-000123-ABCDE", c.user, c.pass);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return !fake->received().empty(); }));
+        EXPECT_EQ(fake->received().front().payload, c.payload) << c.user;
+        TearDown();
+    }
+}
+
+TEST_F(CameraSession, WrongPasswordGetsOneReconnectThenState3)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    auto cam = camera("TSTE-000123-ABCDE", "admin", "wrong");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_WRONG_PASSWORD); }));
+    EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING,
+                                                  WZ_CONNECT_STATE_WRONG_PASSWORD}));
+    EXPECT_EQ(fake->opens(), 2);
+    // The loop is disarmed: no further attempt, every session closed.
+    ASSERT_TRUE(waitFor([&] { return !cam->getThreadState(); }));
+    EXPECT_EQ(fake->opens(), 2);
+    EXPECT_EQ(cam->sessionHandleValue(), -1);
+    EXPECT_FALSE(fake->isOpen(fake->lastHandle()));
+}
+
+TEST_F(CameraSession, RefusedEncryptedLoginOfAListedPrefixFallsBackToPlain)
+{
+    fake->speaks = FakeCameraBackend::Login::Plain;
+    auto cam = camera(listedUid);
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(cam->loginKind(), 0);
+    const auto logins = fake->received();
+    ASSERT_EQ(logins.size(), 3u + kFirstQueries.size());
+    EXPECT_EQ(logins[0].payload.size(), 688u);  // newer
+    EXPECT_EQ(logins[1].payload.size(), 688u);  // older
+    EXPECT_LT(logins[2].payload.size(), 688u);  // plain
+    EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_WRONG_PASSWORD));
+}
+
+TEST_F(CameraSession, AnotherUidNeverReachesLoggedIn)
+{
+    for (const char *shown : {"TSTP-999999-ZZZZZ", "SHORT"}) {
+        SCOPED_TRACE(shown);
+        SetUp();
+        fake->shownUid = shown;
+        auto cam = camera("TSTP-000123-ABCDE");
+        auto rec = watch(cam);
+        cam->connect();
+        // Dropped after the check, then tried again on a new session.
+        ASSERT_TRUE(waitFor([&] { return fake->opens() >= 3; }));
+        cam->disconnect();
+        const auto states = rec->statesNow();
+        EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_LOGGED_IN));
+        ASSERT_GE(states.size(), 3u);
+        EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 3),
+                  (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE,
+                                    WZ_CONNECT_STATE_CONNECTING}));
+        TearDown();
+        delegates.clear();
+    }
+}
+
+TEST_F(CameraSession, RefusedCommandReachesDelegatesAsMinus1000)
+{
+    fake->refused = {0x7778};
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    cam->sendIOCtrl(0x7778, nullptr, 0);
+    ASSERT_TRUE(waitFor([&] { return !rec->repliesTo(0x7778).empty(); }));
+    const Reply r = rec->repliesTo(0x7778).front();
+    EXPECT_EQ(r.size, -1000);
+    EXPECT_EQ(r.status, WZ_REPLY_STATUS_REFUSED);
+    // Oversized payloads never reach the queue.
+    std::vector<uint8_t> big(WzCamera::kMaxCommandPayload + 1, 1);
+    cam->sendIOCtrl(0x7779, big.data(), int(big.size()));
+    expectEcho(*cam, *rec);
+    auto codes = fake->codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x7779u), 0);
+}
+
+TEST_F(CameraSession, LostSessionIsReopenedAndLoggedInAgain)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    auto cam = camera("TSTE-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    fake->drop(cam->sessionHandleValue());
+    ASSERT_TRUE(waitFor([&] {
+        auto s = rec->statesNow();
+        return std::count(s.begin(), s.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) == 2;
+    }));
+    EXPECT_EQ(rec->statesNow(),
+              (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN, WZ_CONNECT_STATE_OFFLINE,
+                                WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}));
+    // The reconnect logs in with the newer form again; the session works.
+    EXPECT_EQ(cam->getEncryptionFlag(), P2P_EXT_FLAG_VALID);
+    expectEcho(*cam, *rec);
+
+    cam->disconnect();
+    EXPECT_EQ(rec->statesNow().back(), WZ_CONNECT_STATE_OFFLINE);
+    EXPECT_EQ(cam->sessionHandleValue(), -1);
+    ASSERT_TRUE(waitFor([&] { return !cam->getThreadState(); }));
+}
+
+TEST_F(CameraSession, OpenResults)
+{
+    struct Case {
+        std::vector<int> results;
+        std::vector<int> states;  // until the attempts settle
+        int opens;
+    } cases[] = {
+        {{-4}, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECT_FAILED}, 1},
+        {{-3}, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE}, 1},
+        {{-6}, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE}, 1},
+        {{-1}, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}, 2},
+        {{-2, -1}, {1, 1, 1, WZ_CONNECT_STATE_LOGGED_IN}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.results.front());
+        SetUp();
+        fake->openResults = c.results;
+        auto cam = camera("TSTP-000123-ABCDE");
+        auto rec = watch(cam);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return rec->statesNow().size() >= c.states.size(); }));
+        ASSERT_TRUE(waitFor([&] { return !cam->getThreadState() || rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        EXPECT_EQ(rec->statesNow(), c.states);
+        EXPECT_EQ(fake->opens(), c.opens);
+        TearDown();
+        delegates.clear();
+    }
+}
+
+TEST_F(CameraSession, UnknownPrefixReportsNoServerAndUsesTheBuiltInServer)
+{
+    for (const char *uid : {"ZZZZ-000123-ABCDE", "AB-000123-X", "NODASHUID"}) {
+        SCOPED_TRACE(uid);
+        SetUp();
+        auto cam = camera(uid);
+        auto rec = watch(cam);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return fake->opens() >= 1; }));
+        ASSERT_GE(rec->statesNow().size(), 2u);
+        EXPECT_EQ(rec->statesNow()[0], WZ_CONNECT_STATE_NO_SERVER);
+        EXPECT_EQ(rec->statesNow()[1], WZ_CONNECT_STATE_CONNECTING);
+        EXPECT_EQ(fake->servers().front(), Directory_DefaultServerString(P2P_BACKEND_OWN));
+        EXPECT_EQ(cam->p2pSDKVersionValue(), P2P_BACKEND_OWN);
+        EXPECT_EQ(cam->loginKind(), 1);
+        TearDown();
+        delegates.clear();
+    }
+}
+
+TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
+{
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 1);
+    // After disconnect_session the kept thread idles; connect wakes it.
+    cam->disconnect_session();
+    EXPECT_EQ(rec->statesNow().back(), WZ_CONNECT_STATE_OFFLINE);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] {
+        auto s = rec->statesNow();
+        return std::count(s.begin(), s.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) == 2;
+    }));
+    EXPECT_EQ(fake->servers(), (std::vector<std::string>{"server-plain", "server-plain"}));
+}
+
+TEST_F(CameraSession, TransparentFragmentsAreJoined)
+{
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    auto fragment = [](uint32_t kind, const std::string &text, int claimed = -1) {
+        std::vector<uint8_t> p(8 + text.size());
+        wz::wl32(p.data(), kind);
+        wz::wl16(p.data() + 4, uint16_t(claimed >= 0 ? claimed : int(text.size())));
+        std::memcpy(p.data() + 8, text.data(), text.size());
+        return p;
+    };
+    const int h = cam->sessionHandleValue();
+    fake->push(h, 0, WZ_P2P_TRANSPARENT, fragment(115, "one,"));
+    fake->push(h, 0, WZ_P2P_TRANSPARENT, fragment(115, "two,"));
+    fake->push(h, 0, WZ_P2P_TRANSPARENT, fragment(101, "three"));
+    // A fragment that claims more than it carries is cut to what it holds.
+    fake->push(h, 0, WZ_P2P_TRANSPARENT, fragment(101, "lone", 9000));
+    ASSERT_TRUE(waitFor([&] { return rec->repliesTo(WZ_P2P_TRANSPARENT).size() == 2; }));
+    const auto r = rec->repliesTo(WZ_P2P_TRANSPARENT);
+    EXPECT_EQ(std::string(r[0].data.begin(), r[0].data.end()), "one,two,three");
+    EXPECT_EQ(std::string(r[1].data.begin(), r[1].data.end()), "lone");
+}
+
+TEST_F(CameraSession, DelegatesInOrderAndOneMayUnregisterInsideItsCall)
+{
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto a = std::make_shared<Recorder>("A", log);
+    auto b = std::make_shared<Recorder>("B", log);
+    auto c = std::make_shared<Recorder>("C", log);
+    cam->registerIOSessionDelegate(a);
+    cam->registerIOSessionDelegate(a);  // once only
+    cam->registerIOSessionDelegate(b);
+    cam->registerIOSessionDelegate(c);
+    EXPECT_EQ(cam->delegateCount(), 3u);
+    // B leaves during its first report; C still gets that report.
+    b->onState = [&](int) { cam->unregisterIOSessionDelegate(b.get()); };
+    int seen = 0;
+    const int token = cam->observeSessionState([&](int) { ++seen; });
+    cam->setConnectState(WZ_CONNECT_STATE_CONNECTING);
+    cam->setConnectState(WZ_CONNECT_STATE_OFFLINE);
+    EXPECT_EQ(*log, (std::vector<std::string>{"A:state1", "B:state1", "C:state1", "A:state0", "C:state0"}));
+    EXPECT_EQ(seen, 2);
+    cam->removeObserver(token);
+    cam->unregisterIOSessionDelegate(b.get());  // not registered: nothing changes
+    EXPECT_EQ(cam->delegateCount(), 2u);
+    cam->setConnectState(WZ_CONNECT_STATE_CONNECTING);
+    EXPECT_EQ(seen, 2);
+
+    // A delegate that has gone away is skipped.
+    c.reset();
+    cam->callbackIOCtrl(0x1234, nullptr, 0, 0);
+    EXPECT_EQ(log->back(), "A:reply4660");
+}
+
+TEST_F(CameraSession, SeveralObserversEachKeepTheirOwnToken)
+{
+    auto cam = camera("TSTP-000123-ABCDE");
+    std::vector<int> live, settings;
+    const int t1 = cam->observeReplies([&](int type, const uint8_t *, int, int) { live.push_back(type); });
+    const int t2 = cam->observeReplies([&](int type, const uint8_t *, int, int) { settings.push_back(type); });
+    std::vector<int> plays;
+    const int t3 = cam->observePlayState([&](int s, int, int) { plays.push_back(s); });
+    EXPECT_NE(t1, t2);
+    cam->callbackIOCtrl(1, nullptr, 0, 0);
+    cam->removeObserver(t2);  // the settings page leaves; the live view stays
+    cam->callbackIOCtrl(2, nullptr, 0, 0);
+    cam->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 480);
+    EXPECT_EQ(live, (std::vector<int>{1, 2}));
+    EXPECT_EQ(settings, (std::vector<int>{1}));
+    EXPECT_EQ(plays, (std::vector<int>{0}));
+    cam->removeObserver(t1);
+    cam->removeObserver(t3);
+    EXPECT_EQ(cam->delegateCount(), 0u);
+}
+
+TEST_F(CameraSession, ConcurrentSendersLoseNothing)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    auto cam = camera("TSTE-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    constexpr int kThreads = 6, kEach = 40;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::vector<uint8_t> p(20 + size_t(i), uint8_t(t));
+                wz::wl32(p.data(), uint32_t(t * 1000 + i));
+                cam->sendIOCtrl(0x7000, p.data(), int(p.size()));
+            }
+        });
+    for (auto &s : senders)
+        s.join();
+    // The camera side sees them without the receive thread's pace.
+    ASSERT_TRUE(waitFor([&] {
+        auto c = fake->codes();
+        return std::count(c.begin(), c.end(), 0x7000u) == kThreads * kEach;
+    }));
+    // Every command arrived whole, deciphered, once.
+    std::set<uint32_t> ids;
+    for (const auto &r : fake->received()) {
+        if (r.code != 0x7000)
+            continue;
+        const uint32_t id = wz::rl32(r.payload.data());
+        const int t = int(id / 1000), i = int(id % 1000);
+        EXPECT_EQ(r.payload, [&] {
+            std::vector<uint8_t> p(20 + size_t(i), uint8_t(t));
+            wz::wl32(p.data(), id);
+            return p;
+        }());
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), size_t(kThreads * kEach));
+}
+
+TEST(CameraRecords, DeviceInfoDerivedValues)
+{
+    struct Case {
+        const char *model, *firmware;
+        int chip;
+        bool limited;
+    } cases[] = {
+        {"S9x", "fw-20160101", 1, false},   // chip 1 is never limited
+        {"Sn", "fw-20160101", 0, true},
+        {"9", "fw-20151127", 0, true},       // one character: chip 0
+        {"Sn", "fw-20160316", 0, false},     // the day after the span
+        {"Sn", "fw-2016010", 0, false},      // seven digits
+        {"Sn", "a-b-20160101", 0, false},    // two dashes
+    };
+    for (const Case &c : cases) {
+        DeviceInfoRecord d;
+        d.aszSystemModel = c.model;
+        d.aszSystemSoftVersion = c.firmware;
+        const auto bytes = d.model();
+        WzDeviceInfo info(bytes.data());
+        EXPECT_EQ(info.getChipVersion(), c.chip) << c.model;
+        EXPECT_EQ(info.isLimitMaxBitRate(), c.limited) << c.firmware;
+    }
+}
+
+TEST(CameraRecords, UidPrefix)
+{
+    EXPECT_EQ(WzCamera::uidPrefix("ABCD-000123-XYZ"), "ABCD");
+    EXPECT_EQ(WzCamera::uidPrefix("ABCDEFGH-000123-XYZ"), "ABCDEFGH");
+    EXPECT_EQ(WzCamera::uidPrefix("ABC-000123-XYZ"), " ");
+    EXPECT_EQ(WzCamera::uidPrefix("ABCD-"), " ");
+    EXPECT_EQ(WzCamera::uidPrefix("ABCDEFG"), " ");
+}
