@@ -118,9 +118,11 @@ uint64_t showNotice(QWidget *view, bool isCanTouch, const QString &text) {
     return s.current;
 }
 
+// A blocking notice's cover and film go with it whatever flag the removal
+// names: nothing else would ever take them away.
 void removeNotice(QWidget *filmContent, bool isCanTouch) {
     Slots &s = slot();
-    if (!isCanTouch) {
+    if (!isCanTouch || s.currentBlocks) {
         dropWidget(s.cover);
         AddOrRemoveOneThinFilm::removeTheThinFilm(filmContent);
     }
@@ -143,9 +145,7 @@ QRectF AddProgressView::noticeTextFrame(double measuredTextHeight) {
 
 void AddProgressView::addProgressViewWithTime(QWidget *view, double seconds, bool isCanTouch, const QString &text) {
     if (!view) return;
-    // A blocking notice being replaced takes its cover and film along, even by
-    // a notice that lets the window be used: nothing else would remove them.
-    deleteProgressViewIsCanTouch(view, isCanTouch && !slot().currentBlocks);
+    deleteProgressViewIsCanTouch(view, isCanTouch);
     const uint64_t mine = showNotice(view, isCanTouch, text);
     QPointer<QWidget> content(contentOf(view));
     // a day at most; a negative or not-a-number time removes it at once

@@ -149,6 +149,12 @@ TEST_F(Notices, WaitNoticeStaysUntilRemovedAndABlockingOneTimesOut) {
     AddProgressView::deleteProgressViewIsCanTouch(window.get(), true);
     EXPECT_EQ(AddProgressView::noticeBox(), nullptr);
 
+    // removed with the other flag, a blocking wait still takes its cover and film along
+    AddProgressView::addProgressViewIsCanTouch(window.get(), false, QStringLiteral("正在删除..."));
+    AddProgressView::deleteProgressViewIsCanTouch(window.get(), true);
+    EXPECT_EQ(AddProgressView::coverButton(), nullptr);
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+
     AddProgressView::setBlockingWaitTimeout(std::chrono::milliseconds(100));
     AddProgressView::addProgressViewIsCanTouch(window.get(), false, QStringLiteral("正在连接..."));
     EXPECT_NE(AddProgressView::coverButton(), nullptr);
