@@ -102,7 +102,6 @@ const char *messageWindowFixedText(MessageWindowKind kind) {
 
 MessageWindowController::MessageWindowController(MessageWindowKind kind, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(kind) {
-    setObjectName(QString::fromLatin1(metaObject()->className()));
     setFixedSize(messageWindowSize(kind));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -204,16 +203,19 @@ void MessageWindowController::mouseMoveEvent(QMouseEvent *e) {
 }
 
 MessageWindowController *createMessageWindow(MessageWindowKind kind, QWidget *parent) {
+    MessageWindowController *w = nullptr;
     switch (kind) {
-    case MessageWindowKind::TipOfDevManage: return new TipOfDevManageWindowController(parent);
-    case MessageWindowKind::LongTipOfDevManage: return new LongTipOfDevManageWindowController(parent);
-    case MessageWindowKind::WarnOfDevManage: return new WarnOfDevManageWindowController(parent);
-    case MessageWindowKind::ChoseAndTip: return new ChoseAndTipWindowController(parent);
-    case MessageWindowKind::LongWarning: return new LongWarningWindowController(parent);
-    case MessageWindowKind::QuitAppNoitce: return new QuitAppNoitceWindowController(parent);
-    case MessageWindowKind::UserLogout: return new UserLogoutWindowController(parent);
+    case MessageWindowKind::TipOfDevManage: w = new TipOfDevManageWindowController(parent); break;
+    case MessageWindowKind::LongTipOfDevManage: w = new LongTipOfDevManageWindowController(parent); break;
+    case MessageWindowKind::WarnOfDevManage: w = new WarnOfDevManageWindowController(parent); break;
+    case MessageWindowKind::ChoseAndTip: w = new ChoseAndTipWindowController(parent); break;
+    case MessageWindowKind::LongWarning: w = new LongWarningWindowController(parent); break;
+    case MessageWindowKind::QuitAppNoitce: w = new QuitAppNoitceWindowController(parent); break;
+    case MessageWindowKind::UserLogout: w = new UserLogoutWindowController(parent); break;
     }
-    return nullptr;
+    // named like the class, as the window's interface file is
+    if (w) w->setObjectName(QString::fromLatin1(w->metaObject()->className()));
+    return w;
 }
 
 ProgressWindowController::ProgressWindowController(QWidget *parent) : QDialog(parent) {

@@ -450,6 +450,8 @@ TEST_F(MessageWindows, PresentedCentredOverTheDimmedWindowAndClosedByCancel) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(session.ran.size(), 1u);
     EXPECT_EQ(session.ran[0], w);
+    EXPECT_EQ(w->objectName(), QStringLiteral("ChoseAndTipWindowController"));
+    EXPECT_NE(qobject_cast<ChoseAndTipWindowController *>(w), nullptr);
     EXPECT_EQ(w->tipContentLabel()->text(), QStringLiteral("你确定要重启系统吗？"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("警告"));
     EXPECT_EQ(w->sureBtn()->text(), QStringLiteral("确定"));
