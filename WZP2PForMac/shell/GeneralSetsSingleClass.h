@@ -41,8 +41,9 @@ public:
     void setMwzmainmtkview(WzMainMTKView *v) { mwzmainmtkview_ = v; }
 
     // The shared render objects. On OpenGL the command queue, pipeline state
-    // and both buffers live together in one WzRenderShared, so the four
-    // accessors of the Metal objects are this one object.
+    // and both buffers (commandQueue, pipelineState, vertices, convertMatrix)
+    // live together in one WzRenderShared, so their four accessors are this
+    // one object.
     const std::shared_ptr<WzRenderShared> &renderShared() const { return renderShared_; }
     void setRenderShared(std::shared_ptr<WzRenderShared> shared) { renderShared_ = std::move(shared); }
     uint64_t numVertices() const { return numVertices_; }
