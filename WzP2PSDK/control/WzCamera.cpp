@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstring>
 
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -211,6 +212,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
             continue;
         }
         bool announced = false;
+        auto openedAt = std::chrono::steady_clock::now();
         while (isRunningConnectThread && t.isRunning()) {
             if (before_Connected) {
                 if (!isRunningConnectThread)
@@ -222,8 +224,19 @@ void WzCamera::doConnect_EXT(WzThread &t)
             bConnectThreadState = false;
             if (!sessionOpen()) {
                 announced = false;
+                openedAt = std::chrono::steady_clock::now();
                 if (!openSessionOnce(t, server))
                     break;
+            }
+            if (sessionOpen() && connectState != WZ_CONNECT_STATE_LOGGED_IN &&
+                std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(loginTimeoutMs.load())) {
+                // A login that never completes ends like an open that timed out.
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login timed out"), uid_, kLogType, kError);
+                closeSession();
+                if (!before_Connected)
+                    isRunningConnectThread = false;
+                setConnectState(WZ_CONNECT_STATE_OFFLINE);
+                break;
             }
             if (sessionOpen()) {
                 if (!announced)

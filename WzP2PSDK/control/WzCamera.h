@@ -54,6 +54,9 @@ public:
     void setConnectState(int state);
     int getConnectState() const { return connectState.load(); }
     void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
+    // How long an open session may wait for its login to complete (state 4)
+    // before it is closed like an open that timed out; 15 s by default.
+    void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
     bool getThreadState() const;
 
     // The server string for a UID prefix; sets the back-end and login kind.
@@ -193,6 +196,7 @@ private:
     std::atomic<int> connectMode{-1};
     std::atomic<int> p2pSDKVersion{0};
     std::atomic<int> reconnectTimes{10};
+    std::atomic<int> loginTimeoutMs{15000};
     std::atomic<bool> isRunningConnectThread{false};
     std::atomic<bool> bConnectThreadState{false};
     std::atomic<bool> bSendIOThreadState{false};

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/AES_Code/Base64.h"
 #include "base/ByteStream.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/FakeCameraBackend.h"
@@ -523,6 +526,102 @@ TEST_F(CameraSession, ConcurrentSendersLoseNothing)
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), size_t(kThreads * kEach));
+}
+
+TEST_F(CameraSession, LoginWithoutAnswerTimesOut)
+{
+    fake->answersLogin = false;
+    auto cam = camera("TSTP-000123-ABCDE");
+    cam->setLoginTimeout(300);
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->statesNow().size() >= 2; }));
+    EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE}));
+    // Never logged in: the loop stops with the session closed.
+    EXPECT_EQ(cam->sessionHandleValue(), -1);
+    EXPECT_FALSE(fake->isOpen(fake->lastHandle()));
+    EXPECT_EQ(fake->opens(), 1);
+}
+
+namespace {
+std::mutex gLogLock;
+std::vector<std::string> gLog;
+void keepLine(const QString &line)
+{
+    std::lock_guard<std::mutex> lk(gLogLock);
+    gLog.push_back(line.toStdString());
+}
+}  // namespace
+
+TEST_F(CameraSession, NoCredentialReachesTheLog)
+{
+    WzNSLog::setSink(keepLine);
+    WzSetDebugFlagLAndCAndLevel(1, 1, 0);  // every line, payloads included
+    const std::string secret = "s3cr3t-Pw";
+    fake->password = secret;
+    fake->speaks = FakeCameraBackend::Login::Plain;
+    auto wrong = camera("TSTP-000124-ABCDE", "admin", "bad-" + secret);  // refused twice
+    auto rec = watch(wrong);
+    wrong->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_WRONG_PASSWORD); }));
+    auto cam = camera("TSTP-000123-ABCDE", "admin", secret);
+    auto ok = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return ok->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    expectEcho(*cam, *ok);
+    WzSetDebugFlagLAndCAndLevel(0, 0, 0);
+    WzNSLog::setSink(nullptr);
+
+    std::vector<char> b64(Base64EncodedSize(6 + secret.size()));
+    Base64Encode(("admin:" + secret).c_str(), b64.data());
+    const std::string b64hex = WzHexString(reinterpret_cast<const uint8_t *>(b64.data()), 8);
+    std::lock_guard<std::mutex> lk(gLogLock);
+    ASSERT_FALSE(gLog.empty());
+    bool sawPayload = false;
+    for (const std::string &line : gLog) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        EXPECT_EQ(line.find(std::string(b64.data(), 12)), std::string::npos) << line;
+        EXPECT_EQ(line.find(b64hex), std::string::npos) << line;
+        sawPayload = sawPayload || line.find("03 0A 11 18 ") != std::string::npos;  // the echo is logged
+    }
+    EXPECT_TRUE(sawPayload);
+}
+
+TEST_F(CameraSession, FrameBridgeServesTheRegisteredDelegates)
+{
+    using namespace std::chrono_literals;
+    class Viewer : public CameraIOSessionProtocol {
+    public:
+        void CallBackVideo(const std::shared_ptr<WzCamera> &cam, const CVPixelBufferRef &, int w, int) override
+        {
+            from = cam.get();
+            width = w;
+            ++calls;
+        }
+        std::atomic<WzCamera *> from{nullptr};
+        std::atomic<int> width{0}, calls{0};
+    };
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto bridge = WzPlayChange::initWithFramePlAndCamera(cam, WzPlayChange::Timing{2ms, 2ms});
+    cam->setPlayChange(bridge);
+    auto first = std::make_shared<Viewer>(), second = std::make_shared<Viewer>();
+    cam->registerIOSessionDelegate(first);
+    const std::vector<uint8_t> picture(32 * 16 * 3 / 2, 0x80);
+    bridge->setYuvFrame(picture.data(), 32, 16);
+    ASSERT_TRUE(waitFor([&] { return first->calls > 0; }));
+    EXPECT_EQ(first->from.load(), cam.get());
+    EXPECT_EQ(first->width.load(), 32);
+
+    cam->unregisterIOSessionDelegate(first.get());
+    cam->registerIOSessionDelegate(second);
+    const int before = first->calls;
+    bridge->setYuvFrame(picture.data(), 32, 16);
+    ASSERT_TRUE(waitFor([&] { return second->calls > 0; }));
+    EXPECT_EQ(first->calls.load(), before);
+
+    cam->setPlayChange(nullptr);
+    bridge->clearFrame();
+    bridge->waitUntilEnded();
 }
 
 TEST(CameraRecords, DeviceInfoDerivedValues)

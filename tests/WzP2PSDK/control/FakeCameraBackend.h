@@ -44,6 +44,7 @@ public:
     std::set<uint32_t> refused;
     std::string model = "S9Sn100";  // chip 1, device class 3
     std::vector<int> openResults;  // taken in order; success once empty
+    bool answersLogin = true;
 
     // --- what happened
     std::vector<Received> received() const
@@ -270,6 +271,8 @@ private:
                  acceptEncrypted(s, false, 0, payload);
         }
         received_.push_back({handle, h.u32Cmd, payload, h.u8ExtFlag});
+        if (!answersLogin)
+            return;
         if (ok) {
             reply(s, 0, h.u32Cmd, {}, 0);
             return;
