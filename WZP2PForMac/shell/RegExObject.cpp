@@ -42,8 +42,9 @@ QString ipv6Pattern() {
     return QStringLiteral("(") + forms.join(QStringLiteral(")|(")) + QStringLiteral(")");
 }
 
-// Patterns are compiled once per text of pattern.
-const QRegularExpression &compiled(const QString &pattern) {
+// Patterns are compiled once per text of pattern. A copy is answered: the
+// cache may grow from another thread once the lock is let go.
+QRegularExpression compiled(const QString &pattern) {
     static QMutex mutex;
     static QHash<QString, QRegularExpression> cache;
     QMutexLocker lock(&mutex);
@@ -56,7 +57,7 @@ const QRegularExpression &compiled(const QString &pattern) {
 }  // namespace
 
 bool wholeTextMatches(const QString &text, const QString &pattern) {
-    const QRegularExpression &re = compiled(pattern);
+    const QRegularExpression re = compiled(pattern);
     return re.isValid() && re.match(text).hasMatch();
 }
 

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 #include <unistd.h>
@@ -252,6 +254,24 @@ TEST(TextRules, WholeTextPatterns) {
     EXPECT_FALSE(TextChecks::JudgeTheSepcialCharacter(QStringLiteral("ab"), QStringLiteral("[a-z]*")));
     EXPECT_TRUE(TextChecks::containString(QStringLiteral("MacBookPro18,1"), QStringLiteral("Book")));
     EXPECT_FALSE(TextChecks::containString(QStringLiteral("MacBookPro18,1"), QStringLiteral("book")));
+}
+
+TEST(TextRules, PatternTestsFromSeveralThreadsAtOnce) {
+    // Each thread brings patterns of its own, so the shared compiled-pattern
+    // store grows while the others read from it.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                const QString pattern = QStringLiteral("[a-z]{%1}").arg(t * 1000 + i + 1);
+                if (TextChecks::JudgeTheSepcialCharacter(QString(t * 1000 + i + 1, u'q'), pattern)) ++wrong;
+                if (!RegExObject::regExJudgeIsIPAddrWithStr(QStringLiteral("fe80::%1").arg(i))) ++wrong;
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(TextRules, ByteLengthsAndEmptyInput) {
