@@ -89,18 +89,22 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
 
 WzCamera::~WzCamera()
 {
-    isRunningConnectThread = false;
-    for (WzWorkerSlot *slot : {&threadConnect, &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
-                               &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio, &threadQos,
-                               &threadP2PAlarm, &threadRecording, &threadDownload, &threadPlayRecAudio})
-        slot->stop();
-    for (WzWorkerSlot *slot : {&threadConnect, &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
-                               &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio, &threadQos,
-                               &threadP2PAlarm, &threadRecording, &threadDownload, &threadPlayRecAudio})
-        slot->stopAndJoin();
+    stopWorkersAndJoin();
     closeSession();
     if (mplaychange)
         mplaychange->clearFrame();
+}
+
+void WzCamera::stopWorkersAndJoin()
+{
+    isRunningConnectThread = false;
+    WzWorkerSlot *workers[] = {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
+                             &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
+                             &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
+    for (WzWorkerSlot *slot : workers)
+        slot->stop();
+    for (WzWorkerSlot *slot : workers)
+        slot->stopAndJoin();
 }
 
 // ---------------------------------------------------------------- states
@@ -281,14 +285,15 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
     }
     {
         std::lock_guard<std::mutex> lk(myhandleLock);
+        // The UID to check is in place before any worker can see the session.
+        std::memset(saveUID, 0, sizeof saveUID);
+        std::strncpy(saveUID, uidUtf8_.c_str(), sizeof saveUID - 1);
         sessionHandle = handle;
     }
     if (isRunningConnectThread) {
         int mode = -1;
         if (WZ_P2P_SessionStatus(version, handle, &mode) == 0)
             connectMode = mode;
-        std::memset(saveUID, 0, sizeof saveUID);
-        std::strncpy(saveUID, uidUtf8_.c_str(), sizeof saveUID - 1);
         startIOThread();
         sendLogin();
     }

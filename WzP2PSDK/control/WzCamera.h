@@ -138,6 +138,11 @@ protected:
     virtual bool chechCommandPlackback(int type, const uint8_t *data, int size, int result);
     virtual bool chechCommandDownload(int type, const uint8_t *data, int size, int result);
 
+    // Stops every worker and waits for it. A subclass that overrides a
+    // handler calls it first in its destructor, so no worker reaches the
+    // subclass while it is being torn down.
+    void stopWorkersAndJoin();
+
     // Worker slots (connect, commands, and the stream workers that the
     // session's endings stop).
     WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,
@@ -171,7 +176,7 @@ private:
     void doReceiveIOCtrl(WzThread &t);
     void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
-    void breakSession(int result, int channel);
+    void breakSession(int handle, int result, int channel);
     bool chechTransparent(int type, const uint8_t *data, int size, int result);
 
     // login

@@ -178,14 +178,17 @@ void WzCamera::doSendIOCtrl(WzThread &t)
 
 // ---------------------------------------------------------------- receive
 
-void WzCamera::breakSession(int result, int channel)
+void WzCamera::breakSession(int handle, int result, int channel)
 {
     {
         std::lock_guard<std::mutex> lk(myhandleLock);
+        // Only the session that failed: another thread may have closed it
+        // already, and the connect thread may have opened the next one.
+        if (sessionHandle != handle)
+            return;
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType,
                  kError);
-        if (sessionHandle >= 0)
-            WZ_P2P_SessionClose(p2pSDKVersion, sessionHandle);
+        WZ_P2P_SessionClose(p2pSDKVersion, handle);
         sessionHandle = -1;
         connectMode = -1;
     }
@@ -263,7 +266,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
         }
         if (r != P2P_ERR_NOTHING_TO_READ) {
             if (r < 0 && r != P2P_ERR_BAD_RESPONSE && r != P2P_ERR_REFUSED) {
-                breakSession(r, P2P_CHANNEL_COMMAND);
+                breakSession(handle, r, P2P_CHANNEL_COMMAND);
                 continue;
             }
             if (type != 0)
@@ -283,7 +286,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                         decipherReply(type, buffer.data(), r, crc, false);
                     callbackIOCtrl(int(type), buffer.data(), r, 0);
                 } else if (r < 0 && r != P2P_ERR_NOTHING_TO_READ) {
-                    breakSession(r, P2P_CHANNEL_RESPONSE2);
+                    breakSession(handle, r, P2P_CHANNEL_RESPONSE2);
                     continue;
                 }
             }
@@ -303,7 +306,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                         callbackIOCtrl(WZ_P2P_GET_ALARM_LOG, log.data(), r, 0);
                         isGetAlarmLog = false;
                     } else if (r != P2P_ERR_NOTHING_TO_READ) {
-                        breakSession(r, P2P_CHANNEL_TALK);
+                        breakSession(handle, r, P2P_CHANNEL_TALK);
                         continue;
                     }
                 }

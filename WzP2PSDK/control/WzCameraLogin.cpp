@@ -231,7 +231,11 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
         // may be another device, so the session starts over.
         const size_t n = result > 0 ? strnlen(reinterpret_cast<const char *>(data), size_t(result)) : 0;
         const QString shown = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(n));
-        const QString asked = QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
+        QString asked;
+        {
+            std::lock_guard<std::mutex> lk(myhandleLock);
+            asked = QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
+        }
         if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) == 0) {
             setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
         } else {
