@@ -259,14 +259,31 @@ int Stack_ServersOf(const char *serverString, std::vector<sockaddr_in> *out, Uid
     return out->empty() ? -5 : int(out->size());
 }
 
+namespace {
+
+ConnectPlan planOf(uint8_t kind, int lanSearch, const char *uid, int timeoutSec) {
+    ConnectPlan p;
+    p.kind = kind;
+    p.lanSearch = uint8_t(lanSearch);
+    p.uid = uid;
+    p.timeoutSec = timeoutSec;
+    return p;
+}
+
+// The caller's own servers for a connect; -5 (logged) when it names none.
+int serversFromString(const char *serverString, ConnectPlan *p) {
+    if (Stack_ServersOf(serverString, &p->servers, nullptr) >= 0) return 0;
+    WZ_LOGV("GetSession=%d,svrNmb=%d\n", -5, 0);
+    return -5;
+}
+
+}  // namespace
+
 int P2P_Connect(Stack &st, const char *uid, int lanSearch, int, int timeoutSec, P2PConnectControl *ctl) {
     if (!st.initialised.load()) return -1;
     if (!uidLengthOk(uid)) return -4;
     if (int r = localCheck(st, uid); r < 0) return r;
-    ConnectPlan p;
-    p.lanSearch = uint8_t(lanSearch);
-    p.uid = uid;
-    p.timeoutSec = timeoutSec;
+    ConnectPlan p = planOf(kKindClient, lanSearch, uid, timeoutSec);
     p.servers = st.servers;
     return connectRun(st, p, ctl);
 }
@@ -275,14 +292,8 @@ int P2P_ConnectByServer(Stack &st, const char *uid, int lanSearch, int, const ch
                         P2PConnectControl *ctl) {
     if (!st.initialised.load()) return -1;
     if (!uidLengthOk(uid)) return -4;
-    ConnectPlan p;
-    if (Stack_ServersOf(serverString, &p.servers, nullptr) < 0) {
-        WZ_LOGV("GetSession=%d,svrNmb=%d\n", -5, 0);
-        return -5;
-    }
-    p.lanSearch = uint8_t(lanSearch);
-    p.uid = uid;
-    p.timeoutSec = timeoutSec;
+    ConnectPlan p = planOf(kKindClient, lanSearch, uid, timeoutSec);
+    if (int r = serversFromString(serverString, &p); r < 0) return r;
     return connectRun(st, p, ctl);
 }
 
@@ -291,12 +302,8 @@ int P2P_ConnectByIP(Stack &st, const char *ipText, const char *uid, int timeoutS
     if (!ipText || std::strlen(ipText) > 24 || !*ipText || ipText[0] == '\n' || WZ_ChkIPLegal(ipText) != 0)
         return -7;
     if (!uidLengthOk(uid)) return -4;
-    ConnectPlan p;
-    p.kind = kKindClientByIp;
-    p.lanSearch = 2;
-    p.uid = uid;
+    ConnectPlan p = planOf(kKindClientByIp, 2, uid, timeoutSec);
     p.ipText = ipText;
-    p.timeoutSec = timeoutSec;
     return connectRun(st, p, ctl);
 }
 
@@ -304,11 +311,7 @@ int P2P_ConnectLan(Stack &st, const char *uid, int lanSearch, int, int timeoutSe
     if (!st.initialised.load()) return -1;
     if (!uidLengthOk(uid)) return -4;
     if (int r = localCheck(st, uid); r < 0) return r;
-    ConnectPlan p;
-    p.kind = kKindClientLan;
-    p.lanSearch = uint8_t(lanSearch);
-    p.uid = uid;
-    p.timeoutSec = timeoutSec;
+    ConnectPlan p = planOf(kKindClientLan, lanSearch, uid, timeoutSec);
     p.servers = st.servers;
     return connectRun(st, p, ctl);
 }
@@ -318,14 +321,8 @@ int P2P_ConnectLP(Stack &st, const char *uid, int lanSearch, int, const char *se
     if (!st.initialised.load()) return -1;
     if (!uidLengthOk(uid)) return -4;
     if (wakeCount <= 0 || !wakeServers) return -31;
-    ConnectPlan p;
-    if (Stack_ServersOf(serverString, &p.servers, nullptr) < 0) {
-        WZ_LOGV("GetSession=%d,svrNmb=%d\n", -5, 0);
-        return -5;
-    }
-    p.lanSearch = uint8_t(lanSearch);
-    p.uid = uid;
-    p.timeoutSec = timeoutSec;
+    ConnectPlan p = planOf(kKindClient, lanSearch, uid, timeoutSec);
+    if (int r = serversFromString(serverString, &p); r < 0) return r;
     p.lowPower = true;
     p.wakeCount = wakeCount;
     p.wakeServers = wakeServers;

@@ -151,28 +151,15 @@ int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint
 }
 
 int _SessionCheck(Stack &st, int index, SessionInfo *info) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return -11;
-    return CSession_SessionInfo_Get(s, info);
+    return Slot_WithSession(st, index, [&](CSession *s) { return CSession_SessionInfo_Get(s, info); });
 }
 
 int _SessionStatusGet(Stack &st, int handle) {
-    StackSlot *slot = Stack_SlotAt(st, handle);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    return s ? CSession_Status_Get(s) : -11;
+    return Slot_WithSession(st, handle, [](CSession *s) { return CSession_Status_Get(s); });
 }
 
 int _SessionStatusSet(Stack &st, int index, int status) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    return s ? CSession_Status_Set(s, status) : -11;
+    return Slot_WithSession(st, index, [&](CSession *s) { return CSession_Status_Set(s, status); });
 }
 
 int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
@@ -205,27 +192,21 @@ int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
 }
 
 int _SessionWrite(Stack &st, int index, uint32_t channel, const uint8_t *data, int length) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return -11;
-    int status = CSession_Status_Get(s);
-    if (status != 0) return status;
-    int r = CSession_DataWrite(s, channel, data, length);
-    return r < 0 ? -30 : r;
+    return Slot_WithSession(st, index, [&](CSession *s) {
+        int status = CSession_Status_Get(s);
+        if (status != 0) return status;
+        int r = CSession_DataWrite(s, channel, data, length);
+        return r < 0 ? -30 : r;
+    });
 }
 
 int _SessionRead(Stack &st, int index, uint32_t channel, uint8_t *buf, int wanted) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return -11;
-    int status = CSession_Status_Get(s);
-    int r = status != 0 ? status : CSession_DataRead(s, channel, buf, wanted);
-    if (r < 0) WZ_LOGV("2 ret=%d, DataSizeToRead=%d\n", r, wanted);
-    return r;
+    return Slot_WithSession(st, index, [&](CSession *s) {
+        int status = CSession_Status_Get(s);
+        int r = status != 0 ? status : CSession_DataRead(s, channel, buf, wanted);
+        if (r < 0) WZ_LOGV("2 ret=%d, DataSizeToRead=%d\n", r, wanted);
+        return r;
+    });
 }
 
 int _SessionClose(Stack &st, int index) {
@@ -326,25 +307,22 @@ int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *wr
 
 int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat) {
     if (!st.initialised.load()) return -1;
-    StackSlot *slot = Stack_SlotAt(st, handle);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return -11;
-    if (!sendStat && !recvStat) return -5;
-    ChannelStat rs{}, ss{};
-    if (channel < s->channelCount) {
-        int r = CSession_ChannelStatus_Get(s, channel, &rs, &ss);
-        if (sendStat) *sendStat = ss;
-        if (recvStat) *recvStat = rs;
-        return r;
-    }
-    for (uint32_t ch = 0; ch < s->channelCount; ++ch) {
-        CSession_ChannelStatus_Get(s, ch, &rs, &ss);
-        if (sendStat) sendStat[ch] = ss;
-        if (recvStat) recvStat[ch] = rs;
-    }
-    return int(s->channelCount);
+    return Slot_WithSession(st, handle, [&](CSession *s) {
+        if (!sendStat && !recvStat) return -5;
+        ChannelStat rs{}, ss{};
+        if (channel < s->channelCount) {
+            int r = CSession_ChannelStatus_Get(s, channel, &rs, &ss);
+            if (sendStat) *sendStat = ss;
+            if (recvStat) *recvStat = rs;
+            return r;
+        }
+        for (uint32_t ch = 0; ch < s->channelCount; ++ch) {
+            CSession_ChannelStatus_Get(s, ch, &rs, &ss);
+            if (sendStat) sendStat[ch] = ss;
+            if (recvStat) recvStat[ch] = rs;
+        }
+        return int(s->channelCount);
+    });
 }
 
 int P2P_Close(Stack &st, int handle) {
@@ -359,18 +337,15 @@ namespace {
 
 // Fills one record; the session status, -11 for a free slot.
 int checkOne(Stack &st, int index, P2PStatusRecord *rec) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return -11;
-    uint32_t channels = s->channelCount < P2P_CHANNELS_MAX ? s->channelCount : P2P_CHANNELS_MAX;
-    rec->channelCount = uint16_t(channels);
-    int status = CSession_SessionInfo_Get(s, &rec->info);
-    if (status != 0) return status;
-    for (uint32_t ch = 0; ch < channels; ++ch)
-        CSession_ChannelStatus_Get(s, ch, &rec->recvStat[ch], &rec->sendStat[ch]);
-    return 0;
+    return Slot_WithSession(st, index, [&](CSession *s) {
+        uint32_t channels = s->channelCount < P2P_CHANNELS_MAX ? s->channelCount : P2P_CHANNELS_MAX;
+        rec->channelCount = uint16_t(channels);
+        int status = CSession_SessionInfo_Get(s, &rec->info);
+        if (status != 0) return status;
+        for (uint32_t ch = 0; ch < channels; ++ch)
+            CSession_ChannelStatus_Get(s, ch, &rec->recvStat[ch], &rec->sendStat[ch]);
+        return 0;
+    });
 }
 
 }  // namespace

@@ -19,6 +19,17 @@ inline StackSlot *Stack_SlotAt(Stack &st, int index) {
 // The session in a used slot (caller holds the slot's mutex), or nullptr.
 inline CSession *Slot_SessionLocked(StackSlot &slot) { return slot.used ? slot.session.get() : nullptr; }
 
+// Runs fn(session) under the slot's mutex; -11 when the index is outside
+// the table or the slot is free.
+template <class F>
+int Slot_WithSession(Stack &st, int index, F fn) {
+    StackSlot *slot = Stack_SlotAt(st, index);
+    if (!slot) return -11;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    CSession *s = Slot_SessionLocked(*slot);
+    return s ? fn(s) : -11;
+}
+
 // Frees the slot's session and the slot (caller holds the slot's mutex).
 inline void Slot_FreeLocked(StackSlot &slot) {
     if (slot.session) CSession_Free(slot.session);

@@ -31,6 +31,13 @@ namespace {
 
 constexpr const char *kDeviceUid = "WZTEST-123456-ABCDEF";
 
+// Polls cond every 10 ms for up to ms; its last value.
+template <class F>
+bool waitUntil(F cond, int ms) {
+    for (int i = 0; i < ms / 10 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return cond();
+}
+
 std::string ipOf(const sockaddr_in &a) {
     char t[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &a.sin_addr, t, sizeof t);
@@ -218,7 +225,7 @@ TEST_F(ConnectE2e, BreaksEndOnlyTheConnectsTheyName) {
     auto rb = start(b, "WZB-000002-BBBBBB");
     auto rc = start(c, "WZC-000003-CCCCCC");
     auto waitHandle = [](P2PConnectControl &ctl) {
-        for (int i = 0; i < 500 && ctl.handle.load() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitUntil([&] { return ctl.handle.load() >= 0; }, 5000);
         return ctl.handle.load();
     };
     int ha = waitHandle(a), hb = waitHandle(b), hc = waitHandle(c);
@@ -246,14 +253,10 @@ TEST_F(ConnectE2e, ClientCloseReachesTheDeviceAndItTakesTheNextClient) {
     ClientStack client(server.serverString(), 2);
     int h = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
     ASSERT_GE(h, 0);
-    for (int i = 0; i < 500 && device->sessionsAccepted() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(device->sessionsAccepted(), 1);
+    ASSERT_TRUE(waitUntil([&] { return device->sessionsAccepted() == 1; }, 5000));
     ASSERT_EQ(P2P_Close(client.st, h), 0);
     // The device's next listen logs in again (a new socket) before the next client.
-    for (int i = 0; i < 500 && server.count(uint8_t(PktType::DevLgn)) < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(server.count(uint8_t(PktType::DevLgn)), 2);
+    ASSERT_TRUE(waitUntil([&] { return server.count(uint8_t(PktType::DevLgn)) >= 2; }, 5000));
     int h2 = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
     ASSERT_GE(h2, 0);
     EXPECT_TRUE(echoRoundTrip(client.st, h2, 3, 5000, 5));
