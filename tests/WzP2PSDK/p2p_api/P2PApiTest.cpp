@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,28 @@ TEST_F(P2PApi, StopReadEndsTheReadInProgressOnly)
             WZ_P2P_StopRead(P2P_BACKEND_OWN, c.handle);
     };
     EXPECT_EQ(WZ_P2P_ReadFrame(P2P_BACKEND_OWN, kHandle, 2, buf.data(), 1000, 500), -11111);
+}
+
+// The stop comes from another thread while the reader waits on a silent
+// channel: the read ends at its next check instead of waiting for ever.
+TEST_F(P2PApi, StopReadFromAnotherThread)
+{
+    auto partial = block(P2P_DOWNLOAD_MAGIC, 500);
+    partial.resize(112);  // the camera goes quiet 100 bytes into the payload
+    kit->deliverSplit(5, partial, {12});
+    std::atomic<int> silentReads{0};
+    kit->onRead = [&](const ScriptedP2PBackend::ReadCall &) {
+        if (kit->channels[5].empty())
+            ++silentReads;
+    };
+    std::thread stopper([&] {
+        while (silentReads.load() < 3)
+            std::this_thread::yield();
+        WZ_P2P_StopRead(P2P_BACKEND_PPCS, kHandle);
+    });
+    std::vector<uint8_t> buf(1000);
+    EXPECT_EQ(WZ_P2P_ReadDownLoad(P2P_BACKEND_PPCS, kHandle, 5, buf.data(), 1000, 100), -11111);
+    stopper.join();
 }
 
 TEST_F(P2PApi, DownloadBlockResults)
