@@ -9,6 +9,7 @@
 
 #include "p2pstack/Channel.h"
 #include "p2pstack/Dispatch.h"
+#include "p2pstack/LanRoles.h"
 #include "p2pstack/NatDetect.h"
 #include "p2pstack/ServerString.h"
 #include "p2pstack/SessionQueue.h"
@@ -410,6 +411,7 @@ int PPPP_Check_Buffer(Stack &st, int handle, uint8_t channel, uint32_t *writePen
 }
 
 int PPPP_NetworkDetect(Stack &st, NetInfo *info, int timeoutMs) { return P2P_NetDetect(st, info, timeoutMs); }
+int PPPP_SuperNode(Stack &st, int on) { return P2P_SuperNode(st, on, 0); }
 int PPPP_InitializeNewAPI(Stack &st, const char *serverString) {
     if (!serverString || !std::strchr(serverString, '-')) return -5;
     return P2P_Init(st, serverString, 32, 8, 128, 1024, "newAPI");
@@ -441,6 +443,7 @@ int PPPP_FindSession(Stack &st, int socket, const sockaddr_in &peer) {
 
 #define WZ_DEFAULT Stack::processDefault()
 int PPPP_NetworkDetect(NetInfo *info, int timeoutMs) { return PPPP_NetworkDetect(WZ_DEFAULT, info, timeoutMs); }
+int PPPP_SuperNode(int on) { return PPPP_SuperNode(WZ_DEFAULT, on); }
 int PPPP_InitializeNewAPI(const char *serverString) { return PPPP_InitializeNewAPI(WZ_DEFAULT, serverString); }
 int PPPP_Listen(const char *uid, int timeoutSec, int lanSearch) {
     return PPPP_Listen(WZ_DEFAULT, uid, timeoutSec, lanSearch);

@@ -87,6 +87,8 @@ int PPPP_Read(int handle, uint8_t channel, uint8_t *buffer, int *length, int tim
 int PPPP_Check_Buffer(int handle, uint8_t channel, uint32_t *writePending, uint32_t *readable);
 
 int PPPP_NetworkDetect(NetInfo *info, int timeoutMs);
+// The client switches the relay role off right after initialising.
+int PPPP_SuperNode(int on);
 // Entries with no caller in the client, kept for devices and tools: an
 // initialiser for strings with a check part ("-" required; 32 sessions,
 // node "newAPI"), device listen, breaks of every device session and of one
@@ -105,6 +107,7 @@ int PPPP_FindSession(int socket, const sockaddr_in &peer);
 
 // The same on a named stack.
 int PPPP_NetworkDetect(Stack &st, NetInfo *info, int timeoutMs);
+int PPPP_SuperNode(Stack &st, int on);
 int PPPP_InitializeNewAPI(Stack &st, const char *serverString);
 int PPPP_Listen(Stack &st, const char *uid, int timeoutSec, int lanSearch);
 int PPPP_Listen_Break(Stack &st);

@@ -263,6 +263,24 @@ TEST_F(ConnectE2e, ClientCloseReachesTheDeviceAndItTakesTheNextClient) {
     EXPECT_EQ(device->sessionsAccepted(), 2);
 }
 
+// A connect by address asks the device's search port directly; a device
+// that only listens on the LAN answers it. Bad addresses are refused first.
+TEST_F(ConnectE2e, ByAddressConnectReachesADeviceOnItsSearchPort) {
+    auto device = startDevice(false);
+    ClientStack client(server.serverString(), 2);
+    for (const char *bad : {"", "\n127.0.0.1", "127.0.0.01", "1.2.3", "localhost", "127.0.0.1 "})
+        EXPECT_EQ(P2P_ConnectByIP(client.st, bad, kDeviceUid, 1), -7) << bad;
+    EXPECT_EQ(P2P_ConnectByIP(client.st, nullptr, kDeviceUid, 1), -7);
+    EXPECT_EQ(P2P_ConnectByIP(client.st, "127.0.0.1", "", 1), -4);
+    int h = P2P_ConnectByIP(client.st, "127.0.0.1", kDeviceUid, 10);
+    ASSERT_GE(h, 0);
+    SessionInfo info;
+    ASSERT_EQ(PPPP_Check(client.st, h, &info), 0);
+    EXPECT_EQ(info.bCorD, kKindClientByIp);
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 1, 5000, 7));
+    EXPECT_EQ(server.count(uint8_t(PktType::Hello)), 0);  // no server took part
+}
+
 // The low-power connect asks the wake-up server first and then connects as
 // usual; without wake-up servers it is refused before taking a slot.
 TEST_F(ConnectE2e, LowPowerConnectAsksTheWakeUpServerAndConnects) {
