@@ -299,10 +299,12 @@ TEST_F(CameraSession, AnotherUidNeverReachesLoggedIn)
 TEST_F(CameraSession, RefusedCommandReachesDelegatesAsMinus1000)
 {
     fake->refused = {0x7778};
+    fake->refusedHard = {0x7776};
     auto cam = camera("TSTP-000123-ABCDE");
     auto rec = watch(cam);
     cam->connect();
     ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    cam->sendIOCtrl(0x7776, nullptr, 0);  // reaches no delegate
     cam->sendIOCtrl(0x7778, nullptr, 0);
     ASSERT_TRUE(waitFor([&] { return !rec->repliesTo(0x7778).empty(); }));
     const Reply r = rec->repliesTo(0x7778).front();
@@ -314,6 +316,32 @@ TEST_F(CameraSession, RefusedCommandReachesDelegatesAsMinus1000)
     expectEcho(*cam, *rec);
     auto codes = fake->codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x7779u), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x7776u), 1);
+    EXPECT_TRUE(rec->repliesTo(0x7776).empty());
+    EXPECT_EQ(cam->getConnectState(), WZ_CONNECT_STATE_LOGGED_IN);
+}
+
+TEST_F(CameraSession, SecondChannelAndAlarmLogUnderTheNewerCipher)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    auto cam = camera("TSTE-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    const std::vector<uint8_t> event(100, 0x5A);
+    fake->push(cam->sessionHandleValue(), P2P_CHANNEL_RESPONSE2, 0x4444, event);
+    ASSERT_TRUE(waitFor([&] { return !rec->repliesTo(0x4444).empty(); }));
+    EXPECT_EQ(rec->repliesTo(0x4444).front().data, event);
+
+    cam->sendIOCtrl(WZ_P2P_GET_ALARM_LOG, nullptr, 0);
+    ASSERT_TRUE(waitFor([&] { return !rec->repliesTo(WZ_P2P_GET_ALARM_LOG).empty(); }));
+    const Reply log = rec->repliesTo(WZ_P2P_GET_ALARM_LOG).front();
+    ASSERT_EQ(log.size, 3000);
+    EXPECT_EQ(log.data[250], 250);
+    EXPECT_EQ(log.data[2999], 2999 % 251);
+    // Only once: the log is no longer awaited.
+    expectEcho(*cam, *rec);
+    EXPECT_EQ(rec->repliesTo(WZ_P2P_GET_ALARM_LOG).size(), 1u);
 }
 
 TEST_F(CameraSession, LostSessionIsReopenedAndLoggedInAgain)

@@ -41,7 +41,8 @@ public:
     std::string password = "pw";
     Login speaks = Login::Plain;
     std::string shownUid;  // empty: the UID asked for
-    std::set<uint32_t> refused;
+    std::set<uint32_t> refused;      // answered with a failure (-1)
+    std::set<uint32_t> refusedHard;  // answered with the refusal result (-2)
     std::string model = "S9Sn100";  // chip 1, device class 3
     std::vector<int> openResults;  // taken in order; success once empty
     bool answersLogin = true;
@@ -299,8 +300,15 @@ private:
         else if (s.cipher == Cipher::Older)
             WZ_P2P_Aes_Decrypt(&s.aes, payload.data(), int(payload.size()));
         received_.push_back({handle, h.u32Cmd, payload, h.u8ExtFlag});
-        if (refused.count(h.u32Cmd)) {
-            reply(s, 0, h.u32Cmd, {}, -1);
+        if (refused.count(h.u32Cmd) || refusedHard.count(h.u32Cmd)) {
+            reply(s, 0, h.u32Cmd, {}, refused.count(h.u32Cmd) ? -1 : P2P_RESULT_REFUSED);
+            return;
+        }
+        if (h.u32Cmd == WZ_P2P_GET_ALARM_LOG) {  // the log comes on channel 1
+            std::vector<uint8_t> log(3000);
+            for (size_t i = 0; i < log.size(); ++i)
+                log[i] = uint8_t(i % 251);
+            reply(s, 1, h.u32Cmd, std::move(log), 0);
             return;
         }
         std::vector<uint8_t> out;
