@@ -12,6 +12,7 @@
 #include "WzP2PSDK/p2p/UidList.h"
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/push/WzPush.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 
 namespace {
@@ -164,6 +165,17 @@ int WzCamera::GetList4Ser2UserDef(const QString &uid)
         return 1;
     }
     return -2;
+}
+
+std::optional<std::string> WzCamera::getRedirectUrl(const std::string &host, int port, const std::string &path)
+{
+    return WZUPGrade_GetRedirctUrl(host.c_str(), port, path.c_str());
+}
+
+std::optional<std::string> WzCamera::getRedirectUrl_EXT(const std::string &host, int port, const std::string &path,
+                                                        int seconds)
+{
+    return WZUPGrade_GetRedirctUrl_EXT(host.c_str(), port, path.c_str(), seconds);
 }
 
 // ---------------------------------------------------------------- connect
@@ -343,15 +355,10 @@ void WzCamera::stopQos()
     threadQos.stop();
 }
 
+// disconnect is delete_camera plus the cleared flags and the state report.
 void WzCamera::disconnect()
 {
-    isRunningConnectThread = false;
-    closeSession();
-    threadConnect.stop();
-    stopIOThread();
-    stopLive();
-    stopTalk();
-    stopRecording();
+    delete_camera();
     bConnectThreadState = false;
     bReadIOThreadState = false;
     bSendIOThreadState = false;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ public:
     // that dash stands at index 4 or later and the UID has 6 or more
     // characters; otherwise a single space, which matches no entry.
     static QString uidPrefix(const QString &uid);
+    // The HTTP redirect query of the push client, offered here as well; the
+    // target of a 301 or 302 reply, or nothing.
+    static std::optional<std::string> getRedirectUrl(const std::string &host, int port, const std::string &path);
+    static std::optional<std::string> getRedirectUrl_EXT(const std::string &host, int port, const std::string &path,
+                                                         int seconds);
 
     // --- command channel
     // Queues a command; the payload is copied. Payloads over 5000 bytes and

@@ -2,3 +2,4 @@
 list(APPEND WZSDK_CONTROL_DEPS wzsdk_p2p wz_base)
 list(APPEND WZSDK_CONTROL_DEPS wz_base wzsdk_tools Qt6::Core)
 list(APPEND WZSDK_CONTROL_DEPS wzsdk_aes wzsdk_metalview)
+list(APPEND WZSDK_CONTROL_DEPS wzsdk_push)
