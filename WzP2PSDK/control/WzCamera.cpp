@@ -81,8 +81,7 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       uidUtf8_(uid.toStdString()),
       userUtf8_(username.toStdString()),
       passUtf8_(password.toStdString()),
-      wz_getuid(std::make_unique<WzGetUid>()),
-      bytTransparentRecv(kTransparentLen, 0)
+      wz_getuid(std::make_unique<WzGetUid>())
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);

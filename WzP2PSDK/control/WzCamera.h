@@ -27,6 +27,7 @@
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzThread.h"
+#include "WzP2PSDK/control/WzTransparentData.h"
 
 class WzGetUid;
 class WzPlayChange;
@@ -36,7 +37,6 @@ public:
     static constexpr int kMaxCommandPayload = 5000;  // the send thread's buffer
     static constexpr int kReplyBuffer = 10240;
     static constexpr int kAlarmLogBuffer = 0x40020;
-    static constexpr int kTransparentLen = 5000;
     static constexpr int kSaveUidSize = 32;
     static constexpr int kMaxLoginText = 255;
 
@@ -226,9 +226,7 @@ private:
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
     AesInfo sAesInfo;
 
-    // Transparent-data reassembly, receive thread only.
-    std::vector<uint8_t> bytTransparentRecv;
-    int TransparentRecvlen = 0;
+    WzTransparentData transparent_;  // receive thread only
 
     mutable std::mutex recordsLock_;
     std::shared_ptr<const WzCommandFunction> commandFunction_;

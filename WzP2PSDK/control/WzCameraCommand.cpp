@@ -17,9 +17,6 @@ constexpr int kLogType = 1;
 constexpr int kInfo = 0;
 constexpr int kError = 1;
 constexpr int kReadTimeoutMs = 200;
-constexpr int kTransparentMore = 115;  // "s": more fragments follow
-constexpr int kTransparentLast = 101;  // "e": the last fragment
-constexpr int kTransparentHeader = 8;
 
 bool isLoginCode(uint32_t type)
 {
@@ -326,9 +323,9 @@ void WzCamera::dispatchReply(uint32_t type, uint8_t *buffer, int result)
         chechCommandDownload(code, buffer, result, result))
         return;
     if (chechTransparent(code, buffer, result, result)) {
-        const int length = TransparentRecvlen;
-        TransparentRecvlen = 0;
-        callbackIOCtrl(code, bytTransparentRecv.data(), length, 0);
+        const int length = transparent_.length();
+        transparent_.reset();
+        callbackIOCtrl(code, transparent_.data(), length, 0);
         return;
     }
     if (result == P2P_ERR_BAD_RESPONSE)
@@ -339,22 +336,15 @@ void WzCamera::dispatchReply(uint32_t type, uint8_t *buffer, int result)
 
 bool WzCamera::chechTransparent(int type, const uint8_t *data, int size, int)
 {
-    if (uint32_t(type) != WZ_P2P_TRANSPARENT || size < kTransparentHeader)
+    if (uint32_t(type) != WZ_P2P_TRANSPARENT)
         return false;
-    const int kind = int(wz::rl32(data));
-    const int length = wz::rl16(data + 4);
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("transparent fragment"), TransparentRecvlen, kind, length, wz::rl16(data + 6), 0,
-             kLogType, kInfo);
-    if (kind != kTransparentMore && kind != kTransparentLast)
-        return false;
-    // A fragment is cut to what the reply holds and to the room left.
-    int n = std::min(length, size - kTransparentHeader);
-    n = std::min(n, kTransparentLen - TransparentRecvlen);
-    if (n < length)
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), length, n, 0, kLogType, kError);
-    std::memcpy(bytTransparentRecv.data() + TransparentRecvlen, data + kTransparentHeader, size_t(n));
-    TransparentRecvlen += n;
-    return kind == kTransparentLast;
+    WzTransparentData::Fragment f;
+    const int r = transparent_.add(data, size, &f);
+    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("transparent fragment"), transparent_.length(), int(f.kind), f.length, f.field,
+             0, kLogType, kInfo);
+    if (f.taken < f.length)
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), f.length, f.taken, 0, kLogType, kError);
+    return r == 1;
 }
 
 bool WzCamera::chechCommandLiveShow(int, const uint8_t *, int, int)
