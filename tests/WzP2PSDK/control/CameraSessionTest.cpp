@@ -296,6 +296,20 @@ TEST_F(CameraSession, AnotherUidNeverReachesLoggedIn)
     }
 }
 
+TEST_F(CameraSession, CheckValueMismatchStartsANewSession)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    fake->badCheckOnce = {WZ_P2P_GET_FUNCTION};
+    auto cam = camera("TSTE-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+    EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING,
+                                                  WZ_CONNECT_STATE_LOGGED_IN}));
+    EXPECT_FALSE(fake->isOpen(0));
+}
+
 TEST_F(CameraSession, RefusedCommandReachesDelegatesAsMinus1000)
 {
     fake->refused = {0x7778};

@@ -46,6 +46,7 @@ public:
     std::string model = "S9Sn100";  // chip 1, device class 3
     std::vector<int> openResults;  // taken in order; success once empty
     bool answersLogin = true;
+    std::set<uint32_t> badCheckOnce;  // codes whose next reply carries a wrong check value
 
     // --- what happened
     std::vector<Received> received() const
@@ -194,6 +195,8 @@ private:
         if (s.cipher == Cipher::Newer) {
             h.u8ExtFlag = P2P_EXT_FLAG_VALID;
             h.u16Crc = P2P_PayloadCrc(payload.data(), payload.size());
+            if (badCheckOnce.erase(code))
+                h.u16Crc = uint16_t(h.u16Crc ^ 0x5555);
             WZ_P2P_V22_Encrypt(&s.aes, payload.data(), int(payload.size()));
         } else if (s.cipher == Cipher::Older) {
             WZ_P2P_Aes_Encrypt(&s.aes, payload.data(), int(payload.size()));
