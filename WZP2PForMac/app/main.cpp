@@ -1,0 +1,46 @@
+// The client's entry: the application object, the delegate's start-up, and
+// the main window.
+#include "WZP2PForMac/shell/AppDelegate.h"
+#include "WZP2PForMac/shell/MainWindow.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+// WZP2PFORMAC_QUIT_AFTER=<seconds>: end the run in an orderly way after that
+// long, for unattended start-up checks. 0 or unset: run until the user quits.
+int quitAfterMs() {
+    const char *v = std::getenv("WZP2PFORMAC_QUIT_AFTER");
+    if (!v) return 0;
+    char *end = nullptr;
+    const double s = std::strtod(v, &end);
+    if (end == v || !(s > 0) || s > 86400) return 0;
+    return int(s * 1000);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // Every video view shares one set of textures and shaders.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("WZP2PForMac"));
+    QApplication::setApplicationDisplayName(QStringLiteral("WZP2PForMac"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    wz::setDisplayName(QStringLiteral("WZP2PForMac"));
+
+    wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
+    AppDelegate delegate(defaults);
+    MainWindow window(defaults);
+    delegate.attachToApplication(&window);
+    delegate.applicationDidFinishLaunching();
+    window.show();
+
+    if (const int ms = quitAfterMs()) QTimer::singleShot(ms, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,110 @@
+// Starts the client program on the test's X display with a home of its own:
+// the splash comes first at a third of the screen's width, then the main
+// window at 0.95 of the screen with the top bar and a running clock, and the
+// timed quit ends the program cleanly with the shutdown written to its
+// settings.
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+// The client's top-level window as the X server sees it.
+std::optional<QRect> clientWindow() {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!xwininfo.waitForFinished(5000)) return std::nullopt;
+    static const QRegularExpression line(QStringLiteral("\"WZP2PForMac-v[^\"]*\":.*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+    const QString out = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const QRegularExpressionMatch m = line.match(out);
+    if (!m.hasMatch()) return std::nullopt;
+    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+bool waitForWindowSize(const QSize &size, QRect *where, int capMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < capMs) {
+        if (auto r = clientWindow(); r && r->size() == size) {
+            *where = *r;
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 6) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance && std::abs(qBlue(c) - b) <= tolerance;
+}
+
+TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), h);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("12"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+
+    QRect splash;
+    ASSERT_TRUE(waitForWindowSize(QSize(640, 384), &splash)) << "no splash window";
+    EXPECT_EQ(splash.topLeft(), QPoint(640, 348));
+
+    QRect main;
+    ASSERT_TRUE(waitForWindowSize(QSize(1824, 1026), &main)) << "no main window";
+    EXPECT_EQ(main.topLeft(), QPoint(48, 27));
+
+    // Let the window paint and the clock tick, then look at the screen.
+    QTest::qWait(1500);
+    const QImage shot = screen->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    const auto at = [&](double x, double y) { return shot.pixel(main.x() + int(x), main.y() + int(y)); };
+    // The top bar (27 below the window's top, 100 high) between the caption and the first button.
+    EXPECT_TRUE(near(at(196, 27 + 50), 32, 48, 61)) << std::hex << at(196, 27 + 50);
+    EXPECT_TRUE(near(at(main.width() / 2.0, 27 + 95), 32, 48, 61));
+    // Below the bar: the page area's background.
+    EXPECT_TRUE(near(at(main.width() / 2.0, 600), 33, 50, 62)) << std::hex << at(main.width() / 2.0, 600);
+    // The clock: a black field with white digits, at the bar's top right.
+    int black = 0, white = 0;
+    for (int y = 27 + 58; y < 27 + 82; ++y)
+        for (int x = main.width() - 238; x < main.width() - 2; ++x) {
+            const QRgb c = at(x, y);
+            if (near(c, 0, 0, 0, 10)) ++black;
+            else if (qGray(c) > 200) ++white;
+        }
+    EXPECT_GT(black, 2000);
+    EXPECT_GT(white, 100);
+
+    ASSERT_TRUE(client.waitForFinished(30000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    QSettings saved(h + QStringLiteral("/config/WZP2PForMac/UserDefaults.ini"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("UserHasLogined")).toString(), QStringLiteral("false"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("SystemVoiceNumber")));
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+// The main window's rules without pixels: page navigation and the login
+// gate, the remote-playback hand-back, the full-screen and miniaturise
+// handshake, the window sizes, and the application delegate's start-up and
+// shutdown; then the real window on the display: splash, working size,
+// minimum size and the clock.
+#include "WZP2PForMac/database/QMRLockItemMutableSet.h"
+#include "WZP2PForMac/shell/AppDelegate.h"
+#include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
+#include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/MainWindowState.h"
+#include "WZP2PForMac/shell/PageNavigation.h"
+#include "WZP2PForMac/shell/TopBar.h"
+#include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WZP2PForMac/shell/ViewController.h"
+#include "WZP2PForMac/shell/ViewControllerPages.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString iniIn(const wztest::TempDir &dir) { return QString::fromStdString(dir.str() + "/defaults.ini"); }
+
+bool waitUntil(const std::function<bool()> &done, int capMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > capMs) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A remote page whose cameras come back only when the test says so.
+class SlowHandBackPage : public PlaceholderOnlinePlayBackPage {
+public:
+    void startAllDevicesLiveShow() override { ++handBacks; }
+    int handBacks = 0;
+};
+
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults = std::make_unique<wz::UserDefaults>(iniIn(dir));
+        PageNavigation::Hooks hooks;
+        hooks.switchPage = [this](ShellPage *, ShellPage *to) { switches.push_back(to); };
+        hooks.prensentToWindowForUserLogin = [this] { ++logins; };
+        hooks.addAllDeivcesCanBeSearched = [this] { actions.push_back(kNavOneKeyAdd); };
+        hooks.prensentToWindowForUserLogout = [this] { actions.push_back(kNavLogout); };
+        hooks.prensentToWindowForQuitApp = [this] { actions.push_back(kNavQuit); };
+        hooks.addBlockingOverlay = [this](const QString &text) { overlay = text; };
+        hooks.deleteBlockingOverlay = [this] { overlay.clear(); };
+        hooks.setUserNameText = [this](const QString &text) { userName = text; };
+        nav = std::make_unique<PageNavigation>(
+            ShellPages{&live, &local, &online, &setting, &logs}, *defaults, std::move(hooks));
+        nav->setUpBottomTotalView();
+        PageNavigation::setHandBackSettleDelay(std::chrono::milliseconds(50));
+    }
+    void TearDown() override { PageNavigation::setHandBackSettleDelay(std::chrono::milliseconds(1500)); }
+
+    void logIn() { defaults->setBool(true, wz::keys::kUserHasLogined); }
+
+    wztest::TempDir dir;
+    std::unique_ptr<wz::UserDefaults> defaults;
+    PlaceholderLiveShowPage live;
+    PlaceholderLocalPlayBackPage local;
+    SlowHandBackPage online;
+    PlaceholderSettingPage setting;
+    PlaceholderDevLogsPage logs;
+    std::unique_ptr<PageNavigation> nav;
+    std::vector<ShellPage *> switches;
+    std::vector<int> actions;
+    int logins = 0;
+    QString overlay, userName;
+};
+
+TEST_F(Navigation, WithNobodyLoggedInPagesAskForTheLoginAndActionsRememberNothing) {
+    struct Case {
+        int tag;
+        int selectedAfter;
+        int loginsOpened;
+        ShellPage *remembered;
+        int action;  // 0: none
+    };
+    const Case cases[] = {
+        {kNavLiveShow, kNavLiveShow, 0, nullptr, 0},
+        {kNavOneKeyAdd, kNavLiveShow, 1, nullptr, 0},
+        {kNavLocalPlay, kNavLocalPlay, 1, &local, 0},
+        {kNavOnlinePlay, kNavOnlinePlay, 1, &online, 0},
+        {kNavSetting, kNavSetting, 1, &setting, 0},
+        {kNavLogout, kNavLiveShow, 1, nullptr, 0},
+        {kNavQuit, kNavLiveShow, 0, nullptr, kNavQuit},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        nav->userLoginCancelled();
+        logins = 0;
+        actions.clear();
+        nav->clickTheButton(c.tag);
+        EXPECT_EQ(nav->selectedTag(), c.selectedAfter);
+        EXPECT_EQ(logins, c.loginsOpened);
+        EXPECT_EQ(nav->ptesentToVC(), c.remembered);
+        EXPECT_EQ(actions.empty() ? 0 : actions.front(), c.action);
+        EXPECT_EQ(nav->currentVC(), &live);
+    }
+    EXPECT_TRUE(switches.empty());
+}
+
+TEST_F(Navigation, LoginOpensTheRememberedPageAndCancelPutsPreviewBack) {
+    nav->clickTheButton(kNavOnlinePlay);
+    logIn();
+    nav->userLoginSucceeded();
+    EXPECT_EQ(nav->currentVC(), &online);
+    EXPECT_EQ(nav->ptesentToVC(), nullptr);
+    EXPECT_EQ(nav->selectedTag(), kNavOnlinePlay);
+
+    defaults->setBool(false, wz::keys::kUserHasLogined);
+    nav->clickTheButton(kNavSetting);
+    nav->userLoginCancelled();
+    EXPECT_EQ(nav->selectedTag(), kNavLiveShow);
+    EXPECT_EQ(nav->ptesentToVC(), nullptr);
+    EXPECT_EQ(nav->currentVC(), &online);
+}
+
+TEST_F(Navigation, LoggedInButtonsShowTheirPagesOrRunTheirActions) {
+    logIn();
+    const std::pair<int, ShellPage *> pages[] = {
+        {kNavLocalPlay, &local}, {kNavSetting, &setting}, {kNavLiveShow, &live}, {kNavOnlinePlay, &online}};
+    for (auto [tag, page] : pages) {
+        nav->clickTheButton(tag);
+        EXPECT_EQ(nav->currentVC(), page) << tag;
+        EXPECT_EQ(nav->selectedTag(), tag);
+    }
+    // The page already shown: nothing switches, the button stays on.
+    const size_t before = switches.size();
+    nav->clickTheButton(kNavOnlinePlay);
+    EXPECT_EQ(switches.size(), before);
+    EXPECT_EQ(nav->selectedTag(), kNavOnlinePlay);
+
+    for (int tag : {kNavOneKeyAdd, kNavLogout, kNavQuit}) nav->clickTheButton(tag);
+    EXPECT_EQ(actions, (std::vector<int>{kNavOneKeyAdd, kNavLogout, kNavQuit}));
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(nav->selectedTag(), kNavOnlinePlay);
+}
+
+TEST_F(Navigation, LeavingRemotePlaybackWithStoppedCamerasWaitsBehindTheOverlay) {
+    logIn();
+    nav->clickTheButton(kNavOnlinePlay);
+    online.searchedArr = {QStringLiteral("VTRA-000001-ABCDE")};
+    nav->clickTheButton(kNavSetting);
+    // The selection moves at once; the page does not.
+    EXPECT_EQ(nav->selectedTag(), kNavSetting);
+    EXPECT_EQ(nav->currentVC(), &online);
+    EXPECT_EQ(online.handBacks, 1);
+    ASSERT_TRUE(waitUntil([&] { return !overlay.isEmpty(); }));
+    EXPECT_EQ(overlay, QStringLiteral("正在停止回放，请稍候……"));
+    EXPECT_FALSE(online.canRightMouseDown);
+
+    // The poll waits while the page still holds cameras.
+    QTest::qWait(300);
+    EXPECT_EQ(nav->currentVC(), &online);
+    EXPECT_TRUE(nav->isHandingBack());
+
+    online.searchedArr.clear();
+    ASSERT_TRUE(waitUntil([&] { return nav->currentVC() == &setting; }));
+    EXPECT_TRUE(overlay.isEmpty());
+    EXPECT_FALSE(nav->isHandingBack());
+}
+
+TEST_F(Navigation, LeavingRemotePlaybackWithNothingStoppedSwitchesAtOnce) {
+    logIn();
+    nav->clickTheButton(kNavOnlinePlay);
+    nav->clickTheButton(kNavLiveShow);
+    EXPECT_EQ(nav->currentVC(), &live);
+    EXPECT_EQ(online.handBacks, 0);
+    QTest::qWait(20);
+    EXPECT_TRUE(overlay.isEmpty());
+}
+
+TEST_F(Navigation, PageCallbacksReachTheTopBarAndTheDeviceTree) {
+    ASSERT_TRUE(live.loginInSuccessBlock);
+    live.loginInSuccessBlock(QStringLiteral("alice"));
+    EXPECT_EQ(userName, QStringLiteral("用户：alice"));
+
+    ASSERT_TRUE(setting.finalBlock);
+    setting.finalBlock();
+    EXPECT_EQ(live.treeReloads, 0);
+    setting.setIsNeedLiveShowRefrenshData(true);
+    setting.finalBlock();
+    EXPECT_EQ(live.treeReloads, 1);
+    EXPECT_FALSE(setting.isNeedLiveShowRefrenshData());
+}
+
+// The full-screen handshake with the window's operations recorded.
+class FullScreen : public ::testing::Test {
+protected:
+    FullScreen() {
+        MainWindowState::Hooks hooks;
+        hooks.toggleFullScreen = [this] {
+            ++toggles;
+            // The window answers a toggle with its state change.
+            if (state->isFullScreen()) state->windowWillExitFullScreen();
+            else state->windowWillEnterFullScreen();
+        };
+        hooks.miniaturize = [this] { ++miniaturizes; };
+        hooks.showChrome = [this](bool show) { chromeShown = show; };
+        hooks.setIsInMiniaturizeState = [this](bool v) { miniaturized = v; };
+        state = std::make_unique<MainWindowState>(ShellPages{&live, &local, &online, &setting, nullptr},
+                                                  [this] { return current; }, std::move(hooks));
+    }
+
+    PlaceholderLiveShowPage live;
+    PlaceholderLocalPlayBackPage local;
+    PlaceholderOnlinePlayBackPage online;
+    PlaceholderSettingPage setting;
+    ShellPage *current = &live;
+    std::unique_ptr<MainWindowState> state;
+    int toggles = 0, miniaturizes = 0;
+    bool chromeShown = true, miniaturized = false;
+};
+
+TEST_F(FullScreen, LiveViewRequestHidesTheChromeAndTheWindowAnswers) {
+    live.setIsFullScreenItemState(true);
+    live.setIsDealingFullScreenBlock(true);
+    state->liveShowRequestedFullScreen();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(state->isFullScreen());
+    EXPECT_FALSE(state->isFullScreenFromButton());
+    EXPECT_TRUE(live.isFullScreenFromItem);
+    EXPECT_FALSE(live.isDealingFullScreenBlock());
+    EXPECT_FALSE(chromeShown);
+    EXPECT_FALSE(live.sidePartsShown);
+
+    // Leaving on the page's request.
+    live.setIsFullScreenItemState(false);
+    state->liveShowRequestedFullScreen();
+    EXPECT_EQ(toggles, 2);
+    EXPECT_FALSE(state->isFullScreen());
+    EXPECT_TRUE(chromeShown);
+    EXPECT_TRUE(live.sidePartsShown);
+    EXPECT_FALSE(live.isFullScreenFromItem);
+}
+
+TEST_F(FullScreen, ZoomButtonFullScreenKeepsTheChromeAndSurvivesThePagesLeaveRequest) {
+    state->clickCustomZoomBtn();
+    EXPECT_TRUE(state->isFullScreenFromButton());
+    EXPECT_TRUE(chromeShown);
+    live.setIsFullScreenItemState(false);
+    state->liveShowRequestedFullScreen();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(state->isFullScreen());
+}
+
+TEST_F(FullScreen, OtherPagesKeepTheirChrome) {
+    for (ShellPage *page : {static_cast<ShellPage *>(&setting), static_cast<ShellPage *>(&online)}) {
+        current = page;
+        state->showOrHideLiveShowViewFullScreenIsShow(false);
+        EXPECT_TRUE(chromeShown);
+    }
+}
+
+TEST_F(FullScreen, LocalPageRequestTogglesAfterItsStep) {
+    current = &local;
+    local.setIsFullScreenItemState(true);
+    local.setIsDealingFullScreenBlock(true);
+    state->localPlayRequestedFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return toggles == 1; }));
+    EXPECT_FALSE(chromeShown);
+    EXPECT_FALSE(local.sidePartsShown);
+    EXPECT_FALSE(local.isDealingFullScreenBlock());
+    EXPECT_TRUE(local.isFullScreenItemState());
+}
+
+TEST_F(FullScreen, MiniaturisingFromFullScreenLeavesFirstAndComesBack) {
+    current = &local;
+    state->clickCustomZoomBtn();
+    ASSERT_TRUE(state->isFullScreen());
+    state->clickCustomMiniaturizeBtn();
+    EXPECT_FALSE(state->isFullScreen());
+    EXPECT_TRUE(state->needBecomeFullScreenWhenLeaveMiniaturize());
+    EXPECT_EQ(miniaturizes, 0);
+    ASSERT_TRUE(waitUntil([&] { return miniaturizes == 1; }));
+
+    state->windowWillMiniaturize();
+    EXPECT_TRUE(miniaturized);
+    EXPECT_TRUE(local.paused);
+    state->windowDidDeminiaturize();
+    EXPECT_FALSE(miniaturized);
+    EXPECT_FALSE(local.paused);
+    EXPECT_TRUE(state->isFullScreen());
+    EXPECT_FALSE(state->needBecomeFullScreenWhenLeaveMiniaturize());
+
+    // Not in full screen: at once.
+    state->clickCustomZoomBtn();
+    state->clickCustomMiniaturizeBtn();
+    EXPECT_EQ(miniaturizes, 2);
+}
+
+TEST(MainWindowFrames, SizesFromTheVisibleFrame) {
+    const QSizeF visible(1920, 1080);
+    EXPECT_EQ(wz::mainwindow::workingFrame(visible), QRectF(48, 27, 1824, 1026));
+    EXPECT_EQ(wz::mainwindow::splashFrame(visible), QRectF(640, 348, 640, 384));
+    EXPECT_EQ(wz::mainwindow::maximumWorkingSize(visible), QSizeF(2020, 1180));
+    EXPECT_NEAR(wz::topbar::navigationButtonFrame(6).x(), 635.0, 1e-4);
+    EXPECT_EQ(wz::topbar::normalImageName(5), QStringLiteral("oneline_7"));
+    EXPECT_EQ(wz::topbar::selectedImageName(5), QStringLiteral("oneline_down_7"));
+    EXPECT_EQ(wz::topbar::selectedImageName(4), QStringLiteral("oneline_select_5"));
+}
+
+// The delegate, with the SDK start and the cameras replaced.
+struct FakeCamera {
+    int state = 0;
+    bool manualClose = false;
+    int disconnects = 0;
+    int getConnectState() const { return state; }
+    void setManualCloseLiveShow(bool v) { manualClose = v; }
+    void disconnect_session() { ++disconnects; }
+};
+
+TEST(AppDelegateTest, VolumeRulesOfTheApplicationsOutput) {
+    GetAndSetSystemVoice::setSystemVolumeValue(0.5f);
+    struct Case {
+        float set;
+        float volumeAfter;
+        bool mutedAfter;
+    };
+    const Case cases[] = {
+        {0.0009f, 0.5f, true}, {0.001f, 0.001f, false}, {-0.1f, 0.001f, false}, {1.5f, 0.001f, false}, {1.0f, 1.0f, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        GetAndSetSystemVoice::setSystemVolumeValue(c.set);
+        EXPECT_FLOAT_EQ(GetAndSetSystemVoice::getSystemVolume(), c.volumeAfter);
+        EXPECT_EQ(GetAndSetSystemVoice::isMuted(), c.mutedAfter);
+    }
+}
+
+TEST(AppDelegateTest, LaunchAndShutdownSteps) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    GetAndSetSystemVoice::setSystemVolumeValue(0.75f);
+    AppDelegate delegate(defaults);
+    int sdkStarts = 0;
+    delegate.setSdkStarter([&](AppDelegate &) { ++sdkStarts; });
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(sdkStarts, 1);
+    EXPECT_FLOAT_EQ(defaults.floatForKey(wz::keys::kSystemVoiceNumber), 0.75f);
+
+    // One camera logged in, one connecting, in the data store's kind of set.
+    using Set = QMRLockItemMutableSet<std::shared_ptr<FakeCamera>>;
+    Set set;
+    auto loggedIn = std::make_shared<FakeCamera>(FakeCamera{4});
+    auto connecting = std::make_shared<FakeCamera>(FakeCamera{1});
+    set.addObjectForItemArrayObject(loggedIn);
+    set.addObjectForItemArrayObject(connecting);
+    delegate.setCamerasToConnect(std::make_shared<CameraSetShutdownList<Set, FakeCamera>>(set));
+    std::chrono::milliseconds joinedWith{0};
+    delegate.setWorkerJoinHook([&](std::chrono::milliseconds t) {
+        joinedWith = t;
+        return true;
+    });
+
+    defaults.setBool(true, wz::keys::kUserHasLogined);
+    GetAndSetSystemVoice::setSystemVolumeValue(0.2f);
+    delegate.applicationWillTerminate();
+    EXPECT_FLOAT_EQ(GetAndSetSystemVoice::getSystemVolume(), 0.75f);
+    EXPECT_FALSE(defaults.boolForKey(wz::keys::kUserHasLogined));
+    EXPECT_TRUE(loggedIn->manualClose);
+    EXPECT_EQ(loggedIn->disconnects, 1);
+    EXPECT_FALSE(connecting->manualClose);
+    EXPECT_EQ(connecting->disconnects, 0);
+    EXPECT_EQ(joinedWith, AppDelegate::workerJoinTimeout());
+    // What the next start reads back from the file.
+    EXPECT_FALSE(wz::UserDefaults(iniIn(dir)).boolForKey(wz::keys::kUserHasLogined));
+}
+
+TEST(AppDelegateTest, ActivityNotificationsReachTheMainWindowsState) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    AppDelegate delegate(defaults);
+    ViewController vc(defaults);
+    vc.viewWillAppear();
+    int occlusions = 0;
+    const auto token = wz::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("DidChangeOcclusionState"), [&](const wz::Notification &) { ++occlusions; });
+    auto &general = GeneralSetsSingleClass::shareGeneralSetsSingleClass();
+    delegate.applicationWillResignActive();
+    EXPECT_FALSE(general.isInTheFrontGround());
+    delegate.applicationWillBecomeActive();
+    EXPECT_TRUE(general.isInTheFrontGround());
+    delegate.applicationDidChangeOcclusionState();
+    EXPECT_EQ(occlusions, 1);
+    wz::NotificationCenter::defaultCenter().removeObserver(token);
+
+    vc.viewWillDisappear();
+    delegate.applicationWillResignActive();
+    EXPECT_TRUE(general.isInTheFrontGround());
+}
+
+// The real window on the display.
+TEST(MainWindowTest, SplashThenWorkingSizeWithAMinimum) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    defaults.setBool(true, wz::keys::kUserHasLogined);
+    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(300));
+    MainWindow window(defaults);
+    EXPECT_FALSE(defaults.boolForKey(wz::keys::kUserHasLogined));
+    window.show();
+    const QSizeF visible = window.visibleSize();
+    const QSizeF splash = wz::mainwindow::splashSize(visible);
+    EXPECT_EQ(window.size(), QSize(qRound(splash.width()), qRound(splash.height())));
+    ViewController *vc = window.viewController();
+    EXPECT_TRUE(vc->isShowingLaunchImg());
+    EXPECT_EQ(vc->details_Label()->text(), QStringLiteral("数据正在加载，请稍后…"));
+
+    // The first tick has already replaced "time".
+    static const QRegularExpression clock(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(clock.match(vc->topV()->time_TextV()->text()).hasMatch()) << vc->topV()->time_TextV()->text().toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
+    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+    EXPECT_FALSE(vc->isShowingLaunchImg());
+    const auto *live = static_cast<PlaceholderLiveShowPage *>(vc->pages().liveShowVC);
+    EXPECT_TRUE(live->isNotInAppLaunchState);
+    const QSizeF working = wz::mainwindow::workingSize(visible);
+    EXPECT_EQ(window.width(), qMax(1200, qRound(working.width())));
+    EXPECT_EQ(window.height(), qMax(800, qRound(working.height())));
+
+    window.resize(1000, 600);
+    EXPECT_GE(window.width(), 1200);
+    EXPECT_GE(window.height(), 800);
+
+    // Page buttons and the top bar stay in step.
+    vc->topV()->button(kNavSetting)->click();
+    EXPECT_TRUE(vc->topV()->button(kNavSetting)->isChecked());
+    EXPECT_FALSE(vc->topV()->button(kNavLiveShow)->isChecked());
+    vc->navigation().userLoginCancelled();
+    EXPECT_TRUE(vc->topV()->button(kNavLiveShow)->isChecked());
+    EXPECT_FALSE(vc->topV()->button(kNavSetting)->isChecked());
+    vc->topV()->button(kNavOneKeyAdd)->click();
+    EXPECT_FALSE(vc->topV()->button(kNavOneKeyAdd)->isChecked());
+}
+
+}  // namespace
