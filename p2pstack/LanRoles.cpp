@@ -110,7 +110,8 @@ void superDev_thread(Stack &st, std::shared_ptr<SuperThreadState> state) {
             std::lock_guard<std::mutex> g(st.superNode.mutex);
             handle = st.superNode.handle;
         }
-        if (handle < 0 || handle >= int(st.slots.size())) {
+        // A de-initialising stack is about to free its slots.
+        if (handle < 0 || !st.initialised.load() || handle >= int(st.slots.size())) {
             WZ_LOGA("superNode thread break!!!!!\n\n");
             break;
         }
