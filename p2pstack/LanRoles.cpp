@@ -85,6 +85,15 @@ bool waitReadable(int fd, int ms) {
 
 int64_t elapsedMs(const timeval &start) { return WZ_TimeDiffMs(WZ_TimeNow(), start); }
 
+// The common start of both searches: the arguments, then a socket on any
+// port. The socket, or -5 / -18.
+int openSearch(const void *entries, int maxEntries, int timeLimitMs) {
+    if (!entries || maxEntries <= 0 || timeLimitMs > LAN_SEARCH_MAX_MS) return -5;
+    int port = 0;
+    int fd = Udp_ScktOpen(&port);
+    return fd < 0 ? -18 : fd;
+}
+
 // Per stack: whether its super-node thread runs, so that at most one steps
 // the session and a close can wait for it to end.
 struct SuperThreadState {
@@ -153,10 +162,8 @@ void closeOrBreak(Stack &st, int handle, int status, bool log) {
 
 int P2P_NodesLanSearch(LanSearchEntry *entries, int maxEntries, int timeLimitMs) {
     WZ_LOGV("start ------search\n");
-    if (!entries || maxEntries <= 0 || timeLimitMs > LAN_SEARCH_MAX_MS) return -5;
-    int port = 0;
-    int fd = Udp_ScktOpen(&port);
-    if (fd < 0) return -18;
+    int fd = openSearch(entries, maxEntries, timeLimitMs);
+    if (fd < 0) return fd;
     Send_Pkt_LanSearch(fd);
     timeval start = WZ_TimeNow();
     int count = 0, retries = 0;
@@ -184,10 +191,8 @@ int P2P_NodesLanSearch(LanSearchEntry *entries, int maxEntries, int timeLimitMs)
 
 int P2P_NodesLanSearchExt(LanSearchExtEntry *entries, int maxEntries, int timeLimitMs) {
     WZ_LOGV("start ------search_ext\n");
-    if (!entries || maxEntries <= 0 || timeLimitMs > LAN_SEARCH_MAX_MS) return -5;
-    int port = 0;
-    int fd = Udp_ScktOpen(&port);
-    if (fd < 0) return -18;
+    int fd = openSearch(entries, maxEntries, timeLimitMs);
+    if (fd < 0) return fd;
     Send_Pkt_LanSearchExt(fd);
     Send_Pkt_LanSearch(fd);
     timeval start = WZ_TimeNow();

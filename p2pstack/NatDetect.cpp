@@ -134,25 +134,16 @@ int NetworkDetect(NetInfo *out, int localPort, int count, const sockaddr_in *ser
     }
     bool v6 = mode == 1;
     int port = localPort;
-    int fd;
-    int sent;
-    if (!v6) {
-        WZ_LOGA("IOS_Server_NOT_SUPPORT_IPV6!!!!\n\n");
-        fd = Udp_ScktOpen(&port);
-        if (fd < 0) {
-            WZ_LOGV("sckfd cant be gotten!!!!\n\n");
-            return -18;
-        }
-        sent = Send_Pkt_Hello(fd, servers, count);
-    } else {
+    if (v6)
         WZ_LOGA("IOS_Server_IN_IPV6_MODE!!!!\n\n");
-        fd = Udp_ScktOpen_IPv6(&port);
-        if (fd < 0) {
-            WZ_LOGV("sckfd cant be gotten!!!!\n\n");
-            return -18;
-        }
-        sent = Send_Pkt_HelloExt(fd, servers6, count);
+    else
+        WZ_LOGA("IOS_Server_NOT_SUPPORT_IPV6!!!!\n\n");
+    int fd = v6 ? Udp_ScktOpen_IPv6(&port) : Udp_ScktOpen(&port);
+    if (fd < 0) {
+        WZ_LOGV("sckfd cant be gotten!!!!\n\n");
+        return -18;
     }
+    int sent = v6 ? Send_Pkt_HelloExt(fd, servers6, count) : Send_Pkt_Hello(fd, servers, count);
     if (sent >= PKT_HEADER_SIZE) {
         out->bFlagInternet = 1;
         WZ_LOGV("Send_Pkt_Hello success ,enable internet!!!!\n\n");
