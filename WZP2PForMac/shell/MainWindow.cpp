@@ -96,7 +96,7 @@ void MainWindow::changeEvent(QEvent *e) {
     // of it first, which is the same thing on one thread.
     const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent *>(e)->oldState();
     const Qt::WindowStates newState = windowState();
-    MainWindowState &state = vc_->windowState();
+    MainWindowState &state = vc_->mainWindowState();
     if (!(oldState & Qt::WindowFullScreen) && (newState & Qt::WindowFullScreen)) state.windowWillEnterFullScreen();
     if ((oldState & Qt::WindowFullScreen) && !(newState & Qt::WindowFullScreen)) state.windowWillExitFullScreen();
     if (!(oldState & Qt::WindowMinimized) && (newState & Qt::WindowMinimized)) state.windowWillMiniaturize();

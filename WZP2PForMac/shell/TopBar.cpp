@@ -5,6 +5,7 @@
 #include "WZP2PForMac/shell/images/ShellArt.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
@@ -183,7 +184,12 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent) {
     setPalette(pal);
 
     caption_ = new QLabel(QStringLiteral("IP CAMERA"), this);
-    caption_->setFont(wz::shell::systemFont(30, true));
+    // 30 points bold, smaller where the font at hand is wider than the frame.
+    QFont captionFont = wz::shell::systemFont(30, true);
+    while (captionFont.pixelSize() > 12 &&
+           QFontMetrics(captionFont).horizontalAdvance(caption_->text()) > captionFrame().width() - 4)
+        captionFont.setPixelSize(captionFont.pixelSize() - 1);
+    caption_->setFont(captionFont);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 

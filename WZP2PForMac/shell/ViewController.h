@@ -40,7 +40,7 @@ public:
     std::function<void()> oneKeyAddAction;
 
     PageNavigation &navigation() { return *navigation_; }
-    MainWindowState &windowState() { return *windowState_; }
+    MainWindowState &mainWindowState() { return *windowState_; }
     TopBar *topV() const { return topV_; }
     QWidget *pageArea() const { return bottomTotalV_; }
     QPushButton *customCloseBtn() const { return closeBtn_; }

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -449,6 +450,13 @@ TEST(MainWindowTest, SplashThenWorkingSizeWithAMinimum) {
     EXPECT_FALSE(vc->topV()->button(kNavSetting)->isChecked());
     vc->topV()->button(kNavOneKeyAdd)->click();
     EXPECT_FALSE(vc->topV()->button(kNavOneKeyAdd)->isChecked());
+
+    // The own close button asks first; the window stays.
+    int quitAsked = 0;
+    vc->quitAppPresenter = [&] { ++quitAsked; };
+    vc->customCloseBtn()->click();
+    EXPECT_EQ(quitAsked, 1);
+    EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace
