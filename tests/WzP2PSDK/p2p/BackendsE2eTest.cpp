@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzGnP2P.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
@@ -224,6 +225,20 @@ TEST_P(BackendE2e, BreakingOneUidEndsOnlyItsConnect)
 
     EXPECT_EQ(WZ_P2P_SessionOpenBreak(backend, "wzhang-000001-abcdef"), 0);
     EXPECT_EQ(hanging.get(), ERROR_PPPP_INVALID_SESSION_HANDLE);
+}
+
+// The built-in start-up strings of both transports are ones their stacks
+// accept, so the SDK comes up without a deployment file.
+TEST(StartUp, BothTransportsAcceptTheBuiltInServerStrings)
+{
+    WZ_P2P_SetBackend(P2P_BACKEND_PPCS, std::make_shared<WzGnP2P>());
+    WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
+    for (int backend : {P2P_BACKEND_PPCS, P2P_BACKEND_OWN}) {
+        const std::string s = Directory_DefaultServerString(backend);
+        EXPECT_EQ(WZ_P2P_Init(backend, s.c_str()), 0) << backend;
+        EXPECT_EQ(WZ_P2P_DeInit(backend), 0);
+        WZ_P2P_SetBackend(backend, nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BackendE2e, ::testing::Values(P2P_BACKEND_PPCS, P2P_BACKEND_OWN),

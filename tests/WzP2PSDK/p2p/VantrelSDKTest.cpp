@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QThread>
 
 #include <atomic>
@@ -220,20 +221,22 @@ TEST(FacadeOps, VersionSelfTestAndLoggerSwitch)
 
 TEST(FacadeOps, TextCipherRoundTripAndCapacity)
 {
-    const char plain[] = "camera-password";
-    const int len = int(std::strlen(plain));
-    char buf[64] = {};
-    std::memcpy(buf, plain, size_t(len));
-    char tooSmall[8];
-    std::memcpy(tooSmall, plain, sizeof tooSmall);
-    EXPECT_EQ(VantrelSDK::WZ_P2P_Encrypt(tooSmall, 8, 8), -1);  // needs 12
-    EXPECT_EQ(std::memcmp(tooSmall, plain, sizeof tooSmall), 0);
+    const std::string plain = "camera-password:0123456789/abcdefghijklmnopqrstu";  // 48 bytes, three blocks
+    ASSERT_EQ(plain.size(), 48u);
+    char tooSmall[60] = {};
+    std::memcpy(tooSmall, plain.data(), plain.size());
+    EXPECT_EQ(VantrelSDK::WZ_P2P_Encrypt(tooSmall, 48, int(sizeof tooSmall)), -1);  // needs 64
+    EXPECT_EQ(std::string(tooSmall, 48), plain);
 
-    const int textLen = VantrelSDK::WZ_P2P_Encrypt(buf, len, int(sizeof buf));
-    ASSERT_GT(textLen, 0);
-    EXPECT_EQ(std::string(buf, size_t(textLen)).find("camera"), std::string::npos);
-    EXPECT_EQ(VantrelSDK::WZ_P2P_Decrypt(buf, textLen), len);
-    EXPECT_EQ(std::string(buf, size_t(len)), plain);
+    char buf[128] = {};
+    std::memcpy(buf, plain.data(), plain.size());
+    ASSERT_EQ(VantrelSDK::WZ_P2P_Encrypt(buf, 48, int(sizeof buf)), 64);
+    // Qt's decoder reads the text back into 48 bytes that are not the plain ones
+    const QByteArray cipher = QByteArray::fromBase64(QByteArray(buf, 64), QByteArray::AbortOnBase64DecodingErrors);
+    ASSERT_EQ(cipher.size(), 48);
+    EXPECT_NE(cipher.left(16).toStdString(), plain.substr(0, 16));
+    EXPECT_EQ(VantrelSDK::WZ_P2P_Decrypt(buf, 64), 48);
+    EXPECT_EQ(std::string(buf, 48), plain);
 }
 
 }  // namespace
