@@ -1,0 +1,89 @@
+#pragma once
+// What one simulated camera knows and can be asked for: its identity, login,
+// media and capabilities (fixed at start), and the settings that the command
+// protocol reads and changes (guarded, since every served session of the
+// camera shares them). The settings use the client's own payload records, so
+// a set of a record followed by a get answers the same bytes.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "WzP2PSDK/control/RecordsDevice.h"
+#include "WzP2PSDK/control/RecordsTime.h"
+#include "WzP2PSDK/control/RecordsWifi.h"
+
+namespace camsim {
+
+struct CameraConfig {
+    std::string uid;
+    std::string user = "admin";
+    std::string password;
+    std::string serverString;  // the P2P servers the camera logs in to
+    bool lanOnly = false;      // reachable on the LAN only (no server login)
+
+    // Live media: an Annex-B file split into access units, sent in a loop.
+    int videoType = 4;  // 4 H.264, 5 H.265
+    std::string videoFile;
+    int width = 320;
+    int height = 240;
+    int fps = 10;
+    // Bytes of G.711 A-law per audio frame: 800 (five 20 ms blocks) on our
+    // own stack, 160 on the PPCS kit's.
+    int audioFrameBytes = 800;
+
+    // Login and first queries.
+    bool newerLogin = true;     // knows the newer encrypted login
+    std::string answeredUid;    // answered to the UID check; empty: its own UID
+    uint32_t fishMode = 0;
+    bool videoParamExt = true;  // answers the extended video-parameter query
+    // Codes whose capability bit is set; empty: DefaultCapabilities().
+    std::vector<uint32_t> capabilities;
+};
+
+// The commands a plain camera of ours supports.
+std::vector<uint32_t> DefaultCapabilities();
+
+// The 256-byte capability bitmap for these codes (positions of the session's
+// command table; codes it does not hold are skipped).
+std::vector<uint8_t> CapabilityBitmap(const std::vector<uint32_t> &codes);
+
+// A reply to one command: its result (0 accepted, negative refused), payload
+// and whether the camera drops the session after sending it.
+struct CommandReply {
+    int32_t result = 0;
+    std::vector<uint8_t> payload;
+    bool dropSession = false;
+};
+
+class CameraState {
+public:
+    explicit CameraState(CameraConfig config);
+
+    const CameraConfig &config() const { return config_; }
+    // The login currently in force (a password change replaces it).
+    std::string user() const;
+    std::string password() const;
+
+    // Answers a settings or query command; false for a code this camera does
+    // not serve from its state (the caller answers those).
+    bool handle(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
+
+private:
+    bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
+
+    const CameraConfig config_;
+    mutable std::mutex lock_;
+    std::string user_;
+    std::string password_;
+    DeviceInfoRecord deviceInfo_;
+    NetParam net_;
+    WifiParam wifi_;
+    WifiList scan_;
+    TimeParam time_;
+    TimeNTPInfo ntp_;
+    TimeZone zone_;
+    newTimeZone newZone_;
+};
+
+}  // namespace camsim

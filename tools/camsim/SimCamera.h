@@ -1,0 +1,68 @@
+#pragma once
+// A simulated camera: a SimDevice whose sessions speak the camera command
+// protocol. Commands and replies travel on channel 0; the camera accepts the
+// plain and both encrypted logins, answers the first queries and the settings
+// commands from its CameraState, and streams its video file and a G.711 tone
+// on channel 2 while live view runs. Every command before an accepted login
+// is refused.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The stack's headers come before any Qt header: Qt defines "slots" as a macro.
+#include "tools/camsim/SimDevice.h"
+// clang-format off
+#include "WzP2PSDK/data/AnnexB.h"
+#include "tools/camsim/CameraState.h"
+// clang-format on
+
+namespace camsim {
+
+class SimCamera {
+public:
+    explicit SimCamera(CameraConfig config);
+    ~SimCamera();
+    SimCamera(const SimCamera &) = delete;
+    SimCamera &operator=(const SimCamera &) = delete;
+
+    // Loads the video file and starts the device. 0; -1 when the video file
+    // cannot be read or holds no picture; else the stack's result.
+    int start();
+    void stop();
+
+    CameraState &state() { return state_; }
+    const CameraConfig &config() const { return state_.config(); }
+    SimDevice *device() { return device_.get(); }
+
+    // Logins accepted and refused so far (all sessions).
+    int loginsAccepted() const { return accepted_; }
+    int loginsRefused() const { return refused_; }
+
+    // The access units the camera streams, in order, and whether each is a
+    // key frame.
+    struct Unit {
+        std::vector<uint8_t> bytes;
+        bool key = false;
+    };
+    const std::vector<Unit> &units() const { return units_; }
+    // One audio frame's bytes (G.711 A-law) at position `index` of the tone.
+    std::vector<uint8_t> audioFrame(uint64_t index) const;
+
+private:
+    friend class CameraSession;
+    void serve(Stack &st, int handle, const std::atomic<bool> &running);
+
+    CameraState state_;
+    std::vector<Unit> units_;
+    std::vector<uint8_t> tone_;
+    std::unique_ptr<SimDevice> device_;
+    std::atomic<int> accepted_{0};
+    std::atomic<int> refused_{0};
+};
+
+// Reads a video file into the access units a camera sends. 0, or -1.
+int LoadVideoUnits(const std::string &path, int videoType, std::vector<SimCamera::Unit> *units);
+
+}  // namespace camsim
