@@ -161,10 +161,21 @@ int WzGetUid::WriteUid2UserDef(std::string text)
     if (!records)
         return -1;
     std::lock_guard<std::recursive_mutex> lock(directoryLock());
+    QVariantMap user = Read4UserDef().value_or(QVariantMap());
+    // The list arrives over plain, unauthenticated TCP: it may add prefixes the
+    // directory lacks, but never replaces a stored entry, so it can neither
+    // move a camera to other servers nor turn an encrypted login into a plain one.
+    const QVariantMap stored = user;
+    bool added = false;
     for (const UidListRecord &r : *records) {
-        QVariantMap user = Read4UserDef().value_or(QVariantMap());
-        doWrite2Def(QString::fromStdString(r.prefix), QString::fromStdString(r.serverString),
-                    QString::fromStdString(r.push), r.transport, QString::fromStdString(r.push2), r.loginKind, user);
+        const QString prefix = QString::fromStdString(r.prefix);
+        if (stored.contains(prefix))
+            continue;
+        doWrite2Def(prefix, QString::fromStdString(r.serverString), QString::fromStdString(r.push), r.transport,
+                    QString::fromStdString(r.push2), r.loginKind, user);
+        added = true;
+    }
+    if (added) {
         defaults_->setObject(user, kUserKey);
         defaults_->synchronize();
     }

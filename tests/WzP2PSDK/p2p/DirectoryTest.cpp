@@ -239,18 +239,17 @@ TEST(UidListParse, LineStructure)
     EXPECT_EQ(r->back().index, 56);
 }
 
-TEST_F(Directory, DownloadedListReplacesEntriesWholeAndLaterLinesWin)
+TEST_F(Directory, DownloadedListOnlyAddsNewPrefixesAndLaterLinesWin)
 {
     uid.SeedAtStart();
     const QVariantMap before = entry("WZPA");
-    UidListRecord same = record("WZPA", before.value("p2p").toString().toStdString(),
-                                before.value("push").toString().toStdString(),
-                                before.value("push2").toString().toStdString(), 1, 1);
-    std::string list = UidList_FormatLine(same) + UidList_FormatLine(record("NEWA")) +
+    // A list that would move a stored prefix to other servers with a plain login.
+    UidListRecord hijack = record("WZPA", "ZYXWVUTSRQPONMLKJIHG", "127.0.0.77", "127.0.0.78", 1, 0);
+    std::string list = UidList_FormatLine(hijack) + UidList_FormatLine(record("NEWA")) +
                        UidList_FormatLine(record("NEWA", "ABCDEFGHIJKLMNOPQRST"));
     ASSERT_EQ(uid.WriteUid2UserDef(list), 1);
     reopen();
-    EXPECT_EQ(entry("WZPA").value("pwd").toString(), "1");
+    EXPECT_EQ(entry("WZPA"), before);
     EXPECT_EQ(entry("NEWA").value("p2p").toString(), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(entry("NEWA").value("push2").toString(), "127.0.0.9");
     std::optional<UserDefEntry> found = uid.Find4UserDef("NEWA");
