@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<long long> g_settleMs{1500};
+std::atomic<long long> g_handBackTimeoutMs{15000};
 
 // The readiness poll's period: the single-precision value of 0.1 s.
 constexpr std::chrono::milliseconds kPollInterval{100};
@@ -20,6 +21,10 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 std::chrono::milliseconds PageNavigation::handBackSettleDelay() { return std::chrono::milliseconds(g_settleMs.load()); }
 
 void PageNavigation::setHandBackSettleDelay(std::chrono::milliseconds delay) { g_settleMs = delay.count(); }
+
+std::chrono::milliseconds PageNavigation::handBackTimeout() { return std::chrono::milliseconds(g_handBackTimeoutMs.load()); }
+
+void PageNavigation::setHandBackTimeout(std::chrono::milliseconds timeout) { g_handBackTimeoutMs = timeout.count(); }
 
 PageNavigation::PageNavigation(ShellPages pages, wz::UserDefaults &defaults, Hooks hooks, QObject *parent)
     : QObject(parent), pages_(pages), defaults_(defaults), hooks_(std::move(hooks)) {}
@@ -184,6 +189,7 @@ void PageNavigation::checkIfIsOnlineVCandChosePrensentToVC(ShellPage *page) {
 
 void PageNavigation::setUpCouldPrensentOnlinePlayBackTimer() {
     if (couldPrensentOnlinePlayBackTimer_) return;
+    handBackStarted_ = std::chrono::steady_clock::now();
     QPointer<PageNavigation> weak(this);
     couldPrensentOnlinePlayBackTimer_ = wz::RunLoopTimer::scheduled(kPollInterval, true, [weak](wz::RunLoopTimer &) {
         if (weak) weak->repeatCouldPrensentOnlinePlayBack();
@@ -192,7 +198,9 @@ void PageNavigation::setUpCouldPrensentOnlinePlayBackTimer() {
 }
 
 void PageNavigation::repeatCouldPrensentOnlinePlayBack() {
-    if (pages_.onlinePlayVC && !pages_.onlinePlayVC->searchedArrIsEmpty()) return;
+    // A page that never gives its cameras back must not hold the window on it.
+    const bool timedOut = std::chrono::steady_clock::now() - handBackStarted_ >= handBackTimeout();
+    if (pages_.onlinePlayVC && !pages_.onlinePlayVC->searchedArrIsEmpty() && !timedOut) return;
     QPointer<PageNavigation> weak(this);
     wz::dispatchMain([weak] {
         wz::dispatchMainAfter(handBackSettleDelay(), [weak] {

@@ -131,6 +131,9 @@ public:
     void prensentToSettingVC();
     void prensentToDevLogsVC();
     void checkIfIsOnlineVCandChosePrensentToVC(ShellPage *page);
+    // The live view at once, without the remote page's hand-back (quitting).
+    void switchStraightToLiveView() { switchTo(pages_.liveShowVC); }
+    bool isLiveViewCurrent() const { return currentVC_ == pages_.liveShowVC; }
 
     // The login window's outcome: open the remembered page, or, when the
     // login was cancelled, put "预览" back on and forget it.
@@ -148,6 +151,10 @@ public:
     // How long the overlay stays after the remote page gave its cameras back.
     static std::chrono::milliseconds handBackSettleDelay();
     static void setHandBackSettleDelay(std::chrono::milliseconds delay);
+    // How long the poll waits for the remote page to give its cameras back
+    // before the switch goes ahead anyway (15 s).
+    static std::chrono::milliseconds handBackTimeout();
+    static void setHandBackTimeout(std::chrono::milliseconds timeout);
 
 signals:
     void selectedTagChanged(int tag);
@@ -168,4 +175,5 @@ private:
     ShellPage *needPresentToVC_ = nullptr;
     int selectedTag_ = kNavLiveShow;
     std::shared_ptr<wz::RunLoopTimer> couldPrensentOnlinePlayBackTimer_;
+    std::chrono::steady_clock::time_point handBackStarted_;
 };

@@ -188,6 +188,29 @@ TEST_F(Navigation, LeavingRemotePlaybackWithNothingStoppedSwitchesAtOnce) {
     EXPECT_TRUE(overlay.isEmpty());
 }
 
+TEST_F(Navigation, AHandBackThatNeverEndsGivesUpAfterItsTimeOut) {
+    logIn();
+    PageNavigation::setHandBackTimeout(std::chrono::milliseconds(200));
+    nav->clickTheButton(kNavOnlinePlay);
+    online.searchedArr = {QStringLiteral("VTRA-000001-ABCDE")};
+    nav->clickTheButton(kNavLocalPlay);
+    const bool switched = waitUntil([&] { return nav->currentVC() == &local; });
+    PageNavigation::setHandBackTimeout(std::chrono::seconds(15));
+    ASSERT_TRUE(switched);
+    EXPECT_TRUE(overlay.isEmpty());
+    EXPECT_FALSE(nav->isHandingBack());
+}
+
+TEST_F(Navigation, QuittingGoesStraightToTheLiveViewWithoutTheHandBack) {
+    logIn();
+    nav->clickTheButton(kNavOnlinePlay);
+    online.searchedArr = {QStringLiteral("VTRA-000001-ABCDE")};
+    nav->switchStraightToLiveView();
+    EXPECT_TRUE(nav->isLiveViewCurrent());
+    EXPECT_EQ(online.handBacks, 0);
+    EXPECT_FALSE(nav->isHandingBack());
+}
+
 TEST_F(Navigation, PageCallbacksReachTheTopBarAndTheDeviceTree) {
     ASSERT_TRUE(live.loginInSuccessBlock);
     live.loginInSuccessBlock(QStringLiteral("alice"));
