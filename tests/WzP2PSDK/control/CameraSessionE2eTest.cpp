@@ -19,6 +19,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
 // clang-format on
 
 using namespace camsim;
@@ -26,17 +27,6 @@ using namespace camsim;
 namespace {
 
 constexpr const char *kUid = "WZSIM-100200-ABCDE";
-
-bool waitFor(const std::function<bool()> &done, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class States : public CameraIOSessionProtocol {
 public:

@@ -23,20 +23,9 @@
 #include "base/ByteStream.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/FakeCameraBackend.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
 
 namespace {
-
-// Bounded wait for something the camera's threads do; never a timing check.
-bool waitFor(const std::function<bool()> &done, int seconds = 15)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 struct Reply {
     int type, size, status;

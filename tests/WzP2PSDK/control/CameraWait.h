@@ -1,0 +1,16 @@
+#pragma once
+// Bounded wait for something a camera's threads do; never a timing check.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+inline bool waitFor(const std::function<bool()> &done, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
