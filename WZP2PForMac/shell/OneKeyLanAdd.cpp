@@ -42,17 +42,21 @@ OneKeyLanAdd::OneKeyLanAdd(QWidget *window, DataBase *store, wz::UserDefaults &d
                                  wz::dispatchMainAfter(delay, std::move(task));
                              })),
       receiver_(std::make_shared<SearchResultBlockReceiver>()) {
-    // The handler reaches the controller only while it lives.
-    std::weak_ptr<bool> alive = alive_;
+    results_->store = store;
+    results_->cameraPassword = cameraPassword();
+    std::shared_ptr<Results> results = results_;
     receiver_->setRecSearchResultBlock(
-        [this, alive](const char *uid, const char *ip, int port, const char *name, const char *version) {
-            if (alive.lock()) receiveSearchResult(uid, ip, port, name, version);
+        [results](const char *uid, const char *ip, int port, const char *name, const char *version) {
+            handleResult(*results, SearchDeviceItem::initWithUid(uid, ip, port, name, version));
         });
 }
 
 OneKeyLanAdd::~OneKeyLanAdd() {
     receiver_->setRecSearchResultBlock({});
-    if (wzSearch_ && running_) wzSearch_->stop();
+    if (wzSearch_) {
+        wzSearch_->stop();
+        wzSearch_->setDelegate({});
+    }
     alive_.reset();
 }
 
@@ -77,9 +81,10 @@ void OneKeyLanAdd::searchAllDevides() {
     scheduler_(std::chrono::milliseconds(0), [this, alive] {
         if (!alive.lock()) return;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            deviceListArr_.clear();
-            added_.clear();
+            std::lock_guard<std::mutex> lock(results_->mutex);
+            results_->deviceListArr.clear();
+            results_->added.clear();
+            results_->cameraPassword = cameraPassword();
         }
         wzSearch_ = WzSearchSDK::init();
         wzSearch_->setDelegate(receiver_);
@@ -104,7 +109,12 @@ void OneKeyLanAdd::finishSearch() {
         call(liveView_.viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC, false);
     }
     if (connector_) {
-        for (const QString &uid : addedUids()) connector_->connectAddedDevice(deviceRowFor(uid), liveViewCurrent);
+        QString password;
+        {
+            std::lock_guard<std::mutex> lock(results_->mutex);
+            password = results_->cameraPassword;
+        }
+        for (const QString &uid : addedUids()) connector_->connectAddedDevice(deviceRow(uid, password), liveViewCurrent);
     }
     std::weak_ptr<bool> alive = alive_;
     scheduler_(kDelegateClearDelay, [this, alive] {
@@ -114,39 +124,48 @@ void OneKeyLanAdd::finishSearch() {
     });
 }
 
-DevItem OneKeyLanAdd::deviceRowFor(const QString &uid) const {
+QString OneKeyLanAdd::cameraPassword() const {
     const QVariant stored = defaults_.objectForKey(kDefaultCameraPasswordKey);
-    const QString password = stored.isValid() ? stored.toString() : kDefaultCameraPassword;
+    return stored.isValid() ? stored.toString() : kDefaultCameraPassword;
+}
+
+DevItem OneKeyLanAdd::deviceRowFor(const QString &uid) const { return deviceRow(uid, cameraPassword()); }
+
+DevItem OneKeyLanAdd::deviceRow(const QString &uid, const QString &password) {
     return *DevItem::initWithdev_uid(uid, QString(), QString(), password, kDefaultCameraUser, password, QString(), 1,
                                      QString(), 0, wz::shell::localizedString("区域"), 0);
 }
 
 void OneKeyLanAdd::receiveSearchResult(const char *uid, const char *ip, int port, const char *name,
                                        const char *version) {
-    const SearchDeviceItem item = SearchDeviceItem::initWithUid(uid, ip, port, name, version);
+    handleResult(*results_, SearchDeviceItem::initWithUid(uid, ip, port, name, version));
+}
+
+void OneKeyLanAdd::handleResult(Results &results, const SearchDeviceItem &item) {
     if (item.uid.isEmpty()) return;
     // The test and the store are one step: a second thread with the same UID
     // waits here and then finds it listed.
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const SearchDeviceItem &known : deviceListArr_)
+    std::lock_guard<std::mutex> lock(results.mutex);
+    for (const SearchDeviceItem &known : results.deviceListArr)
         if (known.uid == item.uid) return;
-    deviceListArr_.append(item);
-    if (!store_) return;
-    const DevItem row = deviceRowFor(item.uid);
+    results.deviceListArr.append(item);
+    DataBase *store = results.store;
+    if (!store) return;
+    const DevItem row = deviceRow(item.uid, results.cameraPassword);
     const SqlKeyValues byUid{{DbSchema::dev_uid, item.uid}};
-    if (store_->isExistObjectInDevices_TableForTheCondition(byUid)) return;
-    if (!store_->insertIntoDevicesListWithAnDevice(row)) return;
-    added_.append(item.uid);
-    if (!store_->isExistObjectInNeedConnectDevices_TableForTheCondition(byUid))
-        store_->insertIntoNeedConnectedDevicesListWithAnDevice(row);
+    if (store->isExistObjectInDevices_TableForTheCondition(byUid)) return;
+    if (!store->insertIntoDevicesListWithAnDevice(row)) return;
+    results.added.append(item.uid);
+    if (!store->isExistObjectInNeedConnectDevices_TableForTheCondition(byUid))
+        store->insertIntoNeedConnectedDevicesListWithAnDevice(row);
 }
 
 QList<SearchDeviceItem> OneKeyLanAdd::deviceListArr() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return deviceListArr_;
+    std::lock_guard<std::mutex> lock(results_->mutex);
+    return results_->deviceListArr;
 }
 
 QStringList OneKeyLanAdd::addedUids() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return added_;
+    std::lock_guard<std::mutex> lock(results_->mutex);
+    return results_->added;
 }

@@ -86,6 +86,18 @@ public:
     DevItem deviceRowFor(const QString &uid) const;
 
 private:
+    // What the receiver threads touch; shared with the result handler so an
+    // answer still in delivery when the controller goes finds it alive.
+    struct Results {
+        std::mutex mutex;  // the list, the added UIDs and the store step
+        QList<SearchDeviceItem> deviceListArr;
+        QStringList added;
+        DataBase *store = nullptr;
+        QString cameraPassword;
+    };
+    static void handleResult(Results &results, const SearchDeviceItem &item);
+    static DevItem deviceRow(const QString &uid, const QString &password);
+    QString cameraPassword() const;
     void finishSearch();
 
     QWidget *window_;
@@ -99,8 +111,5 @@ private:
     std::shared_ptr<SearchResultBlockReceiver> receiver_;  // the search's delegate while running
     bool running_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-    mutable std::mutex mutex_;  // deviceListArr_, added_ and the store step
-    QList<SearchDeviceItem> deviceListArr_;
-    QStringList added_;
+    std::shared_ptr<Results> results_ = std::make_shared<Results>();
 };
