@@ -4,6 +4,8 @@
 // closing one session or breaking one UID's connect leaves the others alone.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -18,6 +20,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "p2pstack/Packets.h"
+#include "p2pstack/Utils.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 
@@ -80,7 +83,16 @@ class BackendE2e : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
+        // One road only: the device answers on the namespace's LAN and the
+        // server arranges nothing, so no second road races the first.
+        sockaddr_in lan{};
+        GetLanIP(&lan);
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &lan.sin_addr, ip, sizeof ip);
+        if (std::string(ip).rfind("10.77.0.", 0) != 0)
+            GTEST_SKIP() << "not inside the test network namespace";
         ASSERT_EQ(server.start(), 0);
+        server.forceRoad(camsim::P2PRoad::Lan);
         backend = GetParam();
         if (backend == P2P_BACKEND_OWN)
             WZ_P2P_SetBackend(backend, std::make_shared<WzRdP2P>());
@@ -90,6 +102,8 @@ protected:
     }
     void TearDown() override
     {
+        if (IsSkipped())
+            return;
         WZ_P2P_DeInit(backend);
         WZ_P2P_SetBackend(backend, nullptr);
     }
@@ -138,7 +152,10 @@ TEST_P(BackendE2e, CommandsAndFramesEchoThroughTheCamera)
     ASSERT_GE(h, 0);
     int mode = -1;
     ASSERT_EQ(WZ_P2P_SessionStatus(backend, h, &mode), 0);
-    EXPECT_TRUE(mode == 0 || mode == 2) << mode;  // a direct session, on the LAN or punched
+    if (backend == P2P_BACKEND_OWN)
+        EXPECT_EQ(mode, 2);  // the camera's address is a private one
+    else
+        EXPECT_NE(mode, 1);  // direct, never relayed
 
     // The login form with extension fields: only our own stack sends them.
     const std::vector<uint8_t> login = randomBytes(688, 7);

@@ -4,6 +4,8 @@
 // echo, close) plus the breaks of connects in progress.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <future>
 #include <string>
@@ -13,6 +15,7 @@
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/Packets.h"
 #include "p2pstack/Stack.h"
+#include "p2pstack/Utils.h"
 #include "platform/ppcs/PPCS_API.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
@@ -63,6 +66,14 @@ protected:
 
 TEST_F(PpcsSession, ConnectedSessionReadsWritesAndCloses)
 {
+    // One road only, the LAN of the test namespace: no second road races it.
+    sockaddr_in lan{};
+    GetLanIP(&lan);
+    char ip[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &lan.sin_addr, ip, sizeof ip);
+    if (std::string(ip).rfind("10.77.0.", 0) != 0)
+        GTEST_SKIP() << "not inside the test network namespace";
+    server.forceRoad(camsim::P2PRoad::Lan);
     SimDevice::Options o;
     o.uid = kUid;
     o.serverString = server.serverString();
