@@ -112,8 +112,9 @@ public:
         return read();
     }
 
-    // Sends the login of the given form; the reply is read by the caller.
-    void login(Form form)
+    // Sends the login of the given form (0, or the send's failure); the reply
+    // is read by the caller.
+    int login(Form form)
     {
         if (form == Form::Plain) {
             encrypted_ = false;
@@ -123,8 +124,7 @@ public:
             const size_t n = std::strlen(enc.data());
             std::vector<uint8_t> payload(4 + n, 0);
             std::memcpy(payload.data() + 4, enc.data(), n);
-            ASSERT_EQ(WZ_P2P_Cmd_Request(kBackend, h_, 0, WZ_P2P_LOGIN, payload.data(), int(payload.size())), 0);
-            return;
+            return WZ_P2P_Cmd_Request(kBackend, h_, 0, WZ_P2P_LOGIN, payload.data(), int(payload.size()));
         }
         const bool newer = form == Form::Newer;
         encrypted_ = true;
@@ -158,9 +158,8 @@ public:
         }
         const uint16_t crc = P2P_PayloadCrc(payload.data(), payload.size());
         WZ_P2P_Aes_Encrypt(&aes_, payload.data(), int(payload.size()));
-        ASSERT_EQ(WZ_P2P_Cmd_RequestNewExt(kBackend, h_, 0, WZ_P2P_LOGIN, payload.data(), int(payload.size()), crc,
-                                           aes_.keyStamp),
-                  0);
+        return WZ_P2P_Cmd_RequestNewExt(kBackend, h_, 0, WZ_P2P_LOGIN, payload.data(), int(payload.size()), crc,
+                                        aes_.keyStamp);
     }
 
     // A key frame's first 96 bytes travel enciphered under the encrypted login.
@@ -248,20 +247,46 @@ protected:
         return c;
     }
 
-    // Logs in and checks the identity reply.
-    void loginAndCheck(Client &c, Form form, const std::string &expectUid = kUid)
+    // Opens a session and logs in; the login reply's result. The previous
+    // session's close notice names no session, so one that arrives late can
+    // close a session opened right after it: such an open is tried again.
+    int openAndLogin(std::unique_ptr<Client> &c, Form form, const std::string &password = "s3cret",
+                     const std::string &user = "admin", int *ext = nullptr)
     {
-        c.login(form);
-        const Client::Reply login = c.read();
-        ASSERT_EQ(login.result, 0);
-        EXPECT_EQ(login.cmd, WZ_P2P_LOGIN);
-        EXPECT_EQ(login.ext, form == Form::Newer ? P2P_EXT_FLAG_VALID : 0);
-        const Client::Reply id = c.call(WZ_P2P_GET_UUID_CRCKEY);
-        ASSERT_GT(id.result, 0);
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(id.payload.data())), expectUid);
+        int r = ERROR_PPPP_SESSION_CLOSED_REMOTE;
+        for (int i = 0; i < 5 && r == ERROR_PPPP_SESSION_CLOSED_REMOTE; ++i) {
+            c = connect(password, user);
+            r = c->login(form);
+            if (r == 0) {
+                const Client::Reply login = c->read();
+                r = login.result;
+                if (r != ERROR_PPPP_SESSION_CLOSED_REMOTE) {
+                    EXPECT_EQ(login.cmd, WZ_P2P_LOGIN);
+                }
+                if (ext)
+                    *ext = login.ext;
+            }
+        }
+        return r;
+    }
+
+    // Logs in and checks the identity reply.
+    std::unique_ptr<Client> loginAndCheck(Form form, const std::string &expectUid = kUid,
+                                          const std::string &password = "s3cret")
+    {
+        std::unique_ptr<Client> c;
+        int ext = -1;
+        EXPECT_EQ(openAndLogin(c, form, password, "admin", &ext), 0);
+        EXPECT_EQ(ext, form == Form::Newer ? P2P_EXT_FLAG_VALID : 0);
+        const Client::Reply id = c->call(WZ_P2P_GET_UUID_CRCKEY);
+        EXPECT_GT(id.result, 0);
+        if (id.result > 0) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(id.payload.data())), expectUid);
+        }
         if (form == Form::Newer) {  // the check value covers the plain payload
             EXPECT_EQ(id.crc, P2P_PayloadCrc(id.payload.data(), id.payload.size()));
         }
+        return c;
     }
 
     P2PServer server;
@@ -273,8 +298,7 @@ TEST_F(SimCameraE2e, AcceptsEachLoginFormAndProvesItsUid)
     startCamera({});
     for (Form form : {Form::Plain, Form::Older, Form::Newer}) {
         SCOPED_TRACE(int(form));
-        auto c = connect();
-        loginAndCheck(*c, form);
+        auto c = loginAndCheck(form);
         // A query under the session cipher comes back readable.
         const Client::Reply f = c->call(WZ_P2P_GET_FUNCTION);
         ASSERT_EQ(f.result, int(WzCommandFunction::kSize));
@@ -293,11 +317,14 @@ TEST_F(SimCameraE2e, CameraWithoutTheNewerFormMakesTheClientFallBack)
     cfg.capabilities = {WZ_P2P_SET_PTZ_CTRL};
     startCamera(cfg);
     auto c = connect();
-    c->login(Form::Newer);
+    ASSERT_EQ(c->login(Form::Newer), 0);
     const Client::Reply r = c->read();
     EXPECT_EQ(r.cmd, WZ_P2P_LOGIN);
     EXPECT_NE(r.ext, P2P_EXT_FLAG_VALID);  // the client's cue to send the older form
-    loginAndCheck(*c, Form::Older, cfg.answeredUid);
+    ASSERT_EQ(c->login(Form::Older), 0);
+    EXPECT_EQ(c->read().result, 0);
+    const Client::Reply id = c->call(WZ_P2P_GET_UUID_CRCKEY);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(id.payload.data())), cfg.answeredUid);
     const Client::Reply f = c->call(WZ_P2P_GET_FUNCTION);
     WzCommandFunction caps(f.payload.data(), f.payload.size());
     EXPECT_TRUE(caps.getCmdFunction(WZ_P2P_SET_PTZ_CTRL));
@@ -311,11 +338,11 @@ TEST_F(SimCameraE2e, RefusesAWrongPasswordInEveryFormAndCommandsBeforeLogin)
     EXPECT_EQ(c->call(WZ_P2P_GET_UUID_CRCKEY).result, P2P_ERR_REFUSED);
     for (Form form : {Form::Plain, Form::Older, Form::Newer}) {
         SCOPED_TRACE(int(form));
-        c->login(form);
+        ASSERT_EQ(c->login(form), 0);
         EXPECT_EQ(c->read().result, P2P_ERR_REFUSED);
     }
     auto other = connect("s3cret", "guest");
-    other->login(Form::Plain);
+    ASSERT_EQ(other->login(Form::Plain), 0);
     EXPECT_EQ(other->read().result, P2P_ERR_REFUSED);
     EXPECT_EQ(camera->loginsAccepted(), 0);
     EXPECT_EQ(camera->loginsRefused(), 4);
@@ -324,8 +351,7 @@ TEST_F(SimCameraE2e, RefusesAWrongPasswordInEveryFormAndCommandsBeforeLogin)
 TEST_F(SimCameraE2e, ASetChangesTheNextGetAndABadSetChangesNothing)
 {
     startCamera({});
-    auto c = connect();
-    loginAndCheck(*c, Form::Newer);
+    auto c = loginAndCheck(Form::Newer);
     TimeParam t;
     t.u32Year = 2031;
     t.u32Month = 7;
@@ -358,8 +384,7 @@ TEST_F(SimCameraE2e, PasswordChangeNeedsTheOldLoginAndServesTheNextLogin)
 {
     startCamera({});
     {
-        auto c = connect();
-        loginAndCheck(*c, Form::Plain);
+        auto c = loginAndCheck(Form::Plain);
         auto change = [](const std::string &oldPassword, const std::string &newPassword) {
             std::vector<uint8_t> p;
             for (auto f : {b64Field("admin", 64), b64Field(newPassword, 64), std::vector<uint8_t>(4, 0),
@@ -372,11 +397,9 @@ TEST_F(SimCameraE2e, PasswordChangeNeedsTheOldLoginAndServesTheNextLogin)
         // The session stays: the new password serves at the next login.
         EXPECT_GT(c->call(WZ_P2P_GET_UUID_CRCKEY).result, 0);
     }
-    auto old = connect("s3cret");
-    old->login(Form::Older);
-    EXPECT_EQ(old->read().result, P2P_ERR_REFUSED);
-    auto now = connect("n3w");
-    loginAndCheck(*now, Form::Newer);
+    std::unique_ptr<Client> old;
+    EXPECT_EQ(openAndLogin(old, Form::Older, "s3cret"), P2P_ERR_REFUSED);
+    loginAndCheck(Form::Newer, kUid, "n3w");
 }
 
 TEST_F(SimCameraE2e, WifiSetEndsTheSessionAndIsKept)
@@ -388,8 +411,7 @@ TEST_F(SimCameraE2e, WifiSetEndsTheSessionAndIsKept)
     w.strSSID = "upstairs";
     w.strKey = "k3y-k3y-k3y";
     {
-        auto c = connect();
-        loginAndCheck(*c, Form::Older);
+        auto c = loginAndCheck(Form::Older);
         const Client::Reply scan = c->call(WZ_P2P_GET_WIFI_LIST);
         auto list = WifiList::initWithData(scan.payload.data(), scan.result);
         ASSERT_TRUE(list);
@@ -400,8 +422,7 @@ TEST_F(SimCameraE2e, WifiSetEndsTheSessionAndIsKept)
         EXPECT_LT(after.result, 0);
         EXPECT_NE(after.result, P2P_ERR_NOTHING_TO_READ);
     }
-    auto c = connect();
-    loginAndCheck(*c, Form::Plain);
+    auto c = loginAndCheck(Form::Plain);
     EXPECT_EQ(c->call(WZ_P2P_GET_WIFI_PARAM).payload, w.model());
 }
 
@@ -440,8 +461,7 @@ TEST_P(SimCameraLive, FramesAreTheFilesAccessUnitsInOrderAndAudioIsALawTone)
     const auto packets = probePackets(cfg.videoFile);
     ASSERT_FALSE(packets.empty());
 
-    auto c = connect();
-    loginAndCheck(*c, lc.form);
+    auto c = loginAndCheck(lc.form);
     EXPECT_EQ(c->call(WZ_P2P_SET_VIDEO_PARAM_EXT, std::vector<uint8_t>(28, 0)).result, 0);
     const Client::Reply live = c->call(WZ_P2P_START_LIVE, std::vector<uint8_t>(20, 0));
     ASSERT_EQ(live.result, 16);
