@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
@@ -85,10 +86,24 @@ bool isMuted() {
 
 namespace DisplaySleepGuard {
 
+#ifdef WZ_HAVE_QTDBUS
+namespace {
+
+// Whether a session bus is announced: without one the D-Bus library would
+// try to start a bus of its own through the X server.
+bool sessionBusAnnounced() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+}  // namespace
+#endif
+
 bool preventSystemSleep(const QString &assertionType, const QString &reason) {
 #ifdef WZ_HAVE_QTDBUS
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+    if (sessionBusAnnounced()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));

@@ -1,0 +1,80 @@
+// The display-sleep guard asks the desktop's screen saver for an inhibit over
+// the session bus: a private bus (dbus-daemon on a socket in a temporary
+// folder) with a stand-in screen-saver service answers it.
+#include "WZP2PForMac/shell/AppDelegate.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    std::atomic<int> inhibits{0};
+    QString application, reason;  // read after the call returned
+
+public slots:
+    uint Inhibit(const QString &app, const QString &why) {
+        application = app;
+        reason = why;
+        ++inhibits;
+        return 42;
+    }
+};
+
+TEST(DisplaySleepGuardTest, InhibitsThroughTheSessionBusScreenSaver) {
+    wztest::TempDir dir;
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                  QStringLiteral("--address=unix:dir=") + QString::fromStdString(dir.str())});
+    if (!daemon.waitForStarted(5000)) GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(daemon.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    // The service answers on a thread of its own: the guard's call blocks.
+    FakeScreenSaver saver;
+    QThread serviceThread;
+    serviceThread.start();
+    saver.moveToThread(&serviceThread);
+    bool registered = false;
+    QMetaObject::invokeMethod(
+        &saver,
+        [&] {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-screensaver"));
+            registered = bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
+                         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                            QDBusConnection::ExportAllSlots);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(registered);
+
+    EXPECT_TRUE(DisplaySleepGuard::preventSystemSleep(QStringLiteral("NoDisplaySleepAssertion"),
+                                                      QStringLiteral("Describe Activity Type")));
+    EXPECT_EQ(saver.inhibits.load(), 1);
+    EXPECT_TRUE(saver.reason.contains(QStringLiteral("NoDisplaySleepAssertion")));
+
+    QMetaObject::invokeMethod(
+        &saver, [] { QDBusConnection::disconnectFromBus(QStringLiteral("fake-screensaver")); },
+        Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+    saver.moveToThread(QThread::currentThread());
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+}
+
+}  // namespace
+
+#include "DisplaySleepGuardTest.moc"
