@@ -23,14 +23,17 @@ LogoutQuitController::LogoutQuitController(QWidget *mainWindow, wz::UserDefaults
                            : Scheduler([](std::chrono::milliseconds delay, std::function<void()> task) {
                                  wz::dispatchMainAfter(delay, std::move(task));
                              })),
-      messages_(mainWindow) {}
+      messages_(new MessageWindowHost(mainWindow)) {}
+
+LogoutQuitController::~LogoutQuitController() { delete messages_.data(); }
 
 void LogoutQuitController::closeWindow(MessageWindowKind kind) {
-    if (MessageWindowController *w = messages_.window(kind)) w->close();
+    if (!messages_) return;
+    if (MessageWindowController *w = messages_->window(kind)) w->close();
 }
 
 void LogoutQuitController::prensentToWindowForUserLogout() {
-    messages_.present(MessageWindowKind::UserLogout, QString(), [this] { clickForUserToLogout(); });
+    if (messages_) messages_->present(MessageWindowKind::UserLogout, QString(), [this] { clickForUserToLogout(); });
 }
 
 void LogoutQuitController::clickForUserToLogout() {
@@ -44,7 +47,7 @@ void LogoutQuitController::clickForUserToLogout() {
 
 void LogoutQuitController::prensentToWindowForQuitApp() {
     call(host_.resignAllSettingVCTextFieldToBecomeInValid);
-    messages_.present(MessageWindowKind::QuitAppNoitce, QString(), [this] { clickForQuitApp(); });
+    if (messages_) messages_->present(MessageWindowKind::QuitAppNoitce, QString(), [this] { clickForQuitApp(); });
 }
 
 void LogoutQuitController::clickForQuitApp() {

@@ -8,6 +8,7 @@
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -61,15 +62,18 @@ public:
 
     // `mainWindow` is the view the confirmations sit over.
     LogoutQuitController(QWidget *mainWindow, wz::UserDefaults &defaults, Host host, Scheduler scheduler = {});
+    ~LogoutQuitController();
+    LogoutQuitController(const LogoutQuitController &) = delete;
+    LogoutQuitController &operator=(const LogoutQuitController &) = delete;
 
     void prensentToWindowForUserLogout();
     void clickForUserToLogout();
     void prensentToWindowForQuitApp();
     void clickForQuitApp();
 
-    MessageWindowController *userLogoutWindowC() const { return messages_.window(MessageWindowKind::UserLogout); }
+    MessageWindowController *userLogoutWindowC() const { return messages_ ? messages_->window(MessageWindowKind::UserLogout) : nullptr; }
     MessageWindowController *quitAppNoticWindowC() const {
-        return messages_.window(MessageWindowKind::QuitAppNoitce);
+        return messages_ ? messages_->window(MessageWindowKind::QuitAppNoitce) : nullptr;
     }
 
     // YES when no camera is logged in, also for none at all.
@@ -83,5 +87,6 @@ private:
     wz::UserDefaults &defaults_;
     Host host_;
     Scheduler scheduler_;
-    MessageWindowHost messages_;
+    // A child of the main window as well: gone with it if it goes first.
+    QPointer<MessageWindowHost> messages_;
 };
