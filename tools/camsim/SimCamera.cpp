@@ -128,7 +128,11 @@ public:
     }
 
 private:
-    enum class Cipher { None, Older, Newer };
+    // The cipher an encrypted login set up: the older form, or the newer one.
+    struct SessionCipher {
+        bool newer = false;
+        AesInfo aes;
+    };
 
     bool readExact(uint8_t *buf, size_t n)
     {
@@ -161,32 +165,33 @@ private:
         h.s32Result = result;
         h.u32DataLen = uint32_t(payload.size());
         h.u16Crc = P2P_PayloadCrc(payload.data(), payload.size());
-        h.u8ExtFlag = newerMarker || cipher_ == Cipher::Newer ? P2P_EXT_FLAG_VALID : 0;
-        encipher(payload.data(), int(payload.size()));
+        const std::shared_ptr<SessionCipher> c = cipher_.load();
+        h.u8ExtFlag = newerMarker || (c && c->newer) ? P2P_EXT_FLAG_VALID : 0;
+        encipher(c.get(), payload.data(), int(payload.size()));
         std::vector<uint8_t> out(P2P_COMMAND_HEADER_SIZE + payload.size());
         CommandHeader_Write(h, out.data(), out.size());
         std::copy(payload.begin(), payload.end(), out.begin() + P2P_COMMAND_HEADER_SIZE);
         return write(P2P_CHANNEL_COMMAND, out);
     }
 
-    void encipher(uint8_t *data, int len)
+    static void encipher(SessionCipher *c, uint8_t *data, int len)
     {
-        if (len <= 0)
+        if (!c || len <= 0)
             return;
-        if (cipher_ == Cipher::Older)
-            WZ_P2P_Aes_Encrypt(&aes_, data, len);
-        else if (cipher_ == Cipher::Newer)
-            WZ_P2P_V22_Encrypt(&aes_, data, len);
+        if (c->newer)
+            WZ_P2P_V22_Encrypt(&c->aes, data, len);
+        else
+            WZ_P2P_Aes_Encrypt(&c->aes, data, len);
     }
 
-    void decipher(uint8_t *data, int len)
+    static void decipher(SessionCipher *c, uint8_t *data, int len)
     {
-        if (len <= 0)
+        if (!c || len <= 0)
             return;
-        if (cipher_ == Cipher::Older)
-            WZ_P2P_Aes_Decrypt(&aes_, data, len);
-        else if (cipher_ == Cipher::Newer)
-            WZ_P2P_V22_Decrypt(&aes_, data, len);
+        if (c->newer)
+            WZ_P2P_V22_Decrypt(&c->aes, data, len);
+        else
+            WZ_P2P_Aes_Decrypt(&c->aes, data, len);
     }
 
     bool handle(const CommandHeader &hdr, std::vector<uint8_t> &payload)
@@ -196,7 +201,7 @@ private:
             return login(hdr, payload);
         if (!loggedIn_)
             return reply(cmd, kRefused, {});
-        decipher(payload.data(), int(payload.size()));
+        decipher(cipher_.load().get(), payload.data(), int(payload.size()));
         const CameraConfig &cfg = cam_.config();
         switch (cmd) {
         case WZ_P2P_GET_DEVICE_FISH_PARAM:
@@ -279,14 +284,21 @@ private:
         const std::string password = cam_.state().password();
         const CameraConfig &cfg = cam_.config();
         loggedIn_ = false;
-        cipher_ = Cipher::None;
+        cipher_.store(nullptr);
         const bool encrypted = payload.size() == size_t(kEncryptedLoginSize);
+        // Each try builds its key in a record of its own: the media sender may
+        // still hold the previous one.
+        auto older = std::make_shared<SessionCipher>();
+        auto newer = std::make_shared<SessionCipher>();
+        newer->newer = true;
+        std::shared_ptr<SessionCipher> accepted;
         bool ok = false;
-        bool newer = false;
         if (encrypted) {
-            ok = checkOlder(payload, user, password);
-            if (!ok && cfg.newerLogin)
-                ok = newer = checkNewer(hdr, payload, user, password);
+            if (checkOlder(&older->aes, payload, user, password))
+                accepted = older;
+            else if (cfg.newerLogin && checkNewer(&newer->aes, hdr, payload, user, password))
+                accepted = newer;
+            ok = accepted != nullptr;
         } else {
             ok = checkPlain(payload, user, password);
         }
@@ -301,7 +313,7 @@ private:
         loggedIn_ = true;
         // The reply to a newer login announces its cipher and is the first
         // payload under it.
-        cipher_ = newer ? Cipher::Newer : encrypted ? Cipher::Older : Cipher::None;
+        cipher_.store(accepted);
         return reply(hdr.u32Cmd, 0, {});
     }
 
@@ -349,42 +361,42 @@ private:
         return ok;
     }
 
-    bool checkOlder(const std::vector<uint8_t> &payload, const std::string &user, const std::string &password)
+    bool checkOlder(AesInfo *aes, const std::vector<uint8_t> &payload, const std::string &user, const std::string &password)
     {
         const std::string &uid = cam_.config().uid;
         const char *fixed = WZ_CipherDeployment().fixedKeyText.data();
         uint8_t key[kKeyBlockSize];
         keyBlock(key, uid, password);
-        WZ_P2P_Aes_Init(&aes_, fixed, int(std::strlen(fixed)));
-        WZ_P2P_Aes_Encrypt(&aes_, key, kKeyBlockSize);
-        WZ_P2P_Aes_Init(&aes_, key, kKeyBlockSize);
+        WZ_P2P_Aes_Init(aes, fixed, int(std::strlen(fixed)));
+        WZ_P2P_Aes_Encrypt(aes, key, kKeyBlockSize);
+        WZ_P2P_Aes_Init(aes, key, kKeyBlockSize);
         std::memset(key, 0, sizeof key);
-        return checkBlocks(&aes_, payload, uid, user, password, WZ_P2P_LoginBlock_Unmix, nullptr, nullptr);
+        return checkBlocks(aes, payload, uid, user, password, WZ_P2P_LoginBlock_Unmix, nullptr, nullptr);
     }
 
     // The newer key mixes in the client's key time stamp (sent in the login's
     // header) and, once accepted, the random blocks the client spread into
     // its login blocks.
-    bool checkNewer(const CommandHeader &hdr, const std::vector<uint8_t> &payload, const std::string &user,
+    bool checkNewer(AesInfo *aes, const CommandHeader &hdr, const std::vector<uint8_t> &payload, const std::string &user,
                     const std::string &password)
     {
         const std::string &uid = cam_.config().uid;
         const char *fixed = WZ_CipherDeployment().fixedKeyText.data();
         uint8_t key[kKeyBlockSize];
         keyBlock(key, uid, password);
-        WZ_P2P_Aes_Init(&aes_, fixed, int(std::strlen(fixed)));
-        aes_.keyStamp = hdr.u32KeyStamp;
-        if (WZ_P2P_V22_GetNewKey(&aes_, uid.c_str(), user.c_str(), password.c_str()) != 0)
+        WZ_P2P_Aes_Init(aes, fixed, int(std::strlen(fixed)));
+        aes->keyStamp = hdr.u32KeyStamp;
+        if (WZ_P2P_V22_GetNewKey(aes, uid.c_str(), user.c_str(), password.c_str()) != 0)
             return false;
-        WZ_P2P_Aes_Encrypt(&aes_, key, kKeyBlockSize);
-        WZ_P2P_Aes_SetKey(&aes_, key, kKeyBlockSize);
+        WZ_P2P_Aes_Encrypt(aes, key, kKeyBlockSize);
+        WZ_P2P_Aes_SetKey(aes, key, kKeyBlockSize);
         std::memset(key, 0, sizeof key);
         uint8_t randA[32], randB[32];
-        if (!checkBlocks(&aes_, payload, uid, user, password, WZ_P2P_V22_LoginBlock_Unmix, randA, randB))
+        if (!checkBlocks(aes, payload, uid, user, password, WZ_P2P_V22_LoginBlock_Unmix, randA, randB))
             return false;
-        std::memcpy(aes_.randA, randA, sizeof randA);
-        std::memcpy(aes_.randB, randB, sizeof randB);
-        return P2PPublicKey(&aes_, uid.c_str(), user.c_str(), password.c_str()) == 0;
+        std::memcpy(aes->randA, randA, sizeof randA);
+        std::memcpy(aes->randB, randB, sizeof randB);
+        return P2PPublicKey(aes, uid.c_str(), user.c_str(), password.c_str()) == 0;
     }
 
     void startLive()
@@ -407,7 +419,7 @@ private:
         FrameHeader_Write(fh, out.data(), out.size());
         std::copy(data, data + size, out.begin() + P2P_FRAME_HEADER_SIZE);
         if (key && flag == WZ_P2P_VIDEO_FRAME_FLAG)
-            encipher(out.data() + P2P_FRAME_HEADER_SIZE, int(std::min(size, size_t(kKeyFrameCipherBytes))));
+            encipher(cipher_.load().get(), out.data() + P2P_FRAME_HEADER_SIZE, int(std::min(size, size_t(kKeyFrameCipherBytes))));
         return write(P2P_CHANNEL_LIVE, out);
     }
 
@@ -452,8 +464,7 @@ private:
     const std::atomic<bool> &running_;
     std::mutex writeLock_;  // one writer per channel write, replies and frames alike
     bool loggedIn_ = false;
-    std::atomic<Cipher> cipher_{Cipher::None};
-    AesInfo aes_;
+    std::atomic<std::shared_ptr<SessionCipher>> cipher_;  // none: plain login
     std::vector<uint8_t> videoParam_;
     std::mutex mediaLock_;
     uint64_t nextUnit_ = 0;
