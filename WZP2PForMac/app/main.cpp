@@ -1,7 +1,9 @@
 // The client's entry: the application object, the delegate's start-up, and
 // the main window.
+#include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -37,6 +39,7 @@ int main(int argc, char **argv) {
     wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
     AppDelegate delegate(defaults);
     MainWindow window(defaults);
+    ViewControllerFlows flows(*window.viewController(), DataBase::shareDataBase(), defaults);
     delegate.attachToApplication(&window);
     delegate.applicationDidFinishLaunching();
     window.show();

@@ -3,11 +3,16 @@
 // handshake, the window sizes, and the application delegate's start-up and
 // shutdown; then the real window on the display: splash, working size,
 // minimum size and the clock.
+#include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/database/QMRLockItemMutableSet.h"
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/MainWindow.h"
 #include "WZP2PForMac/shell/MainWindowState.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/QMRButton.h"
+#include "WZP2PForMac/shell/UserLoginWindow.h"
+#include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "WZP2PForMac/shell/PageNavigation.h"
 #include "WZP2PForMac/shell/TopBar.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
@@ -480,6 +485,48 @@ TEST(MainWindowTest, SplashThenWorkingSizeWithAMinimum) {
     vc->customCloseBtn()->click();
     EXPECT_EQ(quitAsked, 1);
     EXPECT_TRUE(window.isVisible());
+}
+
+// The login window the gate opens, driven without a nested loop.
+class ShowOnlyModalSession : public ModalSession {
+public:
+    void runModalForWindow(QDialog *window) override { window->show(); }
+    void stopModal() override {}
+};
+
+TEST(MainWindowTest, TheLoginGateOpensTheLoginWindowAndItsOutcomeDecidesThePage) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    std::unique_ptr<DataBase> store = DataBase::openAtPath(QString::fromStdString(dir.str() + "/quendal.sqlite"));
+    ASSERT_NE(store, nullptr);
+    ShowOnlyModalSession session;
+    ModalSession::setShared(&session);
+    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
+    {
+        MainWindow window(defaults);
+        ViewController *vc = window.viewController();
+        ViewControllerFlows flows(*vc, store.get(), defaults);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
+
+        vc->topV()->button(kNavSetting)->click();
+        ASSERT_NE(flows.login().userLoginWindowC(), nullptr);
+        flows.login().userLoginWindowC()->cancelBtn()->click();
+        EXPECT_EQ(vc->navigation().selectedTag(), kNavLiveShow);
+        EXPECT_EQ(vc->navigation().ptesentToVC(), nullptr);
+        EXPECT_EQ(vc->navigation().currentVC(), vc->pages().liveShowVC);
+
+        // No account yet: the first login takes the default account.
+        vc->topV()->button(kNavSetting)->click();
+        ASSERT_NE(flows.login().userLoginWindowC(), nullptr);
+        flows.login().userLoginWindowC()->sureBtn()->click();
+        EXPECT_TRUE(defaults.boolForKey(wz::keys::kUserHasLogined));
+        EXPECT_EQ(vc->navigation().currentVC(), vc->pages().settingVC);
+        EXPECT_TRUE(vc->pages().settingVC->pageView()->isVisible());
+        EXPECT_FALSE(vc->pages().liveShowVC->pageView()->isVisible());
+    }
+    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+    ModalSession::setShared(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "WZP2PForMac/shell/ViewControllerFlows.h"
+
+#include "WZP2PForMac/shell/LogoutQuit.h"
+#include "WZP2PForMac/shell/OneKeyLanAdd.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
+#include "WZP2PForMac/shell/TopBar.h"
+#include "WZP2PForMac/shell/UserLoginWindow.h"
+#include "WZP2PForMac/shell/ViewController.h"
+
+#include <QCoreApplication>
+
+ViewControllerFlows::ViewControllerFlows(ViewController &vc, DataBase *store, wz::UserDefaults &defaults)
+    : QObject(nullptr) {
+    PageNavigation &nav = vc.navigation();
+    const ShellPages &pages = vc.pages();
+
+    login_ = std::make_unique<UserLoginPresenter>(&vc, store, defaults);
+    login_->onLoggedIn = [&vc, &nav](const UserInfoModel &account, bool firstLogin) {
+        if (!firstLogin) vc.topV()->setUserNameText(wz::shell::localizedString("用户：") + account.userName);
+        nav.userLoginSucceeded();
+    };
+    login_->onCancelled = [&nav] { nav.userLoginCancelled(); };
+    vc.userLoginPresenter = [this] { login_->prensentToWindowForUserLogin(); };
+
+    LogoutQuitController::Host host;
+    host.resignAllSettingVCTextFieldToBecomeInValid = [&pages] {
+        if (pages.settingVC) pages.settingVC->resignAllSettingVCTextFieldToBecomeInValid();
+    };
+    host.isLiveViewCurrent = [&nav] { return nav.isLiveViewCurrent(); };
+    host.prensentToLiveShowVC = [&nav] { nav.prensentToLiveShowVC(); };
+    host.switchStraightToLiveView = [&nav] { nav.switchStraightToLiveView(); };
+    host.setUserNameText = [&vc](const QString &text) { vc.topV()->setUserNameText(text); };
+    host.selectTopBarButton = [&nav](int tag) { nav.setSelectedTag(tag); };
+    host.showLaunchImgVIfIsStart = [&vc](bool starting) { vc.showLaunchImgVIfIsStart(starting); };
+    // The camera objects come with the camera class; until then none is logged in.
+    host.cameras = [] { return QuitCameras(); };
+    host.terminate = [] { QCoreApplication::quit(); };
+    logoutQuit_ = std::make_unique<LogoutQuitController>(&vc, defaults, std::move(host));
+    vc.userLogoutPresenter = [this] { logoutQuit_->prensentToWindowForUserLogout(); };
+    vc.quitAppPresenter = [this] { logoutQuit_->prensentToWindowForQuitApp(); };
+
+    OneKeyLanAdd::LiveView live;
+    LiveShowPage *liveShow = pages.liveShowVC;
+    live.setIsShowingNoticeOfOnekeyAdd = [liveShow](bool v) { liveShow->setIsShowingNoticeOfOnekeyAdd(v); };
+    live.setIsOneKeyAdding = [liveShow](bool v) { liveShow->setIsOneKeyAdding(v); };
+    live.isCurrentPage = [&nav] { return nav.isLiveViewCurrent(); };
+    live.setIsNeedToRefrenshViews = [liveShow](bool v) { liveShow->setIsNeedToRefrenshViews(v); };
+    live.viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC = [liveShow](bool v) {
+        liveShow->viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC(v);
+    };
+    oneKeyAdd_ = std::make_unique<OneKeyLanAdd>(&vc, store, defaults, std::move(live), nullptr);
+    vc.oneKeyAddAction = [this] { oneKeyAdd_->addAllDeivcesCanBeSearched(); };
+}
+
+ViewControllerFlows::~ViewControllerFlows() = default;
