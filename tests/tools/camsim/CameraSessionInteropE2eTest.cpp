@@ -10,7 +10,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tools/camsim/P2PServer.h"
 // clang-format on
 
@@ -29,17 +29,6 @@ using namespace camsim;
 namespace {
 
 constexpr const char *kUid = "WZSIM-300400-ABCDE";
-
-bool waitFor(const std::function<bool()> &done, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 struct Seen {
     std::mutex lock;
