@@ -9,22 +9,17 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WZP2PForMac/shell/ViewControllerPages.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
 
 // Title-bar buttons: sizes and the gap to the right edge, in points.
 constexpr double kCloseWidth = 43.289474, kOtherWidth = 37.105263, kButtonHeight = 23.5;
-
-// The splash's quit time before the application ends, when no camera holds a session.
-constexpr std::chrono::milliseconds kQuitDelay{1500};
 
 QPushButton *makeWindowButton(QWidget *parent, const QString &normal, const QString &selected) {
     auto *b = new QPushButton(parent);
@@ -285,19 +280,7 @@ void ViewController::addAllDeivcesCanBeSearched() {
 }
 
 void ViewController::prensentToWindowForQuitApp() {
-    if (quitAppPresenter) {
-        quitAppPresenter();
-        return;
-    }
-    // Until the full logout-and-quit flow is installed: confirm, go back to
-    // the live view, show the exit splash and end the application.
-    QPointer<ViewController> weak(this);
-    messageHost_->present(MessageWindowKind::QuitAppNoitce, QString(), [weak] {
-        if (!weak) return;
-        weak->navigation_->prensentToLiveShowVC();
-        weak->showLaunchImgVIfIsStart(false);
-        wz::dispatchMainAfter(kQuitDelay, [] { QCoreApplication::quit(); });
-    });
+    if (quitAppPresenter) quitAppPresenter();
 }
 
 void ViewController::showNoticeForWrongWithNoticeString(const QString &text) {

@@ -33,7 +33,7 @@ public:
     ViewController(wz::UserDefaults &defaults, QWidget *parent = nullptr);
     ~ViewController() override;
 
-    // Replaceable actions of the message windows other parts provide.
+    // The message-window flows (ViewControllerFlows installs them).
     std::function<void()> userLoginPresenter;
     std::function<void()> userLogoutPresenter;
     std::function<void()> quitAppPresenter;
