@@ -6,6 +6,9 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <QSizeGrip>
+#include <QWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
@@ -42,6 +45,21 @@ QSizeF MainWindow::visibleSize() const {
 void MainWindow::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     vc_->setGeometry(rect());
+    if (resizeIndicator_) {
+        const QSize hint = resizeIndicator_->sizeHint();
+        resizeIndicator_->setGeometry(width() - hint.width(), height() - hint.height(), hint.width(), hint.height());
+        resizeIndicator_->raise();
+    }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *e) {
+    // Only once the splash is gone, and never in full screen.
+    if (splashEnded_ && e->button() == Qt::LeftButton && !isFullScreen() && windowHandle() &&
+        windowHandle()->startSystemMove()) {
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void MainWindow::showEvent(QShowEvent *e) {
@@ -79,6 +97,8 @@ void MainWindow::endLaunchSplash(QSizeF firstVisible) {
     const QRectF frame = wz::mainwindow::workingFrame(firstVisible);
     setMinimumSize(pixels(wz::mainwindow::minimumWorkingSize()));
     setMaximumSize(pixels(wz::mainwindow::maximumWorkingSize(visibleSize())));
+    if (!resizeIndicator_) resizeIndicator_ = new QSizeGrip(this);
+    resizeIndicator_->show();
     wz::geo::setFrame(this, frame);
     splashEnded_ = true;
     emit launchSplashEnded();

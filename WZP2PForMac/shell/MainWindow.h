@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+class QSizeGrip;
 class ViewController;
 
 namespace wz {
@@ -40,6 +41,8 @@ protected:
     void hideEvent(QHideEvent *e) override;
     void changeEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // Without a system title bar the window moves by its background.
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     void firstAppearance();
@@ -50,4 +53,5 @@ private:
     ViewController *vc_;
     bool isNotFirstTimeIntoVC_ = false;
     bool splashEnded_ = false;
+    QSizeGrip *resizeIndicator_ = nullptr;
 };
