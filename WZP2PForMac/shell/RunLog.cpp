@@ -61,6 +61,22 @@ void RunLog::chooseLogType(int type) {
     inLogDocType_ = type;
 }
 
+bool RunLog::checkIsOpenLogAndGoToStartLog() {
+    const bool wasOpen = isOpenLogToDoc_;
+    isOpenLogToDoc_ = true;
+    if (wasOpen) return false;
+    if (inLogDocType_ == 0) {
+        inLogDocType_ = 1;
+        redirectNSlogToDocumentFolder();
+    }
+    return true;
+}
+
+void RunLog::closeLogFromRunLogPage() {
+    isOpenLogToDoc_ = false;
+    stopTheTaskNSlogToDocumentFolder();
+}
+
 void RunLog::setUpOneInputLogTimer() {
     inputLogTimer_ = wz::RunLoopTimer::scheduled(
         std::chrono::duration_cast<std::chrono::milliseconds>(kRollOverInterval), true,

@@ -41,6 +41,13 @@ public:
     // file is not restarted.
     void chooseLogType(int type);
 
+    // The five-second press on the version page: unlocks the log and starts
+    // it for all messages. false when it was unlocked already (no notice,
+    // no change); true when the page shows "日志已打开" and runs its block.
+    bool checkIsOpenLogAndGoToStartLog();
+    // The run-log page's switch: locks the log again and stops it.
+    void closeLogFromRunLogPage();
+
     void setUpOneInputLogTimer();
     void deleteTheInputLogTimer();
     const std::shared_ptr<wz::RunLoopTimer> &inputLogTimer() const { return inputLogTimer_; }

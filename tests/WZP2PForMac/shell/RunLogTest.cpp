@@ -185,3 +185,24 @@ TEST_F(RunLogFiles, AFolderThatCannotBeMadeLeavesTheStreamsAlone) {
     log.stopTheTaskNSlogToDocumentFolder();
     EXPECT_NE(readAll(original_).find("still-here"), std::string::npos);
 }
+
+TEST_F(RunLogFiles, PressUnlocksOnceAndThePageSwitchLocksAgain) {
+    RunLog log([this] { return now_; });
+    EXPECT_TRUE(log.checkIsOpenLogAndGoToStartLog());
+    EXPECT_TRUE(log.isOpenLogToDoc());
+    EXPECT_EQ(log.inLogDocType(), 1);
+    const QString first = log.currentFilePath();
+    EXPECT_FALSE(first.isEmpty());
+
+    now_ = now_.addSecs(10);
+    EXPECT_FALSE(log.checkIsOpenLogAndGoToStartLog());  // held again: nothing new
+    EXPECT_EQ(log.currentFilePath(), first);
+
+    log.closeLogFromRunLogPage();
+    EXPECT_FALSE(log.isOpenLogToDoc());
+    EXPECT_FALSE(log.isWritingToFile());
+    EXPECT_TRUE(log.checkIsOpenLogAndGoToStartLog());  // a new press, a new file
+    EXPECT_NE(log.currentFilePath(), first);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    log.closeLogFromRunLogPage();
+}
