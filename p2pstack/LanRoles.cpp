@@ -120,7 +120,7 @@ void superDev_thread(Stack &st, std::shared_ptr<SuperThreadState> state) {
             handle = st.superNode.handle;
         }
         // A de-initialising stack is about to free its slots.
-        if (handle < 0 || !st.initialised.load() || handle >= int(st.slots.size())) {
+        if (handle < 0 || !st.initialised.load() || handle >= int(st.slotTable.size())) {
             WZ_LOGA("superNode thread break!!!!!\n\n");
             break;
         }

@@ -106,13 +106,13 @@ void LanSearchDeal(Stack &st, const PktNode *node) {
     }
     int type = Pkt_Check(node->data, node->length);
     if (type == int(PktType::LanSearch)) {
-        for (int i = 0; i < int(st.slots.size()); ++i) {
-            StackSlot &slot = *st.slots[size_t(i)];
+        for (int i = 0; i < int(st.slotTable.size()); ++i) {
+            StackSlot &slot = *st.slotTable[size_t(i)];
             std::lock_guard<std::mutex> g(slot.mutex);
             CSession *s = Slot_SessionLocked(slot);
             if (s && s->bCorD == kKindDevice && CSession_Status_Get(s) > 0) CSession_PunchPkt_SendTo(s, node->from);
         }
     } else if (type == int(PktType::LanSearchExt)) {
-        for (int i = 0; i < int(st.slots.size()); ++i) _SessionRespLanSearchExt(st, i, node->from, st.nodeName.c_str());
+        for (int i = 0; i < int(st.slotTable.size()); ++i) _SessionRespLanSearchExt(st, i, node->from, st.nodeName.c_str());
     }
 }

@@ -23,7 +23,7 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slots.size()); }
+bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slotTable.size()); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ int P2P_DeInit(Stack &st) {
     if (!st.initialised.exchange(false)) return -1;
     st.BCstListen_Stop();
     st.RespThread_Stop();
-    for (int i = 0; i < int(st.slots.size()); ++i) {
+    for (int i = 0; i < int(st.slotTable.size()); ++i) {
         _SessionBreak(st, i, kBreakAny, nullptr);
         _SessionClose(st, i);
     }
@@ -139,7 +139,7 @@ int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint
         return -4;
     }
     int last = -17;
-    for (int i = 0; i < int(st.slots.size()); ++i) {
+    for (int i = 0; i < int(st.slotTable.size()); ++i) {
         last = _SessionCreate(st, i, kind, lanSearch, norm.c_str(), localPort, timeoutSec, svrNmb, servers);
         if (last == 0) return i;
         sleepMs(10);
@@ -232,7 +232,7 @@ int _SessionClose(Stack &st, int index) {
 int P2P_BreakAll(Stack &st, int breakType, const char *uid) {
     if (!st.initialised.load()) return -1;
     int n = 0;
-    for (int i = 0; i < int(st.slots.size()); ++i)
+    for (int i = 0; i < int(st.slotTable.size()); ++i)
         if (_SessionBreak(st, i, breakType, uid) >= 0) ++n;
     return n;
 }
@@ -355,11 +355,11 @@ int P2P_Check(Stack &st, int handle, P2PStatusRecord *records) {
     if (!st.initialised.load()) return -1;
     if (!records) return -5;
     if (handle == P2P_CHECK_ALL) {
-        for (int i = 0; i < int(st.slots.size()); ++i) {
+        for (int i = 0; i < int(st.slotTable.size()); ++i) {
             checkOne(st, i, &records[i]);
             sleepMs(10);
         }
-        return int(st.slots.size());
+        return int(st.slotTable.size());
     }
     if (!inRange(st, handle)) return -11;
     return checkOne(st, handle, records);
@@ -393,7 +393,7 @@ int PPPP_Connect_BreakHandle(Stack &st, int handle) {
     return _SessionBreak(st, handle, kBreakClients, nullptr);
 }
 int PPPP_Check(Stack &st, int handle, SessionInfo *info) {
-    std::vector<P2PStatusRecord> recs(handle == P2P_CHECK_ALL ? st.slots.size() + 1 : 1);
+    std::vector<P2PStatusRecord> recs(handle == P2P_CHECK_ALL ? st.slotTable.size() + 1 : 1);
     int r = P2P_Check(st, handle, recs.data());
     if (r >= 0 && info) *info = recs[0].info;
     return r;

@@ -12,8 +12,8 @@
 
 // The slot at index, or nullptr when the index is outside the table.
 inline StackSlot *Stack_SlotAt(Stack &st, int index) {
-    if (index < 0 || index >= int(st.slots.size())) return nullptr;
-    return st.slots[size_t(index)].get();
+    if (index < 0 || index >= int(st.slotTable.size())) return nullptr;
+    return st.slotTable[size_t(index)].get();
 }
 
 // The session in a used slot (caller holds the slot's mutex), or nullptr.

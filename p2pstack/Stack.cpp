@@ -33,8 +33,8 @@ void Stack::setLimits(int sessions, int channelCount, int queue, const char *nod
 }
 
 int Stack::createState() {
-    slots.clear();
-    for (int i = 0; i < maxSessions; ++i) slots.push_back(std::make_unique<StackSlot>());
+    slotTable.clear();
+    for (int i = 0; i < maxSessions; ++i) slotTable.push_back(std::make_unique<StackSlot>());
     sessionQueue = SessionQueue_New(maxSessions + 1);
     netInfo = NetInfoStore_New();
     if (!sessionQueue || !netInfo) {
@@ -55,32 +55,32 @@ int Stack::createState() {
 void Stack::destroyState() {
     BCstListen_Stop();
     RespThread_Stop();
-    for (auto &slot : slots) {
+    for (auto &slot : slotTable) {
         std::lock_guard<std::mutex> g(slot->mutex);
         if (slot->session) CSession_Free(slot->session);
         slot->used = false;
     }
-    slots.clear();
+    slotTable.clear();
     if (sessionQueue) SessionQueue_Free(sessionQueue);
     if (netInfo) NetInfoStore_Free(netInfo);
     servers.clear();
 }
 
 int Stack::attachSession(std::shared_ptr<CSession> session) {
-    for (size_t i = 0; i < slots.size(); ++i) {
-        std::lock_guard<std::mutex> g(slots[i]->mutex);
-        if (slots[i]->used) continue;
-        slots[i]->used = true;
-        slots[i]->session = std::move(session);
+    for (size_t i = 0; i < slotTable.size(); ++i) {
+        std::lock_guard<std::mutex> g(slotTable[i]->mutex);
+        if (slotTable[i]->used) continue;
+        slotTable[i]->used = true;
+        slotTable[i]->session = std::move(session);
         return int(i);
     }
     return -17;
 }
 
 int Stack::detachSession(int handle) {
-    if (handle < 0 || handle >= int(slots.size())) return -11;
-    std::lock_guard<std::mutex> g(slots[size_t(handle)]->mutex);
-    StackSlot &slot = *slots[size_t(handle)];
+    if (handle < 0 || handle >= int(slotTable.size())) return -11;
+    std::lock_guard<std::mutex> g(slotTable[size_t(handle)]->mutex);
+    StackSlot &slot = *slotTable[size_t(handle)];
     if (!slot.used) return -11;
     if (slot.session) CSession_Free(slot.session);
     slot.used = false;
@@ -90,7 +90,7 @@ int Stack::detachSession(int handle) {
 // ---- response thread ----------------------------------------------------------
 
 void Stack::respTick(int tick) {
-    for (auto &slot : slots) {
+    for (auto &slot : slotTable) {
         std::lock_guard<std::mutex> g(slot->mutex);
         CSession *s = slot->used ? slot->session.get() : nullptr;
         if (!s || CSession_Status_Get(s) != 0) continue;

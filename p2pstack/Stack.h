@@ -84,7 +84,7 @@ public:
 
     std::shared_ptr<NetInfoStore> netInfo;
     std::shared_ptr<SessionQueue> sessionQueue;
-    std::vector<std::unique_ptr<StackSlot>> slots;
+    std::vector<std::unique_ptr<StackSlot>> slotTable;  // not "slots": Qt defines that word as a macro
     SuperNodeRecord superNode;
     UidCheckTable uidCheck{};  // count 0: no local UID check
     std::atomic<bool> initialised{false};

@@ -188,8 +188,8 @@ int WakeUp_BuildRequest(uint8_t out[WAKEUP_REQUEST_SIZE], const uint8_t *uidReco
 
 int StartCheck(Stack &st, int slot, const char *uidText, int count, const sockaddr_in *servers,
                std::shared_ptr<WakeUpWatch> watch) {
-    if (slot < 0 || slot >= int(st.slots.size()) || count <= 0 || !servers) return 0;
-    StackSlot *s = st.slots[size_t(slot)].get();
+    if (slot < 0 || slot >= int(st.slotTable.size()) || count <= 0 || !servers) return 0;
+    StackSlot *s = st.slotTable[size_t(slot)].get();
     std::lock_guard<std::mutex> g(s->mutex);
     CSession *session = s->used ? s->session.get() : nullptr;
     if (!session) return 0;

@@ -42,7 +42,7 @@ TEST(P2PInit, OutOfRangeLimitsFallBackAndPayloadIsFixed) {
         Stack st;
         ASSERT_EQ(P2P_Init(st, serverString().c_str(), c.sessions, c.channels, c.queue, c.payload, nullptr), 0);
         EXPECT_EQ(st.maxSessions, c.wantSessions);
-        EXPECT_EQ(int(st.slots.size()), c.wantSessions);
+        EXPECT_EQ(int(st.slotTable.size()), c.wantSessions);
         EXPECT_EQ(st.channels, c.wantChannels);
         EXPECT_EQ(st.queueSize, c.wantQueue);
         EXPECT_EQ(st.payloadSize, 1024);
