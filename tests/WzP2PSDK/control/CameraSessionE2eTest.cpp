@@ -1,5 +1,6 @@
-// The camera session against the simulated camera over real sockets on our
-// own stack: each login form to state 4 with the first replies kept, the
+// The camera session against the simulated camera over real sockets, through
+// both transports (our own stack, and the PPCS interface over a second stack
+// of ours): each login form to state 4 with the first replies kept, the
 // fall-back of a camera without the newer form, a wrong password, and a
 // camera that shows another UID.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/p2p/WzGnP2P.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
@@ -53,12 +55,23 @@ private:
 
 }  // namespace
 
-TEST(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
+class CameraSessionE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
 {
+    const int transport = GetParam();
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
-    ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server.serverString().c_str()), 0);
+    // Both ends on the LAN road: the race between the LAN and server roads is
+    // covered by the stack's own tests.
+    server.forceRoad(P2PRoad::Lan);
+    std::shared_ptr<P2PBackend> backend;
+    if (transport == P2P_BACKEND_OWN)
+        backend = std::make_shared<WzRdP2P>();
+    else
+        backend = std::make_shared<WzGnP2P>();
+    WZ_P2P_SetBackend(transport, backend);
+    ASSERT_EQ(WZ_P2P_Init(transport, server.serverString().c_str()), 0);
 
     struct Case {
         const char *name;
@@ -76,9 +89,13 @@ TEST(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // The kit transport carries no command extension fields, which the
+        // newer login's marker travels in; its cameras answer the older forms.
+        if (transport == P2P_BACKEND_PPCS && c.cameraNewer && c.loginKind == 1)
+            continue;
         QVariantMap dic;
-        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", 1, "127.0.0.1",
-                              c.loginKind, dic);
+        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", transport,
+                              "127.0.0.1", c.loginKind, dic);
         wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
 
         CameraConfig cfg;
@@ -114,6 +131,11 @@ TEST(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
         cam.reset();
         sim.stop();
     }
-    WZ_P2P_DeInit(P2P_BACKEND_OWN);
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+    WZ_P2P_DeInit(transport);
+    WZ_P2P_SetBackend(transport, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, CameraSessionE2e, ::testing::Values(P2P_BACKEND_OWN, P2P_BACKEND_PPCS),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == P2P_BACKEND_OWN ? "OwnStack" : "Ppcs");
+                         });
