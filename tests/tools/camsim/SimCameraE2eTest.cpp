@@ -255,8 +255,10 @@ protected:
     {
         int r = ERROR_PPPP_SESSION_CLOSED_REMOTE;
         for (int i = 0; i < 5 && r == ERROR_PPPP_SESSION_CLOSED_REMOTE; ++i) {
-            c = connect(password, user);
-            r = c->login(form);
+            c = std::make_unique<Client>(server.serverString(), kUid, user, password);
+            r = c->opened;
+            if (r == 0)
+                r = c->login(form);
             if (r == 0) {
                 const Client::Reply login = c->read();
                 r = login.result;
