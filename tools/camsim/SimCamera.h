@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-// The stack's headers come before any Qt header: Qt defines "slots" as a macro.
-#include "tools/camsim/SimDevice.h"
-// clang-format off
 #include "WzP2PSDK/data/AnnexB.h"
 #include "tools/camsim/CameraState.h"
-// clang-format on
+#include "tools/camsim/SimDevice.h"
 
 namespace camsim {
 
