@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "tools/camsim/SimCamera.h"
-// clang-format off
 #include "tools/camsim/DirectoryServer.h"
 #include "tools/camsim/P2PServer.h"
-// clang-format on
 
 namespace {
 

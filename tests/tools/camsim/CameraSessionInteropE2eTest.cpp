@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "tools/camsim/SimCamera.h"
-// clang-format off
 #include <QVariantMap>
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tools/camsim/P2PServer.h"
-// clang-format on
 
 using namespace camsim;
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "tools/camsim/SimCamera.h"
-// clang-format off
 #include "WzP2PSDK/AES_Code/Base64.h"
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
 #include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
@@ -26,7 +25,6 @@
 #include "base/ByteStream.h"
 #include "tests/support/TestSupport.h"
 #include "tools/camsim/P2PServer.h"
-// clang-format on
 
 using namespace camsim;
 using wztest::fixture;
