@@ -30,3 +30,16 @@ inline int openFds()
     }
     return n;
 }
+
+// The descriptor count once it has come back to `expected`, or after 2 s. The
+// in-process test servers close their side of a connection on their own
+// thread, a moment after the client is done; a real leak stays.
+inline int openFdsSettled(int expected)
+{
+    int n = openFds();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        usleep(10000);
+        n = openFds();
+    }
+    return n;
+}

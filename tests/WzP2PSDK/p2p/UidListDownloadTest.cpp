@@ -115,7 +115,7 @@ TEST_F(Download, RefusedRepliesGiveNothingWithStatusOne)
         const int fds = openFds();
         EXPECT_FALSE(get("X-1:app", &status));
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(openFds(), fds);
+        EXPECT_EQ(openFdsSettled(fds), fds);
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(Download, NoServerReachableGivesStatusMinusOne)
     const int fds = openFds();
     EXPECT_FALSE(get("X-1:app", &status));
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(openFds(), fds);
+    EXPECT_EQ(openFdsSettled(fds), fds);
 }
 
 TEST_F(Download, OneDownloadAtATime)
@@ -157,7 +157,7 @@ TEST(TcpHelpers, ConnectToNothingFailsWithoutLeakingASocket)
     EXPECT_EQ(Wz_Push_Connect("127.0.0.1", closedLoopbackPort(), 500, &fd), -1);
     EXPECT_EQ(fd, 12345);
     EXPECT_EQ(Wz_Push_Connect("not an address", 80, 500, &fd), -1);
-    EXPECT_EQ(openFds(), fds);
+    EXPECT_EQ(openFdsSettled(fds), fds);
 }
 
 TEST(TcpHelpers, NatSixtyFourFormOnlyWhenTheResolverOffersItFirst)
