@@ -505,11 +505,7 @@ int AVI_BeginWriting(AVIWriter *w) {
     if (w->frameRate == 0) w->frameRate = 25;
     wz::ByteBuffer head;
     buildHeader(w, head);
-    if (!writeAll(w->file, head.bytes().data(), head.size())) {
-        std::fclose(w->file);
-        w->file = nullptr;
-        return kAviErrWrite;
-    }
+    if (!writeHeaderOrClose(w->file, head.bytes().data(), head.size())) return kAviErrWrite;
     w->idx1.bytes().clear();
     w->idx1Entries = w->audioBytes = w->videoChunks = 0;
     w->haveFirstVideo = false;
@@ -533,8 +529,7 @@ int AVI_WriteFrame(AVIWriter *w, const uint8_t *data, int length, int type, uint
               (padded == uint32_t(length) || writeAll(w->file, &pad, 1));
     if (!audio && std::fflush(w->file) != 0) ok = false;
     if (!ok) {
-        std::clearerr(w->file);
-        fseeko(w->file, off_t(w->pos), SEEK_SET);
+        rewindToRecordEnd(w->file, w->pos);
         return kAviErrWrite;
     }
     if (w->idx1Entries < kMaxIdx1Entries) {
@@ -589,20 +584,6 @@ int AVI_EndWriting(AVIWriter *w) {
     return ok ? 0 : kAviErrWrite;
 }
 
-uint32_t AVI_GetWritePos(AVIWriter *w) {
-    if (!w) return 0;
-    std::lock_guard<std::mutex> g(w->lock);
-    return w->pos;
-}
+uint32_t AVI_GetWritePos(AVIWriter *w) { return writerPos(w); }
 
-int AVI_DestroyWriter(AVIWriter *w) {
-    if (!w) return kAviErrArg;
-    bool open;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        open = w->file != nullptr;
-    }
-    const int rc = open ? AVI_EndWriting(w) : 0;
-    delete w;
-    return rc;
-}
+int AVI_DestroyWriter(AVIWriter *w) { return destroyWriter(w, kAviErrArg, AVI_EndWriting); }

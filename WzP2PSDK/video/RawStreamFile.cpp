@@ -245,11 +245,7 @@ int H264_BeginWriting(H264Writer *w) {
     wz::wl32(b + 4, w->header.width);
     wz::wl32(b + 8, w->header.height);
     wz::wl32(b + 12, w->header.audioType);
-    if (!writeAll(w->file, b, 16)) {
-        std::fclose(w->file);
-        w->file = nullptr;
-        return kRawErrWrite;
-    }
+    if (!writeHeaderOrClose(w->file, b, 16)) return kRawErrWrite;
     std::fill(w->index.begin(), w->index.end(), KeyIndexEntry{});
     w->entries = 0;
     w->haveFirstVideo = false;
@@ -267,9 +263,7 @@ int H264_WriteFrame(H264Writer *w, const uint8_t *data, int length, uint32_t tim
     bool ok = writeAll(w->file, data, size_t(length));
     if (video && std::fflush(w->file) != 0) ok = false;
     if (!ok) {
-        // back to the end of the last whole record, so the next one replaces this
-        std::clearerr(w->file);
-        fseeko(w->file, off_t(w->pos), SEEK_SET);
+        rewindToRecordEnd(w->file, w->pos);
         return kRawErrWrite;
     }
     if (video) {
@@ -314,20 +308,6 @@ int H264_EndWriting(H264Writer *w) {
     return rc;
 }
 
-uint32_t H264_GetWritePos(H264Writer *w) {
-    if (!w) return 0;
-    std::lock_guard<std::mutex> g(w->lock);
-    return w->pos;
-}
+uint32_t H264_GetWritePos(H264Writer *w) { return writerPos(w); }
 
-int H264_DestroyWriter(H264Writer *w) {
-    if (!w) return kRawErrArg;
-    bool open;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        open = w->file != nullptr;
-    }
-    const int rc = open ? H264_EndWriting(w) : 0;
-    delete w;
-    return rc;
-}
+int H264_DestroyWriter(H264Writer *w) { return destroyWriter(w, kRawErrArg, H264_EndWriting); }

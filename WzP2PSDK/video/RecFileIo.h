@@ -1,10 +1,11 @@
 #pragma once
 // Whole-buffer writes and the file size, over the C streams every
-// recording-file module uses.
+// recording-file module uses, and the steps the recording writers share.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 namespace wzrec {
 
@@ -16,6 +17,44 @@ inline bool fileSizeOf(FILE *f, uint64_t &size) {
     if (end < 0) return false;
     size = uint64_t(end);
     return true;
+}
+
+// A file header that does not go in closes the file again, so a failed
+// start leaves no half-written file open.
+inline bool writeHeaderOrClose(FILE *&f, const void *p, size_t n) {
+    if (writeAll(f, p, n)) return true;
+    std::fclose(f);
+    f = nullptr;
+    return false;
+}
+
+// After a failed record write: back to the end of the last whole record, so
+// the next one replaces the broken one.
+inline void rewindToRecordEnd(FILE *f, uint32_t pos) {
+    std::clearerr(f);
+    fseeko(f, off_t(pos), SEEK_SET);
+}
+
+// The writers below hold `file`, `pos` and `lock`.
+template <class Writer>
+uint32_t writerPos(Writer *w) {
+    if (!w) return 0;
+    std::lock_guard<std::mutex> g(w->lock);
+    return w->pos;
+}
+
+// Ends a writer that is still open, then frees it; the end's result stands.
+template <class Writer, class EndWriting>
+int destroyWriter(Writer *w, int errArg, EndWriting endWriting) {
+    if (!w) return errArg;
+    bool open;
+    {
+        std::lock_guard<std::mutex> g(w->lock);
+        open = w->file != nullptr;
+    }
+    const int rc = open ? endWriting(w) : 0;
+    delete w;
+    return rc;
 }
 
 }  // namespace wzrec
