@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AudioTestUtil.h"
+#include "WaveOutput.h"
 #include "tests/support/TestSupport.h"
 
 using namespace audiotest;
@@ -19,27 +20,6 @@ namespace {
 
 constexpr int kBlock = 160;  // samples of one 20 ms block
 constexpr double kAmplitude = 8000;
-
-// Points OpenAL Soft at the wave backend before anything in this process
-// opens a device; the configuration is read once per process.
-class WaveOutput : public testing::Environment {
-public:
-    void SetUp() override {
-        dir_ = std::make_unique<wztest::TempDir>();
-        file_ = dir_->str() + "/out.wav";
-        const std::string conf = dir_->str() + "/alsoft.conf";
-        std::ofstream(conf) << "[general]\nchannels=mono\nsample-type=int16\nfrequency=8000\n"
-                               "[wave]\nfile=" << file_ << "\n";
-        setenv("ALSOFT_DRIVERS", "wave", 1);
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
-    }
-    void TearDown() override { dir_.reset(); }
-    static std::string file() { return file_; }
-
-private:
-    std::unique_ptr<wztest::TempDir> dir_;
-    static inline std::string file_;
-};
 
 [[maybe_unused]] testing::Environment *const waveOutput = testing::AddGlobalTestEnvironment(new WaveOutput);
 

@@ -9,32 +9,14 @@
 
 #include "PlayerTestUtil.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
+#include "tests/WzP2PSDK/audio/WaveOutput.h"
 #include "tests/support/TestSupport.h"
 
 using namespace playertest;
+using audiotest::WaveOutput;
 
 namespace {
 
-// OpenAL Soft reads its configuration once per process, before the first device.
-class WaveOutput : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir_ = std::make_unique<wztest::TempDir>();
-        file_ = dir_->str() + "/out.wav";
-        const std::string conf = dir_->str() + "/alsoft.conf";
-        std::ofstream(conf) << "[general]\nchannels=mono\nsample-type=int16\nfrequency=8000\n"
-                               "[wave]\nfile=" << file_ << "\n";
-        setenv("ALSOFT_DRIVERS", "wave", 1);
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
-    }
-    void TearDown() override { dir_.reset(); }
-    static std::string file() { return file_; }
-
-private:
-    std::unique_ptr<wztest::TempDir> dir_;
-    static inline std::string file_;
-};
 [[maybe_unused]] testing::Environment *const waveOutput = testing::AddGlobalTestEnvironment(new WaveOutput);
 
 // Goertzel level of hz over s[from, from + len), about the amplitude of a sine.
