@@ -98,6 +98,8 @@ WzCamera::~WzCamera()
 void WzCamera::stopWorkersAndJoin()
 {
     isRunningConnectThread = false;
+    threadConnect.stop();
+    breakOpenInProgress();
     WzWorkerSlot *workers[] = {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
                              &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
                              &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
@@ -199,6 +201,22 @@ bool WzCamera::sessionOpen() const
     return sessionHandle.load() >= 0;
 }
 
+void WzCamera::connectWait(WzThread &t, double seconds)
+{
+    if (connectWait_)
+        connectWait_(t, seconds);
+    else
+        t.sleep(seconds);
+}
+
+// An open can take many seconds; ending the camera must not wait for it.
+// The break names this camera's UID, so other cameras' opens go on.
+void WzCamera::breakOpenInProgress()
+{
+    if (bConnectThreadState)
+        WZ_P2P_SessionOpenBreak(p2pSDKVersion, uidUtf8_.c_str());
+}
+
 bool WzCamera::closeSession()
 {
     std::lock_guard<std::mutex> lk(myhandleLock);
@@ -223,7 +241,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
         closeSession();
         if (!isRunningConnectThread) {
             bConnectThreadState = false;
-            t.sleep(0.1);
+            connectWait(t, 0.1);
             continue;
         }
         bool announced = false;
@@ -232,7 +250,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
             if (before_Connected) {
                 if (!isRunningConnectThread)
                     break;
-                t.sleep(reconnectTimes.load());
+                connectWait(t, reconnectTimes.load());
                 if (!t.isRunning())
                     break;
             }
@@ -257,7 +275,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
                 if (!announced)
                     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("camera connected"), uid_, kLogType, kInfo);
                 announced = true;
-                t.sleep(0.1);
+                connectWait(t, 0.1);
             }
         }
     }
@@ -272,6 +290,11 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
 {
     setConnectState(WZ_CONNECT_STATE_CONNECTING);
     bConnectThreadState = true;
+    // A disconnect that came before the flag was set finds no open to break.
+    if (!t.isRunning() || !isRunningConnectThread) {
+        bConnectThreadState = false;
+        return false;
+    }
     int handle = -1;
     const int version = p2pSDKVersion;
     const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
@@ -291,7 +314,7 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
         bConnectThreadState = false;
         if (!isRunningConnectThread)
             return false;
-        t.sleep(r == kOpenRetrySoon ? 1.0 : double(reconnectTimes.load()));
+        connectWait(t, r == kOpenRetrySoon ? 1.0 : double(reconnectTimes.load()));
         return true;
     }
     {
@@ -370,6 +393,7 @@ void WzCamera::delete_camera()
     isRunningConnectThread = false;
     closeSession();
     threadConnect.stop();
+    breakOpenInProgress();
     stopIOThread();
     stopLive();
     stopTalk();

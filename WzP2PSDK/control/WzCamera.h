@@ -58,6 +58,11 @@ public:
     // How long an open session may wait for its login to complete (state 4)
     // before it is closed like an open that timed out; 15 s by default.
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
+    // Every wait of the connect loop (retries, reconnects, the 0.1 s polls)
+    // goes through this function; by default the thread's own sleep, which
+    // connect and stop cut short. Set it before the first connect.
+    using ConnectWait = std::function<void(WzThread &t, double seconds)>;
+    void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
     bool getThreadState() const;
 
     // The server string for a UID prefix; sets the back-end and login kind.
@@ -170,6 +175,8 @@ private:
     bool openSessionOnce(WzThread &t, const std::string &server);
     bool closeSession();
     bool sessionOpen() const;
+    void connectWait(WzThread &t, double seconds);
+    void breakOpenInProgress();
     void sendLogin();
     void stopLive();
     void stopTalk();
@@ -223,6 +230,7 @@ private:
     std::atomic<int> CMD_SET_VIDEO_PARAM{WZ_P2P_SET_VIDEO_PARAM};
     std::atomic<bool> isQos{true};
     std::atomic<bool> isGetAlarmLog{false};
+    ConnectWait connectWait_;
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
     AesInfo sAesInfo;
 

@@ -688,3 +688,173 @@ TEST(CameraRecords, UidPrefix)
     EXPECT_EQ(WzCamera::uidPrefix("ABCD-"), " ");
     EXPECT_EQ(WzCamera::uidPrefix("ABCDEFG"), " ");
 }
+
+namespace {
+
+// Records the connect loop's requested waits, each with the number of opens
+// made before it, and waits only a moment so that the loop runs fast.
+struct WaitLog {
+    std::mutex lock;
+    std::vector<std::pair<int, double>> waits;
+
+    WzCamera::ConnectWait recorder(std::shared_ptr<FakeCameraBackend> fake)
+    {
+        return [this, fake](WzThread &t, double seconds) {
+            {
+                std::lock_guard<std::mutex> lk(lock);
+                waits.push_back({fake->opens(), seconds});
+            }
+            t.sleep(0.002);
+        };
+    }
+    // The retry waits between open number `open` and the next one (the
+    // 0.1 s polls left out).
+    std::vector<double> after(int open)
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        std::vector<double> out;
+        for (const auto &[opens, seconds] : waits)
+            if (opens == open && seconds != 0.1)
+                out.push_back(seconds);
+        return out;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        return waits.size();
+    }
+};
+
+}  // namespace
+
+// Each open result of a camera never logged in: the states reported, and the
+// wait before the next attempt (10 s is the default reconnect interval).
+TEST_F(CameraSession, RetryDelaysOfACameraNeverLoggedIn)
+{
+    struct Case {
+        int result;
+        std::vector<int> states;
+        std::vector<double> waits;  // before the second open; none when the attempts end
+    } cases[] = {
+        {-1, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}, {1.0}},
+        {-2, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}, {10.0}},
+        {-5, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}, {10.0}},
+        {-3, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE}, {}},
+        {-4, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_CONNECT_FAILED}, {}},
+        {-6, {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        SetUp();
+        fake->openResults = {c.result};
+        WaitLog log;
+        auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
+        cameras.push_back(cam);
+        cam->setConnectWait(log.recorder(fake));
+        auto rec = watch(cam);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return rec->statesNow().size() >= c.states.size(); }));
+        if (c.waits.empty()) {
+            // The loop is disarmed: it idles through many polls without another open.
+            ASSERT_TRUE(waitFor([&] { return !cam->getThreadState(); }));
+            const size_t idleFrom = log.count();
+            ASSERT_TRUE(waitFor([&] { return log.count() >= idleFrom + 20; }));
+            EXPECT_EQ(fake->opens(), 1);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+            EXPECT_EQ(fake->opens(), 2);
+        }
+        EXPECT_EQ(rec->statesNow(), c.states);
+        EXPECT_EQ(log.after(1), c.waits);
+        TearDown();
+        delegates.clear();
+    }
+}
+
+// A camera logged in before keeps trying after every failed open, the final
+// results included, each time after the reconnect interval.
+TEST_F(CameraSession, RetryDelaysOfACameraLoggedInBefore)
+{
+    struct Case {
+        int result;
+        std::vector<int> afterOpen;  // what the failed open reports
+        std::vector<double> waits;  // between the failed open and the next
+    } cases[] = {
+        {-3, {WZ_CONNECT_STATE_OFFLINE}, {10.0}},
+        {-4, {WZ_CONNECT_STATE_CONNECT_FAILED}, {10.0}},
+        {-6, {WZ_CONNECT_STATE_OFFLINE}, {10.0}},
+        // The failed open waits, and so does every pass of a logged-in camera.
+        {-2, {}, {10.0, 10.0}},
+        {-1, {}, {1.0, 10.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        SetUp();
+        WaitLog log;
+        auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
+        cameras.push_back(cam);
+        cam->setConnectWait(log.recorder(fake));
+        auto rec = watch(cam);
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        fake->openResults = {c.result};  // no open runs while the session serves
+        fake->drop(cam->sessionHandleValue());
+        ASSERT_TRUE(waitFor([&] {
+            auto s = rec->statesNow();
+            return std::count(s.begin(), s.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) == 2;
+        }));
+        EXPECT_EQ(fake->opens(), 3);
+        // After the first login, less the receive thread's report of the lost
+        // session (which may come after the next attempt has begun).
+        auto states = rec->statesNow();
+        states.erase(states.begin(), std::find(states.begin(), states.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) + 1);
+        auto lost = std::find(states.begin(), states.end(), int(WZ_CONNECT_STATE_OFFLINE));
+        ASSERT_NE(lost, states.end());
+        states.erase(lost);
+        std::vector<int> expected = {WZ_CONNECT_STATE_CONNECTING};
+        expected.insert(expected.end(), c.afterOpen.begin(), c.afterOpen.end());
+        expected.insert(expected.end(), {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN});
+        EXPECT_EQ(states, expected);
+        EXPECT_EQ(log.after(2), c.waits);
+        TearDown();
+        delegates.clear();
+    }
+}
+
+// An open that hangs ends at disconnect, and at destruction, through a break
+// for that camera's UID alone: another camera's open goes on waiting.
+TEST_F(CameraSession, DisconnectBreaksItsOwnOpenInProgressOnly)
+{
+    const std::string a = "TSTP-000123-ABCDE", b = "TSTP-000456-ABCDE";
+    fake->hangingUids = {a, b};
+    auto camA = WzCamera::initWithUid(QString::fromStdString(a), "admin", "pw");
+    auto camB = WzCamera::initWithUid(QString::fromStdString(b), "admin", "pw");
+    auto recA = watch(camA);
+    auto recB = watch(camB);
+    camA->connect();
+    camB->connect();
+    ASSERT_TRUE(waitFor([&] { return fake->hanging() == 2; }));
+    EXPECT_TRUE(camA->getThreadState());
+
+    camA->disconnect();
+    ASSERT_TRUE(waitFor([&] { return fake->hanging() == 1; }));
+    EXPECT_EQ(fake->breaks(), std::vector<std::string>{a});
+    EXPECT_EQ(recA->statesNow().back(), WZ_CONNECT_STATE_OFFLINE);
+    EXPECT_TRUE(camB->getThreadState());
+    EXPECT_EQ(recB->statesNow(), std::vector<int>{WZ_CONNECT_STATE_CONNECTING});
+
+    // Dropping the last reference of a camera whose open hangs returns.
+    std::atomic<bool> gone{false};
+    std::thread dropper([&] {
+        camB.reset();
+        gone = true;
+    });
+    const bool returned = waitFor([&] { return gone.load(); });
+    if (!returned)
+        dropper.detach();
+    ASSERT_TRUE(returned);
+    dropper.join();
+    EXPECT_EQ(fake->hanging(), 0);
+    EXPECT_EQ(fake->breaks(), (std::vector<std::string>{a, b}));
+    camA.reset();
+}

@@ -28,6 +28,7 @@ class FakeCameraBackend : public P2PBackend {
 public:
     enum class Login { Plain, Older, Newer };  // Newer also accepts the older form
     static constexpr int kClosed = -12;
+    static constexpr int kBroken = -13;  // what an open that was broken returns
 
     struct Received {
         int handle;
@@ -47,6 +48,7 @@ public:
     std::vector<int> openResults;  // taken in order; success once empty
     bool answersLogin = true;
     std::set<uint32_t> badCheckOnce;  // codes whose next reply carries a wrong check value
+    std::set<std::string> hangingUids;  // their opens wait until broken (set under no open)
 
     // --- what happened
     std::vector<Received> received() const
@@ -70,6 +72,17 @@ public:
     {
         std::lock_guard<std::mutex> lk(lock_);
         return servers_;
+    }
+    // Opens now waiting in a hanging UID.
+    int hanging() const
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return hanging_;
+    }
+    std::vector<std::string> breaks() const
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return breaks_;
     }
     int lastHandle() const
     {
@@ -105,9 +118,17 @@ public:
     int connect(const char *uid) override { return connectByServer(uid, ""); }
     int connectByServer(const char *uid, const char *server) override
     {
-        std::lock_guard<std::mutex> lk(lock_);
+        std::unique_lock<std::mutex> lk(lock_);
         ++opens_;
         servers_.push_back(server ? server : "");
+        if (hangingUids.count(uid)) {
+            const size_t seen = breaks_.size();
+            ++hanging_;
+            // Only a break naming this UID ends the wait.
+            cond_.wait(lk, [&] { return std::find(breaks_.begin() + long(seen), breaks_.end(), uid) != breaks_.end(); });
+            --hanging_;
+            return kBroken;
+        }
         if (!openResults.empty()) {
             int r = openResults.front();
             openResults.erase(openResults.begin());
@@ -118,7 +139,12 @@ public:
         s.uid = uid;
         return nextHandle_++;
     }
-    void connectBreak(const char *) override {}
+    void connectBreak(const char *uid) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        breaks_.push_back(uid);
+        cond_.notify_all();
+    }
     int forceClose(int handle) override
     {
         drop(handle);
@@ -351,6 +377,8 @@ private:
     std::map<int, Session> sessions_;
     std::vector<Received> received_;
     std::vector<std::string> servers_;
+    std::vector<std::string> breaks_;
+    int hanging_ = 0;
     int opens_ = 0;
     int nextHandle_ = 0;
 };
