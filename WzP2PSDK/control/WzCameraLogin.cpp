@@ -7,6 +7,7 @@
 
 #include "WzP2PSDK/AES_Code/Base64.h"
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
+#include "WzP2PSDK/AES_Code/LoginBlocks.h"
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
@@ -21,35 +22,8 @@ constexpr int kError = 1;
 constexpr int kEncryptedLoginSize = 688;
 constexpr int kUserBlockAt = 4;
 constexpr int kPasswordBlockAt = 346;
-constexpr int kKeyBlock = 32;
-constexpr int kNameField = 256;
-constexpr int kUidField = 32;
+constexpr int kKeyBlock = WZ_LOGIN_KEY_BLOCK_SIZE;
 constexpr size_t kUidCheckMinLength = 11;
-
-// A login block: the text padded with "0" to 256 bytes (cut there), then the
-// UID padded with "0" to 32; all zero without a text.
-void fillLoginBlock(uint8_t *block, const std::string &text, const std::string &uid)
-{
-    std::memset(block, 0, WZ_LOGIN_BLOCK_SIZE);
-    if (text.empty())
-        return;
-    std::memset(block, '0', kNameField + kUidField);
-    std::memcpy(block, text.data(), std::min(text.size(), size_t(kNameField)));
-    std::memcpy(block + kNameField, uid.data(), std::min(uid.size(), size_t(kUidField)));
-}
-
-// The key block: the UID, then the password and "0" up to 32 bytes when a
-// password is set; the UID and zeros otherwise.
-void fillKeyBlock(uint8_t *block, const std::string &uid, const std::string &password)
-{
-    std::memset(block, 0, kKeyBlock);
-    const size_t u = std::min(uid.size(), size_t(kKeyBlock));
-    std::memcpy(block, uid.data(), u);
-    if (password.empty())
-        return;
-    std::memset(block + u, '0', kKeyBlock - u);
-    std::memcpy(block + u, password.data(), std::min(password.size(), kKeyBlock - u));
-}
 
 }  // namespace
 
@@ -89,10 +63,11 @@ void WzCamera::encryptedLogin(bool newer, int variant)
 {
     loginNewEXT = 0;
     uint8_t keyBlock[kKeyBlock];
-    uint8_t userBlock[WZ_LOGIN_BLOCK_SIZE], passBlock[WZ_LOGIN_BLOCK_SIZE];
-    fillKeyBlock(keyBlock, uidUtf8_, passUtf8_);
-    fillLoginBlock(userBlock, userUtf8_, uidUtf8_);
-    fillLoginBlock(passBlock, passUtf8_, uidUtf8_);
+    // the 32 bytes behind the plain part start zero
+    uint8_t userBlock[WZ_LOGIN_BLOCK_SIZE] = {}, passBlock[WZ_LOGIN_BLOCK_SIZE] = {};
+    WZ_LoginKeyBlock(keyBlock, uidUtf8_, passUtf8_);
+    WZ_LoginPlainBlock(userBlock, userUtf8_, uidUtf8_);
+    WZ_LoginPlainBlock(passBlock, passUtf8_, uidUtf8_);
     login_flag = newer ? 0 : 1;
 
     const char *fixedKey = WZ_CipherDeployment().fixedKeyText.data();

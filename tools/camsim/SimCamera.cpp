@@ -11,6 +11,7 @@
 
 #include "WzP2PSDK/AES_Code/Base64.h"
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
+#include "WzP2PSDK/AES_Code/LoginBlocks.h"
 #include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
@@ -28,9 +29,7 @@ constexpr int32_t kFailed = -1;   // wire result of a command the camera cannot 
 constexpr int kEncryptedLoginSize = 688;
 constexpr int kUserBlockAt = 4;
 constexpr int kPasswordBlockAt = 346;
-constexpr int kKeyBlockSize = 32;
-constexpr int kNameField = 256;
-constexpr int kUidField = 32;
+constexpr int kKeyBlockSize = WZ_LOGIN_KEY_BLOCK_SIZE;
 constexpr int kUidReplySize = 32;
 constexpr int kVideoParamSize = 28;
 constexpr int kLiveReplySize = 16;
@@ -38,30 +37,6 @@ constexpr int kKeyFrameCipherBytes = 96;  // of each key frame under the encrypt
 constexpr int kAudioRate = 8000;
 constexpr int kWriteBudgetMs = 5000;
 constexpr int kPollMs = 100;
-
-// The 288 plain bytes of a login block: the text padded with "0" to 256
-// bytes, then the UID padded with "0" to 32; all zero without a text.
-void expectedLoginBlock(uint8_t *block, const std::string &text, const std::string &uid)
-{
-    std::memset(block, 0, WZ_LOGIN_CIPHER_SIZE);
-    if (text.empty())
-        return;
-    std::memset(block, '0', kNameField + kUidField);
-    std::memcpy(block, text.data(), std::min(text.size(), size_t(kNameField)));
-    std::memcpy(block + kNameField, uid.data(), std::min(uid.size(), size_t(kUidField)));
-}
-
-// The key block: the UID, then the password and "0" up to 32 bytes.
-void keyBlock(uint8_t *block, const std::string &uid, const std::string &password)
-{
-    std::memset(block, 0, kKeyBlockSize);
-    const size_t u = std::min(uid.size(), size_t(kKeyBlockSize));
-    std::memcpy(block, uid.data(), u);
-    if (password.empty())
-        return;
-    std::memset(block + u, '0', kKeyBlockSize - u);
-    std::memcpy(block + u, password.data(), std::min(password.size(), kKeyBlockSize - u));
-}
 
 bool isKeyUnit(const uint8_t *data, size_t size, int videoType)
 {
@@ -350,7 +325,7 @@ private:
             if (unmix(info, payload.data() + b.at, b.layout, out) != 0)
                 return false;
             WZ_P2P_Aes_Decrypt(info, out, WZ_LOGIN_CIPHER_SIZE);
-            expectedLoginBlock(want, b.text, uid);
+            WZ_LoginPlainBlock(want, b.text, uid);
             ok = ok && std::memcmp(out, want, sizeof want) == 0;
             if (b.spread)
                 std::memcpy(b.spread, out + WZ_LOGIN_CIPHER_SIZE, WZ_LOGIN_BLOCK_SIZE - WZ_LOGIN_CIPHER_SIZE);
@@ -366,7 +341,7 @@ private:
         const std::string &uid = cam_.config().uid;
         const char *fixed = WZ_CipherDeployment().fixedKeyText.data();
         uint8_t key[kKeyBlockSize];
-        keyBlock(key, uid, password);
+        WZ_LoginKeyBlock(key, uid, password);
         WZ_P2P_Aes_Init(aes, fixed, int(std::strlen(fixed)));
         WZ_P2P_Aes_Encrypt(aes, key, kKeyBlockSize);
         WZ_P2P_Aes_Init(aes, key, kKeyBlockSize);
@@ -383,7 +358,7 @@ private:
         const std::string &uid = cam_.config().uid;
         const char *fixed = WZ_CipherDeployment().fixedKeyText.data();
         uint8_t key[kKeyBlockSize];
-        keyBlock(key, uid, password);
+        WZ_LoginKeyBlock(key, uid, password);
         WZ_P2P_Aes_Init(aes, fixed, int(std::strlen(fixed)));
         aes->keyStamp = hdr.u32KeyStamp;
         if (WZ_P2P_V22_GetNewKey(aes, uid.c_str(), user.c_str(), password.c_str()) != 0)
