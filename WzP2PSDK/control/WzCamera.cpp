@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
@@ -99,7 +100,13 @@ void WzCamera::stopWorkersAndJoin()
 {
     isRunningConnectThread = false;
     threadConnect.stop();
-    breakOpenInProgress();
+    // A break that came just before the open registered misses it; repeat it
+    // until the open has returned (never on the connect thread itself).
+    const auto connectThread = threadConnect.thread();
+    while (openInProgress_ && connectThread && !connectThread->isWorkerThread()) {
+        breakOpenInProgress();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     WzWorkerSlot *workers[] = {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
                              &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
                              &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
@@ -213,7 +220,7 @@ void WzCamera::connectWait(WzThread &t, double seconds)
 // The break names this camera's UID, so other cameras' opens go on.
 void WzCamera::breakOpenInProgress()
 {
-    if (bConnectThreadState)
+    if (openInProgress_)
         WZ_P2P_SessionOpenBreak(p2pSDKVersion, uidUtf8_.c_str());
 }
 
@@ -290,14 +297,17 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
 {
     setConnectState(WZ_CONNECT_STATE_CONNECTING);
     bConnectThreadState = true;
+    openInProgress_ = true;
     // A disconnect that came before the flag was set finds no open to break.
     if (!t.isRunning() || !isRunningConnectThread) {
+        openInProgress_ = false;
         bConnectThreadState = false;
         return false;
     }
     int handle = -1;
     const int version = p2pSDKVersion;
     const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
+    openInProgress_ = false;
     WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, loginEXT.load(), handle, 0, kLogType,
              r < 0 ? kError : kInfo);
     if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {

@@ -231,6 +231,7 @@ private:
     std::atomic<bool> isQos{true};
     std::atomic<bool> isGetAlarmLog{false};
     ConnectWait connectWait_;
+    std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
     AesInfo sAesInfo;
 
