@@ -450,12 +450,7 @@ int AVI_GetDuration(AVIReader *r, uint32_t *hours, uint32_t *minutes, uint32_t *
     return 0;
 }
 
-int AVI_DestroyReader(AVIReader *r, int) {
-    if (!r) return kAviErrHandle;
-    if (r->file) std::fclose(r->file);
-    delete r;
-    return 0;
-}
+int AVI_DestroyReader(AVIReader *r, int) { return destroyReader(r, kAviErrHandle); }
 
 int AVI_CreateWriter(AVIWriter **handle, const char *path) {
     if (!handle || !path || std::strlen(path) > kMaxWriterPath) return kAviErrArg;

@@ -204,12 +204,7 @@ int H264_GetFileHeader(H264Reader *r, H264FileHeader *header) {
     return 0;
 }
 
-int H264_DestroyReader(H264Reader *r, int) {
-    if (!r) return -1;
-    if (r->file) std::fclose(r->file);
-    delete r;
-    return 0;
-}
+int H264_DestroyReader(H264Reader *r, int) { return destroyReader(r, -1); }
 
 int H264_CreateWriter(H264Writer **handle, const char *path, int) {
     if (!handle || !path || std::strlen(path) > kMaxWriterPath) return kRawErrArg;

@@ -35,12 +35,21 @@ inline void rewindToRecordEnd(FILE *f, uint32_t pos) {
     fseeko(f, off_t(pos), SEEK_SET);
 }
 
-// The writers below hold `file`, `pos` and `lock`.
+// The readers and writers below hold `file`; writers also `pos` and `lock`.
 template <class Writer>
 uint32_t writerPos(Writer *w) {
     if (!w) return 0;
     std::lock_guard<std::mutex> g(w->lock);
     return w->pos;
+}
+
+// Closes a reader's file, if open, and frees it.
+template <class Reader>
+int destroyReader(Reader *r, int errHandle) {
+    if (!r) return errHandle;
+    if (r->file) std::fclose(r->file);
+    delete r;
+    return 0;
 }
 
 // Ends a writer that is still open, then frees it; the end's result stands.
