@@ -693,16 +693,17 @@ namespace {
 
 // Records the connect loop's requested waits, each with the number of opens
 // made before it, and waits only a moment so that the loop runs fast.
-struct WaitLog {
+struct WaitLog : std::enable_shared_from_this<WaitLog> {
     std::mutex lock;
     std::vector<std::pair<int, double>> waits;
 
+    // The camera keeps the log alive, even past a failed assertion.
     WzCamera::ConnectWait recorder(std::shared_ptr<FakeCameraBackend> fake)
     {
-        return [this, fake](WzThread &t, double seconds) {
+        return [self = shared_from_this(), fake](WzThread &t, double seconds) {
             {
-                std::lock_guard<std::mutex> lk(lock);
-                waits.push_back({fake->opens(), seconds});
+                std::lock_guard<std::mutex> lk(self->lock);
+                self->waits.push_back({fake->opens(), seconds});
             }
             t.sleep(0.002);
         };
@@ -747,25 +748,25 @@ TEST_F(CameraSession, RetryDelaysOfACameraNeverLoggedIn)
         SCOPED_TRACE(c.result);
         SetUp();
         fake->openResults = {c.result};
-        WaitLog log;
+        auto log = std::make_shared<WaitLog>();
         auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
         cameras.push_back(cam);
-        cam->setConnectWait(log.recorder(fake));
+        cam->setConnectWait(log->recorder(fake));
         auto rec = watch(cam);
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return rec->statesNow().size() >= c.states.size(); }));
         if (c.waits.empty()) {
             // The loop is disarmed: it idles through many polls without another open.
             ASSERT_TRUE(waitFor([&] { return !cam->getThreadState(); }));
-            const size_t idleFrom = log.count();
-            ASSERT_TRUE(waitFor([&] { return log.count() >= idleFrom + 20; }));
+            const size_t idleFrom = log->count();
+            ASSERT_TRUE(waitFor([&] { return log->count() >= idleFrom + 20; }));
             EXPECT_EQ(fake->opens(), 1);
         } else {
             ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
             EXPECT_EQ(fake->opens(), 2);
         }
         EXPECT_EQ(rec->statesNow(), c.states);
-        EXPECT_EQ(log.after(1), c.waits);
+        EXPECT_EQ(log->after(1), c.waits);
         TearDown();
         delegates.clear();
     }
@@ -790,10 +791,10 @@ TEST_F(CameraSession, RetryDelaysOfACameraLoggedInBefore)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
         SetUp();
-        WaitLog log;
+        auto log = std::make_shared<WaitLog>();
         auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
         cameras.push_back(cam);
-        cam->setConnectWait(log.recorder(fake));
+        cam->setConnectWait(log->recorder(fake));
         auto rec = watch(cam);
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
@@ -815,7 +816,7 @@ TEST_F(CameraSession, RetryDelaysOfACameraLoggedInBefore)
         expected.insert(expected.end(), c.afterOpen.begin(), c.afterOpen.end());
         expected.insert(expected.end(), {WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN});
         EXPECT_EQ(states, expected);
-        EXPECT_EQ(log.after(2), c.waits);
+        EXPECT_EQ(log->after(2), c.waits);
         TearDown();
         delegates.clear();
     }
