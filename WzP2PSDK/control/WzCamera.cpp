@@ -357,34 +357,41 @@ void WzCamera::sendLogin()
 
 // ---------------------------------------------------------------- endings
 
-// The stream workers belong to live view, talk, playback, recording and
-// quality of service; a session's end stops whichever of them run.
-void WzCamera::stopLive()
+// The frame queues change hands under their own lock.
+std::shared_ptr<WzFrameQueue> WzCamera::videoQueue() const
 {
-    threadReceiveFrame.stop();
-    threadDecodeVideo.stop();
-    threadDecodeAudio.stop();
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    return queueFrameVideo;
 }
 
-void WzCamera::stopTalk()
+std::shared_ptr<WzFrameQueue> WzCamera::audioQueue() const
 {
-    threadSendAudio.stop();
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    return queueFrameAudio;
 }
 
-void WzCamera::stopPlayback()
+std::shared_ptr<WzFrameQueue> WzCamera::recordQueue() const
 {
-    threadReceiveFrame.stop();
-    threadDecodeVideo.stop();
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    return queueFrameRecord;
 }
 
-void WzCamera::stopRecording()
+void WzCamera::setVideoQueue(std::shared_ptr<WzFrameQueue> q)
 {
-    threadRecording.stop();
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    queueFrameVideo = std::move(q);
 }
 
-void WzCamera::stopQos()
+void WzCamera::setAudioQueue(std::shared_ptr<WzFrameQueue> q)
 {
-    threadQos.stop();
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    queueFrameAudio = std::move(q);
+}
+
+void WzCamera::setRecordQueue(std::shared_ptr<WzFrameQueue> q)
+{
+    std::lock_guard<std::mutex> lk(queuesLock_);
+    queueFrameRecord = std::move(q);
 }
 
 // disconnect is delete_camera plus the cleared flags and the state report.

@@ -139,6 +139,17 @@ public:
     int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
     int loginKind() const { return loginEXT.load(); }
 
+    // ===================================================== streams
+    // Each stream area keeps its operations in its own block and sources.
+    // ---- live view and decoding (WzCameraLive.cpp, WzCameraDecode.cpp)
+    // ---- end live view and decoding
+    // ---- audio: listening, talk, recorded audio (WzCameraAudio.cpp)
+    // ---- end audio
+    // ---- quality of service and local recording (WzCameraQos.cpp, WzCameraRecording.cpp)
+    // ---- end quality of service and local recording
+    // ---- SD-card playback and download (WzCameraPlayback.cpp, WzCameraDownload.cpp)
+    // ---- end SD-card playback and download
+
 protected:
     WzCamera(const QString &uid, const QString &username, const QString &password);
 
@@ -161,7 +172,53 @@ protected:
         threadPlayRecAudio;
 
     std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
-    std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
+
+    // ---- stream state shared by the stream areas. The caller's thread, the
+    // command receive thread and the stream workers all touch it, so every
+    // field is atomic or behind its own lock.
+    std::atomic<bool> isStart{false};  // one stream (live, talk, playback, download) started
+    std::atomic<int> receiveChannel{2};  // 2 live, 3 playback
+    std::atomic<int> Playbackonline{0};  // 1: frames come with the 36-byte header
+    std::atomic<bool> isOnLinePause{false};
+    std::atomic<bool> isShowVideo{true};
+    std::atomic<int> Decode_Ing{1};
+    std::atomic<int> DecodeVideoType{0};
+    std::atomic<int> SystemVersion{0};
+    std::atomic<int> videoType{4};  // 4 H.264, 5 H.265
+    std::atomic<int> audoiType{0};  // 0 G.711, 1 G.726, 2 AMR
+    std::atomic<int> videoWidth{0}, videoHeight{0};
+    std::atomic<bool> isListening{false};
+    std::atomic<bool> isPlayAudio{false};
+    std::atomic<int> avStartPl{0};
+    std::atomic<bool> isRecording{false};
+    std::atomic<bool> s_bCallBackFlag{false};
+    std::atomic<bool> isQosSetVideo{false};
+    std::atomic<int> QosFlg{0};
+    std::atomic<int> qosRecvBitCount{0}, qosFrameCountInInterval{0};
+    std::atomic<uint32_t> qosSaveFrameTime{0};
+    // The video parameters last sent (28 bytes); empty before the first live
+    // start. Quality of service rewrites them while live view runs.
+    mutable std::mutex videoParamLock_;
+    std::vector<uint8_t> video_param;
+
+    // The frame queues. They are swapped only under queuesLock_; a worker
+    // takes its own reference when it starts, so a stop that releases a queue
+    // never frees it under the worker.
+    std::shared_ptr<WzFrameQueue> videoQueue() const;
+    std::shared_ptr<WzFrameQueue> audioQueue() const;
+    std::shared_ptr<WzFrameQueue> recordQueue() const;
+    void setVideoQueue(std::shared_ptr<WzFrameQueue> q);
+    void setAudioQueue(std::shared_ptr<WzFrameQueue> q);
+    void setRecordQueue(std::shared_ptr<WzFrameQueue> q);
+
+    // ---- protected: live view and decoding
+    // ---- end protected: live view and decoding
+    // ---- protected: audio
+    // ---- end protected: audio
+    // ---- protected: quality of service and local recording
+    // ---- end protected: quality of service and local recording
+    // ---- protected: SD-card playback and download
+    // ---- end protected: SD-card playback and download
 
 private:
     struct DelegateEntry {
@@ -178,6 +235,8 @@ private:
     void connectWait(WzThread &t, double seconds);
     void breakOpenInProgress();
     void sendLogin();
+    // Stream endings the session's close paths call; each stream area
+    // defines its own.
     void stopLive();
     void stopTalk();
     void stopPlayback();
@@ -246,4 +305,7 @@ private:
     std::shared_ptr<WzPlayChange> mplaychange;
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
+
+    mutable std::mutex queuesLock_;
+    std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
 };

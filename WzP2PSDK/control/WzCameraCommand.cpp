@@ -346,23 +346,3 @@ bool WzCamera::chechTransparent(int type, const uint8_t *data, int size, int)
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), f.length, f.taken, 0, kLogType, kError);
     return r == 1;
 }
-
-bool WzCamera::chechCommandLiveShow(int, const uint8_t *, int, int)
-{
-    return false;
-}
-
-bool WzCamera::chechCommandTalk(int, const uint8_t *, int, int)
-{
-    return false;
-}
-
-bool WzCamera::chechCommandPlackback(int, const uint8_t *, int, int)
-{
-    return false;
-}
-
-bool WzCamera::chechCommandDownload(int, const uint8_t *, int, int)
-{
-    return false;
-}

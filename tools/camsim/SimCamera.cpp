@@ -17,6 +17,7 @@
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "base/ByteStream.h"
+#include "tools/camsim/SessionExtension.h"
 
 namespace camsim {
 
@@ -68,14 +69,18 @@ int LoadVideoUnits(const std::string &path, int videoType, std::vector<SimCamera
 }
 
 // One served session: the login, the command loop and the media sender.
-class CameraSession {
+class CameraSession : public SessionLink {
 public:
     CameraSession(SimCamera &cam, Stack &st, int handle, const std::atomic<bool> &running)
         : cam_(cam), st_(st), h_(handle), running_(running)
     {
+        for (auto make : {MakeTalkExtension, MakeSdCardExtension})
+            if (auto e = make(*this))
+                extensions_.push_back(std::move(e));
     }
-    ~CameraSession()
+    ~CameraSession() override
     {
+        extensions_.clear();
         live_ = false;
         sending_ = false;
         if (sender_.joinable())
@@ -102,6 +107,25 @@ public:
         }
     }
 
+    SimCamera &camera() override { return cam_; }
+    Stack &stack() override { return st_; }
+    int handle() const override { return h_; }
+    bool running() const override { return running_ && sending_; }
+    bool reply(uint32_t cmd, int32_t result, std::vector<uint8_t> payload) override
+    {
+        return reply(cmd, result, std::move(payload), false);
+    }
+    void encipherKeyFrame(uint8_t *payload, int size) override
+    {
+        encipher(cipher_.load().get(), payload, std::min(size, kKeyFrameCipherBytes));
+    }
+
+    bool write(int channel, const std::vector<uint8_t> &bytes) override
+    {
+        std::lock_guard<std::mutex> g(writeLock_);
+        return P2P_Write(st_, h_, uint32_t(channel), bytes.data(), int(bytes.size()), kWriteBudgetMs) >= 0;
+    }
+
 private:
     // The cipher an encrypted login set up: the older form, or the newer one.
     struct SessionCipher {
@@ -124,16 +148,10 @@ private:
         return true;
     }
 
-    bool write(int channel, const std::vector<uint8_t> &bytes)
-    {
-        std::lock_guard<std::mutex> g(writeLock_);
-        return P2P_Write(st_, h_, uint32_t(channel), bytes.data(), int(bytes.size()), kWriteBudgetMs) >= 0;
-    }
-
     // Replies carry the check value of the plain payload; under the
     // encrypted login the payload goes enciphered, and the newer cipher is
     // announced with the marker.
-    bool reply(uint32_t cmd, int32_t result, std::vector<uint8_t> payload, bool newerMarker = false)
+    bool reply(uint32_t cmd, int32_t result, std::vector<uint8_t> payload, bool newerMarker)
     {
         CommandHeader h;
         h.u32Cmd = cmd;
@@ -225,6 +243,11 @@ private:
             return reply(cmd, 0, {});
         default:
             break;
+        }
+        for (const auto &e : extensions_) {
+            bool keep = true;
+            if (e->handle(cmd, payload, &keep))
+                return keep;
         }
         CommandReply r;
         if (!cam_.state().handle(cmd, payload.data(), payload.size(), &r))
@@ -449,6 +472,7 @@ private:
     std::atomic<bool> listening_{false};
     std::atomic<bool> sending_{true};
     std::thread sender_;
+    std::vector<std::unique_ptr<SessionExtension>> extensions_;  // destroyed first
 };
 
 SimCamera::SimCamera(CameraConfig config) : state_(std::move(config)) {}

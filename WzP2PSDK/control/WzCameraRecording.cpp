@@ -1,0 +1,8 @@
+#include "WzP2PSDK/control/WzCamera.h"
+
+// Local recording of live video.
+
+void WzCamera::stopRecording()
+{
+    threadRecording.stop();
+}
