@@ -211,6 +211,15 @@ protected:
     void setAudioQueue(std::shared_ptr<WzFrameQueue> q);
     void setRecordQueue(std::shared_ptr<WzFrameQueue> q);
 
+    // Stream endings the session's close paths call; each stream area
+    // defines its own (a stream area may make its
+    // ending public when the client calls it too).
+    void stopLive();
+    void stopTalk();
+    void stopPlayback();
+    void stopRecording();
+    void stopQos();
+
     // ---- protected: live view and decoding
     // ---- end protected: live view and decoding
     // ---- protected: audio
@@ -235,13 +244,6 @@ private:
     void connectWait(WzThread &t, double seconds);
     void breakOpenInProgress();
     void sendLogin();
-    // Stream endings the session's close paths call; each stream area
-    // defines its own.
-    void stopLive();
-    void stopTalk();
-    void stopPlayback();
-    void stopRecording();
-    void stopQos();
 
     // command threads
     void doSendIOCtrl(WzThread &t);
