@@ -220,6 +220,15 @@ protected:
     void stopRecording();
     void stopQos();
 
+    // Operations one stream area calls in another, each defined in its
+    // owner's file: the frame reader (live view, also playback), the two
+    // decode workers, the quality-of-service thread.
+    void doReceiveFrame(WzThread &t);
+    void doDecodeVideo(WzThread &t);
+    void doDecodeAudio(WzThread &t);
+    void startQosThread();
+    void stopQosThread();
+
     // ---- protected: live view and decoding
     // ---- end protected: live view and decoding
     // ---- protected: audio

@@ -11,3 +11,5 @@ void WzCamera::stopTalk()
 {
     threadSendAudio.stop();
 }
+
+void WzCamera::doDecodeAudio(WzThread &) {}

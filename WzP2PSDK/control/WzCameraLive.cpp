@@ -13,3 +13,5 @@ void WzCamera::stopLive()
     threadDecodeVideo.stop();
     threadDecodeAudio.stop();
 }
+
+void WzCamera::doReceiveFrame(WzThread &) {}

@@ -6,3 +6,10 @@ void WzCamera::stopQos()
 {
     threadQos.stop();
 }
+
+void WzCamera::startQosThread() {}
+
+void WzCamera::stopQosThread()
+{
+    threadQos.stop();
+}
