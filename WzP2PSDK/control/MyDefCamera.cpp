@@ -1,5 +1,46 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 
+#include "WzP2PSDK/control/RecordsCommon.h"
+#include "base/ByteStream.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoopTimer.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The password a camera leaves the factory with; a camera still using it
+// must have it changed before the user works with it. A setting, so that a
+// deployment for other cameras names theirs.
+QString factoryPassword()
+{
+    const QString key = QStringLiteral("FactoryDefaultCameraPassword");
+    const QVariant v = wz::UserDefaults::standardUserDefaults().objectForKey(key);
+    return v.isValid() ? v.toString() : QStringLiteral("mirel");
+}
+
+constexpr int kMaxLiveSide = 4999;
+constexpr size_t kLiveReplyRead = 12;  // codec byte, width at 4, height at 8
+constexpr size_t kResolutionRead = 12;
+
+std::mutex storeLock;
+MyDefCamera::Store &store()
+{
+    static MyDefCamera::Store s;
+    return s;
+}
+
+}  // namespace
+
+void MyDefCamera::setStore(Store s)
+{
+    std::lock_guard<std::mutex> g(storeLock);
+    store() = std::move(s);
+}
+
 std::shared_ptr<MyDefCamera> MyDefCamera::initWithUid(const QString &uid, const QString &user,
                                                       const QString &password)
 {
@@ -9,8 +50,450 @@ std::shared_ptr<MyDefCamera> MyDefCamera::initWithUid(const QString &uid, const 
 }
 
 MyDefCamera::MyDefCamera(const QString &uid, const QString &user, const QString &password)
-    : WzCamera(uid, user, password)
+    : WzCamera(uid, user, password), factoryPassword_(password == factoryPassword())
 {
+    wifiArr_For_EXT256.set(std::make_shared<std::vector<std::shared_ptr<WifiAp>>>());
+    actions_.stopLiveShow = [](MyDefCamera &c) { c.stopLive(); };
+    actions_.stopPlayback = [](MyDefCamera &c) { c.stopPlayback(); };
+    actions_.stopTalk = [](MyDefCamera &c) { c.stopTalk(); };
+    actions_.stopRecording = [](MyDefCamera &c) { c.stopRecording(); };
+    actions_.stopListening = [](MyDefCamera &) {};  // wired by the client once listening has its stop
 }
 
-MyDefCamera::~MyDefCamera() { stopWorkersAndJoin(); }
+MyDefCamera::~MyDefCamera()
+{
+    // No worker may reach the handlers below while they are torn down.
+    stopWorkersAndJoin();
+    for (const auto &t : {timeRecTimer_, alarmMsg_Timer_})
+        if (t)
+            t->invalidate();
+}
+
+void MyDefCamera::setStreamActions(StreamActions actions)
+{
+    std::lock_guard<std::mutex> g(actionsLock_);
+    actions_ = std::move(actions);
+}
+
+void MyDefCamera::onNetQueue(std::function<void(MyDefCamera &)> action)
+{
+    if (!action)
+        return;
+    std::weak_ptr<WzCamera> weak = weak_from_this();
+    wz::SerialQueue::create("net.qmr.Queue")->async([weak, action = std::move(action)] {
+        if (auto self = weak.lock())
+            action(static_cast<MyDefCamera &>(*self));
+    });
+}
+
+std::shared_ptr<CarAndHumanRecParam> MyDefCamera::NewCHRParam()
+{
+    std::lock_guard<std::mutex> g(chrLock_);
+    if (!newCHRParam_)
+        newCHRParam_ = std::make_shared<CarAndHumanRecParam>();
+    return newCHRParam_;
+}
+
+void MyDefCamera::setNewCHRParam(std::shared_ptr<CarAndHumanRecParam> p)
+{
+    std::lock_guard<std::mutex> g(chrLock_);
+    newCHRParam_ = std::move(p);
+}
+
+// ------------------------------------------------------------ blocks
+
+template <class Block, class Wrap>
+void MyDefCamera::replaceBlock(int &token, Block block, Wrap wrap)
+{
+    std::lock_guard<std::mutex> g(blocksLock_);
+    if (token)
+        removeObserver(token);
+    token = block ? wrap(std::move(block)) : 0;
+}
+
+int MyDefCamera::addCamerarecSessionStateBlock(SessionStateBlock block)
+{
+    return observeSessionState([this, block = std::move(block)](int state) { block(this, state); });
+}
+
+int MyDefCamera::addCamerarecPlayStateBlock(PlayStateBlock block)
+{
+    return observePlayState(
+        [this, block = std::move(block)](int state, int w, int h) { block(this, state, w, h); });
+}
+
+int MyDefCamera::addCamerarecIOCtrlBlock(IOCtrlBlock block)
+{
+    return observeReplies([this, block = std::move(block)](int type, const uint8_t *data, int size, int status) {
+        block(this, type, data, size, status);
+    });
+}
+
+void MyDefCamera::setCamerarecSessionStateBlock(SessionStateBlock block)
+{
+    replaceBlock(sessionStateToken_, std::move(block),
+                 [this](SessionStateBlock b) { return addCamerarecSessionStateBlock(std::move(b)); });
+}
+
+void MyDefCamera::setCamerarecPlayStateBlock(PlayStateBlock block)
+{
+    replaceBlock(playStateToken_, std::move(block),
+                 [this](PlayStateBlock b) { return addCamerarecPlayStateBlock(std::move(b)); });
+}
+
+void MyDefCamera::setCamerarecIOCtrlBlock(IOCtrlBlock block)
+{
+    replaceBlock(ioCtrlToken_, std::move(block),
+                 [this](IOCtrlBlock b) { return addCamerarecIOCtrlBlock(std::move(b)); });
+}
+
+void MyDefCamera::removeCamerarecBlock(int token) { removeObserver(token); }
+
+// ------------------------------------------------------------ delegate callbacks
+
+void MyDefCamera::receiveSessionState(WzCamera *camera, int state)
+{
+    if (camera != this)
+        return;
+    if (state == WZ_CONNECT_STATE_LOGGED_IN) {
+        if (getCommandFunction(WZ_P2P_SET_MD_PARAM_NEW))
+            requestDeviceResolution();
+        onNetQueue([](MyDefCamera &c) { c.sendBare(WZ_P2P_GET_NTP_INFO); });
+        int alert = isAlertState.load();
+        if (alert == 101 || alert == 102 || alert == 103)
+            isAlertState.compare_exchange_strong(alert, 0);
+        return;
+    }
+    isAfterConnectHasGetNewFishParam = false;
+    if (state == WZ_CONNECT_STATE_SESSION_LOST || state == WZ_CONNECT_STATE_OFFLINE) {
+        StreamActions a;
+        {
+            std::lock_guard<std::mutex> g(actionsLock_);
+            a = actions_;
+        }
+        onNetQueue([a](MyDefCamera &c) {
+            if (a.stopLiveShow)
+                a.stopLiveShow(c);
+            if (a.stopPlayback)
+                a.stopPlayback(c);
+        });
+    }
+}
+
+void MyDefCamera::receivePlayState(WzCamera *camera, int state, int width, int height)
+{
+    (void)width, (void)height;
+    if (camera != this)
+        return;
+    if (state == WZ_PLAY_STATE_H264_DECODER_ERROR || state == WZ_PLAY_STATE_DECODER_ERROR) {
+        if (!isOnLinePlayingBack) {
+            isLiveShow = false;
+            isNowLiveShow = false;
+        }
+    } else if (state == WZ_PLAY_STATE_PLAYING) {
+        if (!isOnLinePlayingBack) {
+            isLiveShow = true;
+            isNowLiveShow = true;
+        }
+    } else {
+        return;
+    }
+    isBeenToDouClickToLive = false;
+}
+
+void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data, int size, int status)
+{
+    if (camera != this)
+        return;
+    const bool chipIsGoke = getChipVersion() == 1;
+    // A refused command comes with a negative size; a parser never sees it as
+    // bytes.
+    const uint8_t *bytes = size > 0 ? data : nullptr;
+    switch (uint32_t(type)) {
+    case WZ_P2P_START_LIVE:
+        onLiveStartReply(bytes, size, status, chipIsGoke);
+        break;
+    case WZ_P2P_STOP_LIVE:
+        onLiveStopReply(status);
+        break;
+    case WZ_P2P_SET_VIDEO_PARAM_EXT:
+        if (status < 0)
+            isBeenToDouClickToLive = false;
+        break;
+    case WZ_P2P_GET_FUNCTION:
+        if (status >= 0 && size >= 0)
+            commandFunction.set(std::make_shared<const CommandFunction>(bytes, size_t(size), false));
+        break;
+    case WZ_P2P_GET_RESOLUTION:
+        if (status >= 0 && wz::records::replyHolds(bytes, size, kResolutionRead))
+            ResolutionLV = int(wz::rl32(bytes + 8));
+        break;
+    case WZ_P2P_GET_DEVICE_FISH_PARAM: {
+        isAfterConnectHasGetNewFishParam = true;
+        bool fish = false;
+        if (status >= 0) {
+            fishDevInfo.set(FishDevInfo::initWithData(bytes, size));
+            fish = wz::records::replyHolds(bytes, size, 4) && wz::rl32(bytes) == 1;
+        }
+        isFishDevice = fish;
+        wz::UserDefaults::standardUserDefaults().setInteger(fish ? 1 : 0, fishDeviceKey(uid()));
+        break;
+    }
+    case WZ_P2P_GET_ALARM_SOUND:
+        if (status >= 0)
+            ala_SoundModel.set(alarmSoundModel::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_HUMAN_RECOGNITION:
+        if (status >= 0)
+            HRParam.set(humanRecognitionParam::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_CAR_HUMAN_SWITCH:
+    case WZ_P2P_GET_CAR_HUMAN_PARAM:
+    case WZ_P2P_GET_CAR_HUMAN_LINK:
+        if (status >= 0)
+            NewCHRParam()->setInfosWithData(bytes, size, type);
+        break;
+    case WZ_P2P_GET_MD_PARAM:
+        copyMdParamArea(MdParam::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_EXTERNAL_ALARM:
+        ext_Ala_Param.set(ExternalAlarmParam::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_AUDIO_ALARM:
+        audioAla_Param.set(AudioAlarmParam::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_ALARM_LINKAGE:
+        alarmLink_Param.set(AlarmLinkageParam::initWithData(bytes, size));
+        break;
+    case WZ_P2P_GET_NTP_INFO:
+        timeInfo.set(TimeNTPInfo::initWithData(bytes, size));
+        break;
+    default:
+        break;
+    }
+}
+
+void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bool chipIsGoke)
+{
+    // Size first: the width and height are read only from a reply that holds them.
+    const bool holds = status >= 0 && wz::records::replyHolds(data, size, kLiveReplyRead);
+    const uint32_t width = holds ? wz::rl32(data + 4) : 0;
+    const uint32_t height = holds ? wz::rl32(data + 8) : 0;
+    const bool ok = width >= 1 && width <= kMaxLiveSide && height >= 1 && height <= kMaxLiveSide;
+    if (ok) {
+        std::function<std::shared_ptr<MyDefCamera>(const QString &)> lookup;
+        {
+            std::lock_guard<std::mutex> g(storeLock);
+            lookup = store().cameraWithUid;
+        }
+        if (auto stored = lookup ? lookup(uid()) : nullptr) {
+            stored->str_H264OrH265.set(data[0] == 5 ? QStringLiteral("5") : QStringLiteral("4"));
+            stored->u32VideoWidth = width;
+            stored->u32VideoHeight = height;
+            stored->isGoke = chipIsGoke;
+        }
+        isLiveShow = true;
+        isNowLiveShow = true;
+        isBeenToDouClickToLive = false;
+        return;
+    }
+    std::function<void(MyDefCamera &)> stop;
+    {
+        std::lock_guard<std::mutex> g(actionsLock_);
+        stop = actions_.stopLiveShow;
+    }
+    onNetQueue(stop);
+    isLiveShow = false;
+    isNowLiveShow = false;
+    if (isRecordToLiveShowRecording) {
+        isRecordToLiveShowRecording = false;
+        isRecording = false;
+    }
+    isBeenToDouClickToLive = false;
+}
+
+void MyDefCamera::onLiveStopReply(int status)
+{
+    StreamActions a;
+    {
+        std::lock_guard<std::mutex> g(actionsLock_);
+        a = actions_;
+    }
+    if (status < 0) {
+        onNetQueue(a.stopLiveShow);
+        return;
+    }
+    isBeenToDouClickToLive = false;
+    if (manualCloseLiveShow)
+        isLiveShow = false;
+    isNowLiveShow = false;
+    if (isNeedToKeepCameraToReLiveShow.exchange(false))
+        return;
+    if (isRecording) {
+        onNetQueue(a.stopRecording);
+        finishLiveRecording();
+    }
+    isRecording = false;
+    isRecordToLiveShowRecording = false;
+    if (isTalking.exchange(false))
+        onNetQueue(a.stopTalk);
+    if (isListening.exchange(false))
+        onNetQueue(a.stopListening);
+}
+
+// Closes the running recording's row: its end is now, and it is kept only
+// when it lasted two seconds or more.
+void MyDefCamera::finishLiveRecording()
+{
+    auto item = localVidIntem();
+    localVidIntem.set(nullptr);
+    if (!item)
+        return;
+    item->setEndTimeStr(now().toString(QStringLiteral("HHmmss")));
+    if (item->endTime() - item->startTime() < 2)
+        return;
+    std::function<bool(const LocalVideoItem &)> insert;
+    {
+        std::lock_guard<std::mutex> g(storeLock);
+        insert = store().insertLocalVideo;
+    }
+    if (insert)
+        insert(*item);
+}
+
+// ------------------------------------------------------------ small services
+
+bool MyDefCamera::getIfNowUserIsAdminNeedStateLogin(bool onlyWhileLoggedIn) const
+{
+    if (onlyWhileLoggedIn && getConnectState() != WZ_CONNECT_STATE_LOGGED_IN)
+        return false;
+    return factoryPassword_;
+}
+
+Locked<std::shared_ptr<MdParam>> *MyDefCamera::mdParamArea(int number)
+{
+    switch (number) {
+    case 1:
+        return &gmMdParamArea1;
+    case 2:
+        return &gmMdParamArea2;
+    case 3:
+        return &gmMdParamArea3;
+    case 4:
+        return &gmMdParamArea4;
+    default:
+        return nullptr;
+    }
+}
+
+void MyDefCamera::copyMdParamArea(const std::shared_ptr<MdParam> &area)
+{
+    if (!area)
+        return;
+    if (auto slot = mdParamArea(int(area->u32Area)))
+        slot->set(area);
+}
+
+QVariantMap MyDefCamera::dic(const QVariant &object)
+{
+    if (!object.isValid())
+        return {};
+    return {{QStringLiteral("model"), object}};
+}
+
+QVariant MyDefCamera::object(const QVariantMap &dic) { return dic.value(QStringLiteral("model")); }
+
+void MyDefCamera::returnBlock(bool success, int command, const QVariant &object, const QVariant &information)
+{
+    std::weak_ptr<WzCamera> weak = weak_from_this();
+    wz::dispatchMain([weak, success, command, object, information] {
+        auto self = std::static_pointer_cast<MyDefCamera>(weak.lock());
+        if (self && self->returnCommandBlock)
+            self->returnCommandBlock(success, command, success ? object : QVariant(), information);
+    });
+}
+
+void MyDefCamera::returnGetBlockWithCommand(int command, const QVariant &object, const QVariant &information)
+{
+    returnBlock(object.isValid(), command, object, information);
+}
+
+void MyDefCamera::returnSetBlockWithCommand(int command, int size, const QVariant &object,
+                                            const QVariant &information)
+{
+    returnBlock(size >= 0, command, object, information);
+}
+
+QString MyDefCamera::fishDeviceKey(const QString &uid) { return QStringLiteral("isFishDevice_%1").arg(uid); }
+
+// ------------------------------------------------------------ timers
+
+void MyDefCamera::setTimeRecTimer()
+{
+    deleteTimeRecTimer();
+    const uint64_t generation = ++timeRecGeneration_;
+    std::weak_ptr<WzCamera> weak = weak_from_this();
+    wz::dispatchMainAfter(10ms, [weak, generation] {
+        auto self = std::static_pointer_cast<MyDefCamera>(weak.lock());
+        if (!self || self->timeRecGeneration_ != generation)
+            return;
+        self->timeRecTimer_ = wz::RunLoopTimer::scheduled(1000ms, true, [weak](wz::RunLoopTimer &) {
+            if (auto cam = std::static_pointer_cast<MyDefCamera>(weak.lock()))
+                cam->repeatStopRecordCuaseTimeOut();
+        });
+    });
+}
+
+void MyDefCamera::deleteTimeRecTimer()
+{
+    ++timeRecGeneration_;  // a start still waiting its 10 ms is dropped
+    if (timeRecTimer_ && timeRecTimer_->isValid())
+        timeRecTimer_->invalidate();
+    timeRecTimer_.reset();
+}
+
+void MyDefCamera::repeatStopRecordCuaseTimeOut()
+{
+    // Without a start or a day end the tick checks what it has.
+    const QDateTime t = now();
+    const bool dayOver = todayLastDate.isValid() && t >= todayLastDate;
+    const bool long_ = startRecDate.isValid() && t >= startRecDate.addSecs(kRecordingCutSeconds);
+    if (!dayOver && !long_)
+        return;
+    deleteTimeRecTimer();
+    startRecDate = QDateTime();
+    if (finishRecordCauseTimeOutBlock)
+        finishRecordCauseTimeOutBlock(this);
+}
+
+void MyDefCamera::setJudgeTimer()
+{
+    deleteJudgeTimer();
+    const uint64_t generation = ++alarmGeneration_;
+    std::weak_ptr<WzCamera> weak = weak_from_this();
+    wz::dispatchMainAfter(10ms, [weak, generation] {
+        auto self = std::static_pointer_cast<MyDefCamera>(weak.lock());
+        if (!self || self->alarmGeneration_ != generation)
+            return;
+        self->alarmMsg_Timer_ = wz::RunLoopTimer::scheduled(10000ms, true, [weak](wz::RunLoopTimer &) {
+            if (auto cam = std::static_pointer_cast<MyDefCamera>(weak.lock()))
+                cam->repeatCheckTheAlarmMessage();
+        });
+    });
+}
+
+void MyDefCamera::deleteJudgeTimer()
+{
+    ++alarmGeneration_;
+    if (alarmMsg_Timer_ && alarmMsg_Timer_->isValid())
+        alarmMsg_Timer_->invalidate();
+    alarmMsg_Timer_.reset();
+}
+
+void MyDefCamera::repeatCheckTheAlarmMessage()
+{
+    isDeviceAlarmMessageState = false;
+    deleteJudgeTimer();
+    if (dealFinishAlarmMsgBlock)
+        dealFinishAlarmMsgBlock(this);
+}

@@ -2,6 +2,9 @@
 
 #include "WzP2PSDK/control/RecordsCommon.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace wz;
 using namespace wz::records;
 
@@ -85,6 +88,48 @@ void RecordDayModel::productMyTimeIntervalArray() {
             full = false;
     }
     isFullDaySelected = full;
+}
+
+void RecordDayModel::fill(size_t b, size_t end, int v) {
+    if (!dataArray_)
+        return;
+    end = std::min(end, dataArray_->size());
+    for (size_t s = b; s < end; ++s)
+        (*dataArray_)[s] = v;
+}
+
+void RecordDayModel::setAllTime() {
+    fill(0, SIZE_MAX, 1);
+    productMyTimeIntervalArray();
+}
+
+void RecordDayModel::setNoneTime() {
+    fill(0, SIZE_MAX, 0);
+    productMyTimeIntervalArray();
+}
+
+void RecordDayModel::removeOneTimeAndRefresh(size_t n) {
+    if (n < timeIntervalArray_.size()) {
+        // Whole hours: on a fresh list the slots this adds at either end are
+        // the zeros that separate runs, so exactly the interval is cleared.
+        const auto b = size_t(timeIntervalArray_[n].begin);
+        const auto e = size_t(timeIntervalArray_[n].end);
+        fill(2 * b, 2 * e + 1, 0);
+    }
+    productMyTimeIntervalArray();
+}
+
+void RecordDayModel::removeOneTimeAndRefreshWithBeginIndex(size_t b, size_t e) {
+    couldChange = false;
+    if (e != SIZE_MAX)
+        fill(b, e + 1, 0);
+    productMyTimeIntervalArray();
+}
+
+void RecordDayModel::addOneTimeAndRefreshWithBeginIndex(size_t b, size_t e) {
+    couldChange = false;
+    fill(b, e, 1);
+    productMyTimeIntervalArray();
 }
 
 QuantumTime::Grid &QuantumTime::quanTimeArray() {

@@ -73,7 +73,21 @@ public:
     // Rebuilds the intervals (each run of 1s) and the whole-day flag.
     void productMyTimeIntervalArray();
 
+    // Edits of the slots; each ends with a rebuild of the intervals. Slot
+    // indices outside the day are skipped, never written.
+    void setAllTime();
+    void setNoneTime();
+    // Clears interval n of the current list (nothing for an n past its end).
+    void removeOneTimeAndRefresh(size_t n);
+    // Clears slots b through e, e included.
+    void removeOneTimeAndRefreshWithBeginIndex(size_t b, size_t e);
+    // Sets slots b through e - 1 (e not included, unlike the removal).
+    void addOneTimeAndRefreshWithBeginIndex(size_t b, size_t e);
+
 private:
+    // Writes v into slots [b, end) that the day holds.
+    void fill(size_t b, size_t end, int v);
+
     std::shared_ptr<Slots> dataArray_;
     std::vector<TimeInterval> timeIntervalArray_;
 };
