@@ -1,8 +1,8 @@
 // The video decode thread fed straight through the session's video queue:
 // pictures equal to ffmpeg's decode of the same stream, play states, the
 // catch-up and display switches, the playback information frame and frames
-// too large for the buffer; snapshots against ffmpeg's RGB conversion; the
-// start-code search and the JPEG check.
+// too large for the buffer, the unit-by-unit hardware path; snapshots
+// against ffmpeg's RGB conversion; the start-code search and the JPEG check.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -185,6 +185,36 @@ TEST_F(Decode, PlaybackInformationFrameResizesAndOversizeFramesAreDropped)
     EXPECT_TRUE(rec->picturesNow()[1] == want[1]);
 }
 
+TEST_F(Decode, PlaybackFramesWaitForTheStartWord)
+{
+    const auto u = units({"h264_main.h264", 4});
+    const auto want = ffmpegPictures(wztest::fixture("video/h264_main.h264"), 320, 240);
+    cam->setStream(4, 320, 240);
+    cam->setPlaybackHeaders(true);
+    const auto queueNew = [&](size_t unit, uint32_t startWord) {
+        FrameHeaderNew h;
+        h.base.u32FrameFlag = WZ_P2P_VIDEO_FRAME_FLAG;
+        h.base.u32FrameLen = uint32_t(u[unit].bytes.size());
+        h.base.u32KeyFrame = u[unit].key ? 1 : 0;
+        h.u32Ext[0] = startWord;
+        std::vector<uint8_t> f(P2P_FRAME_HEADER_NEW_SIZE);
+        FrameHeaderNew_Write(h, f.data(), f.size());
+        f.insert(f.end(), u[unit].bytes.begin(), u[unit].bytes.end());
+        ASSERT_EQ(cam->video()->addCtrl_New(f.data(), int(f.size())), 0);
+    };
+    queueNew(0, 0);
+    queueNew(1, 0);  // not yet: no frame has said the recording starts
+    queueNew(0, 1);
+    queueNew(1, 0);
+    queueNew(2, 0);
+    cam->startDecoderOnly();
+    ASSERT_TRUE(drained());
+    ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() == 3 && rec->sawPlay(WZ_PLAY_STATE_PLAYING); }));
+    const auto got = rec->picturesNow();
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "picture " << i;
+}
+
 TEST_F(Decode, SnapshotsConvertTheCurrentPicture)
 {
     EXPECT_TRUE(cam->getSnapshot().isNull()) << "no decode thread, no picture";
@@ -249,4 +279,40 @@ TEST(DecodeHelpers, FindHeadAndShowPic)
     wztest::TempDir dir;
     wztest::writeFile(dir.str() + "/broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'});
     EXPECT_EQ(cam->ShowPic(QString::fromStdString(dir.str() + "/broken.jpg")), -1);
+}
+
+TEST_F(Decode, HardwarePathFeedsUnitByUnitAndMatchesFfmpeg)
+{
+    for (const Stream s : {Stream{"h264_main.h264", 4}, Stream{"h265_main.h265", 5}}) {
+        SCOPED_TRACE(s.file);
+        SetUp();
+        const auto u = units(s);
+        const auto want = ffmpegPictures(wztest::fixture(std::string("video/") + s.file), 320, 240);
+        cam->SetEnable2CVPBR();  // the hardware path hands pictures to the bridge only
+        cam->SetDecodeVidtoType(1013, 1);
+        cam->setStream(s.type, 320, 240);
+        queueUnits(u, 0, u.size());
+        cam->startDecoderOnly();
+        ASSERT_TRUE(drained());
+        ASSERT_TRUE(waitWithEvents([&] { return rec->sawPlay(WZ_PLAY_STATE_PLAYING); }));
+        cam->stopDecoder();
+        const auto got = rec->picturesNow();
+        std::vector<int> index;
+        for (const auto &p : got) {
+            int at = -1;
+            for (size_t i = 0; i < want.size(); ++i)
+                if (want[i] == p)
+                    at = int(i);
+            index.push_back(at);
+        }
+        // The encoder's long SEI pushes the first H.264 picture's start code
+        // past the 128 bytes the parameter sets may take: that key frame and
+        // the pictures that refer to it give none. Everything else matches.
+        std::vector<int> expected;
+        for (int i = 0; i < int(want.size()); ++i)
+            expected.push_back(s.type == 4 && i < 10 ? -1 : i);
+        EXPECT_EQ(index, expected);
+        cam->SetDisable2CVPBR();
+        TearDown();
+    }
 }

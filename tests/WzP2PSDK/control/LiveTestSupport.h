@@ -26,6 +26,7 @@ public:
 
     void setStarted(bool on) { isStart = on; }
     void setQosSetVideo(bool on) { isQosSetVideo = on; }
+    void setPlaybackHeaders(bool on) { Playbackonline = on ? 1 : 0; }
     void setStream(int type, int width, int height)
     {
         videoType = type;
