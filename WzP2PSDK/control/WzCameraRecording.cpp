@@ -1,8 +1,182 @@
-#include "WzP2PSDK/control/WzCamera.h"
+// Local recording of live video: the frame reader copies live frames (and
+// the audio decoder PCM blocks) into the recording queue; this thread writes
+// them into an MP4 file from the first key frame on and finishes the file
+// whenever it ends.
+#include <algorithm>
+#include <cstring>
 
-// Local recording of live video.
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/p2p/P2PFraming.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "WzP2PSDK/video/wz_rec_mp4old.h"
+
+namespace {
+
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kKeyFrameCipherBytes = 96;
+constexpr double kQueuePoll = 0.01;
+
+}  // namespace
+
+void WzCamera::startRecording(const QString &path)
+{
+    if (receiveChannel != P2P_CHANNEL_LIVE)
+        return;
+    if (threadRecording.isRunning()) {
+        // Already recording: the first file stays.
+        isRecording = true;
+        return;
+    }
+    // A recording that was stopped may still be finishing its file; it ends
+    // before the next one takes the path and the queue.
+    threadRecording.stopAndJoin();
+    {
+        std::lock_guard<std::mutex> lk(recordingPathLock_);
+        recordingPath = path.toStdString();
+    }
+    if (auto q = recordQueue())
+        q->Enpty();
+    else
+        setRecordQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
+    isRecording = true;
+    startRecordingThread();
+}
 
 void WzCamera::stopRecording()
 {
+    isRecording = false;
+    stopRecordingThread();
+}
+
+void WzCamera::startRecordingThread()
+{
+    threadRecording.start([this](WzThread &t) { doRecording(t); });
+}
+
+void WzCamera::stopRecordingThread()
+{
     threadRecording.stop();
+}
+
+void WzCamera::doRecording(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
+    const auto queue = recordQueue();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lk(recordingPathLock_);
+        path = recordingPath;
+    }
+    const int width = videoWidth, height = videoHeight;
+    const auto info = deviceInfo();
+    const int chipVersion = info && info->getChipVersion() >= 0 ? info->getChipVersion() : 1;
+
+    // One frame buffer for the whole recording, never larger than the queue
+    // could hand over; a frame that does not fit is dropped by the queue.
+    const int64_t pictureBytes = int64_t(width) * int64_t(height);
+    const int frameBufferSize = int(std::min<int64_t>(pictureBytes, WzFrameQueue::kVideoSize));
+
+    MP4Writer *writer = nullptr;
+    bool setUp = false;
+    if (!queue || path.empty() || width <= 0 || height <= 0) {
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("recording: no queue, path or picture size"), width, height, 0, kLogType,
+                 kError);
+    } else if (int r = MP4_CreateWriter(&writer, path.c_str(), chipVersion); r != 0) {
+        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_CreateWriter failed"), r, 0, kLogType, kError);
+        writer = nullptr;
+    } else if (MP4_SetAudioStreamParams(writer, MP4AudioStreamParams{2, 8000, 0}) != 0 ||
+               MP4_SetVideoStreamParams(writer, MP4VideoStreamParams{0, 25, uint32_t(width), uint32_t(height)}) !=
+                   0) {
+        WZ_NSLOG(Wz_NSLogE, QStringLiteral("MP4 stream parameters refused"), kLogType, kError);
+        MP4_DestroyWriter(writer);
+        writer = nullptr;
+    } else if (int b = MP4_BeginWriting(writer); b != 0) {
+        // The file cannot be created (a bad folder, no permission): nothing
+        // could be written, so it is a failed set-up, not a silent one.
+        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_BeginWriting failed"), b, 0, kLogType, kError);
+        MP4_DestroyWriter(writer);
+        writer = nullptr;
+    } else {
+        setUp = true;
+    }
+    if (!setUp)
+        callbackPlayState(WZ_PLAY_STATE_RECORD_FAILED, width, height);
+
+    bool started = false;
+    if (setUp) {
+        std::vector<uint8_t> header(P2P_FRAME_HEADER_SIZE);
+        std::vector<uint8_t> frame(static_cast<size_t>(frameBufferSize));
+        bool keyWritten = true;
+        while (t.isRunning()) {
+            if (queue->isEmpty()) {
+                t.sleep(kQueuePoll);
+                continue;
+            }
+            int length = 0;
+            const int got = queue->getLast(header.data(), frame.data(), frameBufferSize, &length);
+            if (got == -1)
+                continue;
+            FrameHeader h;
+            FrameHeader_Read(&h, header.data(), header.size());
+            const bool video = h.u32FrameFlag == WZ_P2P_VIDEO_FRAME_FLAG;
+            const bool key = video && h.u32KeyFrame == 1;
+            if (got == -2) {
+                // Larger than a picture can be: dropped, and the pictures
+                // that refer to it with it.
+                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("recording: frame larger than its buffer"), length,
+                         frameBufferSize, 0, kLogType, kError);
+                if (video)
+                    keyWritten = false;
+                continue;
+            }
+            if (!started) {
+                if (!key)
+                    continue;
+                started = true;
+                callbackPlayState(WZ_PLAY_STATE_RECORD_STARTED, width, height);
+            }
+            if (video) {
+                if (key) {
+                    keyWritten = true;
+                    if (loginEXT == 1 && t.isRunning() && length > 0)
+                        decipherReply(0, frame.data(), std::min(length, kKeyFrameCipherBytes), 0, false);
+                } else if (!keyWritten) {
+                    continue;
+                }
+                const int type = key ? kMp4KeyVideo : kMp4Video;
+                if (MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp) != 1) {
+                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed once"), type, 0, kLogType, kError);
+                    if (MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp) != 1) {
+                        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed twice"), type, 0, kLogType, kError);
+                        keyWritten = false;
+                    }
+                }
+            } else if (h.u32FrameFlag == WZ_P2P_AUDIO_FRAME_FLAG) {
+                MP4_WriteFrame(writer, frame.data(), length, kMp4Pcm, h.u32TimeStamp);
+            }
+        }
+    }
+
+    // Every ending comes here: a stop, a session that ended, the camera's
+    // destruction. The file always gets its moov.
+    if (writer) {
+        const int end = MP4_EndWriting(writer);
+        MP4_DestroyWriter(writer);
+        if (end != 0)
+            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
+        if (started)
+            callbackPlayState(end == 0 ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED, width, height);
+    }
+    {
+        std::lock_guard<std::mutex> lk(recordingPathLock_);
+        recordingPath.clear();
+    }
+    if (queue) {
+        queue->removeAll();
+        if (recordQueue() == queue)
+            setRecordQueue(nullptr);
+    }
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording end====================\n"), kLogType, kInfo);
 }
