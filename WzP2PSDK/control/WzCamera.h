@@ -142,8 +142,70 @@ public:
     // ===================================================== streams
     // Each stream area keeps its operations in its own block and sources.
     // ---- live view and decoding (WzCameraLive.cpp, WzCameraDecode.cpp)
+    // Live view: 0x3102 (or 0xF002) with the video parameters, whose reply
+    // sends 0x1001; the reply to that gives size, codec and audio type and
+    // starts the frame reader and the video decode thread. quality 0 best, 1, 2.
+    void startLiveShow(int quality);
+    void stopLiveShow();
+    void PauseLiveShow() { isShowVideo = false; }
+    void ResumeLiveShow() { isShowVideo = true; }
+    // The frame bridge pictures go through (made bound to this session).
+    void SetEnable2CVPBR();
+    void SetDisable2CVPBR();
+    void SetDecodeVidtoType(int systemVersion, int decodeType);
+    void SetDecode_Ing(int flag);
+    // The image-view display path of the older build; no effect here.
+    void SetImgview(void *view, bool retina) { (void)view, (void)retina; }
+    void SetImgviewFrame(const class QRectF &frame) { (void)frame; }
+    void RemImgview() {}
+    QString audioTypeString() const;
+    int videoTypeValue() const { return videoType.load(); }
+    int videoWidthValue() const { return videoWidth.load(); }
+    int videoHeightValue() const { return videoHeight.load(); }
+    int audioTypeValue() const { return audoiType.load(); }
+    bool isStarted() const { return isStart.load(); }
+    // Every decoded picture also goes to the delegates as raw bytes (GetYUVData).
+    void SetCallBackYUV(bool on) { s_bCallBackFlag = on; }
+    // The current picture as an image, or a null image when there is none.
+    // Mode 1 scales down to ow x oh when the picture is larger, mode 2 scales
+    // to ow x oh; other modes (or sizes of 0) give the picture's own size.
+    // (QImage and QRectF: include <QImage> to use them.)
+    class QImage getSnapshot();
+    class QImage getSnapshot_EXT(int mode, int ow, int oh);
+    // Decodes a JPEG file once; 1, or -1 for no path or no decoder.
+    int ShowPic(const QString &path);
+    // Index of the 01 that ends the first 00 00 00 01 in [start, end); end if none.
+    static int FindHead(const uint8_t *data, int start, int end);
     // ---- end live view and decoding
     // ---- audio: listening, talk, recorded audio (WzCameraAudio.cpp)
+    // Listening: the audio queue and decode thread, and 0x3103 / 0x3104.
+    void startListening();
+    void stopListening();
+    // Decoded audio is dropped (paused) or played again.
+    void PausePlayAudio();
+    void ResumePlayAudio();
+    // Talk: 0x1011 / 0x1012; the reply to 0x1011 starts the microphone.
+    void startTalk();
+    void stopTalk();
+    void startSendAudioThread();
+    void stopSendAudioThread();
+    // One captured block (8000 Hz mono 16-bit PCM), on the capture thread.
+    void recvRecording(const uint8_t *data, int64_t length);
+    // The recorded audio file (raw G.711 A-law): 1 when capture started, -1
+    // when the file could not be created; the stop returns its size, or 0.
+    int startRecordingAudio(const QString &path);
+    int stopRecordingAudio();
+    // Plays the recorded file here, or uploads it (0x418C, then channel 1).
+    void startPlayRecordAudio(const QString &path);
+    void stopPlayRecordAudio();
+    void startSendRecordAudio(const QString &path);
+    void stopSendRecordAudio();
+    void startPlayrecAudioThread();
+    void stopPlayrecAudioThread();
+    // Where the session's recorders capture from: the default microphone
+    // unless set (before a capture starts).
+    using AudioCaptureFactory = std::function<std::unique_ptr<class AudioCaptureSource>()>;
+    void setAudioCaptureSource(AudioCaptureFactory factory);
     // ---- end audio
     // ---- quality of service and local recording (WzCameraQos.cpp, WzCameraRecording.cpp)
     // Records live view to an MP4 file from the next key frame on; only
@@ -168,6 +230,35 @@ public:
     void setQosWait(QosWait wait) { qosWait_ = std::move(wait); }
     // ---- end quality of service and local recording
     // ---- SD-card playback and download (WzCameraPlayback.cpp, WzCameraDownload.cpp)
+    // (TimeDay: include "WzP2PSDK/control/RecordsTime.h" to call these.)
+    // Plays the SD-card recording that starts at t: the control command
+    // (0x4180, else 0x415D, else 0x2003, the first the camera supports),
+    // whose reply starts the frame reader and decoders on channel 3.
+    void startPlayback2(struct TimeDay t);
+    void startPlayback(const struct TimeDay *t);
+    // Stops what startPlayback2/startPlayback started; nothing otherwise.
+    void stopPlayback();
+    // The newest generation (0x418A): position 0 plays from the start and
+    // starts the threads at once; 1 or more restarts a running playback there.
+    void startPlaybackNew(struct TimeDay start, struct TimeDay end, int moveTime, int number, int position,
+                          int devition);
+    void stopPlaybackNew();
+    void startPlaybackThread();
+    void stopPlaybackThread();
+    // YES idles the frame reader and both decode threads.
+    void SetPauseOnLine(bool pause) { isOnLinePause = pause; }
+    // The moment s seconds after 1970 in the host's time zone.
+    static struct TimeDay getTimeDay(int64_t seconds);
+    // Copies the recording that starts at t into dir + file + an extension
+    // by form: local type 2 keeps the raw stream, otherwise the stream is
+    // converted to MP4 (an AVI recording is kept as it is). Progress and the
+    // outcome come as download states; dir ends with its separator.
+    void startDownloadRecording3(struct TimeDay t, const QString &dir, const QString &file, int localType);
+    void startDownloadRecording2(struct TimeDay t, const QString &dir, const QString &file);
+    void startDownloadRecording(const struct TimeDay *t, const QString &dir, const QString &file);
+    void stopDownloadRecording();
+    void startDownloadThread();
+    void stopDownloadThread();
     // ---- end SD-card playback and download
 
 protected:
@@ -235,8 +326,6 @@ protected:
     // defines its own (a stream area may make its
     // ending public when the client calls it too).
     void stopLive();
-    void stopTalk();
-    void stopPlayback();
     void stopQos();
 
     // Operations one stream area calls in another, each defined in its
@@ -249,8 +338,31 @@ protected:
     void stopQosThread();
 
     // ---- protected: live view and decoding
+    void startLiveShowThread();
+    void stopLiveShowThread();
+    // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
+    // went to the bridge, -1 otherwise.
+    int doDecodeHEVC(class VTDecode &decoder, uint8_t *data, int len, int key, int type);
+    // The current picture (Y, V, U planes), written by the decode thread and
+    // read by snapshots; swapped and freed only under yuvLock_.
+    mutable std::mutex yuvLock_;
+    std::vector<uint8_t> yuvBuffer;
+    int yuvWidth_ = 0, yuvHeight_ = 0;
+    // Playback seek state the decode thread honours (playback sets the first
+    // two); the last two pace frames by their time stamps.
+    std::atomic<int> savesetpos{0};
+    std::atomic<bool> blsetpos{false};
+    std::atomic<uint32_t> forntframepts{0};
+    std::atomic<int64_t> forntframeplpts{0};
     // ---- end protected: live view and decoding
     // ---- protected: audio
+    // Talk buffer, recorder, recorded-file state: shared by the caller, the
+    // receive thread, the audio workers and the capture thread (WzCameraAudio.cpp).
+    struct AudioState;
+    static std::shared_ptr<AudioState> makeAudioState();
+    std::shared_ptr<AudioState> audio_ = makeAudioState();
+    void doSendAudio(WzThread &t);
+    void doPlay_SendRecordAudio(WzThread &t);
     // ---- end protected: audio
     // ---- protected: quality of service and local recording
     void startRecordingThread();
@@ -264,6 +376,14 @@ protected:
     QosWait qosWait_;
     // ---- end protected: quality of service and local recording
     // ---- protected: SD-card playback and download
+    // The recording being played and the download's folder, name, form and
+    // camera reply: written by the caller, read by the receive thread and
+    // the download thread (WzCameraPlayback.cpp).
+    struct PlaybackState;
+    static std::shared_ptr<PlaybackState> makePlaybackState();
+    std::shared_ptr<PlaybackState> playback_ = makePlaybackState();
+    void sendPlaybackControl(uint16_t command, const struct TimeDay &t);
+    void doDownloadRecording(WzThread &t);
     // ---- end protected: SD-card playback and download
 
 private:

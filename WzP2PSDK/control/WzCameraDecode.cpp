@@ -1,5 +1,446 @@
+// Video decoding and snapshots: the decode thread that turns queued frames
+// into the session's current picture, and the snapshots that read it.
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/data/DecodeJPG.h"
+#include "WzP2PSDK/data/DecodeSdk.h"
+#include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/data/Rgb565ToUIImage.h"
+#include "WzP2PSDK/data/VTDecode.h"
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/p2p/P2PFraming.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "base/ByteStream.h"
+#include "platform/foundation/Dispatch.h"
 
-// Video decoding and snapshots.
+namespace {
 
-void WzCamera::doDecodeVideo(WzThread &) {}
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kCatchUpRecords = 21;      // queued records that make the thread skip to a key frame
+constexpr int kHevcBacklogRecords = 31;  // H.265: skip non-key frames at once
+constexpr int kKeyFrameCipherBytes = 96;
+constexpr auto kFirstPictureDelay = std::chrono::milliseconds(20);
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool allocate(std::vector<uint8_t> &v, int64_t size)
+{
+    if (size <= 0)
+        return false;
+    try {
+        std::vector<uint8_t>(size_t(size), 0).swap(v);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// A picture size the decoder and the picture buffers can take; an absurd
+// size from a camera never reaches an allocation.
+int64_t pictureBytes(int w, int h)
+{
+    if (w <= 0 || h <= 0 || w > kDecodeMaxSide || h > kDecodeMaxSide)
+        return -1;
+    return wz::yuvFrameBufferSize(w, h);
+}
+
+}  // namespace
+
+int WzCamera::FindHead(const uint8_t *data, int start, int end)
+{
+    return VTDecode::FindHead(data, start, end);
+}
+
+void WzCamera::doDecodeVideo(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo start==================== "), kLogType, kInfo);
+    std::lock_guard<WzThread> hold(t);
+    const bool newHeader = Playbackonline == 1;
+    const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
+    const auto queue = videoQueue();
+    int w = videoWidth, h = videoHeight;
+    int64_t picSize = pictureBytes(w, h);
+    uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
+    std::vector<uint8_t> frame, back;
+    DecoderContext *decoder = nullptr;
+    std::shared_ptr<VTDecode> hardware;
+
+    bool ready = queue && picSize > 0 && allocate(frame, Max_getbufsize(w)) && allocate(back, picSize);
+    if (ready) {
+        std::lock_guard<std::mutex> lk(yuvLock_);
+        ready = allocate(yuvBuffer, picSize);
+        yuvWidth_ = ready ? w : 0;
+        yuvHeight_ = ready ? h : 0;
+    }
+    if (!ready) {
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
+        t.setIsRunning(false);
+    } else {
+        const VideoDecoderChoice choice = chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion);
+        videoType = choice.videoType;
+        DecodeVideoType = choice.decoderType;
+        if (choice.kind == VideoDecoderKind::Hardware) {
+            hardware = VTDecode::initWith();
+        } else if (InitDecoder(&decoder, choice.videoType) != 0) {
+            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("decoder cannot be opened"), choice.videoType, 1, kLogType, kError);
+            callbackPlayState(choice.videoType == kVideoTypeH265 ? WZ_PLAY_STATE_DECODER_ERROR
+                                                                 : WZ_PLAY_STATE_H264_DECODER_ERROR,
+                              w, h);
+            t.setIsRunning(false);
+        }
+    }
+
+    bool firstReported = false, dropMode = false, startFlag = false;
+    int shownShow = 1, shownDecode = 1;
+    const auto reportFirstPicture = [this, &firstReported] {
+        const int fw = videoWidth, fh = videoHeight;
+        wz::dispatchMainAfter(kFirstPictureDelay, [weak = weak_from_this(), fw, fh] {
+            if (auto self = weak.lock())
+                self->callbackPlayState(WZ_PLAY_STATE_PLAYING, fw, fh);
+        });
+        firstReported = true;
+    };
+    // The picture of a decode that succeeded becomes the session's current one.
+    const auto publish = [this, &back] {
+        std::lock_guard<std::mutex> lk(yuvLock_);
+        yuvBuffer.swap(back);
+    };
+
+    while (t.isRunning()) {
+        if (queue->isEmpty()) {
+            if (!t.isRunning() || !isStart || sessionHandle < 0)
+                break;
+            t.sleep(0.025);
+            continue;
+        }
+        if (isOnLinePause) {
+            t.sleep(0.1);
+            continue;
+        }
+        avStartPl = 1;
+        int length = 0;
+        const int got = newHeader ? queue->getLast_New(header, frame.data(), int(frame.size()), &length)
+                                  : queue->getLast(header, frame.data(), int(frame.size()), &length);
+        if (got == -2) {
+            // Larger than this run's frame buffer: taken off the queue unread.
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame larger than the buffer dropped"), length,
+                     int(frame.size()), 1, kLogType, kError);
+            continue;
+        }
+        if (got != 0)
+            continue;
+        FrameHeader fh;
+        FrameHeader_Read(&fh, header, size_t(headerSize));
+        const uint32_t type = fh.u32FrameFlag;
+        const bool key = fh.u32KeyFrame == 1;
+        const bool endMarker = type == WZ_P2P_DEV_PLAYBACK_END_FLAG || type == WZ_P2P_DEV_UPLOAD_END_FLAG2;
+        const int waiting = queue->getNum();
+
+        if ((dropMode || waiting >= kCatchUpRecords) && !key && !endMarker && type != WZ_P2P_DEV_PLAYBACK_START_FLAG) {
+            dropMode = true;
+            t.sleep(0.005);
+            continue;
+        }
+        const int show = isShowVideo ? 1 : 0;
+        const int decoding = Decode_Ing;
+        if (show == 0 || decoding == 0) {
+            dropMode = false;
+            shownShow = show;
+            shownDecode = decoding;
+            t.sleep(0.05);
+            continue;
+        }
+        dropMode = false;
+        if (show != shownShow || decoding != shownDecode) {
+            // Pictures come back at a key frame, never from a broken reference.
+            if (!key) {
+                t.sleep(0.05);
+                continue;
+            }
+            shownShow = show;
+            shownDecode = decoding;
+        }
+        if (newHeader && wz::rl32(header + 16) == 1)
+            startFlag = true;
+        if (videoType == kVideoTypeH265 && waiting >= kHevcBacklogRecords && !key && !endMarker)
+            continue;
+
+        switch (type) {
+        case WZ_P2P_DEV_PLAYBACK_END_FLAG:
+            isPlayAudio = false;
+            callbackPlayState(WZ_PLAY_STATE_PLAYBACK_END, videoWidth, videoHeight);
+            continue;
+        case WZ_P2P_DEV_UPLOAD_END_FLAG2:
+            callbackPlayState(WZ_PLAY_STATE_MARKER_END, videoWidth, videoHeight);
+            continue;
+        case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
+            forntframepts = 0;
+            forntframeplpts = 0;
+            callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
+            wz::ByteReader r(frame.data(), size_t(std::max(length, 0)));
+            const int nw = int(r.rl32()), nh = int(r.rl32());
+            if (nw == videoWidth && nh == videoHeight)
+                continue;
+            const int64_t bytes = pictureBytes(nw, nh);
+            if (bytes <= 0) {
+                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType, kError);
+                continue;
+            }
+            videoWidth = nw;
+            videoHeight = nh;
+            w = nw;
+            h = nh;
+            picSize = bytes;
+            bool ok = allocate(frame, int64_t(nw) * nh) && allocate(back, bytes);
+            {
+                std::lock_guard<std::mutex> lk(yuvLock_);
+                ok = ok && allocate(yuvBuffer, bytes);
+                yuvWidth_ = ok ? nw : 0;
+                yuvHeight_ = ok ? nh : 0;
+            }
+            if (!ok) {
+                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), nw, nh, 1, kLogType, kError);
+                t.setIsRunning(false);
+            }
+            continue;
+        }
+        case WZ_P2P_VIDEO_FRAME_FLAG:
+            if (newHeader && !startFlag)
+                continue;
+            break;
+        default:
+            continue;
+        }
+
+        // A key frame's first bytes travel enciphered under the encrypted login.
+        if (loginEXT == 1 && key && length > 0) {
+            const int n = std::min(length, kKeyFrameCipherBytes);
+            if (loginNewEXT == 1)
+                WZ_P2P_V22_Decrypt(&sAesInfo, frame.data(), n);
+            else
+                WZ_P2P_Aes_Decrypt(&sAesInfo, frame.data(), n);
+        }
+        // Pacing by the time stamps: frames that come faster than they were
+        // taken (playback) wait for their time.
+        const uint32_t prevPts = forntframepts;
+        const int64_t prevClock = forntframeplpts;
+        if (prevPts != 0 && prevClock != 0) {
+            const int64_t due = int64_t(fh.u32TimeStamp) - int64_t(prevPts);
+            const int64_t passed = nowMs() - prevClock;
+            if (passed < due) {
+                const int64_t wait = due - passed;
+                if (wait >= 1 && wait <= 999) {
+                    t.sleep(double(wait) / 1000.0);
+                    if (blsetpos)
+                        continue;
+                } else if (wait >= 1001) {
+                    t.sleep(0.05);
+                }
+            }
+        }
+        forntframepts = fh.u32TimeStamp;
+        forntframeplpts = nowMs();
+        if (blsetpos)
+            blsetpos = false;
+        if (savesetpos != 0) {
+            t.sleep(0.2);
+            continue;
+        }
+
+        const bool wantHardware = DecodeVideoType == 1;
+        const bool hardwareAllowed =
+            chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
+        if (!wantHardware) {
+            const int r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
+            if (r == 0)
+                publish();
+            const auto bridge = playChange();
+            if (newHeader) {
+                if (!firstReported && key)
+                    reportFirstPicture();
+                if (r == 0 && firstReported) {
+                    if (bridge && Decode_Ing && t.isRunning()) {
+                        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+                        callbackUTCTime(int(fh.u32TimeStamp));
+                    }
+                    if (s_bCallBackFlag)
+                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                }
+            } else {
+                if (r == 0) {
+                    if (bridge && Decode_Ing && t.isRunning()) {
+                        callbackUTCTime(int(fh.u32TimeStamp));
+                        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+                    }
+                    if (s_bCallBackFlag)
+                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                }
+                if (!firstReported && key)
+                    reportFirstPicture();
+            }
+            continue;
+        }
+
+        int r;
+        if (!hardwareAllowed || !hardware) {
+            r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
+            if (r == 0) {
+                publish();
+                const auto bridge = playChange();
+                if (bridge && Decode_Ing && t.isRunning())
+                    bridge->setYuvFrame(yuvBuffer.data(), w, h);
+            }
+        } else {
+            r = doDecodeHEVC(*hardware, frame.data(), length, key ? 1 : 2, videoType);
+        }
+        if (!firstReported && r == 0) {
+            if (!key)
+                continue;
+            reportFirstPicture();
+        }
+        callbackUTCTime(int(fh.u32TimeStamp));
+        if (s_bCallBackFlag)
+            callbackYUVData(yuvBuffer.data(), int(picSize));
+    }
+
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end====================  "), kLogType, kInfo);
+    UninitDecoder(decoder);
+    if (hardware)
+        hardware->clearVTDeocder();
+    {
+        std::lock_guard<std::mutex> lk(yuvLock_);
+        std::vector<uint8_t>().swap(yuvBuffer);
+        yuvWidth_ = yuvHeight_ = 0;
+    }
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end===================="), kLogType, kInfo);
+}
+
+int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, int type)
+{
+    if (!data || len <= 0)
+        return -1;
+    VTPixelBufferRef picture;
+    if (key != 1) {
+        picture = decoder.decodeData(data, len, type);
+    } else {
+        // The parameter sets come first, each behind a 4-byte start code;
+        // a search never reads past the frame. `end` stands for "none".
+        const auto find = [data, len](int start, int end) {
+            const int limit = std::min(end, len);
+            const int i = start < limit ? VTDecode::FindHead(data, start, limit) : limit;
+            return i >= limit ? end : i;
+        };
+        const int e = find(5, 64);
+        if (e >= 64)
+            return -1;
+        decoder.decodeData(data, e - 3, type);
+        const int f = find(e + 5, 128);
+        if (f >= 128)
+            return -1;
+        decoder.decodeData(data + e - 3, f - e, type);
+        int g = find(f + 5, 128);
+        int lastAt;
+        if (g >= 128) {
+            lastAt = f - 3;  // three units, as H.264 sends them
+        } else {
+            decoder.decodeData(data + f - 3, g - f, type);
+            int h = find(g + 5, 192);
+            if (h < 192) {
+                const int g2 = find(h + 5, 192);
+                if (g2 >= 192) {
+                    g = h;
+                    h = g2;
+                } else {
+                    g = g2;
+                    h = find(g2 + 5, 192);
+                }
+            }
+            if (h != 192)
+                return -1;
+            lastAt = g - 3;  // units between the third and the last (such as SEI) are skipped
+        }
+        picture = decoder.decodeData(data + lastAt, len - lastAt, type);
+    }
+    if (!picture)
+        return -1;
+    const auto bridge = playChange();
+    if (!bridge || !Decode_Ing)
+        return -1;
+    int w, h;
+    {
+        std::lock_guard<std::mutex> lk(yuvLock_);
+        w = yuvWidth_;
+        h = yuvHeight_;
+        if (VTPixelBufferToYuvFrame(*picture, yuvBuffer.data(), int64_t(yuvBuffer.size()), w, h) != 0)
+            return -1;
+    }
+    if (Decode_Ing)
+        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+    return 0;
+}
+
+QImage WzCamera::getSnapshot()
+{
+    return getSnapshot_EXT(0, 0, 0);
+}
+
+QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
+{
+    std::vector<uint8_t> copy;
+    int w, h;
+    {
+        // A copy under the lock: the decode thread swaps in the next picture
+        // and frees the last one only under the same lock.
+        std::lock_guard<std::mutex> lk(yuvLock_);
+        if (yuvBuffer.empty() || yuvWidth_ <= 0 || yuvHeight_ <= 0)
+            return {};
+        copy = yuvBuffer;
+        w = yuvWidth_;
+        h = yuvHeight_;
+    }
+    int outW = w, outH = h;
+    if (ow > 0 && oh > 0 && ((mode == 1 && (ow < w || oh < h)) || mode == 2)) {
+        outW = ow;
+        outH = oh;
+        if (mode == 2)
+            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), sessionHandle.load(), w, h, ow, oh, 0,
+                     kLogType, kInfo);
+    }
+    uint8_t *rgb = sws_scaleYUVToRGB24(copy.data(), w, h, outW, outH);
+    if (!rgb)
+        return {};
+    const RgbImage image = Rgb565ToUIImage::RGB24ToImage(rgb, outW, outH);
+    std::free(rgb);
+    if (image.isNull())
+        return {};
+    return QImage(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888).copy();
+}
+
+int WzCamera::ShowPic(const QString &path)
+{
+    if (path.isEmpty())
+        return -1;
+    JPGDecoderContext *decoder = nullptr;
+    if (InitJPGDecoder(&decoder) != 0)
+        return -1;
+    int w = 0, h = 0, size = 0;
+    uint8_t *picture = JPGDecode(decoder, path.toLocal8Bit().constData(), &w, &h, &size);
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("picture decoded"), w, h, size, 1, kLogType, picture ? kInfo : kError);
+    wz::dispatchMain([] {});
+    UninitJPGDecoder(decoder);
+    const bool decoded = picture != nullptr;
+    std::free(picture);
+    return decoded ? 1 : -1;
+}

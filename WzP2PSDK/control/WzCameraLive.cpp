@@ -1,17 +1,370 @@
+// Live view: start and stop, the frame switches, and the frame reader that
+// sorts the camera's media frames into the session's queues.
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/data/DecodeSdk.h"
+#include "WzP2PSDK/data/PlaneLayout.h"
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "base/ByteStream.h"
 
-// Live view: start and stop, the frame reader.
+namespace {
 
-bool WzCamera::chechCommandLiveShow(int, const uint8_t *, int, int)
+constexpr int kLogType = 1;
+constexpr int kInfo = 0;
+constexpr int kError = 1;
+constexpr int kVideoParamSize = 28;
+constexpr int kLiveStartSize = 20;
+constexpr int kLiveDrainReads = 5;
+constexpr int kFrameReadTimeoutMs = 500;
+constexpr int kDropFromRecords = 11;  // queued video records that start drop mode
+
+void pause(double seconds)
 {
-    return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// The first parameters of a live start by quality and connect mode (0 P2P,
+// 1 relay, 2 LAN): stream, frame rate, bit rate, level, and the fourth value
+// for either table variant.
+struct StartParams {
+    uint32_t stream, fps, bitrate, level, fourth[2];
+};
+constexpr StartParams kStartParams[3][3] = {
+    {{1, 5, 256, 2, {10, 20}}, {1, 4, 128, 2, {8, 16}}, {1, 12, 1024, 1, {24, 48}}},
+    {{0, 12, 256, 2, {24, 48}}, {0, 6, 128, 2, {12, 24}}, {0, 15, 400, 1, {15, 30}}},
+    {{0, 10, 128, 3, {10, 20}}, {0, 6, 128, 3, {6, 12}}, {0, 10, 256, 1, {10, 20}}},
+};
+
+void fillStartParams(int quality, int connectMode, int qosType, uint8_t *record)
+{
+    if (quality < 0 || quality > 2)
+        return;
+    const StartParams &p = kStartParams[quality][connectMode >= 0 && connectMode <= 2 ? connectMode : 0];
+    wz::wl32(record + 4, p.stream);
+    wz::wl32(record + 12, p.fps);
+    wz::wl32(record + 16, p.bitrate);
+    wz::wl32(record + 20, p.level);
+    wz::wl32(record + 24, p.fourth[qosType == 1 ? 1 : 0]);
+}
+
+// A picture size the decoder and the picture buffers can take; a camera's
+// absurd size never reaches an allocation.
+bool acceptablePictureSize(int w, int h)
+{
+    return w > 0 && h > 0 && w <= kDecodeMaxSide && h <= kDecodeMaxSide && wz::yuvFrameBufferSize(w, h) > 0;
+}
+
+}  // namespace
+
+QString WzCamera::audioTypeString() const
+{
+    switch (audoiType.load()) {
+    case 0: return QStringLiteral("g711");
+    case 1: return QStringLiteral("g726");
+    case 2: return QStringLiteral("amr");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+void WzCamera::startLiveShow(int quality)
+{
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(isStart.load()), sessionHandle.load(), 1,
+             kLogType, kInfo);
+    const int handle = sessionHandle.load();
+    if (handle < 0)
+        return;
+    // Live view, talk, playback and download share the one started flag.
+    if (isStart.exchange(true))
+        return;
+    isOnLinePause = false;
+    Playbackonline = 0;
+    Decode_Ing = 1;
+
+    bool hadParams;
+    {
+        std::lock_guard<std::mutex> lk(videoParamLock_);
+        hadParams = !video_param.empty();
+    }
+    if (hadParams) {
+        // Stale frames of the previous live run must not reach the new one.
+        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("draining the live channel"), handle, 0, kLogType, kInfo);
+        WZ_P2P_StartChannel(p2pSDKVersion, handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
+    }
+
+    std::vector<uint8_t> record(kVideoParamSize, 0);
+    const int mode = connectMode.load();
+    const int qosType = getCommandFunction(WZ_P2P_FUNC_QOS_EXT) && mode != 1 ? 1 : 0;
+    fillStartParams(quality, mode, qosType, record.data());
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("live stream"), int(wz::rl32(record.data() + 4)), 0, kLogType, kInfo);
+    wz::wl32(record.data() + 8, 0);
+    receiveChannel = P2P_CHANNEL_LIVE;
+    isQosSetVideo = false;
+    qosRecvBitCount = 0;
+    qosFrameCountInInterval = 0;
+    qosSaveFrameTime = 0;
+    isListening = false;
+    if (getmold() == 1)
+        wz::wl32(record.data() + 20, 1);  // a fish-eye camera on the ceiling streams at level 1
+    {
+        std::lock_guard<std::mutex> lk(videoParamLock_);
+        video_param = record;
+    }
+    sendIOCtrl(CMD_SET_VIDEO_PARAM.load(), record.data(), kVideoParamSize);
+}
+
+void WzCamera::stopLiveShow()
+{
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopLiveShow"), int(isStart.load()), 0, kLogType, kInfo);
+    if (!isStart.exchange(false))
+        return;
+    QosFlg = 0;
+    stopQosThread();
+    sendIOCtrl(WZ_P2P_STOP_LIVE, nullptr, 0);
+    stopRecording();
+    stopLiveShowThread();
+    stopTalk();
+    // A frame read in progress ends now rather than at its time-out.
+    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShow done"), kLogType, kInfo);
 }
 
 void WzCamera::stopLive()
 {
-    threadReceiveFrame.stop();
-    threadDecodeVideo.stop();
-    threadDecodeAudio.stop();
+    stopLiveShowThread();
 }
 
-void WzCamera::doReceiveFrame(WzThread &) {}
+void WzCamera::SetEnable2CVPBR()
+{
+    if (playChange())
+        return;
+    setPlayChange(WzPlayChange::initWithFramePlAndCamera(shared_from_this()));
+}
+
+void WzCamera::SetDisable2CVPBR()
+{
+    auto bridge = playChange();
+    if (!bridge)
+        return;
+    bridge->clearFrame();
+    setPlayChange(nullptr);
+}
+
+void WzCamera::SetDecodeVidtoType(int systemVersion, int decodeType)
+{
+    SystemVersion = systemVersion;
+    DecodeVideoType = decodeType;
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("decoder choice"), systemVersion, decodeType, Decode_Ing.load(), 1, kLogType,
+             kInfo);
+}
+
+void WzCamera::SetDecode_Ing(int flag)
+{
+    Decode_Ing = flag;
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("Decode_Ing"), flag, 0, kLogType, kInfo);
+}
+
+bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
+{
+    if (result < 0)
+        return false;
+    const uint32_t code = uint32_t(type);
+    std::vector<uint8_t> params;
+    {
+        std::lock_guard<std::mutex> lk(videoParamLock_);
+        params = video_param;
+    }
+    if (code == uint32_t(CMD_SET_VIDEO_PARAM.load())) {
+        // A reply to a quality-of-service change belongs to the delegates.
+        if (params.size() < size_t(kVideoParamSize) || isQosSetVideo)
+            return false;
+        uint8_t start[kLiveStartSize] = {};
+        wz::wl32(start, wz::rl32(params.data() + 4));
+        wz::wl32(start + 4, 1);
+        wz::wl32(start + 12, wz::rl32(params.data() + 20));
+        sendIOCtrl(WZ_P2P_START_LIVE, start, kLiveStartSize);
+        return true;
+    }
+    if (params.empty())
+        return false;
+    if (code == WZ_P2P_STOP_LISTEN) {
+        isListening = false;
+        return true;
+    }
+    if (code == WZ_P2P_START_LISTEN) {
+        isListening = true;
+        return true;
+    }
+    if (code == WZ_P2P_START_LIVE) {
+        // Fields a short reply lacks read as 0, which starts nothing.
+        wz::ByteReader r(data, size_t(std::max(size, 0)));
+        const uint8_t codec = r.u8();
+        r.skip(3);
+        const int w = int(r.rl32());
+        const int h = int(r.rl32());
+        audoiType = int(r.rl32());
+        videoWidth = w;
+        videoHeight = h;
+        videoType = codec == 5 ? 5 : 4;
+        WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), videoType.load(), w, h, audoiType.load(), 1, kLogType,
+                 kInfo);
+        if (isStart && acceptablePictureSize(w, h))
+            startLiveShowThread();
+        else if (w > 0 && h > 0)
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size refused"), w, h, 1, kLogType, kError);
+        return false;  // the delegates learn the stream's size from it too
+    }
+    return false;
+}
+
+void WzCamera::startLiveShowThread()
+{
+    if (auto q = videoQueue())
+        q->Enpty();
+    else
+        setVideoQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
+    threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
+    threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
+}
+
+void WzCamera::stopLiveShowThread()
+{
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
+    threadDecodeVideo.stop();
+    threadReceiveFrame.stop();
+    threadDecodeAudio.stop();
+    // A frame read in progress ends now rather than at its time-out; then
+    // the workers are waited for (never on themselves), so that no picture
+    // or report of this run comes after the stop.
+    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    threadReceiveFrame.stopAndJoin();
+    threadDecodeVideo.stopAndJoin();
+    threadDecodeAudio.stopAndJoin();
+    // The workers held their own references: releasing the queue here never
+    // frees it under one still finishing on its own thread.
+    if (auto q = videoQueue())
+        q->removeAll();
+    setVideoQueue(nullptr);
+}
+
+void WzCamera::doReceiveFrame(WzThread &t)
+{
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("doReceiveFrame  start "), kLogType, kInfo);
+    std::lock_guard<WzThread> hold(t);
+    const bool newHeader = Playbackonline == 1;
+    const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
+    const auto video = videoQueue();
+    const auto audio = audioQueue();
+    const auto record = recordQueue();
+    std::vector<uint8_t> frame;
+    try {
+        frame.resize(size_t(Max_getbufsize(videoWidth)));
+    } catch (const std::bad_alloc &) {
+        WZ_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
+        return;
+    }
+    const auto add = [newHeader](WzFrameQueue &q, const uint8_t *bytes, int n) {
+        return newHeader ? q.addCtrl_New(bytes, n) : q.addCtrl(bytes, n);
+    };
+    bool firstFrame = true;
+    bool dropMode = false;
+    while (t.isRunning()) {
+        const int handle = sessionHandle.load();
+        if (handle < 0 || isOnLinePause) {
+            t.sleep(0.1);
+            continue;
+        }
+        const int channel = receiveChannel.load();
+        const int version = p2pSDKVersion.load();
+        const int n = newHeader ? WZ_P2P_ReadFrame_New(version, handle, channel, frame.data(), int(frame.size()),
+                                                       kFrameReadTimeoutMs)
+                                : WZ_P2P_ReadFrame(version, handle, channel, frame.data(), int(frame.size()),
+                                                   kFrameReadTimeoutMs);
+        if (!t.isRunning())
+            continue;
+        if (n == P2P_ERR_BAD_FRAME) {
+            // An unknown type or a frame larger than any buffer: the stream is
+            // out of step and nothing after it can be trusted.
+            {
+                std::lock_guard<std::mutex> lk(myhandleLock);
+                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1,
+                         kLogType, kError);
+                if (sessionHandle == handle) {
+                    WZ_P2P_SessionClose(version, handle);
+                    sessionHandle = -1;
+                    connectMode = -1;
+                }
+            }
+            t.setIsRunning(false);
+            setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
+            break;
+        }
+        if (n < 1) {
+            pause(0.015);
+            continue;
+        }
+        WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, Playbackonline.load(), loginEXT.load(),
+                 video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0,
+                 kLogType, kInfo);
+        if (firstFrame && isQos && channel == P2P_CHANNEL_LIVE)
+            startQosThread();
+        firstFrame = false;
+
+        const uint32_t result = uint32_t(n);
+        if (P2P_IsMarkerFrame(result)) {
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, savesetpos.load(), 1, kLogType, kInfo);
+            if (video)
+                add(*video, frame.data(), headerSize);
+            continue;
+        }
+        if (n < headerSize)
+            continue;
+        FrameHeader h;
+        FrameHeader_Read(&h, frame.data(), size_t(n));
+        switch (h.u32FrameFlag) {
+        case WZ_P2P_AUDIO_FRAME_FLAG:
+        case WZ_P2P_AUDIO_FRAME_FLAG2:
+            if (!dropMode && audio)
+                add(*audio, frame.data(), n);
+            break;
+        case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
+            if (video)
+                add(*video, frame.data(), n);
+            wz::ByteReader r(frame.data() + headerSize, size_t(n - headerSize));
+            const int w0 = int(r.rl32()), w1 = int(r.rl32()), w2 = int(r.rl32()), w3 = int(r.rl32()),
+                      w4 = int(r.rl32());
+            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("playback information"), w0, w1, w2, w3, w4, 0, kLogType, kInfo);
+            break;
+        }
+        case WZ_P2P_VIDEO_FRAME_FLAG: {
+            if (!video)
+                break;
+            const bool key = h.u32KeyFrame == 1;
+            const bool drop = (dropMode || video->getNum() >= kDropFromRecords) && !key;
+            if (drop) {
+                // Catch up at the next key frame instead of growing the delay.
+                dropMode = true;
+                pause(0.002);
+            } else {
+                add(*video, frame.data(), n);
+                dropMode = false;
+            }
+            if (channel == P2P_CHANNEL_LIVE) {
+                ++qosFrameCountInInterval;
+                qosRecvBitCount += int(h.u32FrameLen);
+                qosSaveFrameTime = h.u32TimeStamp;
+            }
+            if (!newHeader && !drop && isRecording && record)
+                record->addCtrl(frame.data(), n);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadReceiveFrame end===================="), kLogType, kInfo);
+}

@@ -1,8 +1,10 @@
 #include "tools/camsim/CameraState.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "WzP2PSDK/AES_Code/Base64.h"
+#include "WzP2PSDK/control/RecordsCommon.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "base/ByteStream.h"
 
@@ -100,6 +102,34 @@ CameraState::CameraState(CameraConfig config)
     ntp_.u32Interval = 24;
     ntp_.strSvr = "127.0.0.1";
     newZone_.timeName = "UTC";
+
+    for (uint32_t n = 0; n < 4; ++n) {
+        areas_[n].u32Area = n + 1;
+        areas_[n].u32Enable = n == 0 ? 1 : 0;
+        areas_[n].u32Width = 100;
+        areas_[n].u32Height = 100;
+        areas_[n].u32Sensi = 50;
+    }
+    audioAlarm_.u32Sensi = 50;
+    externalAlarm_.u32Mode = 1;
+    linkage_.u32SDRec = 1;
+    alarmSound_.SoundType = 1;
+    alarmSound_.TimeLast = 10;
+    carHuman_.Sensitivity = 50;
+    carHuman_.SensitivityDefault = 50;
+    carHuman_.IntelligentClassification = 2;
+}
+
+PanTilt CameraState::panTilt() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return panTilt_;
+}
+
+bool CameraState::hasCapability(uint32_t cmd) const
+{
+    const auto &codes = config_.capabilities.empty() ? DefaultCapabilities() : config_.capabilities;
+    return std::find(codes.begin(), codes.end(), cmd) != codes.end();
 }
 
 std::string CameraState::user() const
@@ -191,6 +221,113 @@ bool CameraState::handle(uint32_t cmd, const uint8_t *payload, size_t size, Comm
     case WZ_P2P_SET_USER_PARAM:
     case WZ_P2P_SET_USER_PARAM_EXT:
         return changeLogin(cmd, payload, size, reply);
+    case WZ_P2P_SET_PTZ_CTRL:
+        reply->result = panTilt_.move(payload, size) == 0 ? 0 : kFailed;
+        return true;
+    case WZ_P2P_SET_PTZ_PRESET:
+        reply->result = panTilt_.preset(payload, size) == 0 ? 0 : kFailed;
+        return true;
+    case WZ_P2P_GET_RESOLUTION:
+        reply->payload = wz::records::wordsModel(20, 0u, 1u, config_.resolutionLevel);
+        return true;
+    default:
+        return handleAlarm(cmd, payload, size, reply);
+    }
+}
+
+// Called with the lock held: motion areas, audio and external alarms,
+// linkage, alarm sound, human and car recognition.
+bool CameraState::handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply)
+{
+    switch (cmd) {
+    case WZ_P2P_GET_MD_PARAM: {
+        // The query names its area at offset 4.
+        const uint32_t area = size == MdParam::kSize ? wz::rl32(payload + 4) : 0;
+        if (area < 1 || area > 4)
+            reply->result = kFailed;
+        else
+            reply->payload = areas_[area - 1].model();
+        return true;
+    }
+    case WZ_P2P_SET_MD_PARAM_NEW:
+        if (!hasCapability(cmd))
+            return false;
+        [[fallthrough]];
+    case WZ_P2P_SET_MD_PARAM: {
+        auto rec = size == MdParam::kSize ? MdParam::initWithData(payload, int(size)) : nullptr;
+        if (!rec || rec->u32Area < 1 || rec->u32Area > 4)
+            reply->result = kFailed;
+        else
+            areas_[rec->u32Area - 1] = *rec;
+        return true;
+    }
+    case WZ_P2P_GET_AUDIO_ALARM:
+        reply->payload = audioAlarm_.model();
+        return true;
+    case WZ_P2P_SET_AUDIO_ALARM:
+        setRecord(audioAlarm_, payload, size, reply);
+        return true;
+    case WZ_P2P_GET_EXTERNAL_ALARM:
+        reply->payload = externalAlarm_.model();
+        return true;
+    case WZ_P2P_SET_EXTERNAL_ALARM:
+        setRecord(externalAlarm_, payload, size, reply);
+        return true;
+    case WZ_P2P_GET_ALARM_LINKAGE:
+        reply->payload = linkage_.model();
+        return true;
+    case WZ_P2P_SET_ALARM_LINKAGE:
+        setRecord(linkage_, payload, size, reply);
+        return true;
+    case WZ_P2P_GET_ALARM_SOUND:
+    case WZ_P2P_SET_ALARM_SOUND:
+        if (!hasCapability(WZ_P2P_GET_ALARM_SOUND))
+            return false;
+        if (cmd == WZ_P2P_GET_ALARM_SOUND)
+            reply->payload = alarmSound_.model();
+        else
+            setRecord(alarmSound_, payload, size, reply);
+        return true;
+    case WZ_P2P_GET_HUMAN_RECOGNITION:
+        reply->payload = human_.getModel();
+        return true;
+    case WZ_P2P_SET_HUMAN_RECOGNITION:
+        setRecord(human_, payload, size, reply);
+        return true;
+    case WZ_P2P_GET_CAR_HUMAN_SWITCH:
+        reply->payload = carHuman_.getSwitchModel();
+        return true;
+    case WZ_P2P_GET_CAR_HUMAN_PARAM:
+        reply->payload = carHuman_.getParametersModel();
+        return true;
+    case WZ_P2P_GET_CAR_HUMAN_LINK:
+        reply->payload = carHuman_.getAlarmLinkModel();
+        return true;
+    case WZ_P2P_SET_CAR_HUMAN_SWITCH:
+    case WZ_P2P_SET_CAR_HUMAN_LINK: {
+        // The set forms are the reply forms of the matching query.
+        const int query = cmd == WZ_P2P_SET_CAR_HUMAN_SWITCH ? CarAndHumanRecParam::kCmdSwitch
+                                                               : CarAndHumanRecParam::kCmdAlarmLink;
+        CarAndHumanRecParam next = carHuman_;
+        if (size == CarAndHumanRecParam::kSwitchSize && next.setInfosWithData(payload, int(size), query))
+            carHuman_ = next;
+        else
+            reply->result = kFailed;
+        return true;
+    }
+    case WZ_P2P_SET_CAR_HUMAN_PARAM: {
+        // Frame drawing, sensitivity, recognition type, reserved.
+        if (size != 16) {
+            reply->result = kFailed;
+            return true;
+        }
+        wz::ByteReader r(payload, size);
+        carHuman_.DrawRect = r.sl32();
+        carHuman_.Sensitivity = r.sl32();
+        carHuman_.IntelligentClassificationType = r.sl32();
+        carHuman_.res2 = r.sl32();
+        return true;
+    }
     default:
         return false;
     }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "WzP2PSDK/control/RecordsAlarm.h"
 #include "WzP2PSDK/control/RecordsDevice.h"
 #include "WzP2PSDK/control/RecordsTime.h"
 #include "WzP2PSDK/control/RecordsWifi.h"
+#include "tools/camsim/PanTilt.h"
 
 namespace camsim {
 
@@ -38,7 +40,10 @@ struct CameraConfig {
     uint32_t fishMode = 0;
     bool videoParamExt = true;  // answers the extended video-parameter query
     // Codes whose capability bit is set; empty: DefaultCapabilities().
+    // The newer motion-area set and the alarm sound are served only when
+    // their bit is set.
     std::vector<uint32_t> capabilities;
+    uint32_t resolutionLevel = 13;  // main stream 1920 x 1080
 };
 
 // The commands a plain camera of ours supports.
@@ -69,8 +74,13 @@ public:
     // not serve from its state (the caller answers those).
     bool handle(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
 
+    // The pan-tilt head as it is now, with every command it took.
+    PanTilt panTilt() const;
+    bool hasCapability(uint32_t cmd) const;
+
 private:
     bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
+    bool handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
 
     const CameraConfig config_;
     mutable std::mutex lock_;
@@ -84,6 +94,14 @@ private:
     TimeNTPInfo ntp_;
     TimeZone zone_;
     newTimeZone newZone_;
+    PanTilt panTilt_;
+    MdParam areas_[4];
+    AudioAlarmParam audioAlarm_;
+    ExternalAlarmParam externalAlarm_;
+    AlarmLinkageParam linkage_;
+    alarmSoundModel alarmSound_;
+    humanRecognitionParam human_;
+    CarAndHumanRecParam carHuman_;
 };
 
 }  // namespace camsim

@@ -72,7 +72,7 @@ int LoadVideoUnits(const std::string &path, int videoType, std::vector<SimCamera
 class CameraSession : public SessionLink {
 public:
     CameraSession(SimCamera &cam, Stack &st, int handle, const std::atomic<bool> &running)
-        : cam_(cam), st_(st), h_(handle), running_(running)
+        : cam_(cam), st_(st), h_(handle), running_(running), epoch_(cam.dropEpoch_.load())
     {
         for (auto make : {MakeTalkExtension, MakeSdCardExtension})
             if (auto e = make(*this))
@@ -91,7 +91,7 @@ public:
     {
         sender_ = std::thread([this] { sendMedia(); });
         std::vector<uint8_t> payload;
-        while (running_) {
+        while (serving()) {
             uint8_t raw[P2P_COMMAND_HEADER_SIZE];
             if (!readExact(raw, sizeof raw))
                 return;
@@ -110,7 +110,7 @@ public:
     SimCamera &camera() override { return cam_; }
     Stack &stack() override { return st_; }
     int handle() const override { return h_; }
-    bool running() const override { return running_ && sending_; }
+    bool running() const override { return serving() && sending_; }
     bool reply(uint32_t cmd, int32_t result, std::vector<uint8_t> payload) override
     {
         return reply(cmd, result, std::move(payload), false);
@@ -127,6 +127,9 @@ public:
     }
 
 private:
+    // False once the device stops or the camera drops its sessions.
+    bool serving() const { return running_ && cam_.dropEpoch_.load() == epoch_; }
+
     // The cipher an encrypted login set up: the older form, or the newer one.
     struct SessionCipher {
         bool newer = false;
@@ -137,7 +140,7 @@ private:
     {
         size_t got = 0;
         while (got < n) {
-            if (!running_)
+            if (!serving())
                 return false;
             int len = int(n - got);
             const int r = P2P_Read(st_, h_, P2P_CHANNEL_COMMAND, buf + got, &len, kPollMs);
@@ -429,7 +432,7 @@ private:
         const auto &units = cam_.units();
         const int frameMs = 1000 / std::max(cfg.fps, 1);
         const int audioMs = std::max(cfg.audioFrameBytes, 1) * 1000 / kAudioRate;
-        while (sending_ && running_) {
+        while (sending_ && serving()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!live_)
                 continue;
@@ -460,6 +463,7 @@ private:
     Stack &st_;
     const int h_;
     const std::atomic<bool> &running_;
+    const uint64_t epoch_;
     std::mutex writeLock_;  // one writer per channel write, replies and frames alike
     bool loggedIn_ = false;
     std::atomic<std::shared_ptr<SessionCipher>> cipher_;  // none: plain login

@@ -33,6 +33,10 @@ public:
     const CameraConfig &config() const { return state_.config(); }
     SimDevice *device() { return device_.get(); }
 
+    // Ends every session being served now, as a camera that drops off the
+    // network does; later connects are served as usual.
+    void dropSessions() { ++dropEpoch_; }
+
     // Logins accepted and refused so far (all sessions).
     int loginsAccepted() const { return accepted_; }
     int loginsRefused() const { return refused_; }
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<SimDevice> device_;
     std::atomic<int> accepted_{0};
     std::atomic<int> refused_{0};
+    std::atomic<uint64_t> dropEpoch_{0};
 };
 
 // Reads a video file into the access units a camera sends. 0, or -1.

@@ -49,6 +49,8 @@ public:
     bool answersLogin = true;
     std::set<uint32_t> badCheckOnce;  // codes whose next reply carries a wrong check value
     std::set<std::string> hangingUids;  // their opens wait until broken (set under no open)
+    std::map<uint32_t, std::vector<uint8_t>> replies;  // payloads answered in place of the usual ones
+    int mode = 2;  // the connect mode sessions report (0 P2P, 1 relay, 2 LAN)
 
     // --- what happened
     std::vector<Received> received() const
@@ -102,6 +104,21 @@ public:
             sessions_[handle].closed = true;
         cond_.notify_all();
     }
+    // Bytes the camera sends on a channel as they are (media frames).
+    void feed(int handle, int channel, const std::vector<uint8_t> &bytes)
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        auto &q = sessions_[handle].out[channel];
+        q.insert(q.end(), bytes.begin(), bytes.end());
+        cond_.notify_all();
+    }
+    // Reads asked for on a channel so far (all sessions).
+    int readsOn(int channel) const
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        auto it = reads_.find(channel);
+        return it == reads_.end() ? 0 : it->second;
+    }
     // A reply the camera sends on its own (enciphered as the session is).
     void push(int handle, int channel, uint32_t code, std::vector<uint8_t> payload, int32_t result = 0)
     {
@@ -150,14 +167,15 @@ public:
         drop(handle);
         return 0;
     }
-    int sessionMode(int, int *mode) override
+    int sessionMode(int, int *m) override
     {
-        *mode = 2;
+        *m = mode;
         return 0;
     }
     int read(int handle, int channel, uint8_t *buffer, int *count, int timeoutMs) override
     {
         std::unique_lock<std::mutex> lk(lock_);
+        ++reads_[channel];
         Session &s = sessions_[handle];
         cond_.wait_for(lk, std::chrono::milliseconds(timeoutMs),
                        [&] { return s.closed || s.out[channel].size() >= size_t(*count); });
@@ -341,6 +359,10 @@ private:
             return;
         }
         std::vector<uint8_t> out;
+        if (auto it = replies.find(h.u32Cmd); it != replies.end()) {
+            reply(s, 0, h.u32Cmd, it->second, 0);
+            return;
+        }
         switch (h.u32Cmd) {
         case WZ_P2P_GET_DEVICE_FISH_PARAM:
             out.resize(8);
@@ -378,6 +400,7 @@ private:
     std::vector<Received> received_;
     std::vector<std::string> servers_;
     std::vector<std::string> breaks_;
+    std::map<int, int> reads_;
     int hanging_ = 0;
     int opens_ = 0;
     int nextHandle_ = 0;

@@ -1,0 +1,264 @@
+// The client camera against the simulated camera over real sockets: what a
+// login leaves behind, set-then-get round trips of every alarm, detection
+// and recognition setting, the clock, and pan-tilt moves and presets that
+// the camera obeys.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "tools/camsim/SimCamera.h"
+// clang-format off
+#include "tools/camsim/P2PServer.h"
+#include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
+// clang-format on
+
+using namespace camsim;
+
+namespace {
+
+constexpr const char *kUid = "WZSIM-100300-ABCDE";
+
+// The replies one page sees through its reply block: code → statuses and
+// the last payload.
+class Replies {
+public:
+    void note(int code, const uint8_t *data, int size, int status)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        statuses_[code].push_back(status);
+        last_[code] = size > 0 ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+    }
+    size_t count(int code)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return statuses_[code].size();
+    }
+    std::vector<int> statuses(int code)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return statuses_[code];
+    }
+    std::vector<uint8_t> last(int code)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return last_[code];
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int, std::vector<int>> statuses_;
+    std::map<int, std::vector<uint8_t>> last_;
+};
+
+class ClientCameraE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.start(), 0);
+        server.forceRoad(P2PRoad::Lan);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
+        ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server.serverString().c_str()), 0);
+        QVariantMap dic;
+        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1",
+                              P2P_BACKEND_OWN, "127.0.0.1", 1, dic);
+        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+
+        CameraConfig cfg;
+        cfg.uid = kUid;
+        cfg.password = "s3cret";
+        cfg.serverString = server.serverString();
+        cfg.resolutionLevel = 16;
+        cfg.capabilities = DefaultCapabilities();
+        for (uint32_t code : {WZ_P2P_SET_MD_PARAM_NEW, WZ_P2P_GET_ALARM_SOUND, WZ_P2P_GET_WIFI_PARAM_EXT,
+                              WZ_P2P_FUNC_EXT256, WZ_P2P_SET_PTZ_CTRL, WZ_P2P_SET_PTZ_PRESET})
+            cfg.capabilities.push_back(code);
+        sim = std::make_unique<SimCamera>(cfg);
+        ASSERT_EQ(sim->start(), 0);
+        ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
+
+        cam = MyDefCamera::initWithUid(kUid, "admin", "s3cret");
+        cam->setReconnectTimes(1);
+        cam->addCamerarecIOCtrlBlock([this](MyDefCamera *, int code, const uint8_t *data, int size, int status) {
+            replies.note(code, data, size, status);
+        });
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+    }
+    void TearDown() override
+    {
+        if (cam)
+            cam->disconnect();
+        cam.reset();
+        if (sim)
+            sim->stop();
+        WZ_P2P_DeInit(P2P_BACKEND_OWN);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+    }
+
+    // Sends and waits for the reply of `code`; its status.
+    int exchange(int code, const std::function<void()> &send)
+    {
+        const size_t before = replies.count(code);
+        send();
+        if (!waitFor([&] { return replies.count(code) > before; }))
+            return -999;
+        return replies.statuses(code).back();
+    }
+
+    P2PServer server;
+    std::unique_ptr<SimCamera> sim;
+    std::shared_ptr<MyDefCamera> cam;
+    Replies replies;
+};
+
+}  // namespace
+
+TEST_F(ClientCameraE2e, LoginFetchesTheNtpSettingAndTheResolution)
+{
+    // A camera with the newer motion-area command is asked for its resolution.
+    ASSERT_TRUE(waitFor([&] { return cam->timeInfo() && replies.count(WZ_P2P_GET_RESOLUTION) == 1; }));
+    EXPECT_EQ(cam->timeInfo()->strSvr, "127.0.0.1");
+    EXPECT_EQ(cam->ResolutionLV.load(), 16);
+    cam->getWidthAndHeight();
+    EXPECT_EQ(cam->mainSteamWidth.load(), 2560);
+    EXPECT_EQ(cam->mainSteamHeight.load(), 1440);
+}
+
+TEST_F(ClientCameraE2e, SettingsReadBackAsTheyWereSet)
+{
+    // Motion detection: four areas, area 1 switched on at 77 through the
+    // newer command this camera has.
+    cam->requestMdParamAreas();
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_GET_MD_PARAM) == 4; }));
+    ASSERT_TRUE(cam->gmMdParamArea1() && cam->gmMdParamArea4());
+    EXPECT_EQ(exchange(WZ_P2P_SET_MD_PARAM_NEW, [&] { cam->turnOnMotionDetection(77); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_SET_MD_PARAM_NEW, [&] { cam->turnOffMotionDetection(101); }), 0);
+    // Area 1, then 2 to 4 switched off.
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_SET_MD_PARAM_NEW) == 5; }));
+    EXPECT_EQ(replies.statuses(WZ_P2P_SET_MD_PARAM_NEW), std::vector<int>(5, 0));
+    cam->requestMdParamAreas();
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_GET_MD_PARAM) == 8 && cam->gmMdParamArea4(); }));
+    EXPECT_EQ(cam->gmMdParamArea1()->u32Sensi, 77u);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ((*cam->mdParamArea(n))()->u32Enable, 0u) << n;
+
+    // Each record: read it, change it through the request method, forget it,
+    // read it again.
+    struct RoundTrip {
+        const char *name;
+        int get, set;
+        std::function<void()> request, change;
+        std::function<bool()> present;
+        std::function<void()> forget;
+        std::function<bool()> changed;
+    } trips[] = {
+        {"audio alarm", WZ_P2P_GET_AUDIO_ALARM, WZ_P2P_SET_AUDIO_ALARM, [&] { cam->requestAudibleAlarm(); },
+         [&] { cam->setupAudoAlarmWithSensi(33, true); }, [&] { return bool(cam->audioAla_Param()); },
+         [&] { cam->audioAla_Param.set(nullptr); },
+         [&] { return cam->audioAla_Param()->u32Sensi == 33 && cam->audioAla_Param()->u32Enable == 1; }},
+        {"external alarm", WZ_P2P_GET_EXTERNAL_ALARM, WZ_P2P_SET_EXTERNAL_ALARM,
+         [&] { cam->requestExternalAlarmParam(); }, [&] { cam->setupExternalAlarmParamWithSwitchOn(true, false); },
+         [&] { return bool(cam->ext_Ala_Param()); }, [&] { cam->ext_Ala_Param.set(nullptr); },
+         [&] { return cam->ext_Ala_Param()->u32Enable == 1 && cam->ext_Ala_Param()->u32Mode == 0; }},
+        {"alarm linkage", WZ_P2P_GET_ALARM_LINKAGE, WZ_P2P_SET_ALARM_LINKAGE, [&] { cam->requestAlarmLinkageInfos(); },
+         [&] {
+             auto p = std::make_shared<AlarmLinkageParam>(*cam->alarmLink_Param());
+             p->u32Relay = 1;
+             p->u32RelayTime = 9;
+             cam->setUpAllInfosOfAlarmLinkageWithSelfAlarmLinkParam(p);
+         },
+         [&] { return bool(cam->alarmLink_Param()); }, [&] { cam->alarmLink_Param.set(nullptr); },
+         [&] { return cam->alarmLink_Param()->u32RelayTime == 9 && cam->alarmLink_Param()->u32SDRec == 1; }},
+        {"alarm sound", WZ_P2P_GET_ALARM_SOUND, WZ_P2P_SET_ALARM_SOUND, [&] { cam->requestAlarmSoundInfos(); },
+         [&] {
+             auto m = std::make_shared<alarmSoundModel>(*cam->ala_SoundModel());
+             m->enable = true;
+             m->SoundType = 3;
+             cam->setUpAllInfosOfAlarmLinkageWithSelfAlarmSoundMdoel(m);
+         },
+         [&] { return bool(cam->ala_SoundModel()); }, [&] { cam->ala_SoundModel.set(nullptr); },
+         [&] { return cam->ala_SoundModel()->enable && cam->ala_SoundModel()->SoundType == 3; }},
+        {"human recognition", WZ_P2P_GET_HUMAN_RECOGNITION, WZ_P2P_SET_HUMAN_RECOGNITION,
+         [&] { cam->requestHumanRecongnition(); },
+         [&] {
+             cam->HRParam()->HSRenable = 1;
+             cam->HRParam()->Link = 1;
+             cam->setHumanRecongnition();
+         },
+         [&] { return bool(cam->HRParam()); }, [&] { cam->HRParam.set(nullptr); },
+         [&] { return cam->HRParam()->HSRenable == 1 && cam->HRParam()->Link == 1; }},
+    };
+    for (const RoundTrip &t : trips) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(exchange(t.get, t.request), 0);
+        ASSERT_TRUE(t.present());
+        EXPECT_FALSE(t.changed());
+        EXPECT_EQ(exchange(t.set, t.change), 0);
+        t.forget();
+        EXPECT_EQ(exchange(t.get, t.request), 0);
+        ASSERT_TRUE(t.present());
+        EXPECT_TRUE(t.changed());
+    }
+
+    // Car and human recognition: three queries, three sets, three queries.
+    cam->requestHumanRecongnitionIsCanCarNew();
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_GET_CAR_HUMAN_LINK) == 1; }));
+    auto chr = cam->NewCHRParam();
+    EXPECT_EQ(chr->IntelligentClassification, 2);
+    chr->HSRenable = 1;
+    chr->Sensitivity = 61;
+    chr->IntelligentClassificationType = 2;
+    chr->Link = 1;
+    cam->setAllCarHumanInfos();
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_SET_CAR_HUMAN_LINK) == 1; }));
+    EXPECT_EQ(replies.statuses(WZ_P2P_SET_CAR_HUMAN_PARAM), std::vector<int>{0});
+    cam->setNewCHRParam(nullptr);
+    cam->requestHumanRecongnitionIsCanCarNew();
+    ASSERT_TRUE(waitFor([&] { return replies.count(WZ_P2P_GET_CAR_HUMAN_LINK) == 2; }));
+    chr = cam->NewCHRParam();
+    EXPECT_EQ(chr->HSRenable, 1);
+    EXPECT_EQ(chr->Sensitivity, 61);
+    EXPECT_EQ(chr->SensitivityDefault, 50);  // not part of the set, kept by the camera
+    EXPECT_EQ(chr->IntelligentClassificationType, 2);
+    EXPECT_EQ(chr->Link, 1);
+
+    // The clock: what the camera answers is what was sent.
+    EXPECT_EQ(exchange(WZ_P2P_SET_TIME_PARAM, [&] { cam->syncWithPhoneTime(); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_GET_TIME_PARAM, [&] { cam->requestWithCommand(WZ_P2P_GET_TIME_PARAM, nullptr, 0, {}); }),
+              0);
+    EXPECT_EQ(replies.last(WZ_P2P_GET_TIME_PARAM), cam->timeParam()->model());
+
+    // The long Wi-Fi form, which this camera has.
+    EXPECT_EQ(exchange(WZ_P2P_GET_WIFI_PARAM_EXT, [&] { cam->requestCurrentWifiParam(); }), 0);
+}
+
+TEST_F(ClientCameraE2e, CameraObeysPanTiltMovesAndPresets)
+{
+    // Left twice, stop, keep the place as preset 5, right, back to preset 5.
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_CTRL, [&] { cam->moveDirection(1, 1); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_CTRL, [&] { cam->moveDirection(1, 1); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_CTRL, [&] { cam->moveDirection(0, 0); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_PRESET, [&] { cam->presetWithNumber(5, 24); }), 0);
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_CTRL, [&] { cam->moveDirection(2, 1); }), 0);
+    EXPECT_EQ(sim->state().panTilt().position(), (PtzPosition{-50, 0}));
+    EXPECT_EQ(exchange(WZ_P2P_SET_PTZ_PRESET, [&] { cam->presetWithNumber(5, 23); }), 0);
+    // A preset never set, and a number past the camera's presets, are refused.
+    EXPECT_LT(exchange(WZ_P2P_SET_PTZ_PRESET, [&] { cam->presetWithNumber(6, 23); }), 0);
+    EXPECT_LT(exchange(WZ_P2P_SET_PTZ_PRESET, [&] { cam->presetWithNumber(-1, 24); }), 0);
+
+    const PanTilt head = sim->state().panTilt();
+    EXPECT_EQ(head.position(), (PtzPosition{-100, 0}));
+    EXPECT_EQ(head.moves(), (std::vector<PtzMove>{{1, 1, 50, 50}, {1, 1, 50, 50}, {0, 0, 50, 50}, {2, 1, 50, 50}}));
+    EXPECT_EQ(head.presets(), (std::vector<PtzPreset>{{24, 5}, {23, 5}}));
+}

@@ -1,0 +1,202 @@
+#pragma once
+// What the SD-card tests share: a camera session that shows its playback
+// state, a delegate that keeps download states, replies and play states,
+// and the simulated camera with a session logged in to it over our own
+// stack on the namespace's loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "WzP2PSDK/control/RecordsTime.h"
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzPlaybackRecords.h"
+#include "tools/camsim/SdCardStore.h"
+#include "tools/camsim/SimCamera.h"
+// clang-format off
+#include "tools/camsim/P2PServer.h"
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
+#include "tests/support/TestSupport.h"
+// clang-format on
+
+class SdCamera : public WzCamera {
+public:
+    static std::shared_ptr<SdCamera> make(const QString &uid, const QString &user, const QString &password)
+    {
+        return std::shared_ptr<SdCamera>(new SdCamera(uid, user, password));
+    }
+    std::shared_ptr<WzFrameQueue> video() const { return videoQueue(); }
+    std::shared_ptr<WzFrameQueue> audio() const { return audioQueue(); }
+    int headerForm() const { return Playbackonline; }
+    int codec() const { return videoType; }
+    int width() const { return videoWidth; }
+    int height() const { return videoHeight; }
+    int audioType() const { return audoiType; }
+    int channel() const { return receiveChannel; }
+    bool started() const { return isStart; }
+    bool readerRunning() const { return threadReceiveFrame.isRunning(); }
+    // Offers a reply to the playback handler as the receive thread does.
+    bool offer(uint32_t type, const std::vector<uint8_t> &bytes)
+    {
+        return chechCommandPlackback(int(type), bytes.data(), int(bytes.size()), int(bytes.size()));
+    }
+
+private:
+    using WzCamera::WzCamera;
+};
+
+class SdRecorder : public CameraIOSessionProtocol {
+public:
+    struct Download {
+        int total, cur, state;
+        std::string path;
+    };
+    struct Reply {
+        int type, size;
+        std::vector<uint8_t> data;
+    };
+
+    void receiveSessionState(WzCamera *, int status) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        states_.push_back(status);
+    }
+    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        replies_.push_back({type, size, size > 0 ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>()});
+    }
+    void receivePlayState(WzCamera *, int state, int, int) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        plays_.push_back(state);
+    }
+    void receivePlayUTC(WzCamera *, int time) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        times_.push_back(time);
+    }
+    void receiveDownloadState(WzCamera *, int total, int cur, int state, const std::string &path) override
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        downloads_.push_back({total, cur, state, path});
+    }
+
+    std::vector<int> states() { return copy(states_); }
+    std::vector<Reply> replies() { return copy(replies_); }
+    std::vector<int> plays() { return copy(plays_); }
+    std::vector<int> times() { return copy(times_); }
+    std::vector<Download> downloads() { return copy(downloads_); }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        replies_.clear();
+        plays_.clear();
+        times_.clear();
+        downloads_.clear();
+    }
+    // Waits for a download state that ends a download (2, 3 or 4).
+    bool waitDownloadEnd()
+    {
+        return waitFor([&] {
+            for (const Download &d : downloads())
+                if (d.state >= WZ_DOWNLOAD_STATE_FINISHED)
+                    return true;
+            return false;
+        });
+    }
+    std::vector<Reply> repliesOf(int type)
+    {
+        std::vector<Reply> out;
+        for (const Reply &r : replies())
+            if (r.type == type)
+                out.push_back(r);
+        return out;
+    }
+
+private:
+    template <typename T>
+    std::vector<T> copy(const std::vector<T> &v)
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return v;
+    }
+    std::mutex lock_;
+    std::vector<int> states_, plays_, times_;
+    std::vector<Reply> replies_;
+    std::vector<Download> downloads_;
+};
+
+class SdCardE2e : public ::testing::Test {
+protected:
+    static constexpr const char *kUid = "WZSIM-100300-SDCRD";
+
+    static void SetUpTestSuite()
+    {
+        server_ = new camsim::P2PServer;
+        ASSERT_EQ(server_->start(), 0);
+        server_->forceRoad(camsim::P2PRoad::Lan);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
+        ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server_->serverString().c_str()), 0);
+        QVariantMap dic;
+        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server_->serverString()), "127.0.0.1",
+                              P2P_BACKEND_OWN, "127.0.0.1", 0, dic);
+        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+    }
+    static void TearDownTestSuite()
+    {
+        WZ_P2P_DeInit(P2P_BACKEND_OWN);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        delete server_;
+        server_ = nullptr;
+    }
+
+    // Starts the camera (with these codes' capability bits besides the
+    // usual ones) and logs a session in to it.
+    void connect(const std::vector<uint32_t> &extraCodes = {})
+    {
+        camsim::CameraConfig cfg;
+        cfg.uid = kUid;
+        cfg.password = "s3cret";
+        cfg.serverString = server_->serverString();
+        cfg.videoFile = wztest::fixture("recording/h264_320x240.h264");
+        cfg.width = 320;
+        cfg.height = 240;
+        cfg.fps = 25;
+        cfg.capabilities = camsim::DefaultCapabilities();
+        cfg.capabilities.insert(cfg.capabilities.end(), extraCodes.begin(), extraCodes.end());
+        sim_ = std::make_unique<camsim::SimCamera>(cfg);
+        ASSERT_EQ(sim_->start(), 0);
+        ASSERT_TRUE(server_->waitDeviceLogin(cfg.uid, 5000));
+        card_ = camsim::SdCardStore::forCamera(*sim_);
+        cam_ = SdCamera::make(kUid, "admin", "s3cret");
+        cam_->setReconnectTimes(1);
+        rec_ = std::make_shared<SdRecorder>();
+        cam_->registerIOSessionDelegate(rec_);
+        cam_->connect();
+        ASSERT_TRUE(waitFor([&] { return cam_->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+    }
+
+    void TearDown() override
+    {
+        if (cam_)
+            cam_->disconnect();
+        cam_.reset();
+        if (sim_)
+            sim_->stop();
+        camsim::SdCardStore::install(kUid, nullptr);
+    }
+
+    static inline camsim::P2PServer *server_ = nullptr;
+    std::unique_ptr<camsim::SimCamera> sim_;
+    std::shared_ptr<const camsim::SdCardStore> card_;
+    std::shared_ptr<SdCamera> cam_;
+    std::shared_ptr<SdRecorder> rec_;
+};
