@@ -63,10 +63,11 @@ std::map<std::string, std::shared_ptr<const SdCardStore>> g_installed;
 size_t SdRecording::seekIndex(uint32_t percent) const
 {
     const uint64_t target = uint64_t(durationMs) * std::min<uint32_t>(percent, 100) / 100;
-    for (size_t i = 0; i < frames.size(); ++i)
-        if (frames[i].key && frames[i].stamp >= target)
-            return i;
-    return 0;
+    size_t at = 0;
+    for (size_t i = 0; i < frames.size() && frames[i].stamp <= target; ++i)
+        if (frames[i].key)
+            at = i;
+    return at;
 }
 
 const SdRecording *SdCardStore::find(const TimeDay &t) const

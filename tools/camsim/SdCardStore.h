@@ -34,7 +34,7 @@ struct SdRecording {
     std::vector<SdFrame> frames;  // in time order
     std::vector<uint8_t> file;    // what a download hands out
 
-    // The index of the first key frame at or after `percent` of the
+    // The index of the last key frame at or before `percent` of the
     // recording (0 to 100), or 0.
     size_t seekIndex(uint32_t percent) const;
 };

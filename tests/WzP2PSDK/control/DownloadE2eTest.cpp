@@ -7,7 +7,6 @@
 #include <QString>
 
 #include "WzP2PSDK/p2p/P2PFraming.h"
-#include "base/ByteStream.h"
 
 namespace {
 

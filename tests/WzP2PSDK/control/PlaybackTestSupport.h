@@ -5,6 +5,8 @@
 // stack on the namespace's loopback.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "WzP2PSDK/control/RecordsTime.h"
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
+#include "base/ByteStream.h"
 #include "tools/camsim/SdCardStore.h"
 #include "tools/camsim/SimCamera.h"
 // clang-format off
@@ -25,6 +28,17 @@
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/support/TestSupport.h"
 // clang-format on
+
+// A bounded wait that lets the main queue run (play state 0 comes there).
+inline bool waitWithMainQueue(const std::function<bool()> &done, int seconds = 20)
+{
+    return waitFor(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return done();
+        },
+        seconds);
+}
 
 class SdCamera : public WzCamera {
 public:
