@@ -257,9 +257,9 @@ void WzCamera::doReceiveFrame(WzThread &t)
     std::lock_guard<WzThread> hold(t);
     const bool newHeader = Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
+    // The video queue is this run's; the audio and recording queues come
+    // and go with listening and recording, so each frame looks them up.
     const auto video = videoQueue();
-    const auto audio = audioQueue();
-    const auto record = recordQueue();
     std::vector<uint8_t> frame;
     try {
         frame.resize(size_t(Max_getbufsize(videoWidth)));
@@ -307,6 +307,8 @@ void WzCamera::doReceiveFrame(WzThread &t)
             pause(0.015);
             continue;
         }
+        const auto audio = audioQueue();
+        const auto record = recordQueue();
         WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, Playbackonline.load(), loginEXT.load(),
                  video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0,
                  kLogType, kInfo);

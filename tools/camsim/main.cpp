@@ -26,7 +26,9 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
-                 "              [--user NAME] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE]] ...\n"
+                 "              [--user NAME] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
+                 "The last camera field names the transport its clients use (own by default):\n"
+                 "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
                  "Serves on loopback addresses only; runs until interrupted.\n");
 }
 
@@ -36,14 +38,14 @@ bool isLoopback(const std::string &host)
     return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
-// UID,PASSWORD[,codec[,file]]
+// UID,PASSWORD[,codec[,file[,transport]]]
 bool parseCamera(const std::string &spec, camsim::CameraConfig *c)
 {
     std::vector<std::string> parts;
     std::stringstream in(spec);
     for (std::string p; std::getline(in, p, ',');)
         parts.push_back(p);
-    if (parts.size() < 2 || parts.size() > 4 || parts[0].empty())
+    if (parts.size() < 2 || parts.size() > 5 || parts[0].empty())
         return false;
     c->uid = parts[0];
     c->password = parts[1];
@@ -54,6 +56,11 @@ bool parseCamera(const std::string &spec, camsim::CameraConfig *c)
     }
     if (parts.size() > 3)
         c->videoFile = parts[3];
+    if (parts.size() > 4) {
+        if (parts[4] != "own" && parts[4] != "ppcs")
+            return false;
+        c->audioFrameBytes = parts[4] == "ppcs" ? 160 : 800;
+    }
     return true;
 }
 
