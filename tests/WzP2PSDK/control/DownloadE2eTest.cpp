@@ -115,6 +115,29 @@ TEST_F(SdCardE2e, AnOversizeFrameEndsTheDownloadWithTheStreamError)
     cam_->stopDownloadRecording();
 }
 
+TEST_F(SdCardE2e, AStopDuringTheDownloadTellsTheCameraAndReportsNoEnd)
+{
+    connect();
+    const camsim::SdRecording &served = card_->recordings[0];
+    wztest::TempDir dir;
+    rec_->clear();
+    // The client stops at the first block written (from the report itself,
+    // so the stop comes before the end whatever the speed of the link).
+    rec_->onDownload = [](WzCamera *camera, int state) {
+        if (state == WZ_DOWNLOAD_STATE_PROGRESS)
+            camera->stopDownloadRecording();
+    };
+    cam_->startDownloadRecording3(served.start, QString::fromStdString(dir.str() + "/"), "clip", 2);
+    ASSERT_TRUE(waitFor([&] { return !rec_->repliesOf(WZ_P2P_PB_DOWNLOAD_STOP).empty(); }));
+    EXPECT_EQ(rec_->repliesOf(WZ_P2P_PB_DOWNLOAD_STOP)[0].size, 0);
+    EXPECT_FALSE(cam_->started());
+    const auto states = rec_->downloads();
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[1].state, WZ_DOWNLOAD_STATE_PROGRESS);
+    EXPECT_LT(wztest::readFile(dir.str() + "/clip.h264").size(), served.file.size());
+    rec_->onDownload = nullptr;
+}
+
 TEST_F(SdCardE2e, SearchAnswersTheDayInPages)
 {
     connect();

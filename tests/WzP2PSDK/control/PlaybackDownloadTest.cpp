@@ -263,6 +263,18 @@ TEST(PlaybackDownload, BrokenStreamsEndWithTheStreamError)
     }
 }
 
+TEST(PlaybackDownload, AFailedWriteIsTheFileError)
+{
+    // A full disk: the file is there, its writes fail.
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const SdRecording rec = recordingOf("recording/h264_320x240.h264", 4, 0);
+    wztest::TempDir dir;
+    std::filesystem::create_symlink("/dev/full", dir.path() / "rec.h264");
+    const Outcome out = feed(options(dir, 0, true), blocksOf(rec.file, 30000, false));
+    EXPECT_EQ(out.steps, std::vector<Step>{Step::FileError});
+}
+
 TEST(PlaybackDownload, AFileThatCannotBeMadeIsRefusedAtOpen)
 {
     for (bool raw : {true, false}) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,11 +98,17 @@ public:
         std::lock_guard<std::mutex> lk(lock_);
         times_.push_back(time);
     }
-    void receiveDownloadState(WzCamera *, int total, int cur, int state, const std::string &path) override
+    void receiveDownloadState(WzCamera *camera, int total, int cur, int state, const std::string &path) override
     {
-        std::lock_guard<std::mutex> lk(lock_);
-        downloads_.push_back({total, cur, state, path});
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            downloads_.push_back({total, cur, state, path});
+        }
+        if (onDownload)
+            onDownload(camera, state);
     }
+    // Called after each download state, on the download thread; set before a download starts.
+    std::function<void(WzCamera *, int state)> onDownload;
 
     std::vector<int> states() { return copy(states_); }
     std::vector<Reply> replies() { return copy(replies_); }
