@@ -6,17 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QVariantMap>
 
 #include <cstdlib>
 
-#include "WzP2PSDK/p2p/WzGetUid.h"
-#include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "base/ByteStream.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/WzP2PSDK/control/CameraWait.h"
-#include "tests/WzP2PSDK/control/FakeCameraBackend.h"
-#include "tests/WzP2PSDK/control/LiveTestSupport.h"
+#include "tests/WzP2PSDK/control/LiveFakeCamera.h"
 #include "tools/camsim/SimCamera.h"
 
 namespace {
@@ -26,32 +20,17 @@ struct Stream {
     int type;
 };
 
-class Decode : public ::testing::Test {
+class Decode : public LiveFakeCamera {
 protected:
     void SetUp() override
     {
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
-        fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        LiveFakeCamera::SetUp();
         // An open session and the started flag keep the decode thread waiting
         // for frames instead of ending on an empty queue.
-        cam = LiveCamera::make("TSTP-000123-ABCDE", "admin", "pw");
-        rec = std::make_shared<LiveRecorder>();
-        cam->registerIOSessionDelegate(rec);
-        cam->connect();
-        ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        connect();
         cam->setStarted(true);
         cam->SetCallBackYUV(true);
         cam->makeQueues();
-    }
-    void TearDown() override
-    {
-        cam.reset();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
     }
 
     std::vector<camsim::SimCamera::Unit> units(const Stream &s)
@@ -74,10 +53,6 @@ protected:
     {
         return waitFor([&] { return cam->video()->isEmpty(); });
     }
-
-    std::shared_ptr<FakeCameraBackend> fake;
-    std::shared_ptr<LiveCamera> cam;
-    std::shared_ptr<LiveRecorder> rec;
 };
 
 }  // namespace

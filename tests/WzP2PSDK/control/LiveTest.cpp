@@ -4,15 +4,8 @@
 // frame reader's sorting, drop mode, markers and broken streams.
 #include <gtest/gtest.h>
 
-#include <QVariantMap>
-
-#include "WzP2PSDK/p2p/WzGetUid.h"
-#include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "base/ByteStream.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/WzP2PSDK/control/CameraWait.h"
-#include "tests/WzP2PSDK/control/FakeCameraBackend.h"
-#include "tests/WzP2PSDK/control/LiveTestSupport.h"
+#include "tests/WzP2PSDK/control/LiveFakeCamera.h"
 
 namespace {
 
@@ -26,33 +19,8 @@ std::vector<uint8_t> liveReply(uint8_t codec, uint32_t w, uint32_t h, uint32_t a
     return r;
 }
 
-class Live : public ::testing::Test {
+class Live : public LiveFakeCamera {
 protected:
-    void SetUp() override
-    {
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
-        fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
-    }
-    void TearDown() override
-    {
-        cam.reset();  // joins every worker before the back-end goes
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
-    }
-
-    void connect()
-    {
-        cam = LiveCamera::make("TSTP-000123-ABCDE", "admin", "pw");
-        cam->setReconnectTimes(30);
-        rec = std::make_shared<LiveRecorder>();
-        cam->registerIOSessionDelegate(rec);
-        cam->connect();
-        ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
-    }
     std::vector<FakeCameraBackend::Received> sent(uint32_t code) const
     {
         std::vector<FakeCameraBackend::Received> out;
@@ -62,17 +30,12 @@ protected:
         return out;
     }
     size_t count(uint32_t code) const { return sent(code).size(); }
-
-    std::shared_ptr<FakeCameraBackend> fake;
-    std::shared_ptr<LiveCamera> cam;
-    std::shared_ptr<LiveRecorder> rec;
 };
 
 }  // namespace
 
 TEST_F(Live, StartWithoutSessionSendsNothing)
 {
-    cam = LiveCamera::make("TSTP-000123-ABCDE", "admin", "pw");
     cam->startLiveShow(0);
     EXPECT_FALSE(cam->isStarted());
     EXPECT_TRUE(fake->received().empty());
