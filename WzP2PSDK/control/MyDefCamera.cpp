@@ -221,7 +221,7 @@ void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data,
             isBeenToDouClickToLive = false;
         break;
     case WZ_P2P_GET_FUNCTION:
-        if (status >= 0 && size >= 0)
+        if (status >= 0 && size > 0)
             commandFunction.set(std::make_shared<const CommandFunction>(bytes, size_t(size), false));
         break;
     case WZ_P2P_GET_RESOLUTION:
@@ -286,7 +286,14 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
             std::lock_guard<std::mutex> g(storeLock);
             lookup = store().cameraWithUid;
         }
-        if (auto stored = lookup ? lookup(uid()) : nullptr) {
+        // Without a data store (a tool, a test) the camera keeps them itself.
+        MyDefCamera *stored = this;
+        std::shared_ptr<MyDefCamera> held;
+        if (lookup) {
+            held = lookup(uid());
+            stored = held.get();
+        }
+        if (stored) {
             stored->str_H264OrH265.set(data[0] == 5 ? QStringLiteral("5") : QStringLiteral("4"));
             stored->u32VideoWidth = width;
             stored->u32VideoHeight = height;

@@ -75,7 +75,8 @@ public:
 
     // Where the camera reaches the data store it lives in: the stored camera
     // of a UID (the live-start reply fills that one) and the local-video
-    // table. Installed once by the data store; unset, neither is used.
+    // table. Installed once by the data store. Without it the camera keeps
+    // its own stream format and stores no recording.
     struct Store {
         std::function<std::shared_ptr<MyDefCamera>(const QString &uid)> cameraWithUid;
         std::function<bool(const LocalVideoItem &item)> insertLocalVideo;

@@ -152,6 +152,13 @@ TEST_F(ClientCamera, LiveStartOfACameraOutsideTheStoreSetsOnlyTheLiveFlags)
     EXPECT_TRUE(cam->isNowLiveShow);
     EXPECT_EQ(cam->u32VideoWidth.load(), 0u);
     EXPECT_EQ(cam->str_H264OrH265(), QString());
+
+    // With no data store at all the camera keeps the format itself.
+    MyDefCamera::setStore({});
+    reply(WZ_P2P_START_LIVE, liveReply(4, 1280, 720));
+    EXPECT_EQ(cam->u32VideoWidth.load(), 1280u);
+    EXPECT_EQ(cam->u32VideoHeight.load(), 720u);
+    EXPECT_EQ(cam->str_H264OrH265(), "4");
 }
 
 TEST_F(ClientCamera, StopReplyWhileKeepingTheCameraClearsOnlyThatFlag)
@@ -298,6 +305,35 @@ TEST_F(ClientCamera, SessionAndPlayStatesDriveTheLiveFlags)
     cam->receivePlayState(cam.get(), WZ_PLAY_STATE_DECODER_ERROR, 0, 0);
     EXPECT_FALSE(cam->isLiveShow);
     EXPECT_EQ(log.count("stopLiveShow"), 1);  // the wrong-password state stopped nothing
+}
+
+TEST_F(ClientCamera, BlocksAdmitSeveralPagesAndSeeTheCameraAlreadyUpdated)
+{
+    std::vector<std::string> calls;
+    const int kept = cam->addCamerarecIOCtrlBlock([&](MyDefCamera *c, int code, const uint8_t *, int, int) {
+        // The camera's own handling has run: its record holds the reply.
+        calls.push_back("kept " + std::to_string(code) + " " + std::to_string(c->ResolutionLV.load()));
+    });
+    cam->setCamerarecIOCtrlBlock([&](MyDefCamera *, int, const uint8_t *, int, int) { calls.push_back("first"); });
+    cam->setCamerarecIOCtrlBlock([&](MyDefCamera *, int, const uint8_t *, int, int) { calls.push_back("second"); });
+    cam->setCamerarecSessionStateBlock([&](MyDefCamera *, int state) { calls.push_back("state " + std::to_string(state)); });
+    cam->setCamerarecPlayStateBlock([&](MyDefCamera *c, int state, int, int) {
+        calls.push_back("play " + std::to_string(state) + (c->isNowLiveShow ? " live" : ""));
+    });
+
+    const std::vector<uint8_t> level = words({0, 1, 19});
+    cam->callbackIOCtrl(WZ_P2P_GET_RESOLUTION, level.data(), int(level.size()), 0);
+    cam->callbackSessionState(WZ_CONNECT_STATE_CONNECTING);
+    cam->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 480);
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept 16668 19", "second", "state 1", "play 0 live"}));
+
+    // Removing one page's block leaves the others; an empty block clears the setter's.
+    calls.clear();
+    cam->removeCamerarecBlock(kept);
+    cam->setCamerarecSessionStateBlock(nullptr);
+    cam->callbackIOCtrl(WZ_P2P_GET_RESOLUTION, level.data(), int(level.size()), 0);
+    cam->callbackSessionState(WZ_CONNECT_STATE_CONNECTING);
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
 }
 
 TEST_F(ClientCamera, FactoryPasswordIsReportedOnlyWhileLoggedInWhenAsked)
