@@ -28,7 +28,9 @@ DataBase *DataBase::shareDataBase() {
         SqliteDB db = tool().getDBWithDBName(S::kFileName);
         if (!db) return std::unique_ptr<DataBase>();
         std::unique_ptr<DataBase> s(new DataBase(std::move(db)));
-        return s->createTables() ? std::move(s) : std::unique_ptr<DataBase>();
+        if (!s->createTables()) return std::unique_ptr<DataBase>();
+        s->installAsCameraStore();
+        return s;
     }();
     return store.get();
 }
@@ -152,6 +154,15 @@ bool DataBase::editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(const
 
 bool DataBase::deleteTheOneNeedConnectedDevItemOfOurDevicesListWithDeleteConditionDict(const SqlKeyValues &condition) {
     return remove(S::tab_DevicesNeedConnect, condition);
+}
+
+bool DataBase::replaceNeedConnectUid(const QString &oldUid, const DevItem &item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tool().inTransaction(db_, [&] {
+        if (!tool().deleteOneDataFormDatabase(db_, S::tab_DevicesNeedConnect, {{S::dev_uid, oldUid}})) return false;
+        if (tool().JNisExistObjectInDataBase(db_, S::tab_DevicesNeedConnect, {{S::dev_uid, item.dev_uid}})) return true;
+        return tool().DataBaseInsertKeyValuesIntoTable(db_, item.rowValues(), S::tab_DevicesNeedConnect);
+    });
 }
 
 // tab_DevicesInLiveShowView

@@ -7,6 +7,7 @@
 #include "WZP2PForMac/database/SqliteTool.h"
 #include "WZP2PForMac/database/UserInfoModel.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -94,8 +95,37 @@ public:
     void setKeyAddCam_Arr_QmrSet(Cameras c) { keyAddCam_Arr_.setItemArray(std::move(c)); }
     void setChangePwd_Arr_QmrSet(Cameras c) { changePwd_Arr_.setItemArray(std::move(c)); }
 
+    // Camera objects from the device tables (main thread). connectCameras
+    // rebuilds cameras and allCameras; refrenshByAddingAllDevices adds the
+    // need-connect devices that have no camera yet (a one-key add) and
+    // records them in keyAddCam_Arr. Neither connects anything.
+    void connectCameras();
+    void refrenshByAddingAllDevices();
+    // Starts the camera's connection when it is offline or refused and
+    // idle, then adds it to cameras and allCameras (on a global queue).
+    void GoConnect(const std::shared_ptr<MyDefCamera> &camera);
+    // How a camera is made from a device row; tests and the program may
+    // replace it. By default MyDefCamera::initWithUid with the row's login.
+    using CameraFactory = std::function<std::shared_ptr<MyDefCamera>(const QString &uid, const QString &user,
+                                                                     const QString &password)>;
+    void setCameraFactory(CameraFactory f) { cameraFactory_ = std::move(f); }
+    // Makes this store the one the client cameras report to: the stored
+    // camera of a UID is the first of cameras with it, and finished local
+    // recordings become tab_LocalVideos rows. The shared store installs
+    // itself when it is made.
+    void installAsCameraStore();
+
+    // Moves a need-connect row to a corrected UID: the rows of the old UID
+    // go and the item is stored under its own UID unless a row holds it
+    // already, in one transaction (a failed insert keeps the old rows).
+    bool replaceNeedConnectUid(const QString &oldUid, const DevItem &item);
+
 private:
     explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
+    std::shared_ptr<MyDefCamera> cameraFromRow(const QVariantMap &row, bool oneKeyAdded);
+    // The check and move of a need-connect row whose UID lacks its dashes;
+    // true when the camera was taken into the sets.
+    bool migrateNeedConnectRow(const QVariantMap &row, const std::shared_ptr<MyDefCamera> &camera, bool oneKeyAdded);
     bool createTables();
     bool exists(const QString &table, const SqlKeyValues &condition);
     bool insert(const QString &table, const SqlKeyValues &row);
@@ -106,5 +136,6 @@ private:
 
     std::mutex mutex_;  // one statement at a time on the connection
     SqliteDB db_;
+    CameraFactory cameraFactory_;
     CameraQmrSet cameras_, allCameras_, liveShowCameras_, onlineSearchArr_, keyAddCam_Arr_, changePwd_Arr_;
 };
