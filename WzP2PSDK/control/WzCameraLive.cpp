@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzQosParam.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -26,30 +27,6 @@ constexpr int kDropFromRecords = 11;  // queued video records that start drop mo
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// The first parameters of a live start by quality and connect mode (0 P2P,
-// 1 relay, 2 LAN): stream, frame rate, bit rate, level, and the fourth value
-// for either table variant.
-struct StartParams {
-    uint32_t stream, fps, bitrate, level, fourth[2];
-};
-constexpr StartParams kStartParams[3][3] = {
-    {{1, 5, 256, 2, {10, 20}}, {1, 4, 128, 2, {8, 16}}, {1, 12, 1024, 1, {24, 48}}},
-    {{0, 12, 256, 2, {24, 48}}, {0, 6, 128, 2, {12, 24}}, {0, 15, 400, 1, {15, 30}}},
-    {{0, 10, 128, 3, {10, 20}}, {0, 6, 128, 3, {6, 12}}, {0, 10, 256, 1, {10, 20}}},
-};
-
-void fillStartParams(int quality, int connectMode, int qosType, uint8_t *record)
-{
-    if (quality < 0 || quality > 2)
-        return;
-    const StartParams &p = kStartParams[quality][connectMode >= 0 && connectMode <= 2 ? connectMode : 0];
-    wz::wl32(record + 4, p.stream);
-    wz::wl32(record + 12, p.fps);
-    wz::wl32(record + 16, p.bitrate);
-    wz::wl32(record + 20, p.level);
-    wz::wl32(record + 24, p.fourth[qosType == 1 ? 1 : 0]);
 }
 
 // A picture size the decoder and the picture buffers can take; a camera's
@@ -99,7 +76,11 @@ void WzCamera::startLiveShow(int quality)
     std::vector<uint8_t> record(kVideoParamSize, 0);
     const int mode = connectMode.load();
     const int qosType = getCommandFunction(WZ_P2P_FUNC_QOS_EXT) && mode != 1 ? 1 : 0;
-    fillStartParams(quality, mode, qosType, record.data());
+    const int deviceClass = getDevtype35m();
+    if (deviceClass != 0)
+        WzQosParam::getParamWithQuality3_5M(quality, mode, deviceClass, record.data(), qosType);
+    else
+        WzQosParam::getParamWithQuality(quality, mode, record.data(), qosType);
     WZ_NSLOG(Wz_NSLogE1, QStringLiteral("live stream"), int(wz::rl32(record.data() + 4)), 0, kLogType, kInfo);
     wz::wl32(record.data() + 8, 0);
     receiveChannel = P2P_CHANNEL_LIVE;

@@ -83,14 +83,14 @@ TEST_F(Live, FishEyeCameraOnTheCeilingStreamsAtLevelOne)
     for (uint32_t mount : {1u, 0u}) {
         SCOPED_TRACE(mount);
         SetUp();
-        fake->mode = 0;  // P2P: the quality tables give a level above 1
+        fake->mode = 0;  // P2P at the lowest quality: the tables give a level above 1
         std::vector<uint8_t> fish(8, 0);
         wz::wl32(fish.data(), mount);
         fake->replies[WZ_P2P_GET_DEVICE_FISH_PARAM] = fish;
         fake->replies[WZ_P2P_START_LIVE] = liveReply(4, 0, 0, 0);
         connect();
         ASSERT_EQ(cam->getmold(), int(mount));
-        cam->startLiveShow(0);
+        cam->startLiveShow(2);
         ASSERT_TRUE(waitFor([&] { return count(WZ_P2P_START_LIVE) == 1; }));
         const auto params = sent(uint32_t(cam->getCmdSetVideoParam()));
         ASSERT_EQ(params.size(), 1u);
