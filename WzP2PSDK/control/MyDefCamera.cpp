@@ -64,7 +64,7 @@ MyDefCamera::~MyDefCamera()
 {
     // No worker may reach the handlers below while they are torn down.
     stopWorkersAndJoin();
-    for (const auto &t : {timeRecTimer_, alarmMsg_Timer_})
+    for (const auto &t : {timeRec_.timer, alarmMsg_.timer})
         if (t)
             t->invalidate();
 }
@@ -435,29 +435,40 @@ QString MyDefCamera::fishDeviceKey(const QString &uid) { return QStringLiteral("
 
 // ------------------------------------------------------------ timers
 
-void MyDefCamera::setTimeRecTimer()
+// Both timers start 10 ms after they are asked for, on the main queue, and
+// then tick on the main run loop. A timer asked for again within those 10 ms
+// is made once: only the latest request's start makes it.
+void MyDefCamera::startTimer(TimerSlot MyDefCamera::*slot, std::chrono::milliseconds interval,
+                             void (MyDefCamera::*tick)())
 {
-    deleteTimeRecTimer();
-    const uint64_t generation = ++timeRecGeneration_;
+    stopTimer(this->*slot);
+    const uint64_t generation = ++(this->*slot).generation;
     std::weak_ptr<WzCamera> weak = weak_from_this();
-    wz::dispatchMainAfter(10ms, [weak, generation] {
+    wz::dispatchMainAfter(10ms, [weak, slot, interval, tick, generation] {
         auto self = std::static_pointer_cast<MyDefCamera>(weak.lock());
-        if (!self || self->timeRecGeneration_ != generation)
+        if (!self || (self.get()->*slot).generation != generation)
             return;
-        self->timeRecTimer_ = wz::RunLoopTimer::scheduled(1000ms, true, [weak](wz::RunLoopTimer &) {
+        (self.get()->*slot).timer = wz::RunLoopTimer::scheduled(interval, true, [weak, tick](wz::RunLoopTimer &) {
             if (auto cam = std::static_pointer_cast<MyDefCamera>(weak.lock()))
-                cam->repeatStopRecordCuaseTimeOut();
+                (cam.get()->*tick)();
         });
     });
 }
 
-void MyDefCamera::deleteTimeRecTimer()
+void MyDefCamera::stopTimer(TimerSlot &slot)
 {
-    ++timeRecGeneration_;  // a start still waiting its 10 ms is dropped
-    if (timeRecTimer_ && timeRecTimer_->isValid())
-        timeRecTimer_->invalidate();
-    timeRecTimer_.reset();
+    ++slot.generation;  // a start still waiting its 10 ms is dropped
+    if (slot.timer && slot.timer->isValid())
+        slot.timer->invalidate();
+    slot.timer.reset();
 }
+
+void MyDefCamera::setTimeRecTimer()
+{
+    startTimer(&MyDefCamera::timeRec_, 1000ms, &MyDefCamera::repeatStopRecordCuaseTimeOut);
+}
+
+void MyDefCamera::deleteTimeRecTimer() { stopTimer(timeRec_); }
 
 void MyDefCamera::repeatStopRecordCuaseTimeOut()
 {
@@ -475,27 +486,10 @@ void MyDefCamera::repeatStopRecordCuaseTimeOut()
 
 void MyDefCamera::setJudgeTimer()
 {
-    deleteJudgeTimer();
-    const uint64_t generation = ++alarmGeneration_;
-    std::weak_ptr<WzCamera> weak = weak_from_this();
-    wz::dispatchMainAfter(10ms, [weak, generation] {
-        auto self = std::static_pointer_cast<MyDefCamera>(weak.lock());
-        if (!self || self->alarmGeneration_ != generation)
-            return;
-        self->alarmMsg_Timer_ = wz::RunLoopTimer::scheduled(10000ms, true, [weak](wz::RunLoopTimer &) {
-            if (auto cam = std::static_pointer_cast<MyDefCamera>(weak.lock()))
-                cam->repeatCheckTheAlarmMessage();
-        });
-    });
+    startTimer(&MyDefCamera::alarmMsg_, 10000ms, &MyDefCamera::repeatCheckTheAlarmMessage);
 }
 
-void MyDefCamera::deleteJudgeTimer()
-{
-    ++alarmGeneration_;
-    if (alarmMsg_Timer_ && alarmMsg_Timer_->isValid())
-        alarmMsg_Timer_->invalidate();
-    alarmMsg_Timer_.reset();
-}
+void MyDefCamera::deleteJudgeTimer() { stopTimer(alarmMsg_); }
 
 void MyDefCamera::repeatCheckTheAlarmMessage()
 {

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -185,8 +186,8 @@ public:
     void deleteJudgeTimer();
     void repeatCheckTheAlarmMessage();
     void setIsDeviceAlarmMessageState(bool state) { isDeviceAlarmMessageState = state; }
-    const std::shared_ptr<wz::RunLoopTimer> &timeRecTimer() const { return timeRecTimer_; }
-    const std::shared_ptr<wz::RunLoopTimer> &alarmMsg_Timer() const { return alarmMsg_Timer_; }
+    const std::shared_ptr<wz::RunLoopTimer> &timeRecTimer() const { return timeRec_.timer; }
+    const std::shared_ptr<wz::RunLoopTimer> &alarmMsg_Timer() const { return alarmMsg_.timer; }
     static constexpr int kRecordingCutSeconds = 300;
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -260,8 +261,11 @@ private:
     std::mutex blocksLock_;
     int sessionStateToken_ = 0, playStateToken_ = 0, ioCtrlToken_ = 0;
 
-    std::shared_ptr<wz::RunLoopTimer> timeRecTimer_, alarmMsg_Timer_;
-    // A timer set twice within its 10 ms start delay is made once: only the
-    // latest request's delayed start makes it.
-    uint64_t timeRecGeneration_ = 0, alarmGeneration_ = 0;
+    struct TimerSlot {
+        std::shared_ptr<wz::RunLoopTimer> timer;
+        uint64_t generation = 0;  // counts starts and stops
+    };
+    void startTimer(TimerSlot MyDefCamera::*slot, std::chrono::milliseconds interval, void (MyDefCamera::*tick)());
+    static void stopTimer(TimerSlot &slot);
+    TimerSlot timeRec_, alarmMsg_;
 };
