@@ -299,6 +299,10 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
             stored->u32VideoHeight = height;
             stored->isGoke = chipIsGoke;
         }
+        // A camera the store let go meanwhile is never destroyed on this
+        // camera's receive thread.
+        if (held.use_count() == 1)
+            wz::dispatchGlobal(wz::QueuePriority::Default, [last = std::move(held)] {});
         isLiveShow = true;
         isNowLiveShow = true;
         isBeenToDouClickToLive = false;
