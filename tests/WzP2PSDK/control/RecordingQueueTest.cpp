@@ -160,7 +160,8 @@ std::string firstPictureType(const std::string &path)
 bool decodesCleanly(const std::string &path)
 {
     std::string out;
-    return wztest::run("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1", &out) == 0 && out.empty();
+    return wztest::run("ffmpeg -nostdin -v error -i '" + path + "' -enc_time_base -1 -f null - 2>&1", &out) == 0 &&
+           out.empty();
 }
 
 class Recording : public ::testing::Test {

@@ -1,0 +1,166 @@
+// A live recording against the simulated camera over real sockets: live
+// view and listening run, the recording takes the camera's H.264 pictures
+// (key frames enciphered under the encrypted logins) and its G.711 tone,
+// and however it ends the file opens in ffprobe with video and audio and
+// decodes cleanly in ffmpeg.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
+#include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WzP2PSDK/audio/WaveOutput.h"
+#include "tests/WzP2PSDK/control/LiveTestSupport.h"
+#include "tools/camsim/P2PServer.h"
+#include "tools/camsim/SimCamera.h"
+
+using namespace camsim;
+
+namespace {
+
+[[maybe_unused]] testing::Environment *const waveOutput =
+    testing::AddGlobalTestEnvironment(new audiotest::WaveOutput);
+
+constexpr const char *kUid = "WZSIM-100500-ABCDE";
+
+enum class End { Stop, Disconnect, Destruction };
+
+struct Case {
+    const char *name;
+    End end;
+    int loginKind;     // the directory's: 1 encrypted, 0 plain
+    bool cameraNewer;  // the camera knows the newer encrypted form
+};
+
+std::map<std::string, std::map<std::string, std::string>> probe(const std::string &path)
+{
+    std::string out;
+    std::map<std::string, std::map<std::string, std::string>> streams;
+    if (wztest::run("ffprobe -v error -count_packets -show_entries "
+                    "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets "
+                    "-of compact=p=0 '" + path + "'",
+                    &out) != 0)
+        return streams;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::map<std::string, std::string> fields;
+        std::istringstream parts(line);
+        std::string kv;
+        while (std::getline(parts, kv, '|'))
+            if (auto eq = kv.find('='); eq != std::string::npos)
+                fields[kv.substr(0, eq)] = kv.substr(eq + 1);
+        streams[fields["codec_type"]] = fields;
+    }
+    return streams;
+}
+
+}  // namespace
+
+class RecordingE2e : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
+{
+    if (!wztest::haveTool("ffprobe") || !wztest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe/ffmpeg missing";
+    const Case c = GetParam();
+    wztest::TempDir dir;
+    const std::string path = dir.str() + "/live.mp4";
+
+    P2PServer server;
+    ASSERT_EQ(server.start(), 0);
+    server.forceRoad(P2PRoad::Lan);
+    WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
+    ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server.serverString().c_str()), 0);
+    QVariantMap dic;
+    WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", P2P_BACKEND_OWN,
+                          "127.0.0.1", c.loginKind, dic);
+    wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+
+    CameraConfig cfg;
+    cfg.uid = kUid;
+    cfg.password = "s3cret";
+    cfg.serverString = server.serverString();
+    cfg.videoType = 4;
+    cfg.videoFile = wztest::fixture("video/h264_main.h264");
+    cfg.fps = 25;
+    cfg.newerLogin = c.cameraNewer;
+    SimCamera sim(cfg);
+    ASSERT_EQ(sim.start(), 0);
+    ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
+
+    auto cam = WzCamera::initWithUid(kUid, "admin", "s3cret");
+    cam->setReconnectTimes(1);
+    cam->SetEnable2CVPBR();
+    auto rec = std::make_shared<LiveRecorder>();
+    cam->registerIOSessionDelegate(rec);
+    cam->SetDecodeVidtoType(1013, 0);
+    cam->SetCallBackYUV(true);
+    cam->connect();
+    ASSERT_TRUE(waitWithEvents([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    cam->SetDecode_Ing(1);
+    cam->startLiveShow(0);
+    cam->startListening();
+    ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= 5; }));
+
+    cam->startRecording(QString::fromStdString(path));
+    ASSERT_TRUE(waitWithEvents([&] { return rec->sawPlay(WZ_PLAY_STATE_RECORD_STARTED); }));
+    // Two loops of the camera's 20 pictures pass the reader while recording.
+    const size_t seen = rec->pictureCount();
+    ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= seen + 40; }));
+
+    switch (c.end) {
+    case End::Stop:
+        cam->stopRecording();
+        ASSERT_TRUE(waitWithEvents([&] { return rec->sawPlay(WZ_PLAY_STATE_RECORD_DONE); }));
+        cam->stopLiveShow();
+        cam->disconnect();
+        break;
+    case End::Disconnect:
+        cam->disconnect();
+        ASSERT_TRUE(waitWithEvents([&] { return rec->sawPlay(WZ_PLAY_STATE_RECORD_DONE); }));
+        break;
+    case End::Destruction:
+        cam->SetDisable2CVPBR();  // the bridge holds the camera while it is on
+        // The last reference may go on one of the camera's own threads a moment later.
+        cam.reset();
+        ASSERT_TRUE(waitWithEvents([&] { return rec->sawPlay(WZ_PLAY_STATE_RECORD_DONE); }));
+        break;
+    }
+    EXPECT_FALSE(rec->sawPlay(WZ_PLAY_STATE_RECORD_FAILED));
+
+    auto s = probe(path);
+    ASSERT_EQ(s.count("video"), 1u);
+    ASSERT_EQ(s.count("audio"), 1u);
+    EXPECT_EQ(s["video"]["codec_name"], "h264");
+    EXPECT_EQ(s["video"]["width"], "320");
+    EXPECT_EQ(s["video"]["height"], "240");
+    EXPECT_GE(std::stoi(s["video"]["nb_read_packets"]), 30);
+    EXPECT_EQ(s["audio"]["codec_name"], "aac");
+    EXPECT_EQ(s["audio"]["sample_rate"], "8000");
+    EXPECT_EQ(s["audio"]["channels"], "1");
+    EXPECT_GE(std::stoi(s["audio"]["nb_read_packets"]), 5);
+    std::string first;
+    wztest::run("ffprobe -v error -select_streams v:0 -read_intervals '%+#1' -show_entries frame=pict_type "
+                "-of csv=p=0 '" + path + "'",
+                &first);
+    EXPECT_EQ(first.substr(0, 1), "I");
+    std::string errors;
+    // The file's own time base: frames the reader dropped leave gaps that a
+    // constant output rate would turn into clashing time stamps.
+    EXPECT_EQ(wztest::run("ffmpeg -nostdin -v error -i '" + path + "' -enc_time_base -1 -f null - 2>&1", &errors), 0);
+    EXPECT_EQ(errors, "");
+
+    cam.reset();
+    sim.stop();
+    WZ_P2P_DeInit(P2P_BACKEND_OWN);
+    WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RecordingE2e,
+                         ::testing::Values(Case{"StopNewerCipher", End::Stop, 1, true},
+                                           Case{"DisconnectOlderCipher", End::Disconnect, 1, false},
+                                           Case{"DestructionPlain", End::Destruction, 0, false}),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
