@@ -5,8 +5,12 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -44,54 +48,61 @@ Rec record(uint32_t frameRate, uint32_t bitRate, uint32_t level, uint32_t fourth
     return r;
 }
 
-// The fake camera, plus a connect mode, a fish-eye mount and capabilities
-// chosen by the test.
+// The fake camera; channel 4 answers only the alarm reader, since the
+// command receive thread reads that channel too.
 class QosFakeCamera : public FakeCameraBackend {
 public:
-    std::atomic<int> mode{2};
-    uint32_t fishMount = 0;
-    std::vector<uint32_t> functions;
+    std::function<bool()> channel4Reader;
 
-    int sessionMode(int, int *m) override
+    int read(int handle, int channel, uint8_t *buffer, int *count, int timeoutMs) override
     {
-        *m = mode;
-        return 0;
-    }
-    int write(int handle, int channel, const uint8_t *data, int length) override
-    {
-        CommandHeader h;
-        if (channel == 0 && CommandHeader_Read(&h, data, size_t(length)) >= 0) {
-            if (h.u32Cmd == WZ_P2P_GET_FUNCTION && !functions.empty()) {
-                std::vector<uint8_t> bitmap(WzCommandFunction::kSize, 0);
-                for (uint32_t code : functions) {
-                    const int k = WzCommandTablePosition(WzCommandTable(), code);
-                    bitmap[size_t(k / 8)] |= uint8_t(1 << (k % 8));
-                }
-                push(handle, 0, h.u32Cmd, bitmap);
-                return length;
-            }
-            if (h.u32Cmd == WZ_P2P_GET_DEVICE_FISH_PARAM && fishMount) {
-                std::vector<uint8_t> word(8, 0);
-                wz::wl32(word.data(), fishMount);
-                push(handle, 0, h.u32Cmd, word);
-                return length;
-            }
+        if (channel == P2P_CHANNEL_RESPONSE2 && channel4Reader && !channel4Reader()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+            *count = 0;
+            return -3;  // nothing came in time
         }
-        return FakeCameraBackend::write(handle, channel, data, length);
+        return FakeCameraBackend::read(handle, channel, buffer, count, timeoutMs);
+    }
+    void answerFunctions(const std::vector<uint32_t> &codes)
+    {
+        std::vector<uint8_t> bitmap(WzCommandFunction::kSize, 0);
+        for (uint32_t code : codes) {
+            const int k = WzCommandTablePosition(WzCommandTable(), code);
+            bitmap[size_t(k / 8)] |= uint8_t(1 << (k % 8));
+        }
+        replies[WZ_P2P_GET_FUNCTION] = bitmap;
+    }
+    void answerFishMount(uint32_t mount)
+    {
+        std::vector<uint8_t> word(8, 0);
+        wz::wl32(word.data(), mount);
+        replies[WZ_P2P_GET_DEVICE_FISH_PARAM] = word;
     }
 };
 
 class VideoInfo : public CameraIOSessionProtocol {
 public:
     void receiveSessionState(WzCamera *, int s) override { loggedIn = loggedIn || s == WZ_CONNECT_STATE_LOGGED_IN; }
+    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int status) override
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        if (type == kAlarmCode)
+            alarms.push_back({size, status, std::vector<uint8_t>(data, data + std::max(size, 0))});
+    }
     void CallBackVideoInfo(WzCamera *, int frames, int) override
     {
         std::lock_guard<std::mutex> lk(lock);
         frameCounts.push_back(frames);
     }
+    static constexpr int kAlarmCode = 0x5A5A;
+    struct Alarm {
+        int size, status;
+        std::vector<uint8_t> data;
+    };
     std::atomic<bool> loggedIn{false};
     std::mutex lock;
     std::vector<int> frameCounts;
+    std::vector<Alarm> alarms;
 };
 
 struct Interval {
@@ -142,6 +153,12 @@ public:
         std::copy_n(video_param.begin(), std::min(video_param.size(), r.size()), r.begin());
         return r;
     }
+    bool isAlarmReader() const
+    {
+        auto t = threadP2PAlarm.thread();
+        return t && t->isWorkerThread();
+    }
+    bool alarmReaderRunning() const { return threadP2PAlarm.isRunning(); }
     std::vector<double> waitedFor()
     {
         std::lock_guard<std::mutex> lk(lock_);
@@ -293,8 +310,10 @@ TEST_F(QosWorker, WhatTheCameraIsDecidesTheStepAndWhetherItIsSent)
         TearDown();
         SetUp();
         fake->mode = c.mode;
-        fake->fishMount = c.fish;
-        fake->functions = c.functions;
+        if (c.fish)
+            fake->answerFishMount(c.fish);
+        if (!c.functions.empty())
+            fake->answerFunctions(c.functions);
         connect();
         cam->goLive(c.width, c.height, c.start);
         cam->run(c.intervals);
@@ -304,4 +323,31 @@ TEST_F(QosWorker, WhatTheCameraIsDecidesTheStepAndWhetherItIsSent)
         std::lock_guard<std::mutex> lk(info->lock);
         EXPECT_EQ(info->frameCounts, c.frameCounts);
     }
+}
+
+// Nothing in the client starts it, but when started it hands what the camera
+// sends on channel 4 to the delegates, and switching it off stops it.
+TEST_F(QosWorker, TheAlarmReaderPassesChannelFourOnUntilSwitchedOff)
+{
+    connect();
+    fake->channel4Reader = [c = cam.get()] { return c->isAlarmReader(); };
+    ASSERT_TRUE(cam->getP2PAlarm());
+    cam->startP2PAlarmThread();
+    ASSERT_TRUE(cam->alarmReaderRunning());
+    const std::vector<uint8_t> alarm = {1, 2, 3, 4, 5, 6, 7};
+    fake->push(fake->lastHandle(), P2P_CHANNEL_RESPONSE2, VideoInfo::kAlarmCode, alarm);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lk(info->lock);
+        return !info->alarms.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lk(info->lock);
+        EXPECT_EQ(info->alarms[0].size, 7);
+        EXPECT_EQ(info->alarms[0].status, 0);
+        EXPECT_EQ(info->alarms[0].data, alarm);
+    }
+    cam->setP2PAlarm(false);
+    EXPECT_FALSE(cam->alarmReaderRunning());
+    cam->startP2PAlarmThread();
+    EXPECT_FALSE(cam->alarmReaderRunning());
 }

@@ -5,18 +5,18 @@
 // decodes cleanly in ffmpeg.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/audio/WaveOutput.h"
 #include "tests/WzP2PSDK/control/LiveTestSupport.h"
+#include "tests/WzP2PSDK/control/RecordingProbe.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimCamera.h"
 
 using namespace camsim;
+using namespace recprobe;
 
 namespace {
 
@@ -33,29 +33,6 @@ struct Case {
     int loginKind;     // the directory's: 1 encrypted, 0 plain
     bool cameraNewer;  // the camera knows the newer encrypted form
 };
-
-std::map<std::string, std::map<std::string, std::string>> probe(const std::string &path)
-{
-    std::string out;
-    std::map<std::string, std::map<std::string, std::string>> streams;
-    if (wztest::run("ffprobe -v error -count_packets -show_entries "
-                    "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets "
-                    "-of compact=p=0 '" + path + "'",
-                    &out) != 0)
-        return streams;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::map<std::string, std::string> fields;
-        std::istringstream parts(line);
-        std::string kv;
-        while (std::getline(parts, kv, '|'))
-            if (auto eq = kv.find('='); eq != std::string::npos)
-                fields[kv.substr(0, eq)] = kv.substr(eq + 1);
-        streams[fields["codec_type"]] = fields;
-    }
-    return streams;
-}
 
 }  // namespace
 
@@ -142,16 +119,8 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
     EXPECT_EQ(s["audio"]["sample_rate"], "8000");
     EXPECT_EQ(s["audio"]["channels"], "1");
     EXPECT_GE(std::stoi(s["audio"]["nb_read_packets"]), 5);
-    std::string first;
-    wztest::run("ffprobe -v error -select_streams v:0 -read_intervals '%+#1' -show_entries frame=pict_type "
-                "-of csv=p=0 '" + path + "'",
-                &first);
-    EXPECT_EQ(first.substr(0, 1), "I");
-    std::string errors;
-    // The file's own time base: frames the reader dropped leave gaps that a
-    // constant output rate would turn into clashing time stamps.
-    EXPECT_EQ(wztest::run("ffmpeg -nostdin -v error -i '" + path + "' -enc_time_base -1 -f null - 2>&1", &errors), 0);
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(firstPictureType(path), "I");
+    EXPECT_TRUE(decodesCleanly(path));
 
     cam.reset();
     sim.stop();

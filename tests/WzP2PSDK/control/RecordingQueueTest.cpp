@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
+#include "tests/WzP2PSDK/control/RecordingProbe.h"
 #include "tests/support/TestSupport.h"
+
+using namespace recprobe;
 
 namespace {
 
@@ -122,47 +124,6 @@ public:
     std::vector<int> states;
     std::vector<std::pair<int, int>> sizes;
 };
-
-// What ffprobe reads from a file: per stream type its fields.
-std::map<std::string, std::map<std::string, std::string>> probe(const std::string &path)
-{
-    std::string out;
-    const int rc = wztest::run("ffprobe -v error -count_packets -show_entries "
-                               "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets "
-                               "-of compact=p=0 '" + path + "'",
-                               &out);
-    std::map<std::string, std::map<std::string, std::string>> streams;
-    if (rc != 0)
-        return streams;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::map<std::string, std::string> fields;
-        std::istringstream parts(line);
-        std::string kv;
-        while (std::getline(parts, kv, '|'))
-            if (auto eq = kv.find('='); eq != std::string::npos)
-                fields[kv.substr(0, eq)] = kv.substr(eq + 1);
-        streams[fields["codec_type"]] = fields;
-    }
-    return streams;
-}
-
-std::string firstPictureType(const std::string &path)
-{
-    std::string out;
-    wztest::run("ffprobe -v error -select_streams v:0 -read_intervals '%+#1' -show_entries frame=pict_type "
-                "-of csv=p=0 '" + path + "'",
-                &out);
-    return out.substr(0, out.find_first_of("\r\n"));
-}
-
-bool decodesCleanly(const std::string &path)
-{
-    std::string out;
-    return wztest::run("ffmpeg -nostdin -v error -i '" + path + "' -enc_time_base -1 -f null - 2>&1", &out) == 0 &&
-           out.empty();
-}
 
 class Recording : public ::testing::Test {
 protected:
