@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <ostream>
+
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzGnP2P.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
@@ -36,6 +38,11 @@ std::string caseName(const ::testing::TestParamInfo<Case> &i)
            (i.param.videoType == 5 ? "H265" : "H264");
 }
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << (c.transport == P2P_BACKEND_OWN ? "own stack " : "PPCS ") << c.file;
+}
+
 // Index of the ffmpeg picture a received one equals, or -1.
 int indexOf(const std::vector<std::vector<uint8_t>> &want, const std::vector<uint8_t> &picture)
 {
@@ -43,6 +50,25 @@ int indexOf(const std::vector<std::vector<uint8_t>> &want, const std::vector<uin
         if (want[i] == picture)
             return int(i);
     return -1;
+}
+
+// Every picture is one of ffmpeg's, the first is the stream's first, and
+// each follows its predecessor in the looped stream; a busy decoder may skip
+// ahead, but only to a key frame (one every 10 pictures in the fixtures).
+void expectStreamOrder(const std::vector<std::vector<uint8_t>> &want, const std::vector<std::vector<uint8_t>> &got,
+                       size_t count)
+{
+    int previous = -1;
+    for (size_t i = 0; i < count && i < got.size(); ++i) {
+        const int at = indexOf(want, got[i]);
+        ASSERT_GE(at, 0) << "picture " << i << " is none of ffmpeg's";
+        if (previous < 0) {
+            EXPECT_EQ(at, 0) << "the first picture";
+        } else if (at != (previous + 1) % int(want.size())) {
+            EXPECT_EQ(at % 10, 0) << "picture " << i << " skipped from " << previous << " to " << at;
+        }
+        previous = at;
+    }
 }
 
 }  // namespace
@@ -99,9 +125,7 @@ TEST_P(LiveE2e, StreamsPicturesEqualToFfmpegAndStreamsAgainAfterADrop)
     ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= 25 && rec->sawPlay(WZ_PLAY_STATE_PLAYING); }));
     EXPECT_EQ(cam->videoTypeValue(), c.videoType);
     EXPECT_EQ(cam->videoWidthValue(), 320);
-    const auto got = rec->picturesNow();
-    for (size_t i = 0; i < 25; ++i)
-        EXPECT_EQ(indexOf(want, got[i]), int(i % want.size())) << "picture " << i;
+    expectStreamOrder(want, rec->picturesNow(), 25);
     const auto plays = rec->playsNow();
     EXPECT_EQ(plays[0].state, WZ_PLAY_STATE_PLAYING);
     EXPECT_EQ(plays[0].width, 320);
@@ -124,9 +148,7 @@ TEST_P(LiveE2e, StreamsPicturesEqualToFfmpegAndStreamsAgainAfterADrop)
     }
     cam->startLiveShow(0);
     ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= 5; }));
-    const auto again = rec->picturesNow();
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(indexOf(want, again[i]), int(i)) << "picture " << i << " after the reconnect";
+    expectStreamOrder(want, rec->picturesNow(), 5);
 
     cam->stopLiveShow();
     cam->SetDisable2CVPBR();

@@ -23,6 +23,8 @@ public:
     {
         return std::shared_ptr<LiveCamera>(new LiveCamera(uid, user, password));
     }
+    // The workers end before this part of the object goes.
+    ~LiveCamera() override { stopWorkersAndJoin(); }
 
     void setStarted(bool on) { isStart = on; }
     void setQosSetVideo(bool on) { isQosSetVideo = on; }
