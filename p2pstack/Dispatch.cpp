@@ -83,22 +83,54 @@ void storePeerFromSource(CSession *s, const PktNode *node) {
 }
 
 // Whether the node's source is this session's peer (client kinds compare
-// with the device side, a device with the client side, a relay with either).
+// with the device side, a device with the client side, a relay with either),
+// or an address at which the peer proved itself during the set-up.
 bool fromPeer(CSession *s, const PktNode *node) {
-    std::lock_guard<std::mutex> g(s->addrLock);
-    if (isClientKind(s->bCorD)) {
-        if (s->isIPv6) return CSession_SameAddr6(s->devAddr6, node->from6);
-        return CSession_SameAddr(s->devAddr, node->from);
+    {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        if (isClientKind(s->bCorD)) {
+            if (s->isIPv6 ? CSession_SameAddr6(s->devAddr6, node->from6) : CSession_SameAddr(s->devAddr, node->from))
+                return true;
+        } else if (s->bCorD == kKindSuperDevice) {
+            return CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
+        } else if (CSession_SameAddr(s->clientAddr, node->from)) {
+            return true;
+        }
     }
-    if (s->bCorD == kKindSuperDevice)
-        return CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
-    return CSession_SameAddr(s->clientAddr, node->from);
+    return CSession_PeerAddrKnown(s, node->from);
 }
 
 void setConnected(CSession *s) {
     std::lock_guard<std::mutex> g(s->statusLock);
+    if (s->status != 0) s->connectedAt = WZ_TimeNow();
     s->status = 0;
     s->hbCounter = 0;
+}
+
+// How long after connecting the other road's handshake packets still count
+// as the peer proving another address: both roads start at the first
+// connect step, so their answers come within a few round trips.
+constexpr int kPeerAddrGraceMs = 3000;
+
+// How long a late Close of an ended session is told apart from the Close of
+// the session that took over its port: the peer sends its Close three times
+// 10 ms apart, so anything later than this is not that Close.
+constexpr int kStaleCloseMs = 2000;
+
+// A PunchPkt or P2pRdy naming our UID that reaches a connected session: the
+// road that lost the race. Nothing is answered; the address is noted when it
+// comes within the grace time, because the peer may have settled on it.
+void lateHandshake(CSession *s, const PktNode *node, PktType type) {
+    if (s->bCorD == kKindSuperDevice) return;
+    UidRecord uid;
+    if (Pkt_Parse_Uid(node->data, node->length, type, &uid) < 0) return countDrop(s);
+    if (!(uid == s->uid)) return;
+    timeval connectedAt;
+    {
+        std::lock_guard<std::mutex> g(s->statusLock);
+        connectedAt = s->connectedAt;
+    }
+    if (WZ_TimeDiffMs(WZ_TimeNow(), connectedAt) <= kPeerAddrGraceMs) CSession_PeerAddrAdd(s, node->from);
 }
 
 }  // namespace
@@ -215,6 +247,8 @@ void CSession_Pkt_Proc(CSession *s, PktNode *node) {
             if (s->bCorD == kKindSuperDevice) _SForward_Deal(s, node);
             break;
         case PktType::Close: CSession_Close_Deal(s, node); break;
+        case PktType::PunchPkt:
+        case PktType::P2pRdy: lateHandshake(s, node, PktType(type)); break;
         default: break;
         }
     }
@@ -315,6 +349,7 @@ void CSession_PunchPkt_Deal(CSession *s, const PktNode *node) {
     UidRecord uid;
     if (Pkt_Parse_Uid(node->data, node->length, PktType::PunchPkt, &uid) < 0) return countDrop(s);
     if (!(uid == s->uid)) return;
+    CSession_PeerAddrAdd(s, node->from);
     PktNode rdy;
     if (Pkt_Build_P2pRdy(&rdy, s->uid) <= 0) return;
     repeatToSource(s, rdy, node, 3, 20);
@@ -337,6 +372,7 @@ void CSession_P2pRdy_Deal(CSession *s, const PktNode *node) {
     if (!(uid == s->uid)) return;
     PktNode alive;
     if (Pkt_Build_Alive(&alive) <= 0) return;
+    if (s->bCorD == kKindDevice || isClientKind(s->bCorD)) CSession_PeerAddrAdd(s, node->from);
     if (s->bCorD == kKindDevice) {
         WZ_LOGV("send alive to client %s:%d\n", addrText(node->from).c_str(), ntohs(node->from.sin_port));
         if (sendToSource(s, alive, node) < alive.length) WZ_LOGA("send error!!\n");
@@ -576,7 +612,15 @@ void CSession_Close_Deal(CSession *s, const PktNode *node) {
         if (s->isIPv6 && isClientKind(s->bCorD)) match = CSession_SameAddr6(s->devAddr6, node->from6);
         else match = CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
     }
-    if (match) CSession_Status_Set(s, -12);
+    if (!match && !CSession_PeerAddrKnown(s, node->from)) return;
+    // The Close of a session that just ended on this same port towards this
+    // same peer, arriving late: it is not this session's.
+    if (s->stack && s->stack->sessionEndedLately(s->localPort, node->from, kStaleCloseMs)) {
+        WZ_LOGV("ignore close from %s:%d: a session on port %d to it just ended\n", addrText(node->from).c_str(),
+                ntohs(node->from.sin_port), s->localPort);
+        return;
+    }
+    CSession_Status_Set(s, -12);
 }
 
 int CSession_Maintain(CSession *s, int sendAlive) {

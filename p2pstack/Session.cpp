@@ -9,6 +9,7 @@
 #include "p2pstack/Dispatch.h"
 #include "p2pstack/SessionQueue.h"
 #include "p2pstack/Sockets.h"
+#include "p2pstack/Stack.h"
 #include "p2pstack/StackLog.h"
 
 WZ_STACK_LOG_FILE_SWITCH();
@@ -55,6 +56,22 @@ bool CSession_SameAddr(const sockaddr_in &a, const sockaddr_in &b) {
 
 bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b) {
     return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(in6_addr)) == 0;
+}
+
+void CSession_PeerAddrAdd(CSession *s, const sockaddr_in &addr) {
+    std::lock_guard<std::mutex> g(s->addrLock);
+    for (int i = 0; i < s->peerAddrCount; ++i)
+        if (CSession_SameAddr(s->peerAddrs[i], addr)) return;
+    s->peerAddrs[s->peerAddrNext] = addr;
+    s->peerAddrNext = (s->peerAddrNext + 1) % CSession::kPeerAddrsMax;
+    if (s->peerAddrCount < CSession::kPeerAddrsMax) ++s->peerAddrCount;
+}
+
+bool CSession_PeerAddrKnown(const CSession *s, const sockaddr_in &addr) {
+    std::lock_guard<std::mutex> g(s->addrLock);
+    for (int i = 0; i < s->peerAddrCount; ++i)
+        if (CSession_SameAddr(s->peerAddrs[i], addr)) return true;
+    return false;
 }
 
 int CSession_MapTo6(const sockaddr_in &v4, sockaddr_in6 *v6) {
@@ -267,6 +284,15 @@ void CSession_Free(CSessionPtr &s) {
         }
     }
     _SessionResource_Free(s.get());
+    if (s->stack) {
+        // Its port may go to the next session: remember whom it spoke with.
+        std::vector<sockaddr_in> peers{CSession_PeerAddr(s.get())};
+        {
+            std::lock_guard<std::mutex> g(s->addrLock);
+            peers.insert(peers.end(), s->peerAddrs, s->peerAddrs + s->peerAddrCount);
+        }
+        for (const sockaddr_in &p : peers) s->stack->noteSessionEnded(s->localPort, p);
+    }
     s.reset();
 }
 
@@ -291,6 +317,7 @@ int CSession_Status_Set(CSession *s, std::optional<int> status, std::optional<in
     if (status && *status == -14 && s->bCorD != kKindSuperDevice && CSession_Status_Get(s) == 0)
         CSession_Close_Send(s);
     std::lock_guard<std::mutex> g(s->statusLock);
+    if (status && *status == 0 && s->status != 0) s->connectedAt = WZ_TimeNow();
     if (status) s->status = *status;
     if (reqAck && s->ReqAck != 0) s->ReqAck = *reqAck;
     if (hbCounter) s->hbCounter = *hbCounter;

@@ -82,6 +82,7 @@ struct CSession {
     timeval stamp{};  // monotonic (WZ_TimeNow)
     int recvIdle = 0;
     int wakeDone = 0;
+    timeval connectedAt{};  // monotonic; when the status last became 0
 
     // Written by the receive thread, read by every other thread of the
     // session: each read and write goes through addrLock.
@@ -92,6 +93,14 @@ struct CSession {
     sockaddr_in clientAddr{};
     sockaddr_in devAddr{};
     sockaddr_in6 devAddr6{};
+    // Every address from which the peer sent a handshake packet naming this
+    // session's UID. The LAN road and the punched road reach the same peer
+    // socket at different addresses, and each end may settle on another one:
+    // packets from any of these are the peer's.
+    static constexpr int kPeerAddrsMax = 4;
+    sockaddr_in peerAddrs[kPeerAddrsMax]{};
+    int peerAddrCount = 0;  // entries held
+    int peerAddrNext = 0;   // the entry the next address replaces once full
 
     std::atomic<uint8_t> bMode{kModeUnknown};
     std::atomic<uint8_t> bSdev{0};
@@ -168,6 +177,11 @@ int CSession_SendPeer(CSession *session, const uint8_t *data, int len);
 // NAT64 form of one IPv4 address; 0, or -1 when it has none.
 int CSession_MapTo6(const sockaddr_in &v4, sockaddr_in6 *v6);
 bool CSession_SameAddr(const sockaddr_in &a, const sockaddr_in &b);
+// Adds an address at which the peer proved itself; the oldest gives way once
+// kPeerAddrsMax are held.
+void CSession_PeerAddrAdd(CSession *session, const sockaddr_in &addr);
+// Whether the peer proved itself at addr.
+bool CSession_PeerAddrKnown(const CSession *session, const sockaddr_in &addr);
 bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b);
 // Test hook: starts a channel's send and receive numbering at seq, as if the
 // session had already carried that many packets on it.

@@ -66,6 +66,22 @@ void Stack::destroyState() {
     servers.clear();
 }
 
+void Stack::noteSessionEnded(uint16_t localPort, const sockaddr_in &peer) {
+    if (peer.sin_addr.s_addr == 0 && peer.sin_port == 0) return;  // never had a peer
+    std::lock_guard<std::mutex> g(endedLock_);
+    if (ended_.size() >= kEndedSessionsMax) ended_.pop_front();
+    ended_.push_back(EndedSession{localPort, peer, WZ_TimeNow()});
+}
+
+bool Stack::sessionEndedLately(uint16_t localPort, const sockaddr_in &peer, int withinMs) {
+    timeval now = WZ_TimeNow();
+    std::lock_guard<std::mutex> g(endedLock_);
+    for (const EndedSession &e : ended_)
+        if (e.localPort == localPort && CSession_SameAddr(e.peer, peer) && WZ_TimeDiffMs(now, e.endedAt) <= withinMs)
+            return true;
+    return false;
+}
+
 int Stack::attachSession(std::shared_ptr<CSession> session) {
     for (size_t i = 0; i < slotTable.size(); ++i) {
         std::lock_guard<std::mutex> g(slotTable[i]->mutex);

@@ -4,6 +4,7 @@
 // tests); the process default is what the PPPP-style entry points use.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <sys/time.h>
 
 #include "p2pstack/ServerString.h"
 #include "p2pstack/SessionQueue.h"
@@ -68,6 +70,14 @@ public:
     // Opens the broadcast socket on UDP 32108 unless open; 0 or -18.
     int BroadcastListen();
 
+    // Sessions that ended lately, by local port and peer. A Close carries
+    // nothing that names its session, so a late Close from an ended session
+    // would end a new one that got the same port towards the same peer.
+    void noteSessionEnded(uint16_t localPort, const sockaddr_in &peer);
+    // Whether a session with this local port and peer ended within the last
+    // withinMs milliseconds.
+    bool sessionEndedLately(uint16_t localPort, const sockaddr_in &peer, int withinMs);
+
     // Puts a session that was made outside the slot operations into the
     // first free slot; the slot index, or -17 when none is free.
     int attachSession(std::shared_ptr<CSession> session);
@@ -92,6 +102,15 @@ public:
     std::atomic<int> bcastSocket{-1};
 
 private:
+    struct EndedSession {
+        uint16_t localPort = 0;
+        sockaddr_in peer{};
+        timeval endedAt{};  // monotonic
+    };
+    static constexpr size_t kEndedSessionsMax = 32;
+    std::mutex endedLock_;
+    std::deque<EndedSession> ended_;
+
     void respLoop();
     void bcstLoop();
     std::mutex bcstLock_;

@@ -345,3 +345,142 @@ TEST(Dispatch, RelayNodeJoinsBothEndsAndForwardsBetweenThem) {
     EXPECT_FALSE(device.recvType(PktType::Drw, 500).empty());
     CSession_Free(relay);
 }
+
+// Both roads can reach the same peer socket at two addresses (its LAN and
+// its punched one), and each end may settle on either. An address at which
+// the peer sent a handshake packet naming our UID stays the peer's: its
+// heartbeat, data and Close count, and it is never sent a Close.
+TEST(PeerAddrs, ConnectedClientTakesThePeerAtAnAddressItProvedLate) {
+    TestStack ts;
+    RawPeer lanSide, punchedSide, stranger;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    PktNode n;
+    Pkt_Build_PunchPkt(&n, testUid());
+    lanSide.send(n, s->localPort);
+    ASSERT_TRUE(waitStatus(s.get(), 0, 1000));
+    lanSide.drain(100);
+
+    // The punched road's answer comes after the connect: noted, not answered.
+    Pkt_Build_P2pRdy(&n, testUid());
+    punchedSide.send(n, s->localPort);
+    Pkt_Build_P2pRdy(&n, otherUid());
+    stranger.send(n, s->localPort);
+    EXPECT_TRUE(punchedSide.drain(100).empty());
+
+    Pkt_Build_Alive(&n);
+    punchedSide.send(n, s->localPort);
+    stranger.send(n, s->localPort);
+    EXPECT_FALSE(lanSide.recvType(PktType::AliveAck, 500).empty());
+    EXPECT_FALSE(stranger.recvType(PktType::Close, 500).empty()) << "another UID proves nothing";
+    EXPECT_TRUE(punchedSide.drain(100).empty()) << "no Close to the peer's other address";
+
+    const uint8_t payload[3] = {4, 5, 6};
+    Pkt_Build_Drw(&n, 1, 0, payload, sizeof payload);
+    punchedSide.send(n, s->localPort);
+    uint8_t buf[8];
+    EXPECT_TRUE(waitFor([&] { return CSession_DataRead(s.get(), 1, buf, sizeof buf) == 3; }, 1000));
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+
+    Pkt_Build_Close(&n);
+    punchedSide.send(n, s->localPort);
+    EXPECT_TRUE(waitStatus(s.get(), -12, 1000));
+    CSession_Free(s);
+}
+
+// The device's side of the race: the client's punch and its answer to the
+// LAN search arrive from two addresses; the Alive from the first still
+// connects the device although the second was stored last.
+TEST(PeerAddrs, WaitingDeviceConnectsOnAnAliveFromEitherProvedAddress) {
+    TestStack ts;
+    RawPeer punchedSide, lanSide, stranger;
+    CSessionPtr s = makeSession(ts.stack, kKindDevice);
+    PktNode n;
+    Pkt_Build_PunchPkt(&n, testUid());
+    punchedSide.send(n, s->localPort);
+    EXPECT_EQ(countTypes(punchedSide.drain(150))[uint8_t(PktType::P2pRdy)], 3);
+    Pkt_Build_P2pRdy(&n, testUid());
+    lanSide.send(n, s->localPort);
+    EXPECT_FALSE(lanSide.recvType(PktType::Alive, 500).empty());
+
+    Pkt_Build_Alive(&n);
+    stranger.send(n, s->localPort);
+    EXPECT_TRUE(stranger.drain(100).empty());
+    EXPECT_GT(CSession_Status_Get(s.get()), 0) << "an Alive from a stranger connects nothing";
+    punchedSide.send(n, s->localPort);
+    EXPECT_FALSE(punchedSide.recvType(PktType::AliveAck, 500).empty());
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+    EXPECT_TRUE(CSession_SameAddr(CSession_PeerAddr(s.get()), punchedSide.addr()));
+    CSession_Free(s);
+}
+
+// The other road's handshake counts only just after the connect: later, a
+// packet naming our UID proves nothing, and an Alive from there is a stranger's.
+TEST(PeerAddrs, HandshakeLongAfterTheConnectProvesNothing) {
+    TestStack ts;
+    RawPeer peer, late;
+    CSessionPtr s = makeSession(ts.stack, kKindClient);
+    PktNode n;
+    Pkt_Build_PunchPkt(&n, testUid());
+    peer.send(n, s->localPort);
+    ASSERT_TRUE(waitStatus(s.get(), 0, 1000));
+    {
+        std::lock_guard<std::mutex> g(s->statusLock);
+        s->connectedAt.tv_sec -= 10;
+    }
+    Pkt_Build_PunchPkt(&n, testUid());
+    late.send(n, s->localPort);
+    Pkt_Build_Alive(&n);
+    late.send(n, s->localPort);
+    EXPECT_FALSE(late.recvType(PktType::Close, 500).empty());
+    CSession_Free(s);
+}
+
+// A Close carries nothing that names its session. One that arrives from a
+// peer just after a session on the same port towards that same peer ended
+// is that session's late Close and leaves the new session up; a Close on
+// another port, or after that moment, ends the session.
+TEST(StaleClose, LateCloseOfTheSessionThatHadThisPortIsIgnored) {
+    TestStack ts;
+    RawPeer device;  // one address for all its sessions
+    PktNode punch, close, alive;
+    Pkt_Build_PunchPkt(&punch, testUid());
+    Pkt_Build_Close(&close);
+    Pkt_Build_Alive(&alive);
+    auto connect = [&](uint16_t port) {
+        int result = 0;
+        CSessionPtr s = CSession_Get(&ts.stack, kKindClient, 0, kTestUid, port, 20, 0, nullptr, ts.stack.netInfo.get(),
+                                     8, 64, 1024, &result);
+        if (!s) return s;
+        device.send(punch, s->localPort);
+        EXPECT_TRUE(waitStatus(s.get(), 0, 1000));
+        device.drain(100);
+        return s;
+    };
+    CSessionPtr old = connect(0);
+    ASSERT_TRUE(old);
+    uint16_t port = old->localPort;
+    CSession_Free(old);
+    EXPECT_EQ(countTypes(device.drain(100))[uint8_t(PktType::Close)], 3);
+
+    CSessionPtr s = connect(port);
+    ASSERT_TRUE(s) << "port " << port << " taken again";
+    ASSERT_EQ(s->localPort, port);
+    device.send(close, port);  // the old session's, late
+    device.send(alive, port);  // answered only once the Close was handled
+    EXPECT_FALSE(device.recvType(PktType::AliveAck, 500).empty());
+    EXPECT_EQ(CSession_Status_Get(s.get()), 0);
+
+    // A session on another port to the same device takes its Close at once.
+    CSessionPtr other = connect(0);
+    ASSERT_TRUE(other);
+    device.send(close, other->localPort);
+    EXPECT_TRUE(waitStatus(other.get(), -12, 1000));
+
+    // Once the ended session's Close can no longer be on its way, a Close
+    // is the peer's own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    device.send(close, port);
+    EXPECT_TRUE(waitStatus(s.get(), -12, 1000));
+    CSession_Free(other);
+    CSession_Free(s);
+}
