@@ -2,6 +2,7 @@
 // the main window.
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/shell/AppDelegate.h"
+#include "WZP2PForMac/shell/CameraAdapters.h"
 #include "WZP2PForMac/shell/MainWindow.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "platform/foundation/Paths.h"
@@ -38,8 +39,17 @@ int main(int argc, char **argv) {
 
     wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
     AppDelegate delegate(defaults);
+    DataBase *store = DataBase::shareDataBase();
+    if (store) {
+        // Shutdown disconnects the logged-in cameras and lets their
+        // recordings finish their files.
+        delegate.setCamerasToConnect(wz::shell::shutdownCamerasOf(store->cameras_QmrSet()));
+        delegate.setWorkerJoinHook([store](std::chrono::milliseconds timeout) {
+            return wz::shell::finishRecordingsOf(store->allCameras_QmrSet(), timeout);
+        });
+    }
     MainWindow window(defaults);
-    ViewControllerFlows flows(*window.viewController(), DataBase::shareDataBase(), defaults);
+    ViewControllerFlows flows(*window.viewController(), store, defaults);
     delegate.attachToApplication(&window);
     delegate.applicationDidFinishLaunching();
     window.show();

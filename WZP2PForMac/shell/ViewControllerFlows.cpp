@@ -1,5 +1,6 @@
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 
+#include "WZP2PForMac/shell/CameraAdapters.h"
 #include "WZP2PForMac/shell/LogoutQuit.h"
 #include "WZP2PForMac/shell/OneKeyLanAdd.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
@@ -13,6 +14,9 @@ ViewControllerFlows::ViewControllerFlows(ViewController &vc, DataBase *store, wz
     : QObject(nullptr) {
     PageNavigation &nav = vc.navigation();
     const ShellPages &pages = vc.pages();
+    // The live view loads with the window: one camera object per stored
+    // device, none connected yet.
+    if (store) store->connectCameras();
 
     login_ = std::make_unique<UserLoginPresenter>(&vc, store, defaults);
     login_->onLoggedIn = [&vc, &nav](const UserInfoModel &account, bool firstLogin) {
@@ -32,8 +36,8 @@ ViewControllerFlows::ViewControllerFlows(ViewController &vc, DataBase *store, wz
     host.setUserNameText = [&vc](const QString &text) { vc.topV()->setUserNameText(text); };
     host.selectTopBarButton = [&nav](int tag) { nav.setSelectedTag(tag); };
     host.showLaunchImgVIfIsStart = [&vc](bool starting) { vc.showLaunchImgVIfIsStart(starting); };
-    // The camera objects come with the camera class; until then none is logged in.
-    host.cameras = [] { return QuitCameras(); };
+    // The store's need-connect cameras; none without a store.
+    host.cameras = [store] { return store ? wz::shell::quitCamerasOf(store->cameras_QmrSet()) : QuitCameras(); };
     host.terminate = [] { QCoreApplication::quit(); };
     logoutQuit_ = std::make_unique<LogoutQuitController>(&vc, defaults, std::move(host));
     vc.userLogoutPresenter = [this] { logoutQuit_->prensentToWindowForUserLogout(); };
@@ -45,7 +49,10 @@ ViewControllerFlows::ViewControllerFlows(ViewController &vc, DataBase *store, wz
     live.setIsOneKeyAdding = [liveShow](bool v) { liveShow->setIsOneKeyAdding(v); };
     live.isCurrentPage = [&nav] { return nav.isLiveViewCurrent(); };
     live.setIsNeedToRefrenshViews = [liveShow](bool v) { liveShow->setIsNeedToRefrenshViews(v); };
-    live.viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC = [liveShow](bool v) {
+    live.viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC = [liveShow, store](bool v) {
+        // The store makes the cameras of the devices just added before the
+        // live view takes them in.
+        if (store) store->refrenshByAddingAllDevices();
         liveShow->viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC(v);
     };
     oneKeyAdd_ = std::make_unique<OneKeyLanAdd>(&vc, store, defaults, std::move(live), nullptr);
