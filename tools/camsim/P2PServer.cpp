@@ -104,6 +104,24 @@ void UdpService::sendTo(const uint8_t *data, int len, const sockaddr_in &to) {
     sendto(fd_, data, size_t(len), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
 }
 
+void UdpService::sendLater(const uint8_t *data, int len, const sockaddr_in &to, int delayMs) {
+    if (delayMs <= 0) return sendTo(data, len, to);
+    delayed_.push_back(
+        Delayed{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), {data, data + len}, to});
+}
+
+void UdpService::sendDue() {
+    auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < delayed_.size();) {
+        if (delayed_[i].due > now) {
+            ++i;
+            continue;
+        }
+        sendTo(delayed_[i].data.data(), int(delayed_[i].data.size()), delayed_[i].to);
+        delayed_.erase(delayed_.begin() + long(i));
+    }
+}
+
 void UdpService::report(uint8_t type, const sockaddr_in &from, const sockaddr_in &reported, const std::string &uid) {
     if (!onEvent) return;
     P2PServerEvent e;
@@ -117,8 +135,9 @@ void UdpService::report(uint8_t type, const sockaddr_in &from, const sockaddr_in
 void UdpService::loop() {
     uint8_t buf[2048];
     while (run_) {
+        sendDue();
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
+        if (poll(&p, 1, delayed_.empty() ? 20 : 1) <= 0) continue;
         sockaddr_in from{};
         socklen_t len = sizeof from;
         ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
@@ -152,6 +171,11 @@ std::string P2PServer::serverString() const {
 void P2PServer::forceRoad(P2PRoad road) {
     std::lock_guard<std::mutex> g(mutex_);
     road_ = road;
+}
+
+void P2PServer::setDevicePunchDelay(int ms) {
+    std::lock_guard<std::mutex> g(mutex_);
+    devicePunchDelayMs_ = ms;
 }
 
 void P2PServer::setSilent(bool silent) {
@@ -189,10 +213,12 @@ void P2PServer::handle(const uint8_t *data, int len, const sockaddr_in &from) {
     if (type < 0) return;
     P2PRoad road;
     bool silent;
+    int punchDelay;
     {
         std::lock_guard<std::mutex> g(mutex_);
         road = road_;
         silent = silent_;
+        punchDelay = devicePunchDelayMs_;
     }
     PktNode out;
     switch (PktType(type)) {
@@ -235,7 +261,7 @@ void P2PServer::handle(const uint8_t *data, int len, const sockaddr_in &from) {
         if (Pkt_Build_P2pReqAck(&out, code) > 0) sendTo(out.data, out.length, from);
         if (code != 0 || road == P2PRoad::Lan || road == P2PRoad::Relay) return;
         if (Pkt_Build_PunchTo(&out, reported(dev.observed)) > 0) sendTo(out.data, out.length, from);
-        if (Pkt_Build_PunchTo(&out, client) > 0) sendTo(out.data, out.length, dev.observed);
+        if (Pkt_Build_PunchTo(&out, client) > 0) sendLater(out.data, out.length, dev.observed, punchDelay);
         break;
     }
     case PktType::ListReq: {

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,11 +52,20 @@ public:
 protected:
     virtual void handle(const uint8_t *data, int len, const sockaddr_in &from) = 0;
     void sendTo(const uint8_t *data, int len, const sockaddr_in &to);
+    // Sends from the receive thread once delayMs have passed.
+    void sendLater(const uint8_t *data, int len, const sockaddr_in &to, int delayMs);
     void report(uint8_t type, const sockaddr_in &from, const sockaddr_in &reported = {}, const std::string &uid = {});
     mutable std::mutex mutex_;
 
 private:
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> data;
+        sockaddr_in to{};
+    };
     void loop();
+    void sendDue();
+    std::vector<Delayed> delayed_;  // receive thread only
     int fd_ = -1;
     sockaddr_in addr_{};
     std::atomic<bool> run_{false};
@@ -73,6 +83,9 @@ public:
     std::string serverString() const;
 
     void forceRoad(P2PRoad road);
+    // The device's PunchTo leaves this much after the client's, as when the
+    // device is farther from the server than the client is.
+    void setDevicePunchDelay(int ms);
     // Answers nothing at all (a server that is down or unreachable).
     void setSilent(bool silent);
     // A UID the server knows although the device has not logged in: its
@@ -97,6 +110,7 @@ private:
     };
     sockaddr_in reported(const sockaddr_in &observed) const;
     P2PRoad road_ = P2PRoad::Any;
+    int devicePunchDelayMs_ = 0;
     bool silent_ = false;
     std::map<std::string, Device> devices_;
     std::set<std::string> known_;
