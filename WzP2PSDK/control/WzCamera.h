@@ -343,6 +343,9 @@ protected:
     // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
     // went to the bridge, -1 otherwise.
     int doDecodeHEVC(class VTDecode &decoder, uint8_t *data, int len, int key, int type);
+    // Bytes of a w x h picture, or -1 for a size the decoder refuses, so that
+    // an absurd size from a camera never reaches an allocation.
+    static int64_t pictureBufferSize(int w, int h);
     // The current picture (Y, V, U planes), written by the decode thread and
     // read by snapshots; swapped and freed only under yuvLock_.
     mutable std::mutex yuvLock_;

@@ -47,16 +47,14 @@ bool allocate(std::vector<uint8_t> &v, int64_t size)
     return true;
 }
 
-// A picture size the decoder and the picture buffers can take; an absurd
-// size from a camera never reaches an allocation.
-int64_t pictureBytes(int w, int h)
+}  // namespace
+
+int64_t WzCamera::pictureBufferSize(int w, int h)
 {
     if (w <= 0 || h <= 0 || w > kDecodeMaxSide || h > kDecodeMaxSide)
         return -1;
     return wz::yuvFrameBufferSize(w, h);
 }
-
-}  // namespace
 
 int WzCamera::FindHead(const uint8_t *data, int start, int end)
 {
@@ -71,7 +69,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
     const auto queue = videoQueue();
     int w = videoWidth, h = videoHeight;
-    int64_t picSize = pictureBytes(w, h);
+    int64_t picSize = pictureBufferSize(w, h);
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
     std::vector<uint8_t> frame, back;
     DecoderContext *decoder = nullptr;
@@ -193,7 +191,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             const int nw = int(r.rl32()), nh = int(r.rl32());
             if (nw == videoWidth && nh == videoHeight)
                 continue;
-            const int64_t bytes = pictureBytes(nw, nh);
+            const int64_t bytes = pictureBufferSize(nw, nh);
             if (bytes <= 0) {
                 WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType, kError);
                 continue;

@@ -6,8 +6,6 @@
 
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/control/WzQosParam.h"
-#include "WzP2PSDK/data/DecodeSdk.h"
-#include "WzP2PSDK/data/PlaneLayout.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -27,13 +25,6 @@ constexpr int kDropFromRecords = 11;  // queued video records that start drop mo
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// A picture size the decoder and the picture buffers can take; a camera's
-// absurd size never reaches an allocation.
-bool acceptablePictureSize(int w, int h)
-{
-    return w > 0 && h > 0 && w <= kDecodeMaxSide && h <= kDecodeMaxSide && wz::yuvFrameBufferSize(w, h) > 0;
 }
 
 }  // namespace
@@ -193,7 +184,7 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
         videoType = codec == 5 ? 5 : 4;
         WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), videoType.load(), w, h, audoiType.load(), 1, kLogType,
                  kInfo);
-        if (isStart && acceptablePictureSize(w, h))
+        if (isStart && pictureBufferSize(w, h) > 0)
             startLiveShowThread();
         else if (w > 0 && h > 0)
             WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size refused"), w, h, 1, kLogType, kError);
