@@ -56,6 +56,9 @@ public:
         isRecording = true;
     }
 
+    // The workers stop before this object goes, so none sees it half torn down.
+    ~AudioCamera() override { stopWorkersAndJoin(); }
+
 private:
     using WzCamera::WzCamera;
 };

@@ -49,6 +49,9 @@ public:
     using WzCamera::recordQueue;
     using WzCamera::setRecordQueue;
 
+    // The workers stop before this object goes, so none sees it half torn down.
+    ~AudioCamera() override { stopWorkersAndJoin(); }
+
 private:
     using WzCamera::WzCamera;
 };
