@@ -173,6 +173,8 @@ void WzCamera::doRecording(WzThread &t)
         std::lock_guard<std::mutex> lk(recordingPathLock_);
         recordingPath.clear();
     }
+    // A failed set-up ends here too: nobody copies frames for it any more.
+    isRecording = false;
     if (queue) {
         queue->removeAll();
         if (recordQueue() == queue)
