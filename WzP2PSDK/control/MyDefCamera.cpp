@@ -53,11 +53,11 @@ MyDefCamera::MyDefCamera(const QString &uid, const QString &user, const QString 
     : WzCamera(uid, user, password), factoryPassword_(password == factoryPassword())
 {
     wifiArr_For_EXT256.set(std::make_shared<std::vector<std::shared_ptr<WifiAp>>>());
-    actions_.stopLiveShow = [](MyDefCamera &c) { c.stopLive(); };
+    actions_.stopLiveShow = [](MyDefCamera &c) { c.stopLiveShow(); };
     actions_.stopPlayback = [](MyDefCamera &c) { c.stopPlayback(); };
     actions_.stopTalk = [](MyDefCamera &c) { c.stopTalk(); };
     actions_.stopRecording = [](MyDefCamera &c) { c.stopRecording(); };
-    actions_.stopListening = [](MyDefCamera &) {};  // wired by the client once listening has its stop
+    actions_.stopListening = [](MyDefCamera &c) { c.stopListening(); };
 }
 
 MyDefCamera::~MyDefCamera()

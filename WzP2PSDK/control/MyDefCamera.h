@@ -68,8 +68,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The stream operations the reply and state handlers start, each on a
-    // queue of its own. By default the session's endings; the client wires
-    // the full operations (stopLiveShow sends the stop command as well).
+    // queue of its own: the session's own stops unless replaced (tests
+    // replace them to see what a reply starts).
     struct StreamActions {
         std::function<void(MyDefCamera &)> stopLiveShow, stopPlayback, stopTalk, stopListening, stopRecording;
     };
