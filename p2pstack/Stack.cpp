@@ -11,6 +11,7 @@
 
 #include "p2pstack/Channel.h"
 #include "p2pstack/Dispatch.h"
+#include "p2pstack/LanRoles.h"
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/Session.h"
 #include "p2pstack/StackLog.h"
@@ -53,6 +54,9 @@ int Stack::createState() {
 }
 
 void Stack::destroyState() {
+    // The super-node thread steps its slot through the table: it must be
+    // gone before the table is.
+    if (!slotTable.empty()) SuperNode_Close(*this);
     BCstListen_Stop();
     RespThread_Stop();
     for (auto &slot : slotTable) {

@@ -94,6 +94,10 @@ public:
 
     std::shared_ptr<NetInfoStore> netInfo;
     std::shared_ptr<SessionQueue> sessionQueue;
+    // A session handle is its slot's index, so a handle kept after its
+    // session was closed names whatever session takes the slot next: callers
+    // drop a handle when they close it (the handle is what the API hands out,
+    // with no room for a generation).
     std::vector<std::unique_ptr<StackSlot>> slotTable;  // not "slots": Qt defines that word as a macro
     SuperNodeRecord superNode;
     UidCheckTable uidCheck{};  // count 0: no local UID check
