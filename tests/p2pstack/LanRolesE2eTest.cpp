@@ -31,7 +31,6 @@
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 
-using camsim::P2PRoad;
 using camsim::P2PServer;
 using camsim::SimDevice;
 using wztest::ipText;
@@ -198,7 +197,6 @@ TEST(LanRoles, ConnectedDeviceNoLongerAnswers) {
     REQUIRE_TEST_LAN();
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
-    server.forceRoad(P2PRoad::Lan);
     // A device with one listen: once its client is connected nothing waits.
     Stack dev;
     ASSERT_EQ(P2P_Init(dev, server.serverString().c_str(), 4, 8, 256, 1024, nullptr), 0);
@@ -278,5 +276,11 @@ TEST(SuperNode, OpenSwitchOffAndClose) {
     EXPECT_EQ(on, 0);
     EXPECT_EQ(_SessionStatusGet(st, h), -11);
     EXPECT_EQ(SuperNode_Close(st), -1);
-    P2P_DeInit(st);
+
+    // De-initialising with the super-node thread still stepping its session
+    // ends that thread before the slot table goes (a sanitizer build sees
+    // any step into the freed table).
+    ASSERT_GE(SuperNode_Open(st), 0);
+    EXPECT_EQ(P2P_DeInit(st), 0);
+    EXPECT_EQ(SuperNode_Get(st, nullptr, 0, &on), -1);
 }

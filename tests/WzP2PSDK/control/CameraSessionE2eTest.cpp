@@ -62,9 +62,6 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
     const int transport = GetParam();
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
-    // Both ends on the LAN road: the race between the LAN and server roads is
-    // covered by the stack's own tests.
-    server.forceRoad(P2PRoad::Lan);
     std::shared_ptr<P2PBackend> backend;
     if (transport == P2P_BACKEND_OWN)
         backend = std::make_shared<WzRdP2P>();

@@ -83,8 +83,8 @@ class BackendE2e : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        // One road only: the device answers on the namespace's LAN and the
-        // server arranges nothing, so no second road races the first.
+        // The device answers on the namespace's LAN as well as through the
+        // server's punched road.
         sockaddr_in lan{};
         GetLanIP(&lan);
         char ip[INET_ADDRSTRLEN] = {};
@@ -92,7 +92,6 @@ protected:
         if (std::string(ip).rfind("10.77.0.", 0) != 0)
             GTEST_SKIP() << "not inside the test network namespace";
         ASSERT_EQ(server.start(), 0);
-        server.forceRoad(camsim::P2PRoad::Lan);
         backend = GetParam();
         if (backend == P2P_BACKEND_OWN)
             WZ_P2P_SetBackend(backend, std::make_shared<WzRdP2P>());
@@ -152,10 +151,7 @@ TEST_P(BackendE2e, CommandsAndFramesEchoThroughTheCamera)
     ASSERT_GE(h, 0);
     int mode = -1;
     ASSERT_EQ(WZ_P2P_SessionStatus(backend, h, &mode), 0);
-    if (backend == P2P_BACKEND_OWN)
-        EXPECT_EQ(mode, 2);  // the camera's address is a private one
-    else
-        EXPECT_NE(mode, 1);  // direct, never relayed
+    EXPECT_NE(mode, 1);  // direct (on the LAN or punched), never relayed
 
     // The login form with extension fields: only our own stack sends them.
     const std::vector<uint8_t> login = randomBytes(688, 7);

@@ -66,14 +66,13 @@ protected:
 
 TEST_F(PpcsSession, ConnectedSessionReadsWritesAndCloses)
 {
-    // One road only, the LAN of the test namespace: no second road races it.
+    // The LAN of the test namespace and the punched road, side by side.
     sockaddr_in lan{};
     GetLanIP(&lan);
     char ip[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &lan.sin_addr, ip, sizeof ip);
     if (std::string(ip).rfind("10.77.0.", 0) != 0)
         GTEST_SKIP() << "not inside the test network namespace";
-    server.forceRoad(camsim::P2PRoad::Lan);
     SimDevice::Options o;
     o.uid = kUid;
     o.serverString = server.serverString();
