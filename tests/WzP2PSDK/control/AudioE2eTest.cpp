@@ -23,7 +23,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/audio/AudioTestUtil.h"
 #include "tests/WzP2PSDK/audio/WaveOutput.h"
-#include "tests/WzP2PSDK/control/AudioTestSource.h"
+#include "tests/WzP2PSDK/control/AudioTestSupport.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/support/TestSupport.h"
 #include "tools/camsim/P2PServer.h"
@@ -42,44 +42,6 @@ constexpr double kCameraTone = 1000;  // what the simulated camera sends (amplit
 constexpr double kMicTone = 440;
 constexpr double kAmplitude = 8000;
 
-// The session with its recording switch in reach: decoded audio blocks then
-// land in a recording queue the test reads.
-class AudioCamera : public WzCamera {
-public:
-    static std::shared_ptr<AudioCamera> make()
-    {
-        return std::shared_ptr<AudioCamera>(new AudioCamera(kUid, "admin", "s3cret"));
-    }
-    void recordInto(std::shared_ptr<WzFrameQueue> q)
-    {
-        setRecordQueue(std::move(q));
-        isRecording = true;
-    }
-
-    // The workers stop before this object goes, so none sees it half torn down.
-    ~AudioCamera() override { stopWorkersAndJoin(); }
-
-private:
-    using WzCamera::WzCamera;
-};
-
-struct Events : CameraIOSessionProtocol {
-    void receiveSessionState(WzCamera *, int s) override { state = s; }
-    void CallBackAudioSendState(WzCamera *, int total, int cur, int state, const std::string &) override
-    {
-        std::lock_guard<std::mutex> lk(lock);
-        sends.push_back({total, cur, state});
-    }
-    std::vector<std::vector<int>> sendStates()
-    {
-        std::lock_guard<std::mutex> lk(lock);
-        return sends;
-    }
-    std::atomic<int> state{0};
-    std::mutex lock;
-    std::vector<std::vector<int>> sends;
-};
-
 // Runs the main queue while waiting: live view reports its first picture there.
 bool waitWithEvents(const std::function<bool()> &done, int seconds = 20)
 {
@@ -87,15 +49,6 @@ bool waitWithEvents(const std::function<bool()> &done, int seconds = 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }, seconds);
-}
-
-std::vector<int16_t> ffmpegAlaw(const std::vector<uint8_t> &alaw, const wztest::TempDir &dir)
-{
-    const std::string in = dir.str() + "/in.alaw";
-    wztest::writeFile(in, alaw);
-    std::string raw;
-    EXPECT_EQ(0, wztest::run("ffmpeg -v error -f alaw -ar 8000 -ac 1 -i " + in + " -f s16le -", &raw));
-    return samplesOf(raw);
 }
 
 }  // namespace
@@ -134,10 +87,10 @@ protected:
         ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
         talk = TalkLogOf(*sim);
 
-        cam = AudioCamera::make();
+        cam = AudioCamera::make(kUid, "s3cret");
         cam->setReconnectTimes(1);
         cam->setAudioCaptureSource(ToneMicrophone::factory(kMicTone, kAmplitude, micStarts));
-        events = std::make_shared<Events>();
+        events = std::make_shared<AudioEvents>();
         cam->registerIOSessionDelegate(events);
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return events->state == WZ_CONNECT_STATE_LOGGED_IN; }));
@@ -161,7 +114,7 @@ protected:
     std::unique_ptr<SimCamera> sim;
     std::shared_ptr<TalkLog> talk;
     std::shared_ptr<AudioCamera> cam;
-    std::shared_ptr<Events> events;
+    std::shared_ptr<AudioEvents> events;
     std::shared_ptr<std::atomic<int>> micStarts = std::make_shared<std::atomic<int>>(0);
     wztest::TempDir dir;
 };
@@ -234,12 +187,7 @@ TEST_P(AudioE2e, ListeningDecodesTheCameraToneAndTalkReachesTheCamera)
     cam->stopLiveShow();
 
     // What was played: the camera's tone, in the output file once the player closed.
-    std::string raw;
-    ASSERT_EQ(0, wztest::run("ffmpeg -v error -i " + WaveOutput::file() + " -f s16le -ac 1 -ar 8000 -", &raw));
-    const std::vector<int16_t> out = samplesOf(raw);
-    int toneWindows = 0;
-    for (size_t at = 0; at + 160 <= out.size(); at += 160)
-        toneWindows += toneLevel(out, at, 160, kCameraTone, 8000) > kAmplitude * 0.8;
+    const int toneWindows = playedToneWindows(kCameraTone, kAmplitude * 0.8);
     EXPECT_GE(toneWindows, 40);
 }
 

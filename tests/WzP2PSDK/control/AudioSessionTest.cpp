@@ -20,7 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/audio/AudioTestUtil.h"
 #include "tests/WzP2PSDK/audio/WaveOutput.h"
-#include "tests/WzP2PSDK/control/AudioTestSource.h"
+#include "tests/WzP2PSDK/control/AudioTestSupport.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/WzP2PSDK/control/FakeCameraBackend.h"
 #include "tests/support/TestSupport.h"
@@ -32,55 +32,6 @@ namespace {
 [[maybe_unused]] testing::Environment *const waveOutput = testing::AddGlobalTestEnvironment(new WaveOutput);
 
 constexpr double kAmplitude = 8000;
-
-// The session with its stream state in reach, as the reader and the video
-// decoder would set it.
-class AudioCamera : public WzCamera {
-public:
-    static std::shared_ptr<AudioCamera> make(const std::string &uid)
-    {
-        return std::shared_ptr<AudioCamera>(new AudioCamera(QString::fromStdString(uid), "admin", "pw"));
-    }
-    using WzCamera::audioQueue;
-    using WzCamera::audoiType;
-    using WzCamera::avStartPl;
-    using WzCamera::isListening;
-    using WzCamera::isRecording;
-    using WzCamera::recordQueue;
-    using WzCamera::setRecordQueue;
-
-    // The workers stop before this object goes, so none sees it half torn down.
-    ~AudioCamera() override { stopWorkersAndJoin(); }
-
-private:
-    using WzCamera::WzCamera;
-};
-
-struct Events : CameraIOSessionProtocol {
-    void receiveSessionState(WzCamera *, int s) override { state = s; }
-    void CallBackAudioSendState(WzCamera *, int total, int cur, int state, const std::string &) override
-    {
-        std::lock_guard<std::mutex> lk(lock);
-        sends.push_back({total, cur, state});
-    }
-    std::vector<std::vector<int>> sendStates()
-    {
-        std::lock_guard<std::mutex> lk(lock);
-        return sends;
-    }
-    std::atomic<int> state{0};
-    std::mutex lock;
-    std::vector<std::vector<int>> sends;
-};
-
-std::vector<int16_t> ffmpegAlaw(const std::vector<uint8_t> &alaw, const wztest::TempDir &dir)
-{
-    const std::string in = dir.str() + "/in.alaw";
-    wztest::writeFile(in, alaw);
-    std::string raw;
-    EXPECT_EQ(0, wztest::run("ffmpeg -v error -f alaw -ar 8000 -ac 1 -i " + in + " -f s16le -", &raw));
-    return samplesOf(raw);
-}
 
 std::vector<uint8_t> alawTone(double hz, int samples, int from = 0)
 {
@@ -135,13 +86,12 @@ protected:
     std::shared_ptr<AudioCamera> listeningCamera(const std::string &uid, int audioType)
     {
         auto cam = AudioCamera::make(uid);
-        auto ev = std::make_shared<Events>();
+        auto ev = std::make_shared<AudioEvents>();
         events.push_back(ev);
         cam->registerIOSessionDelegate(ev);
         cam->connect();
         EXPECT_TRUE(waitFor([&] { return ev->state == WZ_CONNECT_STATE_LOGGED_IN; }));
-        cam->setRecordQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
-        cam->isRecording = true;
+        cam->recordInto(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
         cam->audoiType = audioType;
         cam->startListening();
         cam->isListening = true;
@@ -169,7 +119,7 @@ protected:
     }
 
     std::shared_ptr<FakeCameraBackend> fake;
-    std::vector<std::shared_ptr<Events>> events;
+    std::vector<std::shared_ptr<AudioEvents>> events;
     wztest::TempDir dir;
 };
 
@@ -280,12 +230,7 @@ TEST_F(AudioSession, PlaysTheDecodedToneAndPausedAudioIsDropped)
     recorded(*cam, kFrames * 5);
     cam->stopListening();  // the last player closes the output file
 
-    std::string raw;
-    ASSERT_EQ(0, wztest::run("ffmpeg -v error -i " + WaveOutput::file() + " -f s16le -ac 1 -ar 8000 -", &raw));
-    const std::vector<int16_t> out = samplesOf(raw);
-    int toneWindows = 0;
-    for (size_t at = 0; at + 160 <= out.size(); at += 160)
-        toneWindows += toneLevel(out, at, 160, 1000, 8000) > kAmplitude * 0.8;
+    const int toneWindows = playedToneWindows(1000, kAmplitude * 0.8);
     // 25 frames of five blocks were played; the paused ones were not.
     EXPECT_GE(toneWindows, kFrames * 5 * 8 / 10);
     EXPECT_LE(toneWindows, kFrames * 5 + 2);
@@ -294,7 +239,7 @@ TEST_F(AudioSession, PlaysTheDecodedToneAndPausedAudioIsDropped)
 TEST_F(AudioSession, RecordedAudioFileIsALawOfTheMicrophoneAndPlaysToItsEnd)
 {
     auto cam = AudioCamera::make("TSTA-000008-ABCDE");
-    auto ev = std::make_shared<Events>();
+    auto ev = std::make_shared<AudioEvents>();
     cam->registerIOSessionDelegate(ev);
     auto starts = std::make_shared<std::atomic<int>>(0);
     cam->setAudioCaptureSource(ToneMicrophone::factory(440, kAmplitude, starts));
@@ -319,12 +264,7 @@ TEST_F(AudioSession, RecordedAudioFileIsALawOfTheMicrophoneAndPlaysToItsEnd)
     cam->stopPlayRecordAudio();  // joins the player's thread, which closes the output file
     EXPECT_EQ(ev->sendStates(), (std::vector<std::vector<int>>{{size, 0, WZ_AUDIO_SEND_STATE_STARTED},
                                                                 {size, size, WZ_AUDIO_SEND_STATE_FINISHED}}));
-    std::string raw;
-    ASSERT_EQ(0, wztest::run("ffmpeg -v error -i " + WaveOutput::file() + " -f s16le -ac 1 -ar 8000 -", &raw));
-    const std::vector<int16_t> out = samplesOf(raw);
-    int toneWindows = 0;
-    for (size_t at = 0; at + 160 <= out.size(); at += 160)
-        toneWindows += toneLevel(out, at, 160, 440, 8000) > kAmplitude * 0.8;
+    const int toneWindows = playedToneWindows(440, kAmplitude * 0.8);
     // The whole file was heard, its tail included.
     EXPECT_GE(toneWindows, size / 160 - 3);
 
