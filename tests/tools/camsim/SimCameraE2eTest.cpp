@@ -245,29 +245,21 @@ protected:
         return c;
     }
 
-    // Opens a session and logs in; the login reply's result. The previous
-    // session's close notice names no session, so one that arrives late can
-    // close a session opened right after it: such an open is tried again.
+    // Opens a session and logs in; the login reply's result.
     int openAndLogin(std::unique_ptr<Client> &c, Form form, const std::string &password = "s3cret",
                      const std::string &user = "admin", int *ext = nullptr)
     {
-        int r = ERROR_PPPP_SESSION_CLOSED_REMOTE;
-        for (int i = 0; i < 5 && r == ERROR_PPPP_SESSION_CLOSED_REMOTE; ++i) {
-            c = std::make_unique<Client>(server.serverString(), kUid, user, password);
-            r = c->opened;
-            if (r == 0)
-                r = c->login(form);
-            if (r == 0) {
-                const Client::Reply login = c->read();
-                r = login.result;
-                if (r != ERROR_PPPP_SESSION_CLOSED_REMOTE) {
-                    EXPECT_EQ(login.cmd, WZ_P2P_LOGIN);
-                }
-                if (ext)
-                    *ext = login.ext;
-            }
-        }
-        return r;
+        c = std::make_unique<Client>(server.serverString(), kUid, user, password);
+        int r = c->opened;
+        if (r == 0)
+            r = c->login(form);
+        if (r != 0)
+            return r;
+        const Client::Reply login = c->read();
+        EXPECT_EQ(login.cmd, WZ_P2P_LOGIN);
+        if (ext)
+            *ext = login.ext;
+        return login.result;
     }
 
     // Logs in and checks the identity reply.
