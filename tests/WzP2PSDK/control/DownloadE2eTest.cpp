@@ -97,12 +97,8 @@ TEST_F(SdCardE2e, AnOversizeFrameEndsTheDownloadWithTheStreamError)
     r.frames.push_back(huge);
     ASSERT_EQ(camsim::SdCardStore::finish(r), 0);
     card->recordings.push_back(r);
+    // The served session takes up its card at its first SD-card command.
     camsim::SdCardStore::install(kUid, card);
-    // A new session sees the new card.
-    cam_->disconnect();
-    ASSERT_TRUE(waitFor([&] { return cam_->getConnectState() == WZ_CONNECT_STATE_OFFLINE; }));
-    cam_->connect();
-    ASSERT_TRUE(waitFor([&] { return cam_->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
 
     wztest::TempDir dir;
     rec_->clear();

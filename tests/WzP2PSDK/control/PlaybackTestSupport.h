@@ -123,15 +123,18 @@ public:
         times_.clear();
         downloads_.clear();
     }
-    // Waits for a download state that ends a download (2, 3 or 4).
+    // Waits for a download state that ends a download (2, 3 or 4); a
+    // download of megabytes takes its time under a sanitizer.
     bool waitDownloadEnd()
     {
-        return waitFor([&] {
-            for (const Download &d : downloads())
-                if (d.state >= WZ_DOWNLOAD_STATE_FINISHED)
-                    return true;
-            return false;
-        });
+        return waitFor(
+            [&] {
+                for (const Download &d : downloads())
+                    if (d.state >= WZ_DOWNLOAD_STATE_FINISHED)
+                        return true;
+                return false;
+            },
+            90);
     }
     std::vector<Reply> repliesOf(int type)
     {
@@ -207,8 +210,10 @@ protected:
 
     void TearDown() override
     {
-        if (cam_)
+        if (cam_) {
             cam_->disconnect();
+            cam_->SetDisable2CVPBR();  // the bridge holds the camera
+        }
         cam_.reset();
         if (sim_)
             sim_->stop();
