@@ -1,6 +1,5 @@
 #include "WzP2PSDK/control/QosDeployment.h"
 
-#include <memory>
 #include <mutex>
 
 namespace {
@@ -74,9 +73,10 @@ QosDeployment builtIn()
 }
 
 std::mutex g_lock;
-std::shared_ptr<const QosDeployment> g_current;
-// Every set ever in force stays alive: callers hold plain references.
-std::vector<std::shared_ptr<const QosDeployment>> g_kept;
+// Sets are never freed: callers hold plain references, and a worker may
+// still read one while the process exits.
+const QosDeployment *g_current = nullptr;
+std::vector<const QosDeployment *> *g_replaced = new std::vector<const QosDeployment *>;
 
 bool wellShaped(const QosTable &t)
 {
@@ -97,10 +97,8 @@ bool wellShaped(const QosTable &t)
 const QosDeployment &WZ_QosDeployment()
 {
     std::lock_guard<std::mutex> lk(g_lock);
-    if (!g_current) {
-        g_current = std::make_shared<const QosDeployment>(builtIn());
-        g_kept.push_back(g_current);
-    }
+    if (!g_current)
+        g_current = new QosDeployment(builtIn());
     return *g_current;
 }
 
@@ -109,9 +107,10 @@ int WZ_QosDeployment_Set(const QosDeployment &d)
     for (const QosTable &t : d.tables)
         if (!wellShaped(t))
             return -1;
-    auto next = std::make_shared<const QosDeployment>(d);
+    const QosDeployment *next = new QosDeployment(d);
     std::lock_guard<std::mutex> lk(g_lock);
+    if (g_current)
+        g_replaced->push_back(g_current);
     g_current = next;
-    g_kept.push_back(next);
     return 0;
 }

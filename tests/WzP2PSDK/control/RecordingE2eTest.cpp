@@ -122,6 +122,8 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
     EXPECT_EQ(firstPictureType(path), "I");
     EXPECT_TRUE(decodesCleanly(path));
 
+    if (cam)
+        cam->SetDisable2CVPBR();  // the bridge holds the camera while it is on
     cam.reset();
     sim.stop();
     WZ_P2P_DeInit(P2P_BACKEND_OWN);
