@@ -150,9 +150,14 @@ TEST_P(LiveE2e, StreamsPicturesEqualToFfmpegAndStreamsAgainAfterADrop)
     ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= 5; }));
     expectStreamOrder(want, rec->picturesNow(), 5);
 
+    // The stop waits for the decode thread: no picture comes after it.
     cam->stopLiveShow();
+    const size_t shown = rec->pictureCount();
+    EXPECT_FALSE(cam->isStarted());
     cam->SetDisable2CVPBR();
     cam->disconnect();
+    EXPECT_EQ(rec->pictureCount(), shown);
+    EXPECT_TRUE(cam->getSnapshot().isNull());
     cam.reset();
     sim.stop();
     WZ_P2P_DeInit(c.transport);
