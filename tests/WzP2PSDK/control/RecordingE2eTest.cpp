@@ -36,7 +36,26 @@ struct Case {
 
 }  // namespace
 
-class RecordingE2e : public ::testing::TestWithParam<Case> {};
+// Whatever a failed assertion leaves running is taken down here, so one
+// failing case does not bring the next ones down with it.
+class RecordingE2e : public ::testing::TestWithParam<Case> {
+protected:
+    void TearDown() override
+    {
+        if (cam)
+            cam->SetDisable2CVPBR();  // the bridge holds the camera while it is on
+        cam.reset();
+        if (sim)
+            sim->stop();
+        sim.reset();
+        WZ_P2P_DeInit(P2P_BACKEND_OWN);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+    }
+
+    P2PServer server;
+    std::unique_ptr<SimCamera> sim;
+    std::shared_ptr<WzCamera> cam;
+};
 
 TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
 {
@@ -46,7 +65,6 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
     wztest::TempDir dir;
     const std::string path = dir.str() + "/live.mp4";
 
-    P2PServer server;
     ASSERT_EQ(server.start(), 0);
     server.forceRoad(P2PRoad::Lan);
     WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
@@ -64,11 +82,11 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
     cfg.videoFile = wztest::fixture("video/h264_main.h264");
     cfg.fps = 25;
     cfg.newerLogin = c.cameraNewer;
-    SimCamera sim(cfg);
-    ASSERT_EQ(sim.start(), 0);
+    sim = std::make_unique<SimCamera>(cfg);
+    ASSERT_EQ(sim->start(), 0);
     ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
 
-    auto cam = WzCamera::initWithUid(kUid, "admin", "s3cret");
+    cam = WzCamera::initWithUid(kUid, "admin", "s3cret");
     cam->setReconnectTimes(1);
     cam->SetEnable2CVPBR();
     auto rec = std::make_shared<LiveRecorder>();
@@ -121,13 +139,6 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
     EXPECT_GE(std::stoi(s["audio"]["nb_read_packets"]), 5);
     EXPECT_EQ(firstPictureType(path), "I");
     EXPECT_TRUE(decodesCleanly(path));
-
-    if (cam)
-        cam->SetDisable2CVPBR();  // the bridge holds the camera while it is on
-    cam.reset();
-    sim.stop();
-    WZ_P2P_DeInit(P2P_BACKEND_OWN);
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordingE2e,
