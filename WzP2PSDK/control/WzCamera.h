@@ -340,6 +340,10 @@ protected:
     // ---- protected: live view and decoding
     void startLiveShowThread();
     void stopLiveShowThread();
+    // Stops the frame reader and both decode threads, ends a frame read in
+    // progress, and waits for them (never on themselves): live view and
+    // playback end their workers the same way.
+    void stopFrameWorkers();
     // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
     // went to the bridge, -1 otherwise.
     int doDecodeHEVC(class VTDecode &decoder, uint8_t *data, int len, int key, int type);

@@ -203,19 +203,24 @@ void WzCamera::startLiveShowThread()
     threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
 }
 
-void WzCamera::stopLiveShowThread()
+void WzCamera::stopFrameWorkers()
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
     threadDecodeAudio.stop();
     // A frame read in progress ends now rather than at its time-out; then
-    // the workers are waited for (never on themselves), so that no picture
-    // or report of this run comes after the stop.
+    // the workers are waited for, so that no picture or report of this run
+    // comes after the stop.
     WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
     threadReceiveFrame.stopAndJoin();
     threadDecodeVideo.stopAndJoin();
     threadDecodeAudio.stopAndJoin();
+}
+
+void WzCamera::stopLiveShowThread()
+{
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
+    stopFrameWorkers();
     // The workers held their own references: releasing the queue here never
     // frees it under one still finishing on its own thread.
     if (auto q = videoQueue())
