@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr int kDownloadDrainReads = 10;
 constexpr int kReadTimeoutMs = 100;
 constexpr int kStopRequestSize = 8;
 constexpr int64_t kMiB = 1048576;
+// A camera that sends nothing for this long has broken the stream off.
+constexpr auto kStall = std::chrono::seconds(15);
 
 int clampToInt(int64_t v) { return int(std::min<int64_t>(v, INT_MAX)); }
 
@@ -154,6 +157,7 @@ void WzCamera::doDownloadRecording(WzThread &t)
     callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_STARTED, path);
 
     bool finished = false;
+    auto lastBlock = std::chrono::steady_clock::now();
     while (t.isRunning()) {
         const int handle = sessionHandle;
         if (handle < 0) {
@@ -173,9 +177,15 @@ void WzCamera::doDownloadRecording(WzThread &t)
                 callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
                 break;
             }
+            if (std::chrono::steady_clock::now() - lastBlock > kStall) {
+                WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download stalled"), r, 0, kLogType, kError);
+                callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
+                break;
+            }
             t.sleep(0.01);  // nothing readable yet
             continue;
         }
+        lastBlock = std::chrono::steady_clock::now();
         const WzDownloadStep step = out.block(block.data(), r);
         const int so = clampToInt(out.bytesSoFar());
         if (step == WzDownloadStep::Progress) {

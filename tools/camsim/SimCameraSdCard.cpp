@@ -264,12 +264,27 @@ private:
         return ok;
     }
 
+    // Waits until the client has taken most of what was sent, so that a
+    // block always goes out whole however slowly the client reads.
+    bool roomForBlock()
+    {
+        while (downloading_ && link_.running()) {
+            uint32_t pending = 0, readable = 0;
+            if (P2P_ChannelBufferCheck(link_.stack(), link_.handle(), P2P_CHANNEL_DOWNLOAD, &pending, &readable) < 0)
+                return false;
+            if (pending <= kDownloadBlockPayload)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+        }
+        return false;
+    }
+
     // The file in blocks: the first names the stream, the last is empty.
     void sendFile(const SdRecording &r)
     {
         size_t at = 0;
         uint32_t kind = P2P_DOWNLOAD_BLOCK_STREAM_INFO;
-        while (downloading_ && link_.running()) {
+        while (roomForBlock()) {
             const size_t n = std::min(kDownloadBlockPayload, r.file.size() - at);
             if (n == 0)
                 kind = P2P_DOWNLOAD_BLOCK_LAST;

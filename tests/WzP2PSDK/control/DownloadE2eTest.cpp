@@ -55,7 +55,7 @@ TEST_F(SdCardE2e, DownloadsKeepTheServedFileOrConvertIt)
             cam_->startDownloadRecording3(served.start, folder, "clip", 2);
         else
             cam_->startDownloadRecording2(served.start, folder, "clip");
-        ASSERT_TRUE(rec_->waitDownloadEnd());
+        ASSERT_TRUE(rec_->waitDownloadEnd()) << rec_->describeDownloads();
         const std::vector<SdRecorder::Download> states = rec_->downloads();
         const std::string path = dir.str() + "/clip" + c.extension;
         ASSERT_GE(states.size(), 3u);
@@ -103,7 +103,7 @@ TEST_F(SdCardE2e, AnOversizeFrameEndsTheDownloadWithTheStreamError)
     wztest::TempDir dir;
     rec_->clear();
     cam_->startDownloadRecording2(r.start, QString::fromStdString(dir.str() + "/"), "clip");
-    ASSERT_TRUE(rec_->waitDownloadEnd());
+    ASSERT_TRUE(rec_->waitDownloadEnd()) << rec_->describeDownloads();
     const auto states = rec_->downloads();
     EXPECT_EQ(states.back().state, WZ_DOWNLOAD_STATE_STREAM_ERROR);
     for (const auto &s : states)

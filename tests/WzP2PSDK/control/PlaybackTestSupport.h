@@ -136,6 +136,14 @@ public:
             },
             90);
     }
+    // The download states so far, for a failure message.
+    std::string describeDownloads()
+    {
+        std::string out;
+        for (const Download &d : downloads())
+            out += std::to_string(d.state) + ":" + std::to_string(d.cur) + " ";
+        return out.empty() ? "no download state" : out;
+    }
     std::vector<Reply> repliesOf(int type)
     {
         std::vector<Reply> out;
