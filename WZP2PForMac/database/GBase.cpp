@@ -55,7 +55,9 @@ GBase *GBase::sharedBase() {
     static std::unique_ptr<GBase> base = [] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !wz::createFolder(folder)) return std::unique_ptr<GBase>();
-        return openAtPath(folder + u'/' + kFileName);
+        std::unique_ptr<GBase> b = openAtPath(folder + u'/' + kFileName);
+        if (b) b->setCameraFactory(legacyCameraFactory());
+        return b;
     }();
     return base.get();
 }

@@ -50,6 +50,9 @@ public:
     static std::unique_ptr<GBase> openAtPath(const QString &path);
 
     void setCameraFactory(CameraFactory factory);
+    // Cameras of the older camera class behind the interface above; the
+    // shared store uses it.
+    static CameraFactory legacyCameraFactory();
     QList<std::shared_ptr<GBaseCamera>> cameras() const;
 
     // Empties the list and makes one camera per device row, at most 64.

@@ -1,6 +1,7 @@
 // The store's camera objects made from the device tables.
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/database/DbSchema.h"
+#include "WZP2PForMac/database/GBase.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 
@@ -103,6 +104,31 @@ TEST_F(Cameras, UidMoveKeepsTheOldRowWhenTheNewOneCannotBeStored) {
     auto item = device("WZPA-000001-AAAAA");
     EXPECT_FALSE(store_->replaceNeedConnectUid("wzpa000001aaaaa", *item));
     EXPECT_EQ(sqlite(path_, "SELECT dev_uid FROM tab_DevicesNeedConnect;"), "wzpa000001aaaaa\n");
+}
+
+TEST(LegacyCameras, TheOlderStoreWalksRealCamerasOfTheOlderClass) {
+    wztest::TempDir dir;
+    auto base = GBase::openAtPath(QString::fromStdString(dir.str() + "/databaseqzv.sqlite"));
+    ASSERT_TRUE(base);
+    const auto make = GBase::legacyCameraFactory();
+    auto cam = make("WZPA-000001-AAAAA", "porch", "admin", QString());
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->uid(), "WZPA-000001-AAAAA");
+    EXPECT_EQ(cam->name(), "porch");
+    EXPECT_EQ(cam->userName(), "admin");
+    EXPECT_TRUE(cam->password().isNull());  // the store mends a missing password
+    cam->setVideoQuality(2);
+    cam->setSelected(true);
+    EXPECT_EQ(cam->videoQuality(), 2);
+    EXPECT_TRUE(cam->isSelected());
+    EXPECT_TRUE(cam->shouldConnect());
+    EXPECT_EQ(cam->getConnectState(), 0);
+    EXPECT_FALSE(make("WZP", "short", "admin", "pw")->shouldConnect());
+    base->setCameraFactory(make);
+    EXPECT_TRUE(base->addCamera(cam));
+    base->initCameras();
+    ASSERT_EQ(base->cameras().size(), 1);
+    EXPECT_EQ(base->cameras().front()->uid(), "WZPA-000001-AAAAA");
 }
 
 }  // namespace
