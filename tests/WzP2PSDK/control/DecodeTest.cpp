@@ -190,6 +190,20 @@ TEST_F(Decode, PlaybackFramesWaitForTheStartWord)
         EXPECT_TRUE(got[i] == want[i]) << "picture " << i;
 }
 
+TEST_F(Decode, AThreadStartedWithAnAbsurdSizeEndsWithoutAPicture)
+{
+    const auto u = units({"h264_main.h264", 4});
+    for (const auto &size : {std::pair{100000, 100000}, std::pair{0, 240}, std::pair{-320, 240}}) {
+        cam->setStream(4, size.first, size.second);
+        queueUnits(u, 0, 1);
+        cam->startDecoderOnly();
+        ASSERT_TRUE(waitFor([&] { return !cam->decoderRunning(); }));
+        EXPECT_TRUE(cam->getSnapshot().isNull());
+        cam->video()->Enpty();
+    }
+    EXPECT_EQ(rec->pictureCount(), 0u);
+}
+
 TEST_F(Decode, SnapshotsConvertTheCurrentPicture)
 {
     EXPECT_TRUE(cam->getSnapshot().isNull()) << "no decode thread, no picture";
