@@ -134,6 +134,26 @@ TEST_F(SdCardE2e, AStopDuringTheDownloadTellsTheCameraAndReportsNoEnd)
     rec_->onDownload = nullptr;
 }
 
+TEST_F(SdCardE2e, ASessionLostDuringTheDownloadEndsWithTheStreamError)
+{
+    connect();
+    const camsim::SdRecording &served = card_->recordings[0];
+    wztest::TempDir dir;
+    rec_->clear();
+    camsim::SimCamera *sim = sim_.get();
+    rec_->onDownload = [sim](WzCamera *, int state) {
+        if (state == WZ_DOWNLOAD_STATE_PROGRESS)
+            sim->dropSessions();
+    };
+    cam_->startDownloadRecording3(served.start, QString::fromStdString(dir.str() + "/"), "clip", 2);
+    ASSERT_TRUE(rec_->waitDownloadEnd()) << rec_->describeDownloads();
+    rec_->onDownload = nullptr;
+    const auto states = rec_->downloads();
+    EXPECT_EQ(states.back().state, WZ_DOWNLOAD_STATE_STREAM_ERROR);
+    EXPECT_LT(states.back().cur, int(served.file.size()));
+    cam_->stopDownloadRecording();
+}
+
 TEST_F(SdCardE2e, SearchAnswersTheDayInPages)
 {
     connect();
