@@ -45,15 +45,16 @@ TEST_F(SdCardE2e, EachGenerationPlaysARecordingToItsEnd)
         std::vector<uint32_t> codes;
         uint32_t code;
         int headerForm;
+        int videoType;
     } cases[] = {
         {"online, 36-byte headers", {WZ_P2P_PB_PLAY_CONTROL_ONLINE, WZ_P2P_PB_PLAY_CONTROL_EXT},
-         WZ_P2P_PB_PLAY_CONTROL_ONLINE, 1},
-        {"extended", {WZ_P2P_PB_PLAY_CONTROL_EXT}, WZ_P2P_PB_PLAY_CONTROL_EXT, 0},
-        {"first generation", {}, WZ_P2P_PB_PLAY_CONTROL, 0},
+         WZ_P2P_PB_PLAY_CONTROL_ONLINE, 1, 4},
+        {"extended, H.265", {WZ_P2P_PB_PLAY_CONTROL_EXT}, WZ_P2P_PB_PLAY_CONTROL_EXT, 0, 5},
+        {"first generation", {}, WZ_P2P_PB_PLAY_CONTROL, 0, 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        connect(c.codes);
+        connect(c.codes, c.videoType);
         const camsim::SdRecording &served = card_->recordings[0];
         cam_->SetEnable2CVPBR();
         cam_->startPlayback2(served.start);
@@ -65,7 +66,7 @@ TEST_F(SdCardE2e, EachGenerationPlaysARecordingToItsEnd)
         EXPECT_EQ(cam_->headerForm(), c.headerForm);
         EXPECT_EQ(cam_->channel(), int(P2P_CHANNEL_PLAYBACK));
         EXPECT_EQ(cam_->width(), 320);
-        EXPECT_EQ(cam_->codec(), 4);
+        EXPECT_EQ(cam_->codec(), c.videoType);
         const std::vector<int> plays = rec_->plays();
         ASSERT_TRUE(has(plays, WZ_PLAY_STATE_PLAYING));
         expectShownInOrder(rec_->times(), served);

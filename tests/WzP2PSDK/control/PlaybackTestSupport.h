@@ -191,14 +191,15 @@ protected:
     }
 
     // Starts the camera (with these codes' capability bits besides the
-    // usual ones) and logs a session in to it.
-    void connect(const std::vector<uint32_t> &extraCodes = {})
+    // usual ones, streaming H.264 or H.265) and logs a session in to it.
+    void connect(const std::vector<uint32_t> &extraCodes = {}, int videoType = 4)
     {
         camsim::CameraConfig cfg;
         cfg.uid = kUid;
         cfg.password = "s3cret";
         cfg.serverString = server_->serverString();
-        cfg.videoFile = wztest::fixture("recording/h264_320x240.h264");
+        cfg.videoType = videoType;
+        cfg.videoFile = wztest::fixture(videoType == 5 ? "recording/h265_320x240.h265" : "recording/h264_320x240.h264");
         cfg.width = 320;
         cfg.height = 240;
         cfg.fps = 25;
