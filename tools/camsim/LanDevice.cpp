@@ -1,5 +1,8 @@
 #include "tools/camsim/LanDevice.h"
 
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -124,6 +127,8 @@ void LanDevice::run()
             }
             if (broadcast ? !info_.answerBroadcast : !info_.answerMulticast)
                 continue;
+            if (info_.answerDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(info_.answerDelayMs));
             const std::string r = reply(clientIdOf(text));
             sockaddr_in to{};
             to.sin_family = AF_INET;

@@ -26,6 +26,7 @@ public:
         bool quoted = false;          // values written between double quotes
         bool answerBroadcast = true;  // answer searches that came by broadcast
         bool answerMulticast = true;  // answer searches that came by multicast
+        int answerDelayMs = 0;        // wait this long before each answer
     };
 
     explicit LanDevice(Info info) : info_(std::move(info)) {}

@@ -222,7 +222,11 @@ TEST_F(LanSearch, FindsDevicesOnBothPathsOncePerSearch)
 TEST_F(LanSearch, RepeatSendsBothBurstsAgainAndStopEndsDelivery)
 {
     camsim::LanDevice dev(device("WZPA-000005-EEEEE", false, false));  // counts, never answers
-    camsim::LanDevice answering(device("WZPA-000006-FFFFF", true, true));
+    // Answers late, so that its answers can only arrive after the stop even
+    // on a loaded machine.
+    auto lateInfo = device("WZPA-000006-FFFFF", true, true);
+    lateInfo.answerDelayMs = 300;
+    camsim::LanDevice answering(lateInfo);
     ASSERT_TRUE(dev.start());
     auto collector = std::make_shared<Collector>();
     auto sdk = WzSearchSDK::init();
@@ -245,6 +249,8 @@ TEST_F(LanSearch, RepeatSendsBothBurstsAgainAndStopEndsDelivery)
     sdk->stop();
     ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
     EXPECT_EQ(dev.searchesOn(12109), 3 * multicastOnce);
+    ASSERT_TRUE(waitUntil([&] { return answering.searchesOn(12109) >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answers have come and gone
     EXPECT_EQ(collector->count(), 0u);
 }
 
