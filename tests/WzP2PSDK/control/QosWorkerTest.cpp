@@ -48,18 +48,31 @@ Rec record(uint32_t frameRate, uint32_t bitRate, uint32_t level, uint32_t fourth
     return r;
 }
 
-// The fake camera; channel 4 answers only the alarm reader, since the
+// The fake camera; channel 4 may answer only the alarm reader, since the
 // command receive thread reads that channel too.
 class QosFakeCamera : public FakeCameraBackend {
 public:
-    std::function<bool()> channel4Reader;
+    // Set before connecting: channel 4 then answers only `channel4Reader`.
+    bool filterChannel4 = false;
+    void setChannel4Reader(std::shared_ptr<WzThread> t)
+    {
+        std::lock_guard<std::mutex> lk(readerLock_);
+        channel4Reader_ = std::move(t);
+    }
 
     int read(int handle, int channel, uint8_t *buffer, int *count, int timeoutMs) override
     {
-        if (channel == P2P_CHANNEL_RESPONSE2 && channel4Reader && !channel4Reader()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
-            *count = 0;
-            return -3;  // nothing came in time
+        if (channel == P2P_CHANNEL_RESPONSE2 && filterChannel4) {
+            std::shared_ptr<WzThread> reader;
+            {
+                std::lock_guard<std::mutex> lk(readerLock_);
+                reader = channel4Reader_;
+            }
+            if (!reader || !reader->isWorkerThread()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+                *count = 0;
+                return -3;  // nothing came in time
+            }
         }
         return FakeCameraBackend::read(handle, channel, buffer, count, timeoutMs);
     }
@@ -78,6 +91,10 @@ public:
         wz::wl32(word.data(), mount);
         replies[WZ_P2P_GET_DEVICE_FISH_PARAM] = word;
     }
+
+private:
+    std::mutex readerLock_;
+    std::shared_ptr<WzThread> channel4Reader_;
 };
 
 class VideoInfo : public CameraIOSessionProtocol {
@@ -153,11 +170,7 @@ public:
         std::copy_n(video_param.begin(), std::min(video_param.size(), r.size()), r.begin());
         return r;
     }
-    bool isAlarmReader() const
-    {
-        auto t = threadP2PAlarm.thread();
-        return t && t->isWorkerThread();
-    }
+    std::shared_ptr<WzThread> alarmReader() const { return threadP2PAlarm.thread(); }
     bool alarmReaderRunning() const { return threadP2PAlarm.isRunning(); }
     std::vector<double> waitedFor()
     {
@@ -329,11 +342,12 @@ TEST_F(QosWorker, WhatTheCameraIsDecidesTheStepAndWhetherItIsSent)
 // sends on channel 4 to the delegates, and switching it off stops it.
 TEST_F(QosWorker, TheAlarmReaderPassesChannelFourOnUntilSwitchedOff)
 {
+    fake->filterChannel4 = true;
     connect();
-    fake->channel4Reader = [c = cam.get()] { return c->isAlarmReader(); };
     ASSERT_TRUE(cam->getP2PAlarm());
     cam->startP2PAlarmThread();
     ASSERT_TRUE(cam->alarmReaderRunning());
+    fake->setChannel4Reader(cam->alarmReader());
     const std::vector<uint8_t> alarm = {1, 2, 3, 4, 5, 6, 7};
     fake->push(fake->lastHandle(), P2P_CHANNEL_RESPONSE2, VideoInfo::kAlarmCode, alarm);
     ASSERT_TRUE(waitFor([&] {
