@@ -131,15 +131,8 @@ void WzCamera::startPlaybackThread()
 void WzCamera::stopPlaybackThread()
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackThread"), kLogType, kInfo);
-    threadDecodeVideo.stop();
-    threadReceiveFrame.stop();
-    threadDecodeAudio.stop();
-    // The read in progress ends now; then the workers are waited for (never
-    // on themselves), so no frame or report of this playback follows.
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
-    threadReceiveFrame.stopAndJoin();
-    threadDecodeVideo.stopAndJoin();
-    threadDecodeAudio.stopAndJoin();
+    // No frame or report of this playback follows the stop.
+    stopFrameWorkers();
     for (auto q : {videoQueue(), audioQueue()})
         if (q)
             q->removeAll();
