@@ -26,6 +26,7 @@
 #include "tests/WzP2PSDK/control/AudioTestSupport.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/support/TestSupport.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimCamera.h"
 #include "tools/camsim/SimTalk.h"
@@ -62,16 +63,7 @@ protected:
         transport = GetParam();
         ASSERT_EQ(server.start(), 0);
         server.forceRoad(P2PRoad::Lan);
-        if (transport == P2P_BACKEND_OWN)
-            backend = std::make_shared<WzRdP2P>();
-        else
-            backend = std::make_shared<WzGnP2P>();
-        WZ_P2P_SetBackend(transport, backend);
-        ASSERT_EQ(WZ_P2P_Init(transport, server.serverString().c_str()), 0);
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", transport,
-                              "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
 
         CameraConfig cfg;
         cfg.uid = kUid;
@@ -110,7 +102,6 @@ protected:
 
     int transport = 0;
     P2PServer server;
-    std::shared_ptr<P2PBackend> backend;
     std::unique_ptr<SimCamera> sim;
     std::shared_ptr<TalkLog> talk;
     std::shared_ptr<AudioCamera> cam;

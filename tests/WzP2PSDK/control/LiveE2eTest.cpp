@@ -15,6 +15,7 @@
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/LiveTestSupport.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimCamera.h"
 
@@ -85,17 +86,7 @@ TEST_P(LiveE2e, StreamsPicturesEqualToFfmpegAndStreamsAgainAfterADrop)
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
     server.forceRoad(P2PRoad::Lan);
-    std::shared_ptr<P2PBackend> backend;
-    if (c.transport == P2P_BACKEND_OWN)
-        backend = std::make_shared<WzRdP2P>();
-    else
-        backend = std::make_shared<WzGnP2P>();
-    WZ_P2P_SetBackend(c.transport, backend);
-    ASSERT_EQ(WZ_P2P_Init(c.transport, server.serverString().c_str()), 0);
-    QVariantMap dic;
-    WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", c.transport,
-                          "127.0.0.1", c.loginKind, dic);
-    wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+    ASSERT_NO_FATAL_FAILURE(useSimServer(server, c.transport, c.loginKind));
 
     CameraConfig cfg;
     cfg.uid = kUid;

@@ -21,6 +21,7 @@
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 // clang-format on
 
 using namespace camsim;
@@ -67,12 +68,7 @@ protected:
     {
         ASSERT_EQ(server.start(), 0);
         server.forceRoad(P2PRoad::Lan);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
-        ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server.serverString().c_str()), 0);
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1",
-                              P2P_BACKEND_OWN, "127.0.0.1", 1, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        ASSERT_NO_FATAL_FAILURE(useSimServer(server, P2P_BACKEND_OWN, 1));
 
         CameraConfig cfg;
         cfg.uid = kUid;

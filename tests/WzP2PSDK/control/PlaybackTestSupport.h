@@ -27,6 +27,7 @@
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tests/support/TestSupport.h"
 // clang-format on
 
@@ -175,12 +176,7 @@ protected:
         server_ = new camsim::P2PServer;
         ASSERT_EQ(server_->start(), 0);
         server_->forceRoad(camsim::P2PRoad::Lan);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
-        ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server_->serverString().c_str()), 0);
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server_->serverString()), "127.0.0.1",
-                              P2P_BACKEND_OWN, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        ASSERT_NO_FATAL_FAILURE(useSimServer(*server_, P2P_BACKEND_OWN, 0));
     }
     static void TearDownTestSuite()
     {

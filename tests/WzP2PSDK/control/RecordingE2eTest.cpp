@@ -12,6 +12,7 @@
 #include "tests/WzP2PSDK/audio/WaveOutput.h"
 #include "tests/WzP2PSDK/control/LiveTestSupport.h"
 #include "tests/WzP2PSDK/control/RecordingProbe.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimCamera.h"
 
@@ -67,12 +68,7 @@ TEST_P(RecordingE2e, ALiveRecordingOpensWithVideoAndAudioHoweverItEnds)
 
     ASSERT_EQ(server.start(), 0);
     server.forceRoad(P2PRoad::Lan);
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
-    ASSERT_EQ(WZ_P2P_Init(P2P_BACKEND_OWN, server.serverString().c_str()), 0);
-    QVariantMap dic;
-    WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server.serverString()), "127.0.0.1", P2P_BACKEND_OWN,
-                          "127.0.0.1", c.loginKind, dic);
-    wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+    ASSERT_NO_FATAL_FAILURE(useSimServer(server, P2P_BACKEND_OWN, c.loginKind));
 
     CameraConfig cfg;
     cfg.uid = kUid;
