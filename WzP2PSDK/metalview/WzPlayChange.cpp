@@ -159,7 +159,6 @@ void WzPlayChange::doMTKRenderProc()
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);
     // Released outside the locks: their destructors may call back in.
     std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
-    std::shared_ptr<WzCamera> oldCamera;
     std::shared_ptr<WzPlayer> oldPlayer;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
@@ -173,7 +172,7 @@ void WzPlayChange::doMTKRenderProc()
         std::lock_guard<std::mutex> lock(receiversLock_);
         receivers_ = std::make_shared<const std::vector<std::weak_ptr<WzPlayChangeReceiver>>>();
         oldDelegate = std::move(mdelegate_);
-        oldCamera = std::move(mcam_);
+        mcam_.reset();
         oldPlayer = std::move(mplay_);
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread ended"), 1, 0);
@@ -227,7 +226,7 @@ void WzPlayChange::CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int widt
     {
         std::lock_guard<std::mutex> lock(receiversLock_);
         snapshot = receivers_;
-        camera = mcam_;
+        camera = mcam_.lock();
     }
     if (!camera)
         return;

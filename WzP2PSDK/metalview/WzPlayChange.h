@@ -102,7 +102,9 @@ private:
 
     const Source source_;
     const Timing timing_;
-    std::shared_ptr<WzCamera> mcam_;
+    // Weak: the camera owns the bridge, and a camera dropped without
+    // SetDisable2CVPBR must still go (and finish its recording).
+    std::weak_ptr<WzCamera> mcam_;
     std::shared_ptr<WzPlayer> mplay_;
     std::function<bool()> drawing_;
 

@@ -252,3 +252,12 @@ TEST_F(Live, ReaderQueuesMarkersAsHeadersAndClosesABrokenStream)
     EXPECT_FALSE(fake->isOpen(h));
     EXPECT_TRUE(waitFor([&] { return !cam->readerRunning(); }));
 }
+
+TEST_F(Live, ACameraDroppedWithItsFrameBridgeOnIsStillDestroyed)
+{
+    cam->SetEnable2CVPBR();
+    ASSERT_TRUE(cam->playChange());
+    std::weak_ptr<WzCamera> gone = cam;
+    cam.reset();
+    EXPECT_TRUE(gone.expired());
+}

@@ -136,7 +136,9 @@ TEST(WzPlayChange, HandsOverTheLatestPictureAgainAndAgain)
 
 TEST(WzPlayChange, SizeChangeRecreatesThePixelBuffer)
 {
-    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     auto rec = std::make_shared<Recorder>();
     bridge->setAddDelegate({rec});
     const auto big = picture(1280, 720, 100);
@@ -157,7 +159,9 @@ TEST(WzPlayChange, SizeChangeRecreatesThePixelBuffer)
 
 TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
 {
-    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     std::vector<int> order;
     std::mutex orderLock;
     auto a = std::make_shared<Recorder>(), b = std::make_shared<Recorder>(), gone = std::make_shared<Recorder>();
@@ -229,7 +233,9 @@ TEST(WzPlayChange, SourceMissingHandsNothingOver)
 
 TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
 {
-    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     auto rec = std::make_shared<Recorder>();
     std::mutex heldLock;
     std::vector<CVPixelBufferRef> held;  // what a slow main thread still has to draw
@@ -286,7 +292,9 @@ TEST(WzPlayChange, StopsFromAnotherThreadAndFreesItself)
     std::weak_ptr<WzPlayChange> weak;
     auto rec = std::make_shared<Recorder>();
     {
-        auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+        // The bridge holds its camera weakly: the test keeps it.
+        const auto camera = fakeSource<WzCamera>();
+        auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
         weak = bridge;
         bridge->setAddDelegate({rec});
         const auto yuv = picture(8, 8, 1);
@@ -312,7 +320,9 @@ TEST(WzPlayChange, StopsFromAnotherThreadAndFreesItself)
 
 TEST(WzPlayChange, ReceiverMayEndTheBridgeOnItsOwnThread)
 {
-    auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     std::weak_ptr<WzPlayChange> weak = bridge;
     auto rec = std::make_shared<Recorder>();
     std::atomic<int> joinedFromRenderThread{-1};
@@ -337,7 +347,9 @@ TEST(WzPlayChange, ReceiverMayEndTheBridgeOnItsOwnThread)
 
 TEST(WzPlayChange, RefusesPicturesNoBufferCanHave)
 {
-    const auto bridge = WzPlayChange::initWithFramePlAndCamera(fakeSource<WzCamera>(), kFast);
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     auto rec = std::make_shared<Recorder>();
     bridge->setAddDelegate({rec});
     const uint8_t byte = 0;
