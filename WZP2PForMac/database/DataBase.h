@@ -123,6 +123,9 @@ public:
 private:
     explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
     std::shared_ptr<MyDefCamera> cameraFromRow(const QVariantMap &row, bool oneKeyAdded);
+    // Checks a UID stored without its dashes and, when valid, moves the row
+    // into tab_DevicesNeedConnect under the canonical UID.
+    bool moveRowToCanonicalUid(const QVariantMap &row, const QString &uid);
     // The check and move of a need-connect row whose UID lacks its dashes;
     // true when the camera was taken into the sets.
     bool migrateNeedConnectRow(const QVariantMap &row, const std::shared_ptr<MyDefCamera> &camera, bool oneKeyAdded);

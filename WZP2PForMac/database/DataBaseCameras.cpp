@@ -13,11 +13,13 @@ namespace {
 constexpr int kHostVersion = 1013;  // the host version the decoders are told
 constexpr int kSoftwareDecoder = 0;
 
-bool holdsUid(CameraQmrSet &set, const QString &uid) {
+std::shared_ptr<MyDefCamera> cameraWithUid(CameraQmrSet &set, const QString &uid) {
     for (const auto &c : set.snapshot())
-        if (c && c->uid() == uid) return true;
-    return false;
+        if (c && c->uid() == uid) return c;
+    return nullptr;
 }
+
+bool holdsUid(CameraQmrSet &set, const QString &uid) { return cameraWithUid(set, uid) != nullptr; }
 
 // Adds the camera unless a member has its UID; the check and the add are
 // one step under the set's lock, so two callers cannot both add.
@@ -51,13 +53,17 @@ std::shared_ptr<MyDefCamera> DataBase::cameraFromRow(const QVariantMap &row, boo
     return camera;
 }
 
-bool DataBase::migrateNeedConnectRow(const QVariantMap &row, const std::shared_ptr<MyDefCamera> &camera,
-                                     bool oneKeyAdded) {
-    const QVariantMap answer = JudgeInputUidMidlle(6, 5, camera->uid());
+bool DataBase::moveRowToCanonicalUid(const QVariantMap &row, const QString &uid) {
+    const QVariantMap answer = JudgeInputUidMidlle(6, 5, uid);
     if (answer.value(QStringLiteral("judgeType")).toString().toInt() != 99) return false;
     std::shared_ptr<DevItem> item = DevItem::initWithNSDictionary(row);
     item->dev_uid = answer.value(QStringLiteral("tureUid")).toString();
-    if (!replaceNeedConnectUid(camera->uid(), *item)) return false;
+    return replaceNeedConnectUid(uid, *item);
+}
+
+bool DataBase::migrateNeedConnectRow(const QVariantMap &row, const std::shared_ptr<MyDefCamera> &camera,
+                                     bool oneKeyAdded) {
+    if (!moveRowToCanonicalUid(row, camera->uid())) return false;
     // The camera keeps the old UID for this run; the corrected row takes
     // effect at the next connectCameras.
     if (addUnlessPresent(cameras_, camera) && oneKeyAdded) addUnlessPresent(keyAddCam_Arr_, camera);
@@ -87,12 +93,7 @@ void DataBase::connectCameras() {
             // A device row without dashes: when its UID is valid it becomes a
             // need-connect row under the corrected UID (the device row stays
             // as it is); either way the pass ends here.
-            const QVariantMap answer = JudgeInputUidMidlle(6, 5, camera->uid());
-            if (answer.value(QStringLiteral("judgeType")).toString().toInt() == 99) {
-                std::shared_ptr<DevItem> item = DevItem::initWithNSDictionary(row);
-                item->dev_uid = answer.value(QStringLiteral("tureUid")).toString();
-                if (replaceNeedConnectUid(camera->uid(), *item)) addUnlessPresent(allCameras_, camera);
-            }
+            if (moveRowToCanonicalUid(row, camera->uid())) addUnlessPresent(allCameras_, camera);
             return;
         }
         addUnlessPresent(allCameras_, camera);
@@ -130,11 +131,7 @@ void DataBase::GoConnect(const std::shared_ptr<MyDefCamera> &camera) {
 
 void DataBase::installAsCameraStore() {
     MyDefCamera::Store store;
-    store.cameraWithUid = [this](const QString &uid) -> std::shared_ptr<MyDefCamera> {
-        for (const auto &c : cameras_.snapshot())
-            if (c && c->uid() == uid) return c;
-        return nullptr;
-    };
+    store.cameraWithUid = [this](const QString &uid) { return cameraWithUid(cameras_, uid); };
     store.insertLocalVideo = [this](const LocalVideoItem &item) {
         LocalVideoFields f;
         f.uidStr = item.uidStr();
