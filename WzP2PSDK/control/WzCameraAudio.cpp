@@ -430,12 +430,8 @@ void WzCamera::doSendAudio(WzThread &t)
         audio_->audioSendBuffer.assign(kTalkBuffer, 0);
         audio_->sendAudioPos = 0;
     }
-    while (t.isRunning()) {
-        while (sessionHandle < 0 && t.isRunning())
-            t.sleep(1.0);
-        if (t.isRunning())
-            t.sleep(1000.0);
-    }
+    while (t.isRunning())
+        t.sleep(1000.0);  // a stop wakes it
     {
         std::lock_guard<std::mutex> lk(audio_->talkLock);
         audio_->audioSendBuffer.clear();
