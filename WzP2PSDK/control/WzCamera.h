@@ -372,13 +372,12 @@ protected:
     void doPlay_SendRecordAudio(WzThread &t);
     // ---- end protected: audio
     // ---- protected: quality of service and local recording
-    void startRecordingThread();
+    // The recording thread writes the file at `path`.
+    void startRecordingThread(std::string path);
     void stopRecordingThread();
-    void doRecording(WzThread &t);
+    void doRecording(WzThread &t, const std::string &path);
     void doQos(WzThread &t);
     void doP2PAlarm(WzThread &t);
-    std::mutex recordingPathLock_;
-    std::string recordingPath;  // the file being written; kept until the recording thread ends
     std::atomic<bool> isP2PAlarm{true};
     QosWait qosWait_;
     // ---- end protected: quality of service and local recording

@@ -32,16 +32,12 @@ void WzCamera::startRecording(const QString &path)
     // A recording that was stopped may still be finishing its file; it ends
     // before the next one takes the path and the queue.
     threadRecording.stopAndJoin();
-    {
-        std::lock_guard<std::mutex> lk(recordingPathLock_);
-        recordingPath = path.toStdString();
-    }
     if (auto q = recordQueue())
         q->Enpty();
     else
         setRecordQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
     isRecording = true;
-    startRecordingThread();
+    startRecordingThread(path.toStdString());
 }
 
 void WzCamera::stopRecording()
@@ -50,9 +46,9 @@ void WzCamera::stopRecording()
     stopRecordingThread();
 }
 
-void WzCamera::startRecordingThread()
+void WzCamera::startRecordingThread(std::string path)
 {
-    threadRecording.start([this](WzThread &t) { doRecording(t); });
+    threadRecording.start([this, path = std::move(path)](WzThread &t) { doRecording(t, path); });
 }
 
 void WzCamera::stopRecordingThread()
@@ -60,15 +56,10 @@ void WzCamera::stopRecordingThread()
     threadRecording.stop();
 }
 
-void WzCamera::doRecording(WzThread &t)
+void WzCamera::doRecording(WzThread &t, const std::string &path)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
     const auto queue = recordQueue();
-    std::string path;
-    {
-        std::lock_guard<std::mutex> lk(recordingPathLock_);
-        path = recordingPath;
-    }
     const int width = videoWidth, height = videoHeight;
     const auto info = deviceInfo();
     const int chipVersion = info && info->getChipVersion() >= 0 ? info->getChipVersion() : 1;
@@ -168,10 +159,6 @@ void WzCamera::doRecording(WzThread &t)
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
         if (started)
             callbackPlayState(end == 0 ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED, width, height);
-    }
-    {
-        std::lock_guard<std::mutex> lk(recordingPathLock_);
-        recordingPath.clear();
     }
     // A failed set-up ends here too: nobody copies frames for it any more.
     isRecording = false;
