@@ -10,6 +10,7 @@
 
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/data/AnnexB.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/WzP2PSDK/control/RecordingProbe.h"
@@ -28,22 +29,12 @@ struct Frame {
 std::vector<Frame> h264Frames(const std::string &name)
 {
     const std::vector<uint8_t> data = wztest::readFile(wztest::fixture(name));
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 3 < data.size(); ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1)
-            starts.push_back(i);
-    starts.push_back(data.size());
     std::vector<Frame> frames;
-    Frame cur{{}, false};
-    for (size_t n = 0; n + 1 < starts.size(); ++n) {
-        cur.bytes.insert(cur.bytes.end(), data.begin() + long(starts[n]), data.begin() + long(starts[n + 1]));
-        const int type = data[starts[n] + 4] & 0x1F;
-        if (type == 5)
-            cur.key = true;
-        if (type == 1 || type == 5) {
-            frames.push_back(cur);
-            cur = {{}, false};
-        }
+    for (const wz::ByteRange &r : wz::splitAccessUnits(data.data(), data.size(), 4)) {
+        Frame f{{data.begin() + long(r.offset), data.begin() + long(r.offset + r.size)}, false};
+        for (const wz::NalUnit &n : wz::splitNalUnits(f.bytes.data(), f.bytes.size(), 4))
+            f.key = f.key || n.type == 5;
+        frames.push_back(std::move(f));
     }
     return frames;
 }
