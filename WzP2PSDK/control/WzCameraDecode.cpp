@@ -257,10 +257,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             continue;
         }
 
-        const bool wantHardware = DecodeVideoType == 1;
-        const bool hardwareAllowed =
-            chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
-        if (!wantHardware) {
+        if (DecodeVideoType != 1) {
             const int r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
             if (r == 0)
                 publish();
@@ -291,6 +288,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
             continue;
         }
 
+        const bool hardwareAllowed =
+            chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
         int r;
         if (!hardwareAllowed || !hardware) {
             r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));

@@ -100,8 +100,6 @@ void WzCamera::stopLiveShow()
     stopRecording();
     stopLiveShowThread();
     stopTalk();
-    // A frame read in progress ends now rather than at its time-out.
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShow done"), kLogType, kInfo);
 }
 

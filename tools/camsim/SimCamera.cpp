@@ -420,7 +420,7 @@ private:
         FrameHeader_Write(fh, out.data(), out.size());
         std::copy(data, data + size, out.begin() + P2P_FRAME_HEADER_SIZE);
         if (key && flag == WZ_P2P_VIDEO_FRAME_FLAG)
-            encipher(cipher_.load().get(), out.data() + P2P_FRAME_HEADER_SIZE, int(std::min(size, size_t(kKeyFrameCipherBytes))));
+            encipherKeyFrame(out.data() + P2P_FRAME_HEADER_SIZE, int(size));
         return write(P2P_CHANNEL_LIVE, out);
     }
 
