@@ -86,18 +86,22 @@ void storePeerFromSource(CSession *s, const PktNode *node) {
 // with the device side, a device with the client side, a relay with either),
 // or an address at which the peer proved itself during the set-up.
 bool fromPeer(CSession *s, const PktNode *node) {
-    {
-        std::lock_guard<std::mutex> g(s->addrLock);
-        if (isClientKind(s->bCorD)) {
-            if (s->isIPv6 ? CSession_SameAddr6(s->devAddr6, node->from6) : CSession_SameAddr(s->devAddr, node->from))
-                return true;
-        } else if (s->bCorD == kKindSuperDevice) {
-            return CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
-        } else if (CSession_SameAddr(s->clientAddr, node->from)) {
+    std::lock_guard<std::mutex> g(s->addrLock);
+    if (isClientKind(s->bCorD)) {
+        if (s->isIPv6 ? CSession_SameAddr6(s->devAddr6, node->from6) : CSession_SameAddr(s->devAddr, node->from))
             return true;
-        }
+    } else if (s->bCorD == kKindSuperDevice) {
+        return CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
+    } else if (CSession_SameAddr(s->clientAddr, node->from)) {
+        return true;
     }
-    return CSession_PeerAddrKnown(s, node->from);
+    return CSession_PeerAddrKnownLocked(s, node->from);
+}
+
+// A packet from the peer: the heartbeat count starts again.
+void peerHeard(CSession *s) {
+    std::lock_guard<std::mutex> g(s->statusLock);
+    s->hbCounter = 0;
 }
 
 void setConnected(CSession *s) {
@@ -169,10 +173,7 @@ void _RecvThread(CSession *s) {
 
 void CSession_PeerCheck(CSession *s, const PktNode *node) {
     if (!s || !node) return;
-    if (fromPeer(s, node)) {
-        std::lock_guard<std::mutex> g(s->statusLock);
-        s->hbCounter = 0;
-    }
+    if (fromPeer(s, node)) peerHeard(s);
 }
 
 void CSession_Pkt_Proc(CSession *s, PktNode *node) {
@@ -231,7 +232,7 @@ void CSession_Pkt_Proc(CSession *s, PktNode *node) {
                 countDrop(s);
                 break;
             }
-            CSession_PeerCheck(s, node);
+            peerHeard(s);
             if (type == int(PktType::DrwAck)) {
                 CSession_DrwAck_Deal(s, node);
                 break;
@@ -611,8 +612,9 @@ void CSession_Close_Deal(CSession *s, const PktNode *node) {
         std::lock_guard<std::mutex> g(s->addrLock);
         if (s->isIPv6 && isClientKind(s->bCorD)) match = CSession_SameAddr6(s->devAddr6, node->from6);
         else match = CSession_SameAddr(s->clientAddr, node->from) || CSession_SameAddr(s->devAddr, node->from);
+        match = match || CSession_PeerAddrKnownLocked(s, node->from);
     }
-    if (!match && !CSession_PeerAddrKnown(s, node->from)) return;
+    if (!match) return;
     // The Close of a session that just ended on this same port towards this
     // same peer, arriving late: it is not this session's.
     if (s->stack && s->stack->sessionEndedLately(s->localPort, node->from, kStaleCloseMs)) {

@@ -60,15 +60,13 @@ bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b) {
 
 void CSession_PeerAddrAdd(CSession *s, const sockaddr_in &addr) {
     std::lock_guard<std::mutex> g(s->addrLock);
-    for (int i = 0; i < s->peerAddrCount; ++i)
-        if (CSession_SameAddr(s->peerAddrs[i], addr)) return;
+    if (CSession_PeerAddrKnownLocked(s, addr)) return;
     s->peerAddrs[s->peerAddrNext] = addr;
     s->peerAddrNext = (s->peerAddrNext + 1) % CSession::kPeerAddrsMax;
     if (s->peerAddrCount < CSession::kPeerAddrsMax) ++s->peerAddrCount;
 }
 
-bool CSession_PeerAddrKnown(const CSession *s, const sockaddr_in &addr) {
-    std::lock_guard<std::mutex> g(s->addrLock);
+bool CSession_PeerAddrKnownLocked(const CSession *s, const sockaddr_in &addr) {
     for (int i = 0; i < s->peerAddrCount; ++i)
         if (CSession_SameAddr(s->peerAddrs[i], addr)) return true;
     return false;

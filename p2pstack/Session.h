@@ -180,8 +180,9 @@ bool CSession_SameAddr(const sockaddr_in &a, const sockaddr_in &b);
 // Adds an address at which the peer proved itself; the oldest gives way once
 // kPeerAddrsMax are held.
 void CSession_PeerAddrAdd(CSession *session, const sockaddr_in &addr);
-// Whether the peer proved itself at addr.
-bool CSession_PeerAddrKnown(const CSession *session, const sockaddr_in &addr);
+// Whether the peer proved itself at addr; the caller holds addrLock (the
+// receive path checks it with the peer's own address under one hold).
+bool CSession_PeerAddrKnownLocked(const CSession *session, const sockaddr_in &addr);
 bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b);
 // Test hook: starts a channel's send and receive numbering at seq, as if the
 // session had already carried that many packets on it.
