@@ -18,7 +18,6 @@ std::shared_ptr<LocalVideoItem> LocalVideoItem::initWithUidStr(const QString &ui
     auto item = std::make_shared<LocalVideoItem>();
     item->uidStr_ = uid;
     item->dateStr_ = date;
-    item->endTimeStr_ = endTime;
     item->vidRecType_ = vidRecType;
     item->typeStr_ = type;
     item->isDownLoad_ = isDownLoad;

@@ -205,13 +205,12 @@ void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data,
 {
     if (camera != this)
         return;
-    const bool chipIsGoke = getChipVersion() == 1;
     // A refused command comes with a negative size; a parser never sees it as
     // bytes.
     const uint8_t *bytes = size > 0 ? data : nullptr;
     switch (uint32_t(type)) {
     case WZ_P2P_START_LIVE:
-        onLiveStartReply(bytes, size, status, chipIsGoke);
+        onLiveStartReply(bytes, size, status, getChipVersion() == 1);
         break;
     case WZ_P2P_STOP_LIVE:
         onLiveStopReply(status);
