@@ -43,15 +43,6 @@ constexpr double kCameraTone = 1000;  // what the simulated camera sends (amplit
 constexpr double kMicTone = 440;
 constexpr double kAmplitude = 8000;
 
-// Runs the main queue while waiting: live view reports its first picture there.
-bool waitWithEvents(const std::function<bool()> &done, int seconds = 20)
-{
-    return waitFor([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }, seconds);
-}
-
 }  // namespace
 
 class AudioE2e : public ::testing::TestWithParam<int> {

@@ -15,6 +15,7 @@
 
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
+#include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/support/TestSupport.h"
 
 class LiveCamera : public WzCamera {
@@ -137,19 +138,6 @@ public:
     std::vector<Play> plays;
     std::vector<std::vector<uint8_t>> pictures;
 };
-
-// A bounded wait that also runs the main queue (play state 0 comes there).
-inline bool waitWithEvents(const std::function<bool()> &done, int seconds = 20)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // One media frame as a camera sends it: the 16-byte header, then the payload.
 inline std::vector<uint8_t> mediaFrame(uint32_t flag, const std::vector<uint8_t> &payload, bool key = false,

@@ -58,7 +58,7 @@ TEST_F(SdCardE2e, EachGenerationPlaysARecordingToItsEnd)
         const camsim::SdRecording &served = card_->recordings[0];
         cam_->SetEnable2CVPBR();
         cam_->startPlayback2(served.start);
-        ASSERT_TRUE(waitWithMainQueue([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
+        ASSERT_TRUE(waitWithEvents([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
         // The start reply reaches the delegates too, from the code the camera supports.
         const auto replies = rec_->repliesOf(int(c.code));
         ASSERT_EQ(replies.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(SdCardE2e, PauseAndResumeKeepThePicturesInOrder)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cam_->SetPauseOnLine(false);
     cam_->sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_ONLINE, pause.data(), int(pause.size()));
-    ASSERT_TRUE(waitWithMainQueue([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
+    ASSERT_TRUE(waitWithEvents([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
     expectShownInOrder(rec_->times(), served);
     cam_->stopPlayback();
 }
@@ -118,7 +118,7 @@ TEST_F(SdCardE2e, SeekGoesToTheKeyFrameBeforeThePosition)
     pos.start = served.start;
     const auto seek = pos.model();
     cam_->sendIOCtrl(WZ_P2P_PB_POS_SET_ONLINE, seek.data(), int(seek.size()));
-    ASSERT_TRUE(waitWithMainQueue([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
+    ASSERT_TRUE(waitWithEvents([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
     // The camera starts again at the landing key frame with a new
     // information frame, and the pictures run on from there.
     EXPECT_EQ(rec_->repliesOf(int(WZ_P2P_DEV_PLAYBACK_START_FLAG)).size(), 2u);
@@ -141,7 +141,7 @@ TEST_F(SdCardE2e, NewestGenerationStartsAtOnceAndHoldsPicturesAfterAPositionedRe
     cam_->startPlaybackNew(served.start, served.end, 0, 0, 50, 0);
     ASSERT_TRUE(waitFor([&] { return rec_->repliesOf(WZ_P2P_PB_PLAY_CONTROL_NEW).size() == 2; }));
     const size_t shown = rec_->times().size();
-    ASSERT_TRUE(waitWithMainQueue([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
+    ASSERT_TRUE(waitWithEvents([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));
     // A position holds the pictures until a start from 0: at most the frame
     // being decoded at the restart still comes.
     EXPECT_LE(rec_->times().size(), shown + 1);

@@ -31,17 +31,6 @@
 #include "tests/support/TestSupport.h"
 // clang-format on
 
-// A bounded wait that lets the main queue run (play state 0 comes there).
-inline bool waitWithMainQueue(const std::function<bool()> &done, int seconds = 20)
-{
-    return waitFor(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return done();
-        },
-        seconds);
-}
-
 class SdCamera : public WzCamera {
 public:
     static std::shared_ptr<SdCamera> make(const QString &uid, const QString &user, const QString &password)
