@@ -26,6 +26,10 @@ public:
     virtual bool running() const = 0;
     // Sends a command reply on channel 0 (enciphered under an encrypted login).
     virtual bool reply(uint32_t cmd, int32_t result, std::vector<uint8_t> payload) = 0;
+    // Reads exactly n bytes from a channel, polling so that the session's
+    // end or a set `cancel` ends the wait. False when it ended early or the
+    // read failed.
+    virtual bool readExact(int channel, uint8_t *buf, size_t n, const std::atomic<bool> *cancel) = 0;
     // Writes bytes on a channel; writes of one session never interleave.
     virtual bool write(int channel, const std::vector<uint8_t> &bytes) = 0;
     // Enciphers the first bytes of a key frame's payload the way the live

@@ -93,14 +93,14 @@ public:
         std::vector<uint8_t> payload;
         while (serving()) {
             uint8_t raw[P2P_COMMAND_HEADER_SIZE];
-            if (!readExact(raw, sizeof raw))
+            if (!readExact(P2P_CHANNEL_COMMAND, raw, sizeof raw, nullptr))
                 return;
             CommandHeader hdr;
             CommandHeader_Read(&hdr, raw, sizeof raw);
             if (hdr.u32Magic != P2P_COMMAND_MAGIC || hdr.u32DataLen > uint32_t(P2P_MAX_COMMAND_PAYLOAD))
                 return;  // the stream is out of step: nothing after it can be trusted
             payload.assign(hdr.u32DataLen, 0);
-            if (!readExact(payload.data(), payload.size()))
+            if (!readExact(P2P_CHANNEL_COMMAND, payload.data(), payload.size(), nullptr))
                 return;
             if (!handle(hdr, payload))
                 return;
@@ -136,14 +136,14 @@ private:
         AesInfo aes;
     };
 
-    bool readExact(uint8_t *buf, size_t n)
+    bool readExact(int channel, uint8_t *buf, size_t n, const std::atomic<bool> *cancel) override
     {
         size_t got = 0;
         while (got < n) {
-            if (!serving())
+            if (!serving() || (cancel && *cancel))
                 return false;
             int len = int(n - got);
-            const int r = P2P_Read(st_, h_, P2P_CHANNEL_COMMAND, buf + got, &len, kPollMs);
+            const int r = P2P_Read(st_, h_, uint32_t(channel), buf + got, &len, kPollMs);
             got += size_t(std::max(len, 0));
             if (r < 0 && r != ERROR_PPPP_TIME_OUT)
                 return false;

@@ -18,7 +18,6 @@ namespace camsim {
 namespace {
 
 constexpr int kRate = 8000;
-constexpr int kPollMs = 100;
 constexpr uint32_t kUploadStamp = 100;
 constexpr uint32_t kUploadMark = 1000;
 constexpr size_t kUploadHeader = 16;
@@ -53,27 +52,12 @@ public:
     }
 
 private:
-    bool readExact(uint8_t *buf, size_t n)
-    {
-        size_t got = 0;
-        while (got < n) {
-            if (stop_ || !link_.running())
-                return false;
-            int len = int(n - got);
-            const int r = P2P_Read(link_.stack(), link_.handle(), P2P_CHANNEL_TALK, buf + got, &len, kPollMs);
-            got += size_t(std::max(len, 0));
-            if (r < 0 && r != ERROR_PPPP_TIME_OUT)
-                return false;
-        }
-        return true;
-    }
-
     void readTalk()
     {
         std::vector<uint8_t> payload;
         for (;;) {
             uint8_t raw[P2P_FRAME_HEADER_SIZE];
-            if (!readExact(raw, sizeof raw))
+            if (!link_.readExact(P2P_CHANNEL_TALK, raw, sizeof raw, &stop_))
                 return;
             FrameHeader h;
             FrameHeader_Read(&h, raw, sizeof raw);
@@ -82,7 +66,7 @@ private:
                 return;
             }
             payload.assign(h.u32FrameLen, 0);
-            if (!readExact(payload.data(), payload.size()))
+            if (!link_.readExact(P2P_CHANNEL_TALK, payload.data(), payload.size(), &stop_))
                 return;
             if (h.u32TimeStamp == kUploadStamp && h.u32KeyFrame == kUploadMark && payload.size() >= kUploadHeader) {
                 TalkLog::Chunk c;
