@@ -1,5 +1,6 @@
 // The client's entry: the application object, the delegate's start-up, and
 // the main window.
+#include "WZP2PForMac/app/ClientPages.h"
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CameraAdapters.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
             return wz::shell::finishRecordingsOf(store->allCameras_QmrSet(), timeout);
         });
     }
+    registerClientPages();
     MainWindow window(defaults);
     ViewControllerFlows flows(*window.viewController(), store, defaults);
     delegate.attachToApplication(&window);

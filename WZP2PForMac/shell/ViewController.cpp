@@ -4,6 +4,7 @@
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/ShellPageFactory.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TopBar.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
@@ -36,6 +37,11 @@ QPushButton *makeWindowButton(QWidget *parent, const QString &normal, const QStr
 
 }  // namespace
 
+ShellPageFactory &shellPageFactory() {
+    static ShellPageFactory makers;
+    return makers;
+}
+
 QString ViewController::windowTitleText() {
     return QStringLiteral("%1-v%2").arg(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationVersion());
 }
@@ -49,11 +55,18 @@ ViewController::ViewController(wz::UserDefaults &defaults, QWidget *parent) : QW
     defaults_.setBool(false, wz::keys::kUserHasLogined);
 
     // Pages, in the order live view, local, remote, settings, logs.
-    auto live = std::make_unique<PlaceholderLiveShowPage>(this);
-    auto local = std::make_unique<PlaceholderLocalPlayBackPage>(this);
-    auto online = std::make_unique<PlaceholderOnlinePlayBackPage>(this);
-    auto setting = std::make_unique<PlaceholderSettingPage>(this);
-    auto logs = std::make_unique<PlaceholderDevLogsPage>(this);
+    const ShellPageFactory &makers = shellPageFactory();
+    const ShellPageContext context{this, &defaults_, this};
+    // A page without a registered maker is a stand-in.
+    auto make = [&context](const auto &maker, auto placeholder) -> decltype(maker(context)) {
+        if (maker) return maker(context);
+        return placeholder(context.parent);
+    };
+    auto live = make(makers.liveShow, [](QWidget *p) { return std::make_unique<PlaceholderLiveShowPage>(p); });
+    auto local = make(makers.localPlay, [](QWidget *p) { return std::make_unique<PlaceholderLocalPlayBackPage>(p); });
+    auto online = make(makers.onlinePlay, [](QWidget *p) { return std::make_unique<PlaceholderOnlinePlayBackPage>(p); });
+    auto setting = make(makers.setting, [](QWidget *p) { return std::make_unique<PlaceholderSettingPage>(p); });
+    auto logs = make(makers.devLogs, [](QWidget *p) { return std::make_unique<PlaceholderDevLogsPage>(p); });
     pages_ = ShellPages{live.get(), local.get(), online.get(), setting.get(), logs.get()};
     ownedPages_.push_back(std::move(live));
     ownedPages_.push_back(std::move(local));

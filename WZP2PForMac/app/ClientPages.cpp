@@ -1,0 +1,9 @@
+// The pages of the client. Each page library adds its maker here (one line
+// each), so the shell stays below the pages.
+#include "WZP2PForMac/app/ClientPages.h"
+
+#include "WZP2PForMac/shell/ShellPageFactory.h"
+
+void registerClientPages() {
+    [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+}
