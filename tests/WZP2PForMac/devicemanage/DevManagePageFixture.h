@@ -7,6 +7,7 @@
 #include "WZP2PForMac/devicemanage/DeviceManageTreeView.h"
 #include "WZP2PForMac/devicemanage/DeviceManageViewController.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/CustomTableView.h"
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
