@@ -143,6 +143,8 @@ QVariant DevManageTreeModel::headerData(int section, Qt::Orientation orientation
 
 DevMangeListItemCellView::DevMangeListItemCellView(QWidget *parent)
     : QWidget(parent), imgV_(new QLabel(this)), label_(new QLabel(this)), selectBtn_(new QPushButton(this)) {
+    // the tree's viewport draws with its base colour: the cell keeps its own
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     setHighlighted(false);
     // tick at 5 from the leading edge, 20 × 20; the icon overlaps it by 5;

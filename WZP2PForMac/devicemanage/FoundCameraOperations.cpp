@@ -24,6 +24,7 @@ constexpr std::chrono::milliseconds kSearchStartDelay{100};
 QColor clickedRowColor() { return QColor(59, 149, 253); }
 
 void setCellColor(QWidget *cell, const QColor &color) {
+    cell->setBackgroundRole(QPalette::Window);  // not the table's base colour
     cell->setAutoFillBackground(true);
     QPalette pal = cell->palette();
     pal.setColor(QPalette::Window, color);
@@ -67,7 +68,7 @@ void DeviceManageViewController::setUpBlock() {
     searchReceiver_->setRecSearchResultBlock(
         [this, alive](const char *uid, const char *ip, int port, const char *name, const char *version) {
             // Receiver thread: copy and check here; the list lives on the main thread.
-            std::optional<SearchDeviceItem> item = dm::checkedSearchResult(uid, ip, port, name, version);
+            std::optional<SearchDeviceItem> item = SearchDeviceItem::checkedResult(uid, ip, port, name, version);
             if (!item) return;
             wz::dispatchMain([this, alive, item = std::move(*item)] {
                 if (alive.lock()) searchResultOnMainThread(item);

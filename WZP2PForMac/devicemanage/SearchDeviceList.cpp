@@ -1,21 +1,10 @@
 #include "WZP2PForMac/devicemanage/SearchDeviceList.h"
 
-#include "WZP2PForMac/database/DataBase.h"
-#include "WZP2PForMac/devicemanage/DeviceManageRules.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QSize>
 
 namespace wz::devmanage {
-
-std::optional<SearchDeviceItem> checkedSearchResult(const char *uid, const char *ip, int port, const char *name,
-                                                    const char *version) {
-    SearchDeviceItem item = SearchDeviceItem::initWithUid(uid, ip, port, name, version);
-    const QVariantMap check = DataBase::JudgeInputUidMidlle(kUidMiddleLength, kUidLastLength, item.uid);
-    if (check.value(QStringLiteral("judgeType")).toString() != QLatin1String("99")) return std::nullopt;
-    item.uid = check.value(QStringLiteral("tureUid")).toString();
-    return item;
-}
 
 const SearchDeviceTableModel::ColumnSpec &SearchDeviceTableModel::column(int c) {
     static const ColumnSpec specs[kColumnCount] = {

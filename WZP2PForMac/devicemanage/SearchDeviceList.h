@@ -1,8 +1,9 @@
 #pragma once
 // The device page's list of cameras found on the LAN: the found cameras in
-// arrival order (one per UID, each UID checked and in its canonical form),
-// the ticked ones, and the table model of the five columns. Main thread only:
-// results from the search's receiver threads are handed over by the page.
+// arrival order (one per UID, each checked and in canonical form by
+// SearchDeviceItem::checkedResult), the ticked ones, and the table model of
+// the five columns. Main thread only: results from the search's receiver
+// threads are handed over by the page.
 #include "WZP2PForMac/database/QMRLockItemMutableSet.h"
 #include "WZP2PForMac/shell/OneKeyLanAdd.h"
 
@@ -10,17 +11,11 @@
 #include <QList>
 
 #include <memory>
-#include <optional>
 
 namespace wz::devmanage {
 
 using FoundCamera = std::shared_ptr<SearchDeviceItem>;
 using FoundTickSet = QMRLockItemMutableSet<FoundCamera>;
-
-// A result as the list keeps it: the UID checked and in canonical form;
-// none when the UID does not pass the check.
-std::optional<SearchDeviceItem> checkedSearchResult(const char *uid, const char *ip, int port, const char *name,
-                                                    const char *version);
 
 class SearchDeviceTableModel : public QAbstractTableModel {
     Q_OBJECT
