@@ -99,29 +99,26 @@ void LocalPlayBackControlBarView::resizeEvent(QResizeEvent *e) {
 
 void LocalPlayBackControlBarView::layoutControls() {
     const wz::localplay::BarLayout l = wz::localplay::barLayout(QSizeF(size()));
-    const auto place = [](QWidget *w, const QRectF &frame) {
-        if (!w) return;
-        wz::geo::setFrame(w, frame);
-        w->setVisible(frame.width() > 0 && frame.height() > 0);
+    // A button and the icon over it share a frame; a control without size is hidden.
+    const auto place = [](QWidget *w, QLabel *icon, const QRectF &frame) {
+        for (QWidget *v : {w, static_cast<QWidget *>(icon)}) {
+            if (!v) continue;
+            wz::geo::setFrame(v, frame);
+            v->setVisible(frame.width() > 0 && frame.height() > 0);
+        }
     };
-    place(pauseOrPlayBtn_, l.play);
-    place(pauseOrPlayImgV_, l.play);
-    place(stopBtn_, l.stop);
-    place(stopImgV_, l.stop);
-    place(nextFrameBtn_, l.nextFrame);
-    place(nextFrameImgV_, l.nextFrame);
-    place(photoBtn_, l.snapshot);
+    place(pauseOrPlayBtn_, pauseOrPlayImgV_, l.play);
+    place(stopBtn_, stopImgV_, l.stop);
+    place(nextFrameBtn_, nextFrameImgV_, l.nextFrame);
+    place(photoBtn_, nullptr, l.snapshot);
     photoBtn_->setIconSize(photoBtn_->size());
-    place(zoomScaleBtn_, l.scale);
-    place(zoomScaleImgV_, l.scale);
-    place(fullScreenBtn_, l.fullScreen);
-    place(fullScreenImgV_, l.fullScreen);
-    place(speedPopBtn_, l.speed);
-    place(closeAudioNumBtn_, l.sound);
-    place(ccloseAudioNumImgV_, l.sound);
-    place(voiceSlider_, l.volume);
-    place(playTimeLabel_, l.time);
-    place(progressSlider_, l.progress);
+    place(zoomScaleBtn_, zoomScaleImgV_, l.scale);
+    place(fullScreenBtn_, fullScreenImgV_, l.fullScreen);
+    place(speedPopBtn_, nullptr, l.speed);
+    place(closeAudioNumBtn_, ccloseAudioNumImgV_, l.sound);
+    place(voiceSlider_, nullptr, l.volume);
+    place(playTimeLabel_, nullptr, l.time);
+    place(progressSlider_, nullptr, l.progress);
     for (QLabel *v : {pauseOrPlayImgV_, stopImgV_, fullScreenImgV_, ccloseAudioNumImgV_}) v->raise();
 }
 

@@ -44,6 +44,21 @@ void hideVideoView(const std::shared_ptr<WzPlayer> &player) {
     if (player && player->mwzsubmtkview()) player->mwzsubmtkview()->hide();
 }
 
+// The player told to stop; its frame path closes after its next picture.
+void stopPlayer(const std::shared_ptr<WzPlayer> &player) {
+    if (!player) return;
+    player->setIsCloseLocalPlay(true);
+    hideVideoView(player);
+    player->stopPlayLocalFile();
+}
+
+// The tile idle again: no picture, no recording, no sound.
+void resetTile(LocalPlayBackShowImageView *tile) {
+    tile->showImgV()->hide();
+    tile->isPlaying = tile->isOpenVoce = tile->isShowOpenVoce = false;
+    tile->localVidItem.reset();
+}
+
 }  // namespace
 
 LocalPlayStatePart::LocalPlayStatePart(LocalPlayBackViewController &page)
@@ -214,12 +229,9 @@ void LocalPlayStatePart::runFailed(int index) {
 }
 
 void LocalPlayStatePart::closeTile(int index) {
-    const std::shared_ptr<WzPlayer> p = player(index);
-    p->setIsCloseLocalPlay(true);
     stopThePlayBackWithWzplayer(index);
     tileOfPlayer(index)->showImgV()->hide();
-    hideVideoView(p);
-    p->stopPlayLocalFile();
+    stopPlayer(player(index));
 }
 
 void LocalPlayStatePart::soundAsTheBarShows(const std::shared_ptr<WzPlayer> &p) {
@@ -272,15 +284,7 @@ void LocalPlayStatePart::buttonBlock(int64_t index, bool flagBefore) {
         }
         break;
     case 1:  // stop
-        if (!tile->isPlaying || !p) break;
-        p->setIsCloseLocalPlay(true);
-        hideVideoView(p);
-        p->stopPlayLocalFile();
-        tile->showImgV()->hide();
-        tile->isPlaying = tile->isOpenVoce = tile->isShowOpenVoce = false;
-        tile->localVidItem.reset();
-        gridTitleIdle(tile);
-        checkTheStatesForLocalBarV();
+        if (tile->isPlaying && p) stopJustOneLocalVideoPlay();
         break;
     case 3: page_.takePhoto(); break;
     case 5: page_.resToFullScreenIsBecomeToFullScreen(true); break;
@@ -401,7 +405,7 @@ void LocalPlayStatePart::refreshBar() {
 void LocalPlayStatePart::stopThePlayBackWithWzplayer(int index) {
     if (LocalPlayBackShowImageView *tile = tileOfPlayer(index)) {
         tile->isPlaying = tile->isOpenVoce = tile->isShowOpenVoce = false;
-        tile->localVidItem.reset();
+        tile->localVidItem.reset();  // the picture stays until the caller hides it
         if (tile == selectedTile()) {
             gridTitleIdle(tile);
             tile->isPaused = false;
@@ -412,31 +416,19 @@ void LocalPlayStatePart::stopThePlayBackWithWzplayer(int index) {
 
 void LocalPlayStatePart::stopJustOneLocalVideoPlay() {
     LocalPlayBackShowImageView *tile = selectedTile();
-    if (const std::shared_ptr<WzPlayer> p = selectedPlayer()) {
-        p->setIsCloseLocalPlay(true);
-        hideVideoView(p);
-        p->stopPlayLocalFile();
-    }
-    tile->showImgV()->hide();
-    tile->isPlaying = tile->isOpenVoce = tile->isShowOpenVoce = false;
-    tile->localVidItem.reset();
+    stopPlayer(selectedPlayer());
+    resetTile(tile);
     checkTheStatesForLocalBarV();
     gridTitleIdle(tile);
 }
 
 void LocalPlayStatePart::stopAllLocalVideoPlayAndCloseTheVoice(bool closeVoice) {
-    for (int i = 0; i < 4; ++i) hideVideoView(player(i));
-    for (int i = 0; i < 4; ++i) {
-        player(i)->setIsCloseLocalPlay(true);
-        player(i)->stopPlayLocalFile();
-    }
+    for (int i = 0; i < 4; ++i) stopPlayer(player(i));
     if (closeVoice) {
         for (int i = 0; i < 4; ++i) player(i)->PausePlayAudio();
     }
     for (LocalPlayBackShowImageView *tile : page_.localVideoPlayBackV()->allLiveShowV_Arr()) {
-        tile->showImgV()->hide();
-        tile->isPlaying = tile->isOpenVoce = tile->isShowOpenVoce = false;
-        tile->localVidItem.reset();
+        resetTile(tile);
         if (tile == selectedTile()) gridTitleIdle(tile);
     }
     checkTheStatesForLocalBarV();

@@ -209,12 +209,16 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         click(QPointF(page.x() + 60, rows[i]), 1, 2);
         QTest::qWait(1200);
     }
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage shot = screen();
-        for (const QRectF &p : pictures)
-            if (colourful(shot, p) < 10) return false;
-        return true;
-    }, 20000)) << "not all four tiles show a picture";
+    // Every tile shows its picture (waits up to `ms`).
+    const auto allFourShow = [](const std::array<QRectF, 4> &at, int ms) {
+        return waitUntil([&] {
+            const QImage shot = screen();
+            for (const QRectF &p : at)
+                if (colourful(shot, p) < 10) return false;
+            return true;
+        }, ms);
+    };
+    ASSERT_TRUE(allFourShow(pictures, 20000)) << "not all four tiles show a picture";
 
     // Full screen from the bar: the window's chrome goes, the grid takes the page.
     const QRect normalWin = win;
@@ -226,12 +230,7 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     win = clientWindow().value_or(normalWin);
     const QRect fullPage(win.x(), win.y() + 2, win.width(), win.height() - 2);
     const std::array<QRectF, 4> fullPictures = tilePictures(fullPage, true);
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage shot = screen();
-        for (const QRectF &p : fullPictures)
-            if (colourful(shot, p) < 10) return false;
-        return true;
-    }, 15000)) << "the grid does not fill the window";
+    ASSERT_TRUE(allFourShow(fullPictures, 15000)) << "the grid does not fill the window";
 
     // Back through the tile menu's "全屏".
     click(fullPictures[0].center(), 3);
@@ -242,12 +241,7 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         return r && r->size() == normalWin.size() &&
                near(screen().pixel(r->x() + 196, r->y() + 77), 32, 48, 61);
     }, 15000)) << "the normal window did not come back";
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage shot = screen();
-        for (const QRectF &p : pictures)
-            if (colourful(shot, p) < 10) return false;
-        return true;
-    }, 15000));
+    ASSERT_TRUE(allFourShow(pictures, 15000));
 }
 
 }  // namespace
