@@ -12,6 +12,7 @@
 #include "WZP2PForMac/localplayback/LocalSearchBottomView.h"
 #include "WZP2PForMac/localplayback/LocalVideoPlayBackView.h"
 #include "WZP2PForMac/shell/AddProgressView.h"
+#include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CustomTableView.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/Geometry.h"
@@ -113,7 +114,12 @@ QWidget *LocalPlayBackViewController::noticeView() const { return views_.view->w
 
 void LocalPlayBackViewController::viewDidLoad() {
     paintBlack(views_.view);
-    defaults_.setFloat(defaults_.floatForKey(wz::keys::kSystemVoiceNumber), wz::keys::kLocalPlayVoiceNumber);
+    // The output volume saved at launch; before the first launch has saved
+    // one, the volume as it is (an absent value would start muted).
+    const float volume = defaults_.objectForKey(wz::keys::kSystemVoiceNumber).isValid()
+                             ? defaults_.floatForKey(wz::keys::kSystemVoiceNumber)
+                             : GetAndSetSystemVoice::getSystemVolume();
+    defaults_.setFloat(volume, wz::keys::kLocalPlayVoiceNumber);
     setUpLeftTotalViews();
     setUpCloseShowLeftViewsButton();
     setUpRightTotalViews();

@@ -166,6 +166,9 @@ TEST_F(LocalPageTest, TheTileMenuFollowsTheSelectedTileAndWaitsForTheSearch) {
 
 TEST_F(LocalPageTest, ThePaneButtonHidesThePaneAndTheGridTakesItsRoom) {
     openPage();
+    // The volume starts at the output volume saved at launch.
+    EXPECT_FLOAT_EQ(defaults_->floatForKey(wz::keys::kLocalPlayVoiceNumber), 0.8f);
+    EXPECT_NEAR(bar()->voiceSlider()->doubleValue(), 0.8, 1e-3);
     const int pageWidth = page_->pageView()->width();
     QPushButton *button = page_->views().closeShowLeftV_Btn;
     EXPECT_EQ(grid()->width(), int(wz::localplay::evenWhole(pageWidth - 206.25)));

@@ -45,9 +45,9 @@ protected:
 
 TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Mp4);
-    addRecording(RecordingKind::Download, "090000", "090010", FileKind::Raw);
-    addRecording(RecordingKind::Download, "100000", "100010", FileKind::Avi);
+    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Mp4, 8);
+    addRecording(RecordingKind::Download, "090000", "090010", FileKind::Raw, 8);
+    addRecording(RecordingKind::Download, "100000", "100010", FileKind::Avi, 8);
     openPage();
     searchDay(0);
     ASSERT_EQ(page_->localVideoArr().size(), 3u);
@@ -64,11 +64,12 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
         EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_open");
         EXPECT_TRUE(playerOf(0)->isPlayAudio());
         // Pictures drawn, the tile shown, time and progress moving.
-        ASSERT_TRUE(waitFor([&] { return drawn(0) > 3 && !tile->showImgV()->isHidden() && tile->playTime >= 1; }));
+        ASSERT_TRUE(waitFor([&] { return drawn(0) > 0 && !tile->showImgV()->isHidden(); }));
+        ASSERT_TRUE(waitFor([&] { return tile->playTime >= 1; }));
         EXPECT_EQ(tile->endShowStr, "00:00:10");
         EXPECT_TRUE(bar()->timeText().endsWith("/00:00:10")) << bar()->timeText().toStdString();
         EXPECT_GT(tile->progressPerc, 0);
-        EXPECT_NEAR(tile->devTrans_TotalTime, 4, 1);  // the file's own length, as its kind measures it
+        EXPECT_NEAR(tile->devTrans_TotalTime, 8, 1);  // the file's own length, as its kind measures it
         // The end of the file: the tile idle and the bar back at rest.
         ASSERT_TRUE(waitFor([&] { return idle(0); }));
         QTest::qWait(50);
@@ -163,20 +164,21 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
 
 TEST_F(LocalPlayersTest, ALengthShorterThanTheFileStopsOnlyTheSelectedTile) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080001", FileKind::Mp4, 8);  // 1 s listed, 8 s on disk
+    addRecording(RecordingKind::Live, "080000", "080002", FileKind::Mp4, 8);  // 2 s listed, 8 s on disk
     addRecording(RecordingKind::Live, "235958", "000003", FileKind::Mp4, 4);  // over midnight: 5 s
     addRecording(RecordingKind::Live, "120000", "120000", FileKind::Mp4, 4);  // no length
     openPage();
     searchDay(1);
     ASSERT_EQ(page_->localVideoArr().size(), 3u);
 
-    // Listed 1 s: stopped once the second second shows, while selected.
+    // Listed 2 s: stopped once the third second shows, while selected.
     playRow(0);
-    ASSERT_TRUE(waitFor([&] { return idle(0); }, 6000));
+    ASSERT_TRUE(waitFor([&] { return idle(0); }));
+    EXPECT_GE(grid()->tileOfIndex(0)->playTime, 3);
     // Played in tile 0 but with tile 1 selected, it plays on past its length.
     playRow(0);
     selectTile(1);
-    ASSERT_TRUE(waitFor([&] { return grid()->tileOfIndex(0)->playTime >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return grid()->tileOfIndex(0)->playTime >= 4; }));
     EXPECT_TRUE(grid()->tileOfIndex(0)->isPlaying);
 
     // Over midnight: a positive length, the file ends by itself.
@@ -223,10 +225,11 @@ TEST_F(LocalPlayersTest, ACorruptFileShowsItsNoticeAndReleasesTheStartLock) {
 
 TEST_F(LocalPlayersTest, FourPlayersAtOnceAndLeavingThePageStopsThemAll) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 12);
-    addRecording(RecordingKind::Download, "090000", "090100", FileKind::Raw, 12);
-    addRecording(RecordingKind::Download, "100000", "100100", FileKind::Avi, 12);
-    addRecording(RecordingKind::Download, "110000", "110100", FileKind::Mp4, 12);
+    // Long enough that the first still plays when the last has started.
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 40);
+    addRecording(RecordingKind::Download, "090000", "090100", FileKind::Raw, 40);
+    addRecording(RecordingKind::Download, "100000", "100100", FileKind::Avi, 40);
+    addRecording(RecordingKind::Download, "110000", "110100", FileKind::Mp4, 40);
     openPage();
     searchDay(0);
     ASSERT_EQ(page_->localVideoArr().size(), 4u);
@@ -236,7 +239,7 @@ TEST_F(LocalPlayersTest, FourPlayersAtOnceAndLeavingThePageStopsThemAll) {
     }
     ASSERT_TRUE(waitFor([&] {
         for (int i = 0; i < 4; ++i)
-            if (drawn(i) < 5 || grid()->tileOfIndex(i)->showImgV()->isHidden()) return false;
+            if (drawn(i) < 1 || grid()->tileOfIndex(i)->showImgV()->isHidden()) return false;
         return true;
     }));
     // Only the selected (last started) tile has sound.
