@@ -1,6 +1,10 @@
 #include "WzP2PSDK/AES_Code/Base64.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -132,4 +136,158 @@ char *Base64UrlEncodeBytes(const uint8_t *bytes, char *out, int len)
 int Base64UrlDecodeBytes(const char *text, uint8_t *out)
 {
     return decodeBytes(kUrl, text, out);
+}
+
+// ---- whole files ----------------------------------------------------------
+
+namespace {
+
+// An output written beside its final path and renamed into place when
+// complete, so a failed run never leaves a partial file there.
+class PendingFile {
+public:
+    explicit PendingFile(const char *path) : path_(path ? path : "")
+    {
+        if (path_.empty())
+            return;
+        std::string pattern = path_ + ".XXXXXX";
+        int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return;
+        temp_ = pattern;
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            close(fd);
+            unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+    ~PendingFile()
+    {
+        if (file_)
+            std::fclose(file_);
+        if (!temp_.empty())
+            unlink(temp_.c_str());
+    }
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    bool ok() const { return file_ != nullptr; }
+    bool write(const void *data, size_t n) { return std::fwrite(data, 1, n, file_) == n; }
+    // Closes the file and moves it to its path. False when either fails.
+    bool commit()
+    {
+        int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0 || std::rename(temp_.c_str(), path_.c_str()) != 0)
+            return false;
+        temp_.clear();
+        return true;
+    }
+
+private:
+    std::string path_, temp_;
+    FILE *file_ = nullptr;
+};
+
+struct InputFile {
+    explicit InputFile(const char *path) : f(path ? std::fopen(path, "rb") : nullptr) {}
+    ~InputFile()
+    {
+        if (f)
+            std::fclose(f);
+    }
+    FILE *f;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+int Base64EncodeFile(const char *inPath, const char *outPath)
+{
+    InputFile in(inPath);
+    if (!in.f)
+        return kBase64FileUnreadable;
+    PendingFile out(outPath);
+    if (!out.ok())
+        return kBase64FileUnwritable;
+    // Whole groups of three per chunk, so the chunks' texts join without padding.
+    uint8_t chunk[3 * 4096];
+    char text[Base64EncodedSize(sizeof chunk)];
+    long long total = 0;
+    for (;;) {
+        size_t n = std::fread(chunk, 1, sizeof chunk, in.f);
+        if (n > 0) {
+            size_t t = Base64EncodedSize(n) - 1;
+            encode(kStd, chunk, int(n), text);
+            if (!out.write(text, t))
+                return kBase64FileUnwritable;
+            total += static_cast<long long>(t);
+        }
+        if (n < sizeof chunk)
+            break;
+    }
+    if (std::ferror(in.f))
+        return kBase64FileUnreadable;
+    if (total > 0x7FFFFFFF)
+        return kBase64FileUnwritable;  // the count would not fit the result
+    return out.commit() ? int(total) : kBase64FileUnwritable;
+}
+
+int Base64DecodeFile(const char *inPath, const char *outPath)
+{
+    InputFile in(inPath);
+    if (!in.f)
+        return kBase64FileUnreadable;
+    PendingFile out(outPath);
+    if (!out.ok())
+        return kBase64FileUnwritable;
+    char buf[16384];
+    uint8_t bytes[sizeof buf];
+    uint32_t group = 0;
+    int have = 0, pads = 0;
+    long long total = 0;
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, in.f);
+        size_t produced = 0;
+        for (size_t i = 0; i < n; ++i) {
+            char c = buf[i];
+            if (isSpace(c))
+                continue;
+            if (c == '=') {
+                // Padding may fill only the last one or two places of the last group.
+                if (have < 2)
+                    return kBase64FileNotBase64;
+                ++pads;
+            } else {
+                int d = valueOf(kStd, c);
+                if (d < 0 || pads > 0)
+                    return kBase64FileNotBase64;
+                group = group << 6 | uint32_t(d);
+            }
+            if (c == '=')
+                group <<= 6;
+            if (++have == 4) {
+                uint8_t *end = put(bytes + produced, group, 3 - pads);
+                produced = size_t(end - bytes);
+                have = 0;
+                group = 0;
+                if (pads > 0)
+                    pads = 4;  // nothing but white space may follow
+            }
+        }
+        if (produced > 0 && !out.write(bytes, produced))
+            return kBase64FileUnwritable;
+        total += static_cast<long long>(produced);
+        if (n < sizeof buf)
+            break;
+    }
+    if (std::ferror(in.f))
+        return kBase64FileUnreadable;
+    if (have != 0)
+        return kBase64FileNotBase64;
+    if (total > 0x7FFFFFFF)
+        return kBase64FileUnwritable;
+    return out.commit() ? int(total) : kBase64FileUnwritable;
 }
