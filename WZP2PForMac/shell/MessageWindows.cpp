@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
 using wz::shell::localizedString;
 
@@ -163,8 +164,44 @@ void MessageWindowController::setUpTitleBarV() {
     wz::geo::setFrame(titleLabel_, messageTitleTextFrame(size()));
 }
 
+namespace {
+
+// A one-point line round its parent, above the parent's other children and
+// blind to the pointer.
+class WindowFrameLine : public QWidget {
+public:
+    explicit WindowFrameLine(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("windowFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(QPen(wz::shell::gridColor(), 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
+void MessageWindowController::setFramed(bool framed) {
+    if (framed == isFramed()) return;
+    if (!framed) {
+        delete frame_;
+        frame_ = nullptr;
+        return;
+    }
+    frame_ = new WindowFrameLine(this);
+    frame_->setGeometry(rect());
+    frame_->raise();
+    frame_->show();
+}
+
 void MessageWindowController::resizeEvent(QResizeEvent *e) {
     QDialog::resizeEvent(e);
+    if (frame_) frame_->setGeometry(rect());
     // the title strip is pinned to the top; the content keeps its first frames
     if (titleBarImage_) wz::geo::setFrame(titleBarImage_, messageTitleBarFrame(size()));
     if (titleLabel_) wz::geo::setFrame(titleLabel_, messageTitleTextFrame(size()));

@@ -55,6 +55,10 @@ public:
     void setTipText(const QString &text);
     // Long kinds: the field keeps its bottom edge and takes the text's height.
     void fitTextFieldToText();
+    // Draws a thin frame round the window, so that it stands apart from a
+    // window of the same colour under it.
+    void setFramed(bool framed);
+    bool isFramed() const { return frame_ != nullptr; }
 
     void done(int result) override;
 
@@ -79,6 +83,7 @@ private:
     QLabel *tipContentLabel_ = nullptr;
     QLabel *titleBarImage_ = nullptr;
     QLabel *titleLabel_ = nullptr;
+    QWidget *frame_ = nullptr;
     std::optional<QPointF> dragFrom_;
     bool closing_ = false;
 };
