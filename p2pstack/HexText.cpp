@@ -1,21 +1,13 @@
 #include "p2pstack/HexText.h"
 
+#include "base/HexDigits.h"
+
 #include <cstring>
 
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using wz::hexDigitValue;
+constexpr const char *kDigits = wz::kHexDigitsLower;
 
 int recase(char *text, char from, char to)
 {
@@ -37,7 +29,7 @@ std::string WZ_HexDumpText(const void *data, size_t len)
         return out;
     const auto *p = static_cast<const uint8_t *>(data);
     for (size_t line = 0; line < len; line += 16) {
-        char head[16];
+        char head[24];
         std::snprintf(head, sizeof head, "%08zx ", line);
         out += head;
         std::string text;
@@ -87,10 +79,10 @@ int WZ_HexToBytes(const char *text, uint8_t *out, int outSize)
     if (n % 2 != 0 || n / 2 > size_t(outSize))
         return -1;
     for (size_t i = 0; i < n; ++i)
-        if (hexValue(text[i]) < 0)
+        if (hexDigitValue(text[i]) < 0)
             return -1;
     for (size_t i = 0; i < n; i += 2)
-        out[i / 2] = uint8_t(hexValue(text[i]) << 4 | hexValue(text[i + 1]));
+        out[i / 2] = uint8_t(hexDigitValue(text[i]) << 4 | hexDigitValue(text[i + 1]));
     return int(n / 2);
 }
 

@@ -23,14 +23,27 @@ bool WZ_HostTextUsable(const char *host)
     return true;
 }
 
+namespace {
+
+// Asks the resolver about a usable host text. 0, -1 for an unusable text or
+// no resolver, or the resolver's error as a negative number.
+int ask(const char *host, const WZ_Resolver &resolve, std::vector<sockaddr_storage> *answers)
+{
+    if (!WZ_HostTextUsable(host) || !resolve)
+        return -1;
+    const int r = resolve(host, answers);
+    return r < 0 ? r : -r;
+}
+
+}  // namespace
+
 int WZ_GetHostIPv4_With(const char *host, in_addr *out, const WZ_Resolver &resolve)
 {
-    if (!out || !WZ_HostTextUsable(host) || !resolve)
-        return -1;
     std::vector<sockaddr_storage> answers;
-    int r = resolve(host, &answers);
-    if (r != 0)
-        return r < 0 ? r : -r;
+    if (!out)
+        return -1;
+    if (const int r = ask(host, resolve, &answers); r != 0)
+        return r;
     for (const sockaddr_storage &a : answers) {
         if (a.ss_family == AF_INET) {
             *out = reinterpret_cast<const sockaddr_in &>(a).sin_addr;
@@ -45,12 +58,11 @@ int WZ_GetHostIPv4(const char *host, in_addr *out) { return WZ_GetHostIPv4_With(
 int WZ_GetHostAddrs_With(const char *host, uint16_t port, std::vector<sockaddr_storage> *out,
                          const WZ_Resolver &resolve)
 {
-    if (!out || !WZ_HostTextUsable(host) || !resolve)
-        return -1;
     std::vector<sockaddr_storage> answers;
-    int r = resolve(host, &answers);
-    if (r != 0)
-        return r < 0 ? r : -r;
+    if (!out)
+        return -1;
+    if (const int r = ask(host, resolve, &answers); r != 0)
+        return r;
     int n = 0;
     for (sockaddr_storage a : answers) {
         if (a.ss_family == AF_INET)

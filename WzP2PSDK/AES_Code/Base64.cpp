@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -202,9 +203,12 @@ struct InputFile {
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
 
-}  // namespace
-
-int Base64EncodeFile(const char *inPath, const char *outPath)
+// Streams the file at inPath, chunkSize bytes at a time, through `chunk`
+// (bytes, count, output, running total; 0 or a negative result) and, after
+// the last chunk, `finish` (0 or a negative result); then puts the output in
+// place. The total written, or a negative result.
+template <class Chunk, class Finish>
+int convertFile(const char *inPath, const char *outPath, size_t chunkSize, Chunk chunk, Finish finish)
 {
     InputFile in(inPath);
     if (!in.f)
@@ -212,82 +216,80 @@ int Base64EncodeFile(const char *inPath, const char *outPath)
     PendingFile out(outPath);
     if (!out.ok())
         return kBase64FileUnwritable;
-    // Whole groups of three per chunk, so the chunks' texts join without padding.
-    uint8_t chunk[3 * 4096];
-    char text[Base64EncodedSize(sizeof chunk)];
+    std::vector<uint8_t> buf(chunkSize);
     long long total = 0;
     for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, in.f);
-        if (n > 0) {
-            size_t t = Base64EncodedSize(n) - 1;
-            encode(kStd, chunk, int(n), text);
-            if (!out.write(text, t))
-                return kBase64FileUnwritable;
-            total += static_cast<long long>(t);
-        }
-        if (n < sizeof chunk)
+        const size_t n = std::fread(buf.data(), 1, chunkSize, in.f);
+        if (const int r = chunk(buf.data(), n, out, total); r < 0)
+            return r;
+        if (n < chunkSize)
             break;
     }
     if (std::ferror(in.f))
         return kBase64FileUnreadable;
+    if (const int r = finish(); r < 0)
+        return r;
     if (total > 0x7FFFFFFF)
         return kBase64FileUnwritable;  // the count would not fit the result
     return out.commit() ? int(total) : kBase64FileUnwritable;
 }
 
+}  // namespace
+
+int Base64EncodeFile(const char *inPath, const char *outPath)
+{
+    // Whole groups of three per chunk, so the chunks' texts join without padding.
+    constexpr size_t kChunk = 3 * 4096;
+    std::vector<char> text(Base64EncodedSize(kChunk));
+    auto chunk = [&](const uint8_t *bytes, size_t n, PendingFile &out, long long &total) {
+        if (n == 0)
+            return 0;
+        const size_t t = Base64EncodedSize(n) - 1;
+        encode(kStd, bytes, int(n), text.data());
+        if (!out.write(text.data(), t))
+            return int(kBase64FileUnwritable);
+        total += static_cast<long long>(t);
+        return 0;
+    };
+    return convertFile(inPath, outPath, kChunk, chunk, [] { return 0; });
+}
+
 int Base64DecodeFile(const char *inPath, const char *outPath)
 {
-    InputFile in(inPath);
-    if (!in.f)
-        return kBase64FileUnreadable;
-    PendingFile out(outPath);
-    if (!out.ok())
-        return kBase64FileUnwritable;
-    char buf[16384];
-    uint8_t bytes[sizeof buf];
+    constexpr size_t kChunk = 16384;
+    std::vector<uint8_t> bytes(kChunk);
     uint32_t group = 0;
     int have = 0, pads = 0;
-    long long total = 0;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, in.f);
+    auto chunk = [&](const uint8_t *text, size_t n, PendingFile &out, long long &total) {
         size_t produced = 0;
         for (size_t i = 0; i < n; ++i) {
-            char c = buf[i];
+            const char c = char(text[i]);
             if (isSpace(c))
                 continue;
             if (c == '=') {
                 // Padding may fill only the last one or two places of the last group.
                 if (have < 2)
-                    return kBase64FileNotBase64;
+                    return int(kBase64FileNotBase64);
                 ++pads;
+                group <<= 6;
             } else {
-                int d = valueOf(kStd, c);
+                const int d = valueOf(kStd, c);
                 if (d < 0 || pads > 0)
-                    return kBase64FileNotBase64;
+                    return int(kBase64FileNotBase64);
                 group = group << 6 | uint32_t(d);
             }
-            if (c == '=')
-                group <<= 6;
             if (++have == 4) {
-                uint8_t *end = put(bytes + produced, group, 3 - pads);
-                produced = size_t(end - bytes);
+                produced = size_t(put(bytes.data() + produced, group, 3 - pads) - bytes.data());
                 have = 0;
                 group = 0;
                 if (pads > 0)
                     pads = 4;  // nothing but white space may follow
             }
         }
-        if (produced > 0 && !out.write(bytes, produced))
-            return kBase64FileUnwritable;
+        if (produced > 0 && !out.write(bytes.data(), produced))
+            return int(kBase64FileUnwritable);
         total += static_cast<long long>(produced);
-        if (n < sizeof buf)
-            break;
-    }
-    if (std::ferror(in.f))
-        return kBase64FileUnreadable;
-    if (have != 0)
-        return kBase64FileNotBase64;
-    if (total > 0x7FFFFFFF)
-        return kBase64FileUnwritable;
-    return out.commit() ? int(total) : kBase64FileUnwritable;
+        return 0;
+    };
+    return convertFile(inPath, outPath, kChunk, chunk, [&] { return have != 0 ? int(kBase64FileNotBase64) : 0; });
 }

@@ -1,24 +1,16 @@
 #include "WzP2PSDK/AES_Code/UrlCoding.h"
 
+#include "base/HexDigits.h"
+
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+using wz::hexDigitValue;
+constexpr const char *kHex = wz::kHexDigitsUpper;
 
 bool staysPlain(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
            c == '.';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 int fail(char *out, int outSize, int result)
@@ -62,8 +54,8 @@ int UrlDecode(const char *text, char *out, int outSize)
     for (const char *p = text; *p; ++p) {
         char c = *p;
         if (c == '%') {
-            int hi = hexValue(p[1]);
-            int lo = hi < 0 ? -1 : hexValue(p[2]);
+            int hi = hexDigitValue(p[1]);
+            int lo = hi < 0 ? -1 : hexDigitValue(p[2]);
             if (lo < 0)
                 return fail(out, outSize, -2);
             c = char(hi << 4 | lo);

@@ -46,16 +46,7 @@ protected:
     void SetUp() override { ASSERT_EQ(server.start(), 0); }
 
     std::unique_ptr<SimDevice> startDevice(bool login, const std::string &uid = kDeviceUid) {
-        SimDevice::Options o;
-        o.uid = uid;
-        o.serverString = server.serverString();
-        o.login = login;
-        auto d = std::make_unique<SimDevice>(o);
-        EXPECT_EQ(d->start(), 0);
-        if (login) {
-            EXPECT_TRUE(server.waitDeviceLogin(uid, 5000));
-        }
-        return d;
+        return wztest::startSimDevice(server, uid, login);
     }
 
     P2PServer server;
@@ -81,9 +72,7 @@ TEST_P(Roads, ClientReachesDeviceAndMovesDataBothWays) {
     if (c.road == P2PRoad::Lan) {
         // The LAN road broadcasts: only inside the test namespace, whose LAN
         // is the 10.77.0.0/24 pair.
-        sockaddr_in lan{};
-        GetLanIP(&lan);
-        if (ipOf(lan).rfind("10.77.0.", 0) != 0) GTEST_SKIP() << "not inside the test network namespace";
+        if (!wztest::insideTestLan()) GTEST_SKIP() << "not inside the test network namespace";
     }
     server.forceRoad(c.road);
     auto device = startDevice(c.deviceLogsIn);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the connect tests: a polled wait, a client stack that
-// de-initialises itself, and an echo round trip through a simulated device.
+// de-initialises itself, a simulated device started against a server, the
+// test namespace's LAN, and an echo round trip through a simulated device.
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -11,8 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <memory>
+
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/Stack.h"
+#include "p2pstack/Utils.h"
+#include "tools/camsim/P2PServer.h"
+#include "tools/camsim/SimDevice.h"
 
 namespace wztest {
 
@@ -31,6 +39,32 @@ struct ClientStack {
     }
     ~ClientStack() { P2P_DeInit(st); }
 };
+
+// Whether the test runs inside the test network namespace, whose LAN is the
+// 10.77.0.0/24 pair (broadcasts need it).
+inline bool insideTestLan() {
+    sockaddr_in lan{};
+    GetLanIP(&lan);
+    char t[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &lan.sin_addr, t, sizeof t);
+    return std::string(t).rfind("10.77.0.", 0) == 0;
+}
+
+// A simulated device of `uid` that listens with the server's string and,
+// when it logs in, is registered at the server before this returns.
+inline std::unique_ptr<camsim::SimDevice> startSimDevice(camsim::P2PServer &server, const std::string &uid,
+                                                         bool login) {
+    camsim::SimDevice::Options o;
+    o.uid = uid;
+    o.serverString = server.serverString();
+    o.login = login;
+    auto d = std::make_unique<camsim::SimDevice>(o);
+    EXPECT_EQ(d->start(), 0);
+    if (login) {
+        EXPECT_TRUE(server.waitDeviceLogin(uid, 5000));
+    }
+    return d;
+}
 
 // Sends `bytes` on a channel while reading the device's echo back; true
 // when every byte came back in order.

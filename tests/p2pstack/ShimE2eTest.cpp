@@ -25,18 +25,12 @@ using camsim::P2PServer;
 using camsim::SimDevice;
 using wztest::ClientStack;
 using wztest::echoRoundTrip;
-using wztest::ipText;
+using wztest::insideTestLan;
 using wztest::waitUntil;
 
 namespace {
 
 constexpr const char *kUid = "SHIM-246810-ABCDEF";
-
-bool insideTestLan() {
-    sockaddr_in lan{};
-    GetLanIP(&lan);
-    return ipText(lan).rfind("10.77.0.", 0) == 0;
-}
 
 class Shim : public ::testing::Test {
 protected:
@@ -44,18 +38,7 @@ protected:
         ASSERT_EQ(server.start(), 0);
         server.forceRoad(P2PRoad::P2P);
     }
-    std::unique_ptr<SimDevice> startDevice(bool login) {
-        SimDevice::Options o;
-        o.uid = kUid;
-        o.serverString = server.serverString();
-        o.login = login;
-        auto d = std::make_unique<SimDevice>(o);
-        EXPECT_EQ(d->start(), 0);
-        if (login) {
-            EXPECT_TRUE(server.waitDeviceLogin(kUid, 5000));
-        }
-        return d;
-    }
+    std::unique_ptr<SimDevice> startDevice(bool login) { return wztest::startSimDevice(server, kUid, login); }
     P2PServer server;
 };
 

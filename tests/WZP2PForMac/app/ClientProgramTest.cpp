@@ -36,11 +36,7 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
 
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), h);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = wztest::clientEnvironment(h);
     env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("12"));
     QProcess client;
     client.setProcessEnvironment(env);

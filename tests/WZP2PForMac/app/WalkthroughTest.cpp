@@ -111,11 +111,7 @@ TEST(Walkthrough, FromCamsimToTheFirstLoginAndOut)
 
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), h);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QProcessEnvironment env = wztest::clientEnvironment(h);
 
     // 1. camsim, with its camera's video named relative to the repository.
     QProcess camsim;

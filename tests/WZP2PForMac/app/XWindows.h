@@ -1,8 +1,10 @@
 #pragma once
-// The X server's view of the client's windows (xwininfo), and pointer and
-// key input through xdotool, for tests that drive the real client program.
+// For tests that drive the real client program: its environment with a home
+// of its own, the X server's view of its windows (xwininfo), and pointer and
+// key input through xdotool.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,6 +13,17 @@
 #include <optional>
 
 namespace wztest {
+
+// The environment of a client program whose home and XDG folders are in `home`.
+inline QProcessEnvironment clientEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
 
 // Every mapped window "WxH+X+Y" whose line matches `name` (a pattern).
 inline QList<QRect> xWindows(const QString &name)
