@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kFastRto = 100;
 constexpr int kTrackedChannels = 8;  // channels the early-resend table covers
+// Resends one acknowledgement pass may make. A lost DrwAck leaves up to 24
+// delivered packets unacknowledged at once; one resend a tick could never
+// clear them, and they would hold the window shut.
+constexpr int kPassResendsMax = 32;
 
 PktQueue *queueAt(const std::vector<std::shared_ptr<PktQueue>> &v, uint32_t ch) {
     return ch < v.size() ? v[ch].get() : nullptr;
@@ -107,6 +111,7 @@ void CSession_Drw_Deal(CSession *s, PktNode *node) {
         } else {
             DrwAckList_add(list, body.seq, body.channel, s->socket, CSession_PeerAddr(s));
         }
+        s->acksPending.store(true, std::memory_order_release);
     }
 }
 
@@ -128,7 +133,7 @@ void CSession_DrwAck_Deal(CSession *s, PktNode *node) {
 int CSession_DrwAck_Flush(CSession *s, uint8_t, uint32_t channel) {
     if (!s || channel >= s->ackLists.size() || !s->ackLists[channel]) return 0;
     uint16_t seqs[DRWACK_MAX_SEQS];
-    int n = DrwAckList_take(s->ackLists[channel].get(), seqs);
+    int n = DrwAckList_takeBatch(s->ackLists[channel].get(), seqs);
     if (n <= 0) return 0;
     PktNode pkt;
     if (Pkt_Build_DrwAck(&pkt, uint8_t(channel), seqs, size_t(n)) <= 0) return 0;
@@ -197,18 +202,20 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
     if (*sampled) WZ_RttDecay(rtt);
 
     timeval now = WZ_TimeNow();
-    for (PktNode *p = sent->head; p; p = p->next) {
+    int resends = 0;
+    for (PktNode *p = sent->head; p && resends < kPassResendsMax; p = p->next) {
         if (n > 0 && Pkt_FastSend(p, highest, has, sent->payloadLimit, now, isIPv6)) {
             *fastResent = 1;
-            break;
+            ++resends;
+            continue;
         }
         if (WZ_TimeDiffMs(now, p->stamp) > int64_t(p->rto) * p->transmissions) {
             p->resentFlag = 1;
             p->transmissions++;
             p->stamp = now;
             sendNode(p, isIPv6);
-            *resent = 1;
-            break;
+            ++*resent;
+            ++resends;
         }
     }
     return sent->m_pNmb;
@@ -407,6 +414,17 @@ void CSession_SendStep(CSession *s) {
     c.resent = 0;
 }
 
+bool CSession_SendPending(CSession *s) {
+    if (PktQueue_info(s->sentQueue.get(), nullptr, nullptr, nullptr) > 0) return true;
+    {
+        std::lock_guard<std::mutex> g(s->ackSet->mutex);
+        if (s->ackSet->pos > 0) return true;
+    }
+    for (const auto &q : s->sendQueues)
+        if (PktQueue_info(q.get(), nullptr, nullptr, nullptr) > 0) return true;
+    return false;
+}
+
 void _SendThread(CSession *s) {
     bool started = false;
     while (s->sendRun.load()) {
@@ -425,8 +443,10 @@ void _SendThread(CSession *s) {
             s->wakeCond.wait_for(lk, std::chrono::milliseconds(pause), [s] { return !s->sendRun.load(); });
         }
         if (status != 0 || !s->sendRun.load()) continue;
-        CSession_AckStep(s, s->cc.ccType);
+        // A tick with nothing to send, resend or match only keeps the period.
+        const bool pending = CSession_SendPending(s);
+        if (pending) CSession_AckStep(s, s->cc.ccType);
         CSession_PeriodStep(s, s->cc.ccType);
-        CSession_SendStep(s);
+        if (pending) CSession_SendStep(s);
     }
 }
