@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -26,9 +27,12 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
-                 "              [--user NAME] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
+                 "              [--user NAME] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
+                 "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
+                 "--size and --fps give every camera its picture size and frame rate; --road\n"
+                 "makes the server offer clients that one road only.\n"
                  "Serves on loopback addresses only; runs until interrupted.\n");
 }
 
@@ -68,8 +72,9 @@ bool parseCamera(const std::string &spec, camsim::CameraConfig *c)
 
 int main(int argc, char **argv)
 {
-    std::string host, user = "admin", directoryList;
+    std::string host, user = "admin", directoryList, road;
     bool relay = true, directory = false;
+    int width = 0, height = 0, fps = 0;
     std::vector<camsim::CameraConfig> cameras;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -85,6 +90,23 @@ int main(int argc, char **argv)
             directoryList = argv[++i];
         } else if (a == "--user" && hasValue) {
             user = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+                std::fprintf(stderr, "camsim: bad size \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--fps" && hasValue) {
+            fps = std::atoi(argv[++i]);
+            if (fps <= 0 || fps > 120) {
+                std::fprintf(stderr, "camsim: bad frame rate \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--road" && hasValue) {
+            road = argv[++i];
+            if (road != "lan" && road != "p2p" && road != "relay") {
+                usage();
+                return 2;
+            }
         } else if (a == "--camera" && hasValue) {
             camsim::CameraConfig c;
             if (!parseCamera(argv[++i], &c)) {
@@ -108,6 +130,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "camsim: cannot bind the P2P server\n");
         return 1;
     }
+    if (road == "lan")
+        server.forceRoad(camsim::P2PRoad::Lan);
+    else if (road == "p2p")
+        server.forceRoad(camsim::P2PRoad::P2P);
+    else if (road == "relay")
+        server.forceRoad(camsim::P2PRoad::Relay);
     std::printf("P2P server   %s:%u\n", server.host().c_str(), unsigned(server.port()));
     camsim::P2PRelay relayService;
     if (relay) {
@@ -134,6 +162,12 @@ int main(int argc, char **argv)
     for (camsim::CameraConfig c : cameras) {
         c.user = user;
         c.serverString = server.serverString();
+        if (width > 0) {
+            c.width = width;
+            c.height = height;
+        }
+        if (fps > 0)
+            c.fps = fps;
         auto cam = std::make_unique<camsim::SimCamera>(c);
         if (cam->start() != 0) {
             std::fprintf(stderr, "camsim: camera %s did not start (video file \"%s\")\n", c.uid.c_str(),
