@@ -22,6 +22,9 @@ constexpr int kTrackedChannels = 8;  // channels the early-resend table covers
 // delivered packets unacknowledged at once; one resend a tick could never
 // clear them, and they would hold the window shut.
 constexpr int kPassResendsMax = 32;
+// A resent packet still unacknowledged when a packet sent this much later
+// on its channel was acknowledged is taken as lost again.
+constexpr int kReorderMs = 10;
 
 PktQueue *queueAt(const std::vector<std::shared_ptr<PktQueue>> &v, uint32_t ch) {
     return ch < v.size() ? v[ch].get() : nullptr;
@@ -180,6 +183,9 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
         has[ch] = true;
     }
 
+    // Per channel, the last transmission of the newest-sent packet this
+    // batch acknowledged.
+    timeval newestAckedSend[kTrackedChannels] = {};
     if (n > 0) {
         for (PktNode *p = sent->head; p;) {
             PktNode *next = p->next;
@@ -187,6 +193,8 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
                 PktAckRecord &r = records[i];
                 if (r.used || r.marker != p->data[4] || r.channel != p->data[5] || r.seq != PktNode_Seq(p)) continue;
                 r.used = 1;
+                if (r.channel < kTrackedChannels && WZ_TimeDiffMs(p->stamp, newestAckedSend[r.channel]) > 0)
+                    newestAckedSend[r.channel] = p->stamp;
                 if (!p->resentFlag) {
                     int64_t sample = WZ_TimeDiffMs(r.received, p->stamp);
                     *rto = WZ_RttUpdate(rtt, uint32_t(sample < 0 ? 0 : sample));
@@ -205,6 +213,20 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
     int resends = 0;
     for (PktNode *p = sent->head; p && resends < kPassResendsMax; p = p->next) {
         if (n > 0 && Pkt_FastSend(p, highest, has, sent->payloadLimit, now, isIPv6)) {
+            *fastResent = 1;
+            ++resends;
+            continue;
+        }
+        // A resend that was lost too: waiting out its time-out would stall
+        // the channel while the receiver holds everything behind the gap.
+        const uint8_t ch = PktNode_Channel(p);
+        if (n > 0 && p->resentFlag && ch < kTrackedChannels &&
+            WZ_TimeDiffMs(newestAckedSend[ch], p->stamp) > kReorderMs) {
+            sendNode(p, isIPv6);
+            p->transmissions++;
+            p->fastCount++;
+            p->stamp = now;
+            p->rto = kFastRto;
             *fastResent = 1;
             ++resends;
             continue;

@@ -238,6 +238,43 @@ TEST(AckPass, ResendsEveryDuePacketUpToTheBound) {
     close(fd);
 }
 
+// A packet already resent goes again as soon as a packet of its channel sent
+// more than 10 ms after that resend is acknowledged: its resend was lost
+// too, and waiting out its time-out would stall the channel.
+TEST(AckPass, ResentPacketGoesAgainWhenALaterSentOneIsAcknowledged) {
+    struct Case {
+        const char *name;
+        uint8_t ackedCh;
+        int ackedAgeMs;  // when the acknowledged packet was last sent
+        bool resent;
+    } cases[] = {
+        {"sent 40 ms after the resend", 2, 10, true},
+        {"sent before the resend", 2, 80, false},
+        {"sent just after the resend: may still be on its way", 2, 45, false},
+        {"on another channel", 3, 10, false},
+    };
+    RawPeer peer;
+    int fd = openLoopbackUdp();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SentQueue sq;
+        PktNode *lost = sentPacket(2, 7, fd, peer.addr(), 100, 50);
+        lost->resentFlag = 1;
+        lost->transmissions = 2;
+        PktQueue_appendChain(sq.q, lost);
+        PktQueue_appendChain(sq.q, sentPacket(c.ackedCh, 9, fd, peer.addr(), 210, c.ackedAgeMs));
+        PktAckRecord recs[] = {ackOf(c.ackedCh, 9)};
+        RttState rtt;
+        int rto = 0, fast = 0, resent = 0;
+        uint8_t sampled = 0, congested = 0;
+        EXPECT_EQ(PktQueue_ackCheck(sq.q, recs, 1, &rto, &fast, &resent, &rtt, &sampled, &congested, 0), 1);
+        EXPECT_EQ(fast, c.resent ? 1 : 0);
+        EXPECT_EQ(lost->transmissions, c.resent ? 3 : 2);
+        EXPECT_EQ(int(peer.drain(30).size()), c.resent ? 1 : 0);
+    }
+    close(fd);
+}
+
 TEST(Congestion, StartingWindowByPathKind) {
     struct Case {
         const char *peer;
