@@ -537,3 +537,5 @@ void WZ_P2P_StopRead(int backend, int handle)
     if (auto b = backendFor(backend))
         b->wakeReaders(handle);
 }
+
+int WZ_P2P_SessionSetValue(int, int, uint32_t) { return 0; }

@@ -72,5 +72,9 @@ int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs);
 // check, and a WZ_P2P_WaitFrame at once.
 void WZ_P2P_StopRead(int backend, int handle);
 
+// Kept for the interface's shape: on either back-end (and any other number)
+// it does nothing and returns 0.
+int WZ_P2P_SessionSetValue(int backend, int handle, uint32_t value);
+
 // The NetInfo printout, one prefixed line per field.
 void P2P_PrintNetInfo(FILE *out, const NetInfo &info);
