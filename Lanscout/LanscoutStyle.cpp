@@ -42,11 +42,11 @@ void applyDarkAppearance()
     QApplication::setPalette(p);
 }
 
-void drawPanelBorder(QWidget *panel)
+void BorderedPanel::paintEvent(QPaintEvent *)
 {
-    QPainter p(panel);
+    QPainter p(this);
     p.setPen(QPen(borderColor(), 1));
-    p.drawRect(QRectF(panel->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 }  // namespace lanscout::ui

@@ -4,8 +4,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace lanscout::ui {
 
@@ -19,7 +18,13 @@ QFont systemFont(double points, bool bold = false);
 QPixmap imageNamed(const QString &name);
 // The dark look of the tool's windows, buttons and tables.
 void applyDarkAppearance();
-// A panel: layer-backed view with a 1-point dark grey border.
-void drawPanelBorder(QWidget *panel);
+// A panel: a view with a 1-point dark grey border.
+class BorderedPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 }  // namespace lanscout::ui

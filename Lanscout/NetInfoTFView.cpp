@@ -153,13 +153,22 @@ void NetInfoTFView::rebuildValue()
     myRealString_ = parts.join(QLatin1Char('.'));
 }
 
+namespace {
+
+// Segment width and row origin of a row of `count` segments.
+std::pair<int, qreal> segmentGeometry(const QSizeF &size, int count)
+{
+    return {int((size.width() - 30 - kGap * (count - 1)) / count), (size.height() - kSegmentHeight) / 2 - 3};
+}
+
+}  // namespace
+
 QList<QRectF> NetInfoTFView::segmentFrames(const QSizeF &size, int count)
 {
     QList<QRectF> frames;
     if (count < 1)
         return frames;
-    const int w = int((size.width() - 30 - kGap * (count - 1)) / count);
-    const qreal y = (size.height() - kSegmentHeight) / 2 - 3;
+    const auto [w, y] = segmentGeometry(size, count);
     for (int i = 0; i < count; ++i)
         frames.append(QRectF(kGap + i * (w + kGap), y, w, kSegmentHeight));
     return frames;
@@ -170,8 +179,7 @@ QList<QRectF> NetInfoTFView::separatorFrames(const QSizeF &size, int count)
     QList<QRectF> frames;
     if (count < 1)
         return frames;
-    const int w = int((size.width() - 30 - kGap * (count - 1)) / count);
-    const qreal y = (size.height() - kSegmentHeight) / 2 - 3;
+    const auto [w, y] = segmentGeometry(size, count);
     for (int j = 0; j < count - 1; ++j)
         frames.append(QRectF((j + 1) * (w + kGap), y + 3, kGap, kSegmentHeight));
     return frames;

@@ -12,14 +12,6 @@
 namespace lanscout::ui {
 namespace {
 
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { drawPanelBorder(this); }
-};
-
 class Fill : public QWidget {
 public:
     Fill(QColor colour, QWidget *parent) : QWidget(parent), colour_(colour) {}
@@ -35,7 +27,7 @@ private:
 
 StepFourViewController::StepFourViewController(QWidget *parent) : StepViewController(parent)
 {
-    mainV_ = new Panel(this);
+    mainV_ = new BorderedPanel(this);
     mainToplab_ = PWCreatAndTools::creatLabelWithFrame(QRectF(0, 0, 100, 40), systemFont(15), 2,
                                                        lsText("fin_TipTitle1"), Qt::AlignLeft, mainV_);
     centerBtn_ = new QPushButton(mainV_);

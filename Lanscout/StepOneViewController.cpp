@@ -11,14 +11,6 @@
 namespace lanscout::ui {
 namespace {
 
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { drawPanelBorder(this); }
-};
-
 // The picture, scaled down to fit with its proportions kept.
 class ImageView : public QWidget {
 public:
@@ -43,7 +35,7 @@ private:
 
 StepOneViewController::StepOneViewController(QWidget *parent) : StepViewController(parent)
 {
-    centerView_ = new Panel(this);
+    centerView_ = new BorderedPanel(this);
     centerView_->resize(300, 300);
     imv_ = new ImageView(imageNamed(QStringLiteral("Show")), centerView_);
     imv_->resize(100, 100);

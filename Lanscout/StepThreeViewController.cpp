@@ -13,14 +13,6 @@
 namespace lanscout::ui {
 namespace {
 
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { drawPanelBorder(this); }
-};
-
 QCheckBox *dhcpBox(QWidget *parent)
 {
     auto *box = new QCheckBox(QStringLiteral("DHCP"), parent);
@@ -64,8 +56,8 @@ StepThreeViewController::StepThreeViewController(QWidget *parent) : StepViewCont
 {
     observations_.add(kClickSettingStep, [this](const wz::Notification &) { beginNextStep(); });
 
-    topMainView_ = new Panel(this);
-    bottomView_ = new Panel(this);
+    topMainView_ = new BorderedPanel(this);
+    bottomView_ = new BorderedPanel(this);
     bbotLab_ = PWCreatAndTools::creatLabelWithFrame(QRectF(0, 0, 100, 40), systemFont(15), 1, lsText("TipTitle3"),
                                                     Qt::AlignLeft, this);
 

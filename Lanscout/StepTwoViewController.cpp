@@ -32,14 +32,6 @@ private:
 
 namespace {
 
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { drawPanelBorder(this); }
-};
-
 QPushButton *pageButton(const char *key, QWidget *parent)
 {
     auto *b = new QPushButton(lsText(key), parent);
@@ -52,7 +44,7 @@ QPushButton *pageButton(const char *key, QWidget *parent)
 StepTwoViewController::StepTwoViewController(QWidget *parent)
     : StepViewController(parent), receiver_(std::make_shared<SearchReceiver>(this))
 {
-    mainView_ = new Panel(this);
+    mainView_ = new BorderedPanel(this);
     sortBtn_ = pageButton("sort_btn", mainView_);
     refreshBtn_ = pageButton("refresh_btn", mainView_);
     connect(sortBtn_, &QPushButton::clicked, this, [this] { sortWIFILists(); });

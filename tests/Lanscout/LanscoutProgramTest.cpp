@@ -163,6 +163,7 @@ QPoint centreOf(const std::vector<QRectF> &chain)
 class Screen {
 public:
     explicit Screen(QRect window) : window_(window) {}
+    Screen &operator=(const Screen &) = default;
     void click(QPoint p) const
     {
         sh("xdotool mousemove --sync " + std::to_string(window_.x() + p.x()) + " " +
@@ -243,29 +244,35 @@ protected:
         ASSERT_TRUE(wztest::haveTool("xdotool"));
         for (camsim::LanDevice *d : {&gate, &yard, &refused})
             ASSERT_TRUE(d->start());
+        ASSERT_TRUE(lanscout.process().waitForStarted(10000));
+        QRect main;
+        ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() == QSize(1000, 623); }, &main));
+        screen = Screen(main);
     }
+    // Step two with the three devices listed and sorted by address.
+    void listAndSort()
+    {
+        screen.click(at.next);
+        ASSERT_TRUE(lanscout.waitForOutput("step 2"));
+        ASSERT_TRUE(lanscout.waitForOutput("row 3:"));
+        QTest::qWait(1500);  // every search datagram has been answered by now
+        screen.click(at.sort);
+        ASSERT_TRUE(lanscout.waitForOutput("sorted: WZPA-000002-BBBBB WZPA-000001-AAAAA WZNR-000003-CCCCC"));
+    }
+
     camsim::LanDevice gate{device("WZPA-000001-AAAAA", "10.77.0.2", "10.77.0.2")};
     camsim::LanDevice yard{device("WZPA-000002-BBBBB", "10.77.0.1", "10.77.0.1")};
     camsim::LanDevice refused{device("WZNR-000003-CCCCC", "10.77.0.5", "10.77.0.1")};
+    Program lanscout;
+    Screen screen{QRect()};
+    const Points at = points();
 };
 
 }  // namespace
 
 TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
 {
-    Program lanscout;
-    ASSERT_TRUE(lanscout.process().waitForStarted(10000));
-    QRect main;
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() == QSize(1000, 623); }, &main));
-    const Screen screen(main);
-    const Points at = points();
-
-    screen.click(at.next);
-    ASSERT_TRUE(lanscout.waitForOutput("step 2"));
-    ASSERT_TRUE(lanscout.waitForOutput("row 3:"));
-    QTest::qWait(1500);  // every search datagram has been answered by now
-    screen.click(at.sort);
-    ASSERT_TRUE(lanscout.waitForOutput("sorted: WZPA-000002-BBBBB WZPA-000001-AAAAA WZNR-000003-CCCCC"));
+    listAndSort();
     EXPECT_FALSE(lanscout.output().contains("row 4:"));  // each device once
     const QImage table = screen.shot();
     EXPECT_GT(countNear(table, QRect(at.row(2) - QPoint(100, 10), QSize(200, 20)), rowColor(), 10), 1000);
@@ -276,7 +283,6 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     QRect alert;
     ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() != QSize(1000, 623); }, &alert));
     confirmAlert();
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() == QSize(1000, 623); }, &main));
     QTest::qWait(300);
     EXPECT_EQ(windows().size(), 1);
     EXPECT_FALSE(lanscout.output().contains("step 3"));
@@ -318,15 +324,7 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
 
 TEST_F(LanscoutProgram, CancelSendsNothing)
 {
-    Program lanscout;
-    ASSERT_TRUE(lanscout.process().waitForStarted(10000));
-    QRect main;
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() == QSize(1000, 623); }, &main));
-    const Screen screen(main);
-    const Points at = points();
-    screen.click(at.next);
-    ASSERT_TRUE(lanscout.waitForOutput("row 3:"));
-    screen.click(at.sort);
+    listAndSort();
     screen.click(at.row(1));
     screen.click(at.next);
     ASSERT_TRUE(lanscout.waitForOutput("step 3"));
