@@ -102,49 +102,61 @@ std::string sh(const std::string &command)
     return out;
 }
 
-// The program's windows named "Lanscout" as the X server places them.
-QList<QRect> windows()
+// A window of the program as the X server places it. Other tests may show
+// windows on the same display at the same time: the program's own are found
+// by its process, and raised and focused before each use.
+struct XWindow {
+    std::string id;
+    QRect geometry;
+    bool isMain() const { return geometry.size() == QSize(1000, 623); }
+    void raiseAndFocus() const
+    {
+        sh("xdotool windowraise " + id + " windowfocus --sync " + id + " 2>/dev/null");
+    }
+};
+
+QList<XWindow> windowsOf(qint64 pid)
 {
-    QList<QRect> found;
-    const QString ids = QString::fromStdString(sh("xdotool search --onlyvisible --name '^Lanscout$' 2>/dev/null"));
+    QList<XWindow> found;
+    const QString ids =
+        QString::fromStdString(sh("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
     for (const QString &id : ids.split('\n', Qt::SkipEmptyParts)) {
         const QString g = QString::fromStdString(sh("xdotool getwindowgeometry " + id.toStdString()));
         static const QRegularExpression re("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)",
                                            QRegularExpression::DotMatchesEverythingOption);
         const auto m = re.match(g);
         if (m.hasMatch())
-            found.append(QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                               m.captured(4).toInt()));
+            found.append({id.toStdString(), QRect(m.captured(1).toInt(), m.captured(2).toInt(),
+                                                  m.captured(3).toInt(), m.captured(4).toInt())});
     }
     return found;
 }
 
-// Closes the alert on show with its default button.
-void confirmAlert()
-{
-    const QString ids = QString::fromStdString(sh("xdotool search --onlyvisible --name '^Lanscout$' 2>/dev/null"));
-    for (const QString &id : ids.split('\n', Qt::SkipEmptyParts)) {
-        const std::string g = sh("xdotool getwindowgeometry " + id.toStdString());
-        if (g.find("Geometry: 1000x623") == std::string::npos)
-            sh("xdotool windowfocus --sync " + id.toStdString() + " 2>/dev/null");
-    }
-    sh("xdotool key Return");
-    QTest::qWait(300);
-}
-
-bool waitForWindow(std::function<bool(const QRect &)> which, QRect *where, int ms = 20000)
+bool waitForWindow(qint64 pid, bool main, XWindow *where, int ms = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-        for (const QRect &r : windows()) {
-            if (which(r)) {
-                *where = r;
+        for (const XWindow &w : windowsOf(pid)) {
+            if (w.isMain() == main) {
+                *where = w;
                 return true;
             }
         }
         QTest::qWait(100);
     }
     return false;
+}
+
+// Waits for an alert of the program and closes it with its default button.
+bool confirmAlert(qint64 pid)
+{
+    XWindow alert;
+    if (!waitForWindow(pid, false, &alert))
+        return false;
+    alert.raiseAndFocus();
+    sh("xdotool key Return");
+    QTest::qWait(300);
+    return true;
 }
 
 // The centre, in the window, of frames nested in bottom-left points: each
@@ -162,29 +174,43 @@ QPoint centreOf(const std::vector<QRectF> &chain)
 
 class Screen {
 public:
-    explicit Screen(QRect window) : window_(window) {}
-    Screen &operator=(const Screen &) = default;
+    Screen() = default;
+    explicit Screen(XWindow window) : window_(std::move(window)) {}
     void click(QPoint p) const
     {
-        sh("xdotool mousemove --sync " + std::to_string(window_.x() + p.x()) + " " +
-           std::to_string(window_.y() + p.y()) + " click 1");
+        window_.raiseAndFocus();
+        sh("xdotool mousemove --sync " + std::to_string(window_.geometry.x() + p.x()) + " " +
+           std::to_string(window_.geometry.y() + p.y()) + " click 1");
         QTest::qWait(150);
     }
     // Replaces a field's text as the user does: click, select all, type.
     void retype(QPoint p, const std::string &text) const
     {
         click(p);
+        window_.raiseAndFocus();
         sh("xdotool key ctrl+a");
         sh("xdotool type --delay 60 '" + text + "'");
         QTest::qWait(150);
     }
     QImage shot() const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window_);
+        window_.raiseAndFocus();
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window_.geometry);
+    }
+    // Whether the window's picture passes `probe` within a few seconds: a
+    // window of another test may lie over it for a moment.
+    bool shows(const std::function<bool(const QImage &)> &probe) const
+    {
+        for (int i = 0; i < 25; ++i) {
+            if (probe(shot()))
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
     }
 
 private:
-    QRect window_;
+    XWindow window_;
 };
 
 int countNear(const QImage &img, const QRect &area, QColor c, int tolerance)
@@ -245,8 +271,9 @@ protected:
         for (camsim::LanDevice *d : {&gate, &yard, &refused})
             ASSERT_TRUE(d->start());
         ASSERT_TRUE(lanscout.process().waitForStarted(10000));
-        QRect main;
-        ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() == QSize(1000, 623); }, &main));
+        pid = lanscout.process().processId();
+        XWindow main;
+        ASSERT_TRUE(waitForWindow(pid, true, &main));
         screen = Screen(main);
     }
     // Step two with the three devices listed and sorted by address.
@@ -264,7 +291,8 @@ protected:
     camsim::LanDevice yard{device("WZPA-000002-BBBBB", "10.77.0.1", "10.77.0.1")};
     camsim::LanDevice refused{device("WZNR-000003-CCCCC", "10.77.0.5", "10.77.0.1")};
     Program lanscout;
-    Screen screen{QRect()};
+    qint64 pid = 0;
+    Screen screen;
     const Points at = points();
 };
 
@@ -274,17 +302,16 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
 {
     listAndSort();
     EXPECT_FALSE(lanscout.output().contains("row 4:"));  // each device once
-    const QImage table = screen.shot();
-    EXPECT_GT(countNear(table, QRect(at.row(2) - QPoint(100, 10), QSize(200, 20)), rowColor(), 10), 1000);
+    EXPECT_TRUE(screen.shows([&](const QImage &img) {
+        return countNear(img, QRect(at.row(2) - QPoint(100, 10), QSize(200, 20)), rowColor(), 10) > 1000;
+    }));
 
     // The refused family: an alert, and the wizard stays.
     screen.click(at.row(2));
     screen.click(at.next);
-    QRect alert;
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() != QSize(1000, 623); }, &alert));
-    confirmAlert();
+    ASSERT_TRUE(confirmAlert(pid));
     QTest::qWait(300);
-    EXPECT_EQ(windows().size(), 1);
+    EXPECT_EQ(windowsOf(pid).size(), 1);
     EXPECT_FALSE(lanscout.output().contains("step 3"));
 
     // The gate camera: new address (10.77.0.2 → 10.77.0.1), name and port.
@@ -296,8 +323,7 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     screen.retype(at.port, "8081");
     screen.click(at.next);
     // The port warning: OK.
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() != QSize(1000, 623); }, &alert));
-    confirmAlert();
+    ASSERT_TRUE(confirmAlert(pid));
     ASSERT_TRUE(lanscout.waitForOutput("step 4"));
     ASSERT_TRUE(lanscout.waitForOutput("result address 10.77.0.1"));
     const camsim::LanDevice::Info s = gate.state();
@@ -308,12 +334,12 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     EXPECT_EQ(refused.setupCommandsApplied(), 0);
 
     // The result alert, then the page: the address as a blue link, no bar.
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.size() != QSize(1000, 623); }, &alert));
-    confirmAlert();
+    ASSERT_TRUE(confirmAlert(pid));
     QTest::qWait(500);
-    const QImage result = screen.shot();
-    EXPECT_GT(countNear(result, at.centerBtn, QColor(60, 150, 255), 50), 20);
-    EXPECT_EQ(countNear(result, at.centerBtn, QColor(200, 200, 200), 6), 0);
+    EXPECT_TRUE(screen.shows([&](const QImage &img) {
+        return countNear(img, at.centerBtn, QColor(60, 150, 255), 50) > 20 &&
+               countNear(img, at.centerBtn, QColor(200, 200, 200), 6) == 0;
+    }));
 
     screen.click(at.cancel);  // "Complete"
     ASSERT_TRUE(lanscout.ended());
