@@ -6,6 +6,7 @@
 #include "Lanscout/MainWindowController.h"
 #include "Lanscout/PWCreatAndTools.h"
 #include "LanscoutSDK/sendBrocast/callbackSearch.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Lanscout/LanscoutUiSupport.h"
 
@@ -23,6 +24,14 @@ using lanscout::uitest::FakeInteraction;
 using lanscout::uitest::FakeSDK;
 
 namespace {
+
+// The tool's settings in a file of these tests' own: the suite's other tests
+// share the sandbox's configuration folder at the same time.
+class OwnSettings : public ::testing::Environment {
+public:
+    void SetUp() override { wz::setDisplayName(QStringLiteral("LanscoutUiTests")); }
+};
+::testing::Environment *const kOwnSettings = ::testing::AddGlobalTestEnvironment(new OwnSettings);
 
 bool waitFor(const std::function<bool()> &done, int ms = 10000)
 {
