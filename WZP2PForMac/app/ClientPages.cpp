@@ -2,8 +2,10 @@
 // each), so the shell stays below the pages.
 #include "WZP2PForMac/app/ClientPages.h"
 
+#include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.setting = makeSettingPage;
 }
