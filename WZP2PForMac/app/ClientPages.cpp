@@ -2,10 +2,15 @@
 // each), so the shell stays below the pages.
 #include "WZP2PForMac/app/ClientPages.h"
 
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
 #include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.localPlay = [](const ShellPageContext &c) {
+        return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
     makers.setting = makeSettingPage;
 }
