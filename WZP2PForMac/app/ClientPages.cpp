@@ -2,8 +2,13 @@
 // each), so the shell stays below the pages.
 #include "WZP2PForMac/app/ClientPages.h"
 
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.onlinePlay = [](const ShellPageContext &c) {
+        return std::make_unique<OnlinePlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
 }
