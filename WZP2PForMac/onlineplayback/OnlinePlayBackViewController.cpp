@@ -19,8 +19,9 @@
 #include <QHideEvent>
 #include <QShowEvent>
 
-// The page's own view: its showing and hiding are the page's appearing and
-// disappearing, its size lays the columns out.
+// The page's own view: its showing and hiding (not the window system's)
+// announce the page's appearing and disappearing, as the shell's calls do;
+// its size lays the columns out.
 class OnlinePlayBackViewController::PageView : public QWidget {
 public:
     PageView(OnlinePlayBackViewController &page, QWidget *parent) : QWidget(parent), page_(page)
@@ -159,6 +160,9 @@ void OnlinePlayBackViewController::viewDidLoad()
 
 void OnlinePlayBackViewController::viewWillAppear()
 {
+    if (appeared_)
+        return;
+    appeared_ = true;
     canRightMouseDown_ = true;
     if (!GeneralSetsSingleClass::shareGeneralSetsSingleClass().isInMiniaturizeState()) {
         searchedArr_.clear();
@@ -193,6 +197,9 @@ void OnlinePlayBackViewController::viewWillAppear()
 
 void OnlinePlayBackViewController::viewWillDisappear()
 {
+    if (!appeared_)
+        return;
+    appeared_ = false;
     if (!GeneralSetsSingleClass::shareGeneralSetsSingleClass().isInMiniaturizeState()) {
         if (wzCamera_)
             stopNowDevicePlayBack();

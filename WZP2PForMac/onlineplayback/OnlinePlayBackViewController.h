@@ -154,6 +154,9 @@ private:
     QWidget *parking_;
     QList<std::shared_ptr<DevItem>> devItems_;
     bool pausedForBackground_ = false;
+    // Between an appearance and the next disappearance: the shell's calls and
+    // the view's own show and hide may both announce one change.
+    bool appeared_ = false;
 
     wz::UserDefaults &defaults_;
     DataBase *store_;
