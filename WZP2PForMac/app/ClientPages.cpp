@@ -3,11 +3,15 @@
 #include "WZP2PForMac/app/ClientPages.h"
 
 #include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.localPlay = [](const ShellPageContext &c) {
+        return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
     makers.onlinePlay = [](const ShellPageContext &c) {
         return std::make_unique<OnlinePlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };
