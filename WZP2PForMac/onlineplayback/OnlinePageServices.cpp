@@ -8,7 +8,6 @@
 #include "WZP2PForMac/shell/AddProgressView.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/FileDeal.h"
-#include "WZP2PForMac/shell/FilesBeingWritten.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
@@ -32,11 +31,11 @@ QString snapshotRoot() { return QDir(wz::picturesFolder()).filePath(kSnapshotFol
 
 QString OnlinePlayBackViewController::getTheTakePhotoSavePicturePath()
 {
-    const auto uid = wzCamera_ ? FilesBeingWritten::checkedPathComponent(wzCamera_->uid()) : std::nullopt;
-    if (!uid)
+    if (!wzCamera_ || !wz::isSafePathComponent(wzCamera_->uid()))
         return {};
+    const QString uid = wzCamera_->uid();
     const QDate day = bottomV_ ? bottomV_->choseDate_Btn()->datePicker()->date() : QDate::currentDate();
-    const QString folder = QDir(snapshotRoot()).filePath(*uid + QLatin1Char('/') + day.toString(QStringLiteral("yyyyMMdd")));
+    const QString folder = QDir(snapshotRoot()).filePath(uid + QLatin1Char('/') + day.toString(QStringLiteral("yyyyMMdd")));
     if (!FileDeal::creatDirectoryWithPath(folder))
         return {};
     return QStringLiteral("%1/%2%3.png")
@@ -61,7 +60,7 @@ void OnlinePlayBackViewController::takePhoto()
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     if (picture.save(&buffer, "JPEG", kJpegQuality))
-        FilesBeingWritten::writeFileAtomically(path, jpeg);
+        wz::writeFileAtomically(path, jpeg);
 }
 
 bool OnlinePlayBackViewController::shouldSaveRecordWithTheCamera(const std::shared_ptr<MyDefCamera> &camera) const
@@ -82,8 +81,7 @@ void OnlinePlayBackViewController::stopRecordingForTheCamera(const std::shared_p
     bool kept = false;
     if (keep && item && item->endTime() - item->startTime() > 1 && !camera->recordPathStr.isEmpty()) {
         // The row follows the file: written only once it is at its final path.
-        kept = FilesBeingWritten::moveWithoutReplacing(camera->tempRecordPath, camera->recordPathStr) ==
-               FilesBeingWritten::MoveResult::Moved;
+        kept = wz::moveFileWithoutReplacing(camera->tempRecordPath, camera->recordPathStr) == wz::MoveResult::Moved;
         if (kept && store_)
             store_->insertIntoLocalVideosListWithAnlocalVideo(DataBase::localVideoFieldsOf(*item));
     }
