@@ -369,6 +369,17 @@ void P2P_ConnectCancel(P2PConnectControl *ctl) {
     if (ctl) ctl->cancel = true;
 }
 
+int P2P_SetBindAddress(Stack &st, const char *ipText) {
+    in_addr a{};
+    if (ipText && *ipText == '\0') {
+        a.s_addr = 0;
+    } else if (!ipText || WZ_ChkIPLegal(ipText) != 0 || inet_pton(AF_INET, ipText, &a) != 1) {
+        return -5;
+    }
+    st.bindAddress = a.s_addr;
+    return 0;
+}
+
 // ---- PPPP entry points ---------------------------------------------------------------
 
 int PPPP_GetAPIVersion() { return P2P_GetAPIVersion(); }
@@ -460,6 +471,14 @@ int PPPP_ConnectLP(const char *uid, int lanSearch, int port, const char *serverS
 }
 int PPPP_Close(int handle) { return PPPP_Close(WZ_DEFAULT, handle); }
 int PPPP_FindSession(int socket, const sockaddr_in &peer) { return PPPP_FindSession(WZ_DEFAULT, socket, peer); }
+int PPPP_LanSearch(LanSearchEntry *entries, int maxEntries, int timeLimitMs) {
+    return P2P_NodesLanSearch(entries, maxEntries, timeLimitMs);
+}
+int PPPP_LanSearchExt(LanSearchExtEntry *entries, int maxEntries, int timeLimitMs) {
+    return P2P_NodesLanSearchExt(entries, maxEntries, timeLimitMs);
+}
+int PPPP_ReservedA() { return 0; }
+int PPPP_ReservedB() { return 0; }
 
 int P2P_Init(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
              const char *nodeName) {

@@ -198,7 +198,8 @@ CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const c
     if (s->svrNmb > 0) family = IOS_Server_IPV4toIPV6(int(s->svrNmb), s->servers, s->servers6);
     if (family < 0) return fail(-18);
     int port = localPort;
-    s->socket = family == 1 ? Udp_ScktOpen_IPv6(&port) : Udp_ScktOpen(&port);
+    const uint32_t bound = stack ? stack->bindAddress.load() : 0;
+    s->socket = family == 1 ? Udp_ScktOpen_IPv6(&port) : Udp_ScktOpenOn(bound, &port);
     if (s->socket <= 0) {
         s->socket = -1;
         return fail(-18);
@@ -206,7 +207,11 @@ CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const c
     s->isIPv6 = family == 1;
     s->localPort = uint16_t(port);
 
-    GetLanIP(&s->lanAddr);
+    // A session bound to one address is reachable there only.
+    if (bound != 0 && family != 1)
+        s->lanAddr.sin_addr.s_addr = bound;
+    else
+        GetLanIP(&s->lanAddr);
     s->lanAddr.sin_family = AF_INET;
     s->lanAddr.sin_port = htons(s->localPort);
     WZ_LOGV("-lanaddr----%s:%d--\n\n", inet_ntoa(s->lanAddr.sin_addr), s->localPort);

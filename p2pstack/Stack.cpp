@@ -161,6 +161,7 @@ int Stack::BroadcastListen() {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     sockaddr_in a = SockAddr_Make(INADDR_ANY, LAN_SEARCH_PORT);
+    a.sin_addr.s_addr = bindAddress.load();
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
         WZ_LOGV("failed broadcast listening[%d]\n", fd);
         close(fd);

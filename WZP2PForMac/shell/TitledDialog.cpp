@@ -6,6 +6,29 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// A one-point line round its parent, above the parent's other children and
+// blind to the pointer.
+class WindowFrameLine : public QWidget {
+public:
+    explicit WindowFrameLine(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("windowFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(QPen(wz::shell::gridColor(), 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
 
 TitledDialog::TitledDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setAutoFillBackground(true);
@@ -39,8 +62,25 @@ void TitledDialog::setUpTitleBarV() {
     wz::geo::setFrame(titleLabel_, titleTextFrame(size()));
 }
 
+void TitledDialog::setFramed(bool framed) {
+    if (framed == isFramed()) return;
+    if (!framed) {
+        delete frame_;
+        frame_ = nullptr;
+        return;
+    }
+    frame_ = new WindowFrameLine(this);
+    frame_->setGeometry(rect());
+    frame_->raise();
+    frame_->show();
+}
+
 void TitledDialog::resizeEvent(QResizeEvent *e) {
     QDialog::resizeEvent(e);
+    if (frame_) {
+        frame_->setGeometry(rect());
+        frame_->raise();
+    }
     // the strip is pinned to the top; the content keeps its first frames
     if (titleBarImage_) wz::geo::setFrame(titleBarImage_, titleBarFrame(size()));
     if (titleLabel_) wz::geo::setFrame(titleLabel_, titleTextFrame(size()));

@@ -25,6 +25,11 @@ public:
 
     void done(int result) override;
 
+    // Draws a thin frame round the window, so that it stands apart from a
+    // window of the same colour under it.
+    void setFramed(bool framed);
+    bool isFramed() const { return frame_ != nullptr; }
+
 signals:
     void dialogWillClose(TitledDialog *dialog);
 
@@ -41,6 +46,7 @@ protected:
 private:
     QLabel *titleBarImage_ = nullptr;
     QLabel *titleLabel_ = nullptr;
+    QWidget *frame_ = nullptr;
     std::optional<QPointF> dragFrom_;
     bool closing_ = false;
 };

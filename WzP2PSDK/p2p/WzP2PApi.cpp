@@ -519,3 +519,5 @@ void WZ_P2P_StopRead(int backend, int handle)
         return;
     gAbort[backend][handle].store(1, std::memory_order_relaxed);
 }
+
+int WZ_P2P_SessionSetValue(int, int, uint32_t) { return 0; }

@@ -67,5 +67,9 @@ int WZ_P2P_ReadDownLoad(int backend, int handle, int channel, uint8_t *buffer, i
 // Ends the frame or download read in progress on the handle at its next check.
 void WZ_P2P_StopRead(int backend, int handle);
 
+// Kept for the interface's shape: on either back-end (and any other number)
+// it does nothing and returns 0.
+int WZ_P2P_SessionSetValue(int backend, int handle, uint32_t value);
+
 // The NetInfo printout, one prefixed line per field.
 void P2P_PrintNetInfo(FILE *out, const NetInfo &info);
