@@ -153,6 +153,12 @@ int P2P_BreakAll(Stack &st, int breakType, const char *uid);
 int P2P_Write(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs);
 // *length in: bytes wanted; out: bytes read, also on -3 and on errors.
 int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *length, int timeoutMs);
+// Waits up to timeoutMs until the channel holds bytes to read in order: 1
+// then; 0 when the time came, the session ended or `stop` (optional) was
+// set and P2P_ReadWake called; -1, -11 or -14 for no stack, slot or channel.
+int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop);
+// Makes the readers waiting on the session's channels test their stop again.
+void P2P_ReadWake(Stack &st, int handle);
 int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable);
 int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat);
 int P2P_Close(Stack &st, int handle);

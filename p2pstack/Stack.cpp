@@ -115,6 +115,8 @@ void Stack::respTick(int tick) {
         CSession *s = slot->used ? slot->session.get() : nullptr;
         if (!s || CSession_Status_Get(s) != 0) continue;
         if (tick == 30) CSession_Maintain(s, 1);
+        // Taken before the flush: a number noted during it sets it again.
+        if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) continue;
         for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
     }
 }

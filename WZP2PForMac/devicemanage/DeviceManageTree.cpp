@@ -35,6 +35,20 @@ void carryTick(TickSet &ticks, const Node &node, bool firstOnly) {
     }
 }
 
+// Whether `target` is `top` or lies below it.
+bool reaches(const Node &top, const DevItem *target) {
+    QSet<const DevItem *> seen;
+    QList<const DevItem *> pending{top.get()};
+    while (!pending.isEmpty()) {
+        const DevItem *n = pending.takeLast();
+        if (n == target) return true;
+        if (seen.contains(n)) continue;
+        seen.insert(n);
+        for (const Node &child : n->getBelowSonArray()) pending.append(child.get());
+    }
+    return false;
+}
+
 void insertClamped(QList<Node> &list, qsizetype at, const Node &node) {
     list.insert(std::clamp<qsizetype>(at, 0, list.size()), node);
 }
@@ -69,7 +83,9 @@ void DeviceManageTree::getDatasFirstTime(const SqlRows &rows, TickSet &ticks) {
     // hold the same regions in the same order and one index serves both.
     for (const Node &u : work) {
         for (const Node &v : work) {
-            if (v == u || !v->isNodeAsRegion() || u->fatherRegion != v->regionName) continue;
+            if (!v->isNodeAsRegion() || u->fatherRegion != v->regionName) continue;
+            // rows naming each other as parents would make an endless tree
+            if (u->isNodeAsRegion() && reaches(u, v.get())) continue;
             v->addSonItem(u);
             const qsizetype p = totalItemArr_.indexOf(v);
             // a parent stored after its child is not placed yet: go last

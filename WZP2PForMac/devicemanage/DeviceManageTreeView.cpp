@@ -17,36 +17,22 @@ namespace {
 
 // The tree's icons; our own drawings until the artwork carries them.
 QPixmap nodeIcon(bool region) {
-    const QString name = region ? QStringLiteral("zone") : QStringLiteral("dev_ForDevMange");
-    QPixmap image = wz::shell::imageNamed(name);
-    if (!image.isNull()) return image;
-    static const QPixmap drawn[2] = {
-        [] {  // a small camera
-            QPixmap p(40, 40);
-            p.fill(Qt::transparent);
-            QPainter painter(&p);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(230, 236, 240));
-            painter.drawRoundedRect(QRectF(4, 12, 24, 18), 3, 3);
-            painter.drawPolygon(QPolygonF({QPointF(28, 17), QPointF(37, 12), QPointF(37, 30), QPointF(28, 25)}));
-            painter.setBrush(QColor(58, 160, 255));
-            painter.drawEllipse(QRectF(10, 15, 12, 12));
-            return p;
-        }(),
-        [] {  // a folder
-            QPixmap p(40, 40);
-            p.fill(Qt::transparent);
-            QPainter painter(&p);
-            painter.setRenderHint(QPainter::Antialiasing);
+    if (region) {
+        return wz::shell::imageNamedOrDrawn(QStringLiteral("zone"), 40, [](QPainter &painter) {  // a folder
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(240, 196, 90));
             painter.drawRoundedRect(QRectF(3, 8, 16, 8), 2, 2);
             painter.drawRoundedRect(QRectF(3, 12, 34, 22), 3, 3);
-            return p;
-        }(),
-    };
-    return drawn[region ? 1 : 0];
+        });
+    }
+    return wz::shell::imageNamedOrDrawn(QStringLiteral("dev_ForDevMange"), 40, [](QPainter &painter) {  // a camera
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(230, 236, 240));
+        painter.drawRoundedRect(QRectF(4, 12, 24, 18), 3, 3);
+        painter.drawPolygon(QPolygonF({QPointF(28, 17), QPointF(37, 12), QPointF(37, 30), QPointF(28, 25)}));
+        painter.setBrush(QColor(58, 160, 255));
+        painter.drawEllipse(QRectF(10, 15, 12, 12));
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -37,10 +38,13 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
-                 "              [--user NAME] [--lan] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
+                 "              [--user NAME] [--lan] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
+                 "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
                  "A relative VIDEO_FILE is looked up in the current folder, then in the repository.\n"
+                 "--size and --fps give every camera its picture size and frame rate; --road\n"
+                 "makes the server offer clients that one road only.\n"
                  "Serves on loopback addresses only; the cameras bind the P2P server's address.\n"
                  "--lan: the cameras bind every address and answer LAN searches (the client's\n"
                  "one-key add and the stack's LAN road); only inside a private network namespace\n"
@@ -122,8 +126,9 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    std::string host, user = "admin", directoryList;
+    std::string host, user = "admin", directoryList, road;
     bool relay = true, directory = false, lan = false;
+    int width = 0, height = 0, fps = 0;
     std::vector<camsim::CameraConfig> cameras;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -141,6 +146,23 @@ int main(int argc, char **argv)
             lan = true;
         } else if (a == "--user" && hasValue) {
             user = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+                std::fprintf(stderr, "camsim: bad size \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--fps" && hasValue) {
+            fps = std::atoi(argv[++i]);
+            if (fps <= 0 || fps > 120) {
+                std::fprintf(stderr, "camsim: bad frame rate \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--road" && hasValue) {
+            road = argv[++i];
+            if (road != "lan" && road != "p2p" && road != "relay") {
+                usage();
+                return 2;
+            }
         } else if (a == "--camera" && hasValue) {
             camsim::CameraConfig c;
             if (!parseCamera(argv[++i], &c)) {
@@ -184,6 +206,12 @@ int main(int argc, char **argv)
                      std::strerror(e), e == EADDRINUSE ? " (is another camsim running?)" : "");
         return 1;
     }
+    if (road == "lan")
+        server.forceRoad(camsim::P2PRoad::Lan);
+    else if (road == "p2p")
+        server.forceRoad(camsim::P2PRoad::P2P);
+    else if (road == "relay")
+        server.forceRoad(camsim::P2PRoad::Relay);
     std::printf("P2P server   %s:%u\n", server.host().c_str(), unsigned(server.port()));
     camsim::P2PRelay relayService;
     if (relay) {
@@ -219,6 +247,12 @@ int main(int argc, char **argv)
     for (camsim::CameraConfig c : cameras) {
         c.user = user;
         c.serverString = server.serverString();
+        if (width > 0) {
+            c.width = width;
+            c.height = height;
+        }
+        if (fps > 0)
+            c.fps = fps;
         // Loopback only, unless asked for the LAN: never on the host's own interfaces.
         c.bindHost = lan ? std::string() : server.host();
         auto cam = std::make_unique<camsim::SimCamera>(c);

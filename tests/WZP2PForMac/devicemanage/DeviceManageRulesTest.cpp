@@ -225,7 +225,7 @@ TEST(Tree, LoopsOfRegionsInTheStoreEndAndAreNotShown) {
                             regionRow("top", "区域"), regionRow("top", "top"), deviceRow("d", "P")},
                            ticks);
     EXPECT_EQ(dm::DeviceManageTree::getLeftMouseDevItemListArrForSelectOneRegionWithDevItem(tree.regionNamed("P")).size(),
-              2);  // Q and d: P under Q is P itself
+              1);  // d alone: Q, which P is under, is not put under P again
     dm::DevManageTreeModel model;
     model.setRoot(tree.root());
     int shown = 0;
