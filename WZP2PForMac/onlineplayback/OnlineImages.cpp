@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <functional>
 
 namespace wz::online {
 
@@ -70,90 +69,62 @@ void corners(QPainter &p, const QColor &c)
         }
 }
 
-void buttonFace(QPainter &p, int w, int h, QColor top, QColor bottom)
+void buttonFace(QPainter &p, QColor top, QColor bottom)
 {
-    QLinearGradient g(0, 0, 0, h);
+    QLinearGradient g(0, 0, 0, kSide);
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
-    p.fillRect(0, 0, w, h, g);
+    p.fillRect(0, 0, kSide, kSide, g);
     p.setPen(QPen(top.lighter(130), 2));
-    p.drawRect(1, 1, w - 2, h - 2);
+    p.drawRect(1, 1, kSide - 2, kSide - 2);
 }
 
 void arrow(QPainter &p, bool pointsRight)
 {
-    p.fillRect(0, 0, 10, 72, QColor(60, 88, 108));
+    p.fillRect(0, 0, kSide, kSide, QColor(60, 88, 108));
     QPainterPath path;
-    if (pointsRight) {
-        path.moveTo(2, 26);
-        path.lineTo(8, 36);
-        path.lineTo(2, 46);
-    } else {
-        path.moveTo(8, 26);
-        path.lineTo(2, 36);
-        path.lineTo(8, 46);
-    }
+    const double a = pointsRight ? 12 : 52, b = pointsRight ? 52 : 12;
+    path.moveTo(a, 12);
+    path.lineTo(b, 32);
+    path.lineTo(a, 52);
     path.closeSubpath();
     p.fillPath(path, kInk);
 }
 
-struct Drawing {
-    int w, h;
-    std::function<void(QPainter &)> paint;
-};
+using Draw = void (*)(QPainter &);
 
-QHash<QString, Drawing> drawings()
+// The stand-ins, drawn on a square of kSide points and scaled by their views.
+const QHash<QString, Draw> &drawings()
 {
-    return {
-        {QStringLiteral("playPlay"), {kSide, kSide, [](QPainter &p) { triangle(p, kInk); }}},
-        {QStringLiteral("pausePlay"), {kSide, kSide, [](QPainter &p) {
+    static const QHash<QString, Draw> all = {
+        {QStringLiteral("playPlay"), [](QPainter &p) { triangle(p, kInk); }},
+        {QStringLiteral("pausePlay"), [](QPainter &p) {
              p.fillRect(QRectF(18, 14, 10, 36), kInk);
              p.fillRect(QRectF(36, 14, 10, 36), kInk);
-         }}},
-        {QStringLiteral("stopPlay"), {kSide, kSide, [](QPainter &p) { p.fillRect(QRectF(18, 18, 28, 28), kInk); }}},
-        {QStringLiteral("takePhoto"), {kSide, kSide, [](QPainter &p) { camera(p, kInk); }}},
-        {QStringLiteral("takePhoto_moveOn"), {kSide, kSide, [](QPainter &p) { camera(p, kAccent); }}},
-        {QStringLiteral("scale_nor"), {kSide, kSide, [](QPainter &p) { corners(p, kInk); }}},
-        {QStringLiteral("scale_sel"), {kSide, kSide, [](QPainter &p) { corners(p, kAccent); }}},
-        {QStringLiteral("fullScreeen"), {kSide, kSide, [](QPainter &p) { corners(p, kInk); }}},
-        {QStringLiteral("barV_Voice_open"), {kSide, kSide, [](QPainter &p) { speaker(p, true); }}},
-        {QStringLiteral("barV_Voice_close"), {kSide, kSide, [](QPainter &p) { speaker(p, false); }}},
-        {QStringLiteral("leftBottom_Btn_nor"), {192, 24, [](QPainter &p) {
-             buttonFace(p, 192, 24, QColor(62, 92, 114), QColor(44, 66, 82));
-         }}},
-        {QStringLiteral("leftBottom_Btn_sel"), {192, 24, [](QPainter &p) {
-             buttonFace(p, 192, 24, QColor(80, 140, 190), QColor(52, 100, 140));
-         }}},
-        {QStringLiteral("closeShowLeftV_Btn_open"), {10, 72, [](QPainter &p) { arrow(p, true); }}},
-        {QStringLiteral("closeShowLeftV_Btn_close"), {10, 72, [](QPainter &p) { arrow(p, false); }}},
-        {QStringLiteral("lucency_Image"), {4, 4, [](QPainter &) {}}},
+         }},
+        {QStringLiteral("stopPlay"), [](QPainter &p) { p.fillRect(QRectF(18, 18, 28, 28), kInk); }},
+        {QStringLiteral("takePhoto"), [](QPainter &p) { camera(p, kInk); }},
+        {QStringLiteral("takePhoto_moveOn"), [](QPainter &p) { camera(p, kAccent); }},
+        {QStringLiteral("scale_nor"), [](QPainter &p) { corners(p, kInk); }},
+        {QStringLiteral("scale_sel"), [](QPainter &p) { corners(p, kAccent); }},
+        {QStringLiteral("fullScreeen"), [](QPainter &p) { corners(p, kInk); }},
+        {QStringLiteral("barV_Voice_open"), [](QPainter &p) { speaker(p, true); }},
+        {QStringLiteral("barV_Voice_close"), [](QPainter &p) { speaker(p, false); }},
+        {QStringLiteral("leftBottom_Btn_nor"), [](QPainter &p) { buttonFace(p, QColor(62, 92, 114), QColor(44, 66, 82)); }},
+        {QStringLiteral("leftBottom_Btn_sel"), [](QPainter &p) { buttonFace(p, QColor(80, 140, 190), QColor(52, 100, 140)); }},
+        {QStringLiteral("closeShowLeftV_Btn_open"), [](QPainter &p) { arrow(p, true); }},
+        {QStringLiteral("closeShowLeftV_Btn_close"), [](QPainter &p) { arrow(p, false); }},
+        {QStringLiteral("lucency_Image"), [](QPainter &) {}},
     };
+    return all;
 }
 
 }  // namespace
 
 QPixmap imageNamed(const QString &name)
 {
-    static QHash<QString, QPixmap> made;
-    if (auto it = made.constFind(name); it != made.constEnd())
-        return *it;
-    QPixmap pm = wz::shell::imageNamed(name);
-    if (pm.isNull()) {
-        static const QHash<QString, Drawing> all = drawings();
-        const auto d = all.constFind(name);
-        if (d == all.constEnd())
-            return {};
-        QImage img(d->w, d->h, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            d->paint(p);
-        }
-        pm = QPixmap::fromImage(img);
-    }
-    made.insert(name, pm);
-    return pm;
+    const auto d = drawings().constFind(name);
+    return d == drawings().constEnd() ? wz::shell::imageNamed(name) : wz::shell::imageNamedOrDrawn(name, kSide, *d);
 }
 
 }  // namespace wz::online
