@@ -5,6 +5,7 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
+#include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
@@ -15,4 +16,5 @@ void registerClientPages() {
     makers.onlinePlay = [](const ShellPageContext &c) {
         return std::make_unique<OnlinePlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };
+    makers.setting = makeSettingPage;
 }
