@@ -50,7 +50,7 @@ std::shared_ptr<MyDefCamera> MyDefCamera::initWithUid(const QString &uid, const 
 }
 
 MyDefCamera::MyDefCamera(const QString &uid, const QString &user, const QString &password)
-    : WzCamera(uid, user, password), factoryPassword_(password == factoryPassword())
+    : WzCamera(uid, user, password), factoryPassword_(factoryPassword())
 {
     wifiArr_For_EXT256.set(std::make_shared<std::vector<std::shared_ptr<WifiAp>>>());
     actions_.stopLiveShow = [](MyDefCamera &c) { c.stopLiveShow(); };
@@ -298,9 +298,10 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
             stored->u32VideoHeight = height;
             stored->isGoke = chipIsGoke;
         }
-        // A camera the store let go meanwhile is never destroyed on this
-        // camera's receive thread.
-        if (held.use_count() == 1)
+        // The store may let its camera go at any moment, and a camera must
+        // never be destroyed on a receive thread (its teardown joins it):
+        // the hold always ends on a global queue.
+        if (held)
             wz::dispatchGlobal(wz::QueuePriority::Default, [last = std::move(held)] {});
         isLiveShow = true;
         isNowLiveShow = true;
@@ -377,7 +378,7 @@ bool MyDefCamera::getIfNowUserIsAdminNeedStateLogin(bool onlyWhileLoggedIn) cons
 {
     if (onlyWhileLoggedIn && getConnectState() != WZ_CONNECT_STATE_LOGGED_IN)
         return false;
-    return factoryPassword_;
+    return password() == factoryPassword_;
 }
 
 Locked<std::shared_ptr<MdParam>> *MyDefCamera::mdParamArea(int number)

@@ -8,7 +8,6 @@
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
-#include "platform/foundation/DateFormatter.h"
 
 namespace {
 
@@ -99,12 +98,14 @@ bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, in
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), w, h, 0, kLogType, kError);
         return false;
     }
-    videoWidth = w;
-    videoHeight = h;
-    audoiType = audio;
-    // A reply without the codec word reads as H.264, as any word but 5 does.
-    if (code != WZ_P2P_PB_PLAY_CONTROL)
-        videoType = reply.hasCodec && reply.codec == 5 ? 5 : 4;
+    changeStreamFormat([&](StreamFormat &f) {
+        f.width = w;
+        f.height = h;
+        f.audioType = audio;
+        // A reply without the codec word reads as H.264, as any word but 5 does.
+        if (code != WZ_P2P_PB_PLAY_CONTROL)
+            f.videoType = reply.hasCodec && reply.codec == 5 ? 5 : 4;
+    });
     if (audio >= 0 && isStart) {
         if (code == WZ_P2P_PB_PLAY_CONTROL_ONLINE)
             Playbackonline = 1;
@@ -183,8 +184,10 @@ void WzCamera::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int nu
     }
     if (position <= 0) {
         // The threads start at once: no reply gives this generation's size.
-        videoHeight = 1080;
-        videoWidth = 1920;
+        changeStreamFormat([](StreamFormat &f) {
+            f.width = 1920;
+            f.height = 1080;
+        });
         startPlaybackThread();
     } else {
         blsetpos = true;
@@ -215,16 +218,5 @@ void WzCamera::stopPlaybackNew()
 
 TimeDay WzCamera::getTimeDay(int64_t seconds)
 {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone());
-    const QDate d = at.date();
-    const QTime t = at.time();
-    TimeDay day;
-    day.year = uint16_t(d.year());
-    day.month = uint8_t(d.month());
-    day.day = uint8_t(d.day());
-    day.hour = uint8_t(t.hour());
-    day.minute = uint8_t(t.minute());
-    day.second = uint8_t(t.second());
-    day.wday = uint8_t(wz::DateFormatter::localWeekday(d, QLocale::system()));
-    return day;
+    return TimeDay::at(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone()), QLocale::system());
 }
