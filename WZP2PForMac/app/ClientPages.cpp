@@ -4,6 +4,9 @@
 
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
+#include "WZP2PForMac/liveview/LiveShowPageMaker.h"
+
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.liveShow = makeLiveShowPage;
 }

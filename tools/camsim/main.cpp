@@ -26,7 +26,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
-                 "              [--user NAME] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
+                 "              [--user NAME] [--video WxH@FPS] --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
+                 "--video sets the picture size and frame rate of the cameras after it (320x240@10).\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
                  "Serves on loopback addresses only; runs until interrupted.\n");
@@ -64,6 +65,20 @@ bool parseCamera(const std::string &spec, camsim::CameraConfig *c)
     return true;
 }
 
+// WxH@FPS: the picture size the cameras announce and the rate they send at.
+bool parseVideo(const std::string &spec, camsim::CameraConfig *v)
+{
+    int w = 0, h = 0, fps = 0;
+    char tail = 0;
+    if (std::sscanf(spec.c_str(), "%dx%d@%d%c", &w, &h, &fps, &tail) != 3 || w <= 0 || h <= 0 || w > 4999 ||
+        h > 4999 || fps <= 0 || fps > 60)
+        return false;
+    v->width = w;
+    v->height = h;
+    v->fps = fps;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -71,6 +86,7 @@ int main(int argc, char **argv)
     std::string host, user = "admin", directoryList;
     bool relay = true, directory = false;
     std::vector<camsim::CameraConfig> cameras;
+    camsim::CameraConfig video;  // size and rate of the cameras that follow
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -85,8 +101,13 @@ int main(int argc, char **argv)
             directoryList = argv[++i];
         } else if (a == "--user" && hasValue) {
             user = argv[++i];
+        } else if (a == "--video" && hasValue) {
+            if (!parseVideo(argv[++i], &video)) {
+                std::fprintf(stderr, "camsim: bad video \"%s\" (WxH@FPS)\n", argv[i]);
+                return 2;
+            }
         } else if (a == "--camera" && hasValue) {
-            camsim::CameraConfig c;
+            camsim::CameraConfig c = video;
             if (!parseCamera(argv[++i], &c)) {
                 std::fprintf(stderr, "camsim: bad camera \"%s\"\n", argv[i]);
                 return 2;
