@@ -1,11 +1,8 @@
 #include "WzP2PSDK/tools/callbackSearch.h"
 
+#include "WzP2PSDK/lansearch/VnsSockets.h"
 #include "WzP2PSDK/tools/Wz_Log.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,39 +81,16 @@ bool spawn(const std::shared_ptr<SearchRun> &run, Fn fn)
     return true;
 }
 
-int broadcastSocket()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-sockaddr_in address(const char *ip, int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    return a;
-}
-
 // Six sends of the search datagram; not cut short by an end.
 void sendBurst(const char *ip, int port, bool broadcast)
 {
-    int fd = broadcastSocket();
+    int fd = Vns_SenderSocket();
     if (fd < 0)
         return;
     char datagram[SEARCH_DATAGRAM];
     Search_BuildRequest(datagram, createClientID_one());
     WZ_LOG(Wz_LogE, datagram, 1, 0);
-    const sockaddr_in to = address(ip, port);
+    const sockaddr_in to = Vns_Address(ip, port);
     ssize_t sent = -1;
     for (int i = 0; i < 6; ++i) {
         sent = sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
@@ -155,51 +129,35 @@ void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
 {
     char clientId[SEARCH_CLIENT_ID_LEN + 1];
     std::memcpy(clientId, createClientID_one(), sizeof clientId);
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    const int fd = Vns_ReceiverSocket(port, !group, group);
+    switch (fd) {
+    case VNS_RECV_SOCKET:
         WZ_LOG(Wz_LogE1, "WZ_SearchSvr_Proc: create socket failed", fd, 0, 1, 1);
         return;
-    }
-    int one = 1, zero = 0;
-    if (!group)
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(uint16_t(port));
-    if (bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) {
-        close(fd);
+    case VNS_RECV_BIND:
         WZ_LOG(Wz_LogE2, "", -1, port, 0, 1, 1);
         return;
-    }
-    ip_mreq mreq{};
-    inet_pton(AF_INET, SEARCH_MULTICAST_ADDR, &mreq.imr_multiaddr);
-    mreq.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (group && setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
-        close(fd);
+    case VNS_RECV_MEMBERSHIP:
         WZ_LOG(Wz_LogE, "WZ_SearchSvr_Proc: add membership failed", 1, 1);
         return;
-    }
-    if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &zero, sizeof zero) != 0) {
+    case VNS_RECV_LOOP:
         WZ_LOG(Wz_LogE, "WZ_SearchSvr_Proc: set IP_MULTICAST_LOOP failed!", 1, 1);
-        close(fd);
         return;
+    default:
+        break;
     }
     while (run->searching) {
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, 1000);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const int r = Vns_Wait(fd, -1, 1000);
         if (r < 0)
             break;
         if (r == 0) {
             sleepMs(10);
             continue;
         }
-        char buf[SEARCH_RECV_BUFFER + 1] = {};
-        ssize_t n = recv(fd, buf, SEARCH_RECV_BUFFER, 0);
+        char buf[SEARCH_RECV_BUFFER + 1];
+        const long n = Vns_ReceiveText(fd, buf, sizeof buf, nullptr);
         // An empty datagram from the network is dropped, not taken as an end.
-        if (n == 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+        if (n == 0 || n == -2)
             continue;
         if (n < 0)
             break;
@@ -210,9 +168,7 @@ void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
         deliver(run, info);
         sleepMs(10);
     }
-    if (group)
-        setsockopt(fd, IPPROTO_IP, IP_DROP_MEMBERSHIP, &mreq, sizeof mreq);
-    close(fd);
+    Vns_CloseReceiver(fd, group);
 }
 
 void wolSender(const std::shared_ptr<SearchRun> &run, std::array<uint8_t, 6> mac)
@@ -222,7 +178,7 @@ void wolSender(const std::shared_ptr<SearchRun> &run, std::array<uint8_t, 6> mac
     while (run->searching) {
         if (!sent) {
             WZ_LOG(Wz_LogE, "thread_search_send ==========================", 1, 0);
-            int fd = broadcastSocket();
+            int fd = Vns_SenderSocket();
             if (fd >= 0) {
                 uint8_t packet[WOL_PACKET];
                 Wol_BuildMagic(packet, mac.data());
@@ -230,7 +186,7 @@ void wolSender(const std::shared_ptr<SearchRun> &run, std::array<uint8_t, 6> mac
                 for (int i = 0; i < WOL_PACKET; ++i)
                     std::snprintf(hex + 2 * i, 3, "%02x", packet[i]);
                 WZ_LOG(Wz_LogE, hex, 1, 0);
-                const sockaddr_in to = address(SEARCH_BROADCAST_ADDR, WOL_PORT);
+                const sockaddr_in to = Vns_Address(SEARCH_BROADCAST_ADDR, WOL_PORT);
                 // An ended run stops between sends instead of sending on for 30 s.
                 for (int i = 0; i < 60 && run->searching; ++i) {
                     ssize_t r = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
@@ -267,50 +223,22 @@ std::shared_ptr<SearchRun> claim(const char *busyText)
 const char *createClientID_one()
 {
     ModuleState &s = state();
-    std::call_once(s.idOnce, [&s] {
-        uint8_t r[2 * SEARCH_CLIENT_ID_LEN];
-        size_t got = 0;
-        while (got < sizeof r) {
-            ssize_t n = getrandom(r + got, sizeof r - got, 0);
-            if (n > 0)
-                got += size_t(n);
-            else if (errno != EINTR)
-                break;
-        }
-        for (int i = 0; i < SEARCH_CLIENT_ID_LEN; ++i)
-            s.clientId[i] = char((r[2 * i] % 2 ? 'A' : 'a') + r[2 * i + 1] % 26);
-        s.clientId[SEARCH_CLIENT_ID_LEN] = '\0';
-    });
+    std::call_once(s.idOnce, [&s] { Vns_RandomClientId(s.clientId); });
     return s.clientId;
 }
 
-void Search_BuildRequest(char out[SEARCH_DATAGRAM], const char *clientId)
-{
-    std::memset(out, 0, SEARCH_DATAGRAM);
-    std::snprintf(out, SEARCH_DATAGRAM,
-                  "SEARCH * VNS/1.0\r\nCSeq:%d\r\nClient-ID:%s\r\nAccept-Type:text/VNP\r\nContent-Length:0\r\n\r\n", 1,
-                  clientId);
-}
+void Search_BuildRequest(char out[SEARCH_DATAGRAM], const char *clientId) { Vns_BuildSearch(out, clientId); }
 
-void Wol_BuildMagic(uint8_t out[WOL_PACKET], const uint8_t mac[6])
-{
-    std::memset(out, 0xFF, 6);
-    for (int i = 0; i < 16; ++i)
-        std::memcpy(out + 6 + 6 * i, mac, 6);
-}
+void Wol_BuildMagic(uint8_t out[WOL_PACKET], const uint8_t mac[6]) { Vns_MagicPacket(out, mac); }
 
 int ParseData_callback(const char *text, int length, const char *key, int kind, void *dest, size_t destSize)
 {
     if (!text || length <= 0 || !key || !dest || kind < 0)
         return -1;
-    const char *at = std::strstr(text, key);
-    if (!at)
+    const char *value = nullptr;
+    size_t len = 0;
+    if (Vns_FindValue(text, key, &value, &len) != 0)
         return -1;
-    const char *value = at + std::strlen(key);
-    const char *end = std::strstr(value, "\r\n");
-    if (!end)
-        return -1;
-    size_t len = size_t(end - value);
     if (len > 0 && value[0] == '"') {
         ++value;
         len = len >= 2 ? len - 2 : 0;

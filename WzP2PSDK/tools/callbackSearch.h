@@ -3,18 +3,20 @@
 // multicast to 239.255.255.250:12109; one sender and two receivers) and the
 // wake-on-LAN sender (magic packets to UDP port 50000). One search or
 // wake-on-LAN run at a time in the process. Plain C++.
+#include "WzP2PSDK/lansearch/VnsWire.h"
+
 #include <cstddef>
 #include <cstdint>
 
-constexpr int SEARCH_BROADCAST_PORT = 12222;
-constexpr int SEARCH_MULTICAST_PORT = 12109;
-constexpr const char *SEARCH_BROADCAST_ADDR = "255.255.255.255";
-constexpr const char *SEARCH_MULTICAST_ADDR = "239.255.255.250";
-constexpr int SEARCH_DATAGRAM = 1024;
-constexpr int SEARCH_RECV_BUFFER = 2048;
-constexpr int WOL_PORT = 50000;
-constexpr int WOL_PACKET = 102;
-constexpr int SEARCH_CLIENT_ID_LEN = 32;
+constexpr int SEARCH_BROADCAST_PORT = VNS_BROADCAST_PORT;
+constexpr int SEARCH_MULTICAST_PORT = VNS_MULTICAST_PORT;
+constexpr const char *SEARCH_BROADCAST_ADDR = VNS_BROADCAST_ADDR;
+constexpr const char *SEARCH_MULTICAST_ADDR = VNS_MULTICAST_ADDR;
+constexpr int SEARCH_DATAGRAM = VNS_DATAGRAM;
+constexpr int SEARCH_RECV_BUFFER = VNS_RECV_BUFFER;
+constexpr int WOL_PORT = VNS_WOL_PORT;
+constexpr int WOL_PACKET = VNS_MAGIC_PACKET;
+constexpr int SEARCH_CLIENT_ID_LEN = VNS_CLIENT_ID_LEN;
 
 // One accepted reply; texts are NUL-terminated within their fields.
 struct SearchInfo {

@@ -65,7 +65,7 @@ bool LanDevice::start()
     int one = 1;
     if (sendFd_ >= 0)
         setsockopt(sendFd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    if (broadcastFd_ < 0 || multicastFd_ < 0 || sendFd_ < 0) {
+    if (broadcastFd_ < 0 || multicastFd_ < 0 || sendFd_ < 0 || !openSetup()) {
         stop();
         return false;
     }
@@ -84,6 +84,7 @@ void LanDevice::stop()
             close(*fd);
         *fd = -1;
     }
+    closeSetup();
 }
 
 int LanDevice::searchesOn(int port) const
@@ -95,20 +96,24 @@ int LanDevice::searchesOn(int port) const
 
 std::string LanDevice::reply(const std::string &clientId) const
 {
-    auto v = [this](const std::string &s) { return info_.quoted ? "\"" + s + "\"" : s; };
+    const Info i = state();
+    auto v = [&i](const std::string &s) { return i.quoted ? "\"" + s + "\"" : s; };
     return "VNS/1.0 200 OK\r\nCSeq:1\r\nClient-ID:" + clientId + "\r\nPlatform-Type=" +
-           std::to_string(info_.platformType) + "\r\nUID=" + v(info_.uid) + "\r\nDevice-ID=" + v(info_.deviceId) +
-           "\r\nMAC=" + v(info_.mac) + "\r\nIP=" + v(info_.ip) + "\r\nHttp-Port=" + std::to_string(info_.httpPort) +
-           "\r\nDevice-Name=" + v(info_.name) + "\r\nSoftware-Version=" + v(info_.version) +
-           "\r\nMASK=255.255.255.0\r\nGateway=10.77.0.1\r\nDhcp=1\r\n\r\n";
+           std::to_string(i.platformType) + "\r\nUID=" + v(i.uid) + "\r\nDevice-ID=" + v(i.deviceId) +
+           "\r\nMAC=" + v(i.mac) + "\r\nIP=" + v(i.ip) + "\r\nHttp-Port=" + std::to_string(i.httpPort) +
+           "\r\nDevice-Name=" + v(i.name) + "\r\nSoftware-Version=" + v(i.version) + "\r\nMASK=" + v(i.mask) +
+           "\r\nGateway=" + v(i.gateway) + "\r\nDhcp=" + std::to_string(i.dhcp) + "\r\nDdns=" +
+           std::to_string(i.ddns) + "\r\nFdns=" + v(i.fdns) + "\r\nSdns=" + v(i.sdns) + "\r\n\r\n";
 }
 
 void LanDevice::run()
 {
     while (running_) {
-        pollfd p[2] = {{broadcastFd_, POLLIN, 0}, {multicastFd_, POLLIN, 0}};
-        if (poll(p, 2, 50) <= 0)
+        pollfd p[3] = {{broadcastFd_, POLLIN, 0}, {multicastFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(p, wakeFd_ >= 0 ? 3 : 2, 50) <= 0)
             continue;
+        if (wakeFd_ >= 0 && (p[2].revents & POLLIN))
+            receiveWake();
         for (int i = 0; i < 2; ++i) {
             if (!(p[i].revents & POLLIN))
                 continue;
@@ -117,6 +122,10 @@ void LanDevice::run()
             if (n <= 0)
                 continue;
             const std::string text(buf);
+            if (text.rfind("CMD * VNS/1.0", 0) == 0) {
+                handleSetup(text, i == 0);
+                continue;
+            }
             // Only requests; replies of other devices travel the same ports.
             if (text.find("SEARCH * VNS/1.0") == std::string::npos || text.find("200 OK") != std::string::npos)
                 continue;
@@ -129,12 +138,7 @@ void LanDevice::run()
                 continue;
             if (info_.answerDelayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(info_.answerDelayMs));
-            const std::string r = reply(clientIdOf(text));
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(uint16_t(broadcast ? kBroadcastPort : kMulticastPort));
-            inet_pton(AF_INET, broadcast ? "255.255.255.255" : kGroup, &to.sin_addr);
-            sendto(sendFd_, r.data(), r.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            answer(reply(clientIdOf(text)), broadcast);
         }
     }
 }
