@@ -23,6 +23,7 @@ void settle() {
 std::unique_ptr<LiveTotalView> grid(int style, int layout) {
     auto g = std::make_unique<LiveTotalView>(style, true, QSizeF());
     g->resize(800, 600);
+    g->move(4000, 0);  // beside the screen
     g->show();
     g->creatTotalLiveShowViewWithPicNumType(layout);
     settle();

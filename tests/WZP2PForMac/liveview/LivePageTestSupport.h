@@ -164,6 +164,8 @@ public:
             ++drawn[c.uid()];
         };
         window_ = std::make_unique<QWidget>();
+        // Shown beside the screen, so that tests reading the screen meanwhile see none of it.
+        window_->move(4000, 0);
         window_->resize(size);
         page = std::make_unique<LiveShowViewController>(std::move(s), window_.get());
         page->pageView()->setGeometry(0, 0, size.width(), size.height());

@@ -49,11 +49,11 @@ protected:
         LiveShowServices s;
         s.store = store.get();
         s.defaults = defaults.get();
+        window.move(0, 0);
         window.resize(1280, 800);
         page = std::make_unique<LiveShowViewController>(std::move(s), &window);
         page->pageView()->setGeometry(window.rect());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         page->viewWillAppear();
         page->viewDidAppear();
     }

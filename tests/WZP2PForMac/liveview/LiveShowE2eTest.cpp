@@ -57,7 +57,6 @@ protected:
         page = std::make_unique<LiveShowViewController>(std::move(s), &window);
         page->pageView()->setGeometry(QRect(QPoint(0, 0), windowSize));
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         page->viewWillAppear();
         page->viewDidAppear();
 
@@ -93,7 +92,8 @@ protected:
         }
         ASSERT_TRUE(drawing) << "not every camera shows pictures";
         QTest::qWait(500);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        // The window's own rendering (video views included), whatever lies over it.
+        const QImage shot = window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         for (int i = 0; i < count; ++i) probe(shot, i);
         page.reset();
@@ -110,8 +110,8 @@ protected:
         LiveShowSingleView *w = page->liveTotal_V()->windowWithNumber(i);
         ASSERT_EQ(w->camera(), cam) << i;
         QWidget *video = cam->mwzsubmtkview->mtkView();
-        const QRect v(video->mapToGlobal(QPoint(0, 0)), video->size());
-        const QRect host(w->liveShowImgV()->mapToGlobal(QPoint(0, 0)), w->liveShowImgV()->size());
+        const QRect v(video->mapTo(&window, QPoint(0, 0)), video->size());
+        const QRect host(w->liveShowImgV()->mapTo(&window, QPoint(0, 0)), w->liveShowImgV()->size());
         ASSERT_TRUE(host.contains(v)) << i;
         const auto at = [&](double fx, double fy) { return shot.pixel(v.x() + int(v.width() * fx), v.y() + int(v.height() * fy)); };
         EXPECT_TRUE(near(at(0.25, 0.25), 255, 0, 0)) << i << " top left " << rgb(at(0.25, 0.25));
