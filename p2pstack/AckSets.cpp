@@ -100,6 +100,8 @@ int addSeq(DrwAckList *list, uint16_t seq, uint8_t channel, Send send)
         PktNode node;
         if (Pkt_Build_DrwAck(&node, channel, list->seqs, size_t(list->count)) > 0)
             send(node);
+        std::copy(list->seqs, list->seqs + list->count, list->repeats);
+        list->repeatCount = list->count;
         list->count = 0;
     }
     list->seqs[list->count++] = seq;
@@ -129,4 +131,21 @@ int DrwAckList_take(DrwAckList *list, uint16_t buf[DRWACK_MAX_SEQS])
     std::copy(list->seqs, list->seqs + n, buf);
     list->count = 0;
     return n;
+}
+
+int DrwAckList_takeBatch(DrwAckList *list, uint16_t buf[DRWACK_MAX_SEQS])
+{
+    if (!list || !buf)
+        return -1;
+    Lock lock(list->mutex);
+    const int n = list->count;
+    if (n == 0)
+        return 0;
+    std::copy(list->seqs, list->seqs + n, buf);
+    const int again = std::min(list->repeatCount, DRWACK_MAX_SEQS - n);
+    std::copy(list->repeats, list->repeats + again, buf + n);
+    std::copy(list->seqs, list->seqs + n, list->repeats);
+    list->repeatCount = n;
+    list->count = 0;
+    return n + again;
 }

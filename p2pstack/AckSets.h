@@ -48,6 +48,11 @@ struct DrwAckList {
     std::mutex mutex;
     int32_t count = 0;
     uint16_t seqs[DRWACK_MAX_SEQS] = {};  // host order
+    // The numbers of the last batch sent, carried once more in the next
+    // batch where it has room: a lost DrwAck then costs the sender no
+    // resend. Acknowledgements do not accumulate, so each number counts.
+    int32_t repeatCount = 0;
+    uint16_t repeats[DRWACK_MAX_SEQS] = {};
 };
 
 // A zeroed list; nullptr when out of memory.
@@ -61,3 +66,7 @@ int DrwAckList_add(DrwAckList *list, uint16_t seq, uint8_t channel, int socket, 
 // Moves the held numbers into buf (room for 24) and empties the list; the
 // count, or -1 for no list or buffer.
 int DrwAckList_take(DrwAckList *list, uint16_t buf[DRWACK_MAX_SEQS]);
+// The next batch to send: the held numbers, then as many numbers of the
+// previous batch as still fit in 24. The held ones become the numbers to
+// repeat next; nothing is taken when none are held. The count, or -1.
+int DrwAckList_takeBatch(DrwAckList *list, uint16_t buf[DRWACK_MAX_SEQS]);

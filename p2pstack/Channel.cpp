@@ -18,6 +18,13 @@ namespace {
 
 constexpr int kFastRto = 100;
 constexpr int kTrackedChannels = 8;  // channels the early-resend table covers
+// Resends one acknowledgement pass may make. A lost DrwAck leaves up to 24
+// delivered packets unacknowledged at once; one resend a tick could never
+// clear them, and they would hold the window shut.
+constexpr int kPassResendsMax = 32;
+// A resent packet still unacknowledged when a packet sent this much later
+// on its channel was acknowledged is taken as lost again.
+constexpr int kReorderMs = 10;
 
 PktQueue *queueAt(const std::vector<std::shared_ptr<PktQueue>> &v, uint32_t ch) {
     return ch < v.size() ? v[ch].get() : nullptr;
@@ -107,6 +114,7 @@ void CSession_Drw_Deal(CSession *s, PktNode *node) {
         } else {
             DrwAckList_add(list, body.seq, body.channel, s->socket, CSession_PeerAddr(s));
         }
+        s->acksPending.store(true, std::memory_order_release);
     }
 }
 
@@ -128,7 +136,7 @@ void CSession_DrwAck_Deal(CSession *s, PktNode *node) {
 int CSession_DrwAck_Flush(CSession *s, uint8_t, uint32_t channel) {
     if (!s || channel >= s->ackLists.size() || !s->ackLists[channel]) return 0;
     uint16_t seqs[DRWACK_MAX_SEQS];
-    int n = DrwAckList_take(s->ackLists[channel].get(), seqs);
+    int n = DrwAckList_takeBatch(s->ackLists[channel].get(), seqs);
     if (n <= 0) return 0;
     PktNode pkt;
     if (Pkt_Build_DrwAck(&pkt, uint8_t(channel), seqs, size_t(n)) <= 0) return 0;
@@ -175,6 +183,9 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
         has[ch] = true;
     }
 
+    // Per channel, the last transmission of the newest-sent packet this
+    // batch acknowledged.
+    timeval newestAckedSend[kTrackedChannels] = {};
     if (n > 0) {
         for (PktNode *p = sent->head; p;) {
             PktNode *next = p->next;
@@ -182,6 +193,8 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
                 PktAckRecord &r = records[i];
                 if (r.used || r.marker != p->data[4] || r.channel != p->data[5] || r.seq != PktNode_Seq(p)) continue;
                 r.used = 1;
+                if (r.channel < kTrackedChannels && WZ_TimeDiffMs(p->stamp, newestAckedSend[r.channel]) > 0)
+                    newestAckedSend[r.channel] = p->stamp;
                 if (!p->resentFlag) {
                     int64_t sample = WZ_TimeDiffMs(r.received, p->stamp);
                     *rto = WZ_RttUpdate(rtt, uint32_t(sample < 0 ? 0 : sample));
@@ -197,18 +210,34 @@ int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, in
     if (*sampled) WZ_RttDecay(rtt);
 
     timeval now = WZ_TimeNow();
-    for (PktNode *p = sent->head; p; p = p->next) {
+    int resends = 0;
+    for (PktNode *p = sent->head; p && resends < kPassResendsMax; p = p->next) {
         if (n > 0 && Pkt_FastSend(p, highest, has, sent->payloadLimit, now, isIPv6)) {
             *fastResent = 1;
-            break;
+            ++resends;
+            continue;
+        }
+        // A resend that was lost too: waiting out its time-out would stall
+        // the channel while the receiver holds everything behind the gap.
+        const uint8_t ch = PktNode_Channel(p);
+        if (n > 0 && p->resentFlag && ch < kTrackedChannels &&
+            WZ_TimeDiffMs(newestAckedSend[ch], p->stamp) > kReorderMs) {
+            sendNode(p, isIPv6);
+            p->transmissions++;
+            p->fastCount++;
+            p->stamp = now;
+            p->rto = kFastRto;
+            *fastResent = 1;
+            ++resends;
+            continue;
         }
         if (WZ_TimeDiffMs(now, p->stamp) > int64_t(p->rto) * p->transmissions) {
             p->resentFlag = 1;
             p->transmissions++;
             p->stamp = now;
             sendNode(p, isIPv6);
-            *resent = 1;
-            break;
+            ++*resent;
+            ++resends;
         }
     }
     return sent->m_pNmb;
@@ -407,6 +436,17 @@ void CSession_SendStep(CSession *s) {
     c.resent = 0;
 }
 
+bool CSession_SendPending(CSession *s) {
+    if (PktQueue_info(s->sentQueue.get(), nullptr, nullptr, nullptr) > 0) return true;
+    {
+        std::lock_guard<std::mutex> g(s->ackSet->mutex);
+        if (s->ackSet->pos > 0) return true;
+    }
+    for (const auto &q : s->sendQueues)
+        if (PktQueue_info(q.get(), nullptr, nullptr, nullptr) > 0) return true;
+    return false;
+}
+
 void _SendThread(CSession *s) {
     bool started = false;
     while (s->sendRun.load()) {
@@ -425,8 +465,10 @@ void _SendThread(CSession *s) {
             s->wakeCond.wait_for(lk, std::chrono::milliseconds(pause), [s] { return !s->sendRun.load(); });
         }
         if (status != 0 || !s->sendRun.load()) continue;
-        CSession_AckStep(s, s->cc.ccType);
+        // A tick with nothing to send, resend or match only keeps the period.
+        const bool pending = CSession_SendPending(s);
+        if (pending) CSession_AckStep(s, s->cc.ccType);
         CSession_PeriodStep(s, s->cc.ccType);
-        CSession_SendStep(s);
+        if (pending) CSession_SendStep(s);
     }
 }

@@ -38,6 +38,9 @@ int CSession_CongestionInit(CSession *s);
 void CSession_AckStep(CSession *s, int ccType);
 void CSession_PeriodStep(CSession *s, int ccType);
 void CSession_SendStep(CSession *s);
+// Whether the send thread has anything to do: packets to send or in flight,
+// or acknowledgements to match.
+bool CSession_SendPending(CSession *s);
 // Takes up to *count new packets, one per channel per pass in ascending
 // channel order; returns the chain and the number taken in *count.
 PktNode *CSession_TakeNewPackets(CSession *s, int *count);
@@ -48,8 +51,9 @@ int _sendNewData(int rto, PktNode *chain, int isIPv6);
 int _rawData_Send(CSession *s, int count);
 
 // The acknowledgement pass over the sent queue: frees acknowledged packets,
-// samples round trips, resends at most one packet (early or on time-out).
-// Returns the packets left.
+// samples round trips, and resends every packet due, early or on time-out,
+// up to a bound per pass. *fastResent is 1 when one went early; *resent
+// counts those resent on time-out. Returns the packets left.
 int PktQueue_ackCheck(PktQueue *sent, PktAckRecord *records, int n, int *rto, int *fastResent, int *resent,
                       RttState *rtt, uint8_t *sampled, uint8_t *congested, int isIPv6);
 // Early resend of one packet when a later one on its channel was

@@ -1,6 +1,8 @@
 #include "p2pstack/P2PApi.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -24,6 +26,29 @@ namespace {
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slotTable.size()); }
+
+// Waits, outside the slot's lock, on the channel's receive queue of the
+// session in the slot: 1 when in-order bytes are held, 0 when the time came
+// or a stop was asked (the session's end, or `stop` set), -11 for a free slot
+// and -14 for a channel without a queue. The session and the queue are held
+// for the wait, so a close during it frees neither under it.
+int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_clock::time_point until,
+                 const std::atomic<uint8_t> *stop) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) return -11;
+    CSessionPtr s;
+    std::shared_ptr<PktQueue> q;
+    {
+        std::lock_guard<std::mutex> g(slot->mutex);
+        if (!Slot_SessionLocked(*slot)) return -11;
+        s = slot->session;
+        if (channel >= s->recvQueues.size() || !s->recvQueues[channel]) return -14;
+        q = s->recvQueues[channel];
+    }
+    return PktQueue_waitReadable(q.get(), until, [&] {
+        return CSession_Status_Get(s.get()) != 0 || (stop && stop->load(std::memory_order_relaxed));
+    }) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -262,8 +287,9 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
     if (!st.initialised.load()) return -1;
     if (!inRange(st, handle)) return -11;
     if (!buffer || wanted < 0) return -5;
-    int total = 0, polls = 0;
+    int total = 0;
     int result;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         int r = _SessionRead(st, handle, channel, buffer + total, wanted - total);
         if (r < 0) {
@@ -275,14 +301,30 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
             result = 0;
             break;
         }
-        if (++polls > timeoutMs / 10) {
+        if (std::chrono::steady_clock::now() >= until) {
             result = -3;
             break;
         }
-        sleepMs(10);
+        // Asleep until the next in-order bytes, the session's end or the time-out.
+        waitReadable(st, handle, channel, until, nullptr);
     }
     *length = total;
     return result;
+}
+
+int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop) {
+    if (!st.initialised.load()) return -1;
+    if (!inRange(st, handle)) return -11;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    return waitReadable(st, handle, channel, until, stop);
+}
+
+void P2P_ReadWake(Stack &st, int handle) {
+    if (!st.initialised.load()) return;
+    Slot_WithSession(st, handle, [](CSession *s) {
+        for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
+        return 0;
+    });
 }
 
 int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable) {
@@ -367,6 +409,17 @@ int P2P_Check(Stack &st, int handle, P2PStatusRecord *records) {
 
 void P2P_ConnectCancel(P2PConnectControl *ctl) {
     if (ctl) ctl->cancel = true;
+}
+
+int P2P_SetBindAddress(Stack &st, const char *ipText) {
+    in_addr a{};
+    if (ipText && *ipText == '\0') {
+        a.s_addr = 0;
+    } else if (!ipText || WZ_ChkIPLegal(ipText) != 0 || inet_pton(AF_INET, ipText, &a) != 1) {
+        return -5;
+    }
+    st.bindAddress = a.s_addr;
+    return 0;
 }
 
 // ---- PPPP entry points ---------------------------------------------------------------
@@ -460,6 +513,14 @@ int PPPP_ConnectLP(const char *uid, int lanSearch, int port, const char *serverS
 }
 int PPPP_Close(int handle) { return PPPP_Close(WZ_DEFAULT, handle); }
 int PPPP_FindSession(int socket, const sockaddr_in &peer) { return PPPP_FindSession(WZ_DEFAULT, socket, peer); }
+int PPPP_LanSearch(LanSearchEntry *entries, int maxEntries, int timeLimitMs) {
+    return P2P_NodesLanSearch(entries, maxEntries, timeLimitMs);
+}
+int PPPP_LanSearchExt(LanSearchExtEntry *entries, int maxEntries, int timeLimitMs) {
+    return P2P_NodesLanSearchExt(entries, maxEntries, timeLimitMs);
+}
+int PPPP_ReservedA() { return 0; }
+int PPPP_ReservedB() { return 0; }
 
 int P2P_Init(const char *serverString, int maxSessions, int channels, int queueSize, int payloadSize,
              const char *nodeName) {

@@ -15,6 +15,8 @@
 
 class Stack;
 struct PktNode;
+struct LanSearchEntry;
+struct LanSearchExtEntry;
 
 enum PPPPResult : int {
     ERROR_PPPP_SUCCESSFUL = 0,
@@ -104,6 +106,14 @@ int PPPP_ConnectLP(const char *uid, int lanSearch, int port, const char *serverS
                    const sockaddr_in *wakeServers);
 int PPPP_Close(int handle);
 int PPPP_FindSession(int socket, const sockaddr_in &peer);
+// The stand-alone LAN searches (P2P_NodesLanSearch, P2P_NodesLanSearchExt):
+// they need no initialised stack.
+int PPPP_LanSearch(LanSearchEntry *entries, int maxEntries, int timeLimitMs);
+int PPPP_LanSearchExt(LanSearchExtEntry *entries, int maxEntries, int timeLimitMs);
+// Two entries that only keep the interface's shape: they do nothing and
+// return 0.
+int PPPP_ReservedA();
+int PPPP_ReservedB();
 
 // The same on a named stack.
 int PPPP_NetworkDetect(Stack &st, NetInfo *info, int timeoutMs);
@@ -143,6 +153,12 @@ int P2P_BreakAll(Stack &st, int breakType, const char *uid);
 int P2P_Write(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs);
 // *length in: bytes wanted; out: bytes read, also on -3 and on errors.
 int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *length, int timeoutMs);
+// Waits up to timeoutMs until the channel holds bytes to read in order: 1
+// then; 0 when the time came, the session ended or `stop` (optional) was
+// set and P2P_ReadWake called; -1, -11 or -14 for no stack, slot or channel.
+int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop);
+// Makes the readers waiting on the session's channels test their stop again.
+void P2P_ReadWake(Stack &st, int handle);
 int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable);
 int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat);
 int P2P_Close(Stack &st, int handle);
@@ -188,6 +204,12 @@ int P2P_ConnectByServer(const char *uid, int lanSearch, int localPort, const cha
 int P2P_ConnectByIP(const char *ipText, const char *uid, int timeoutSec, P2PConnectControl *ctl = nullptr);
 int P2P_ConnectLan(const char *uid, int lanSearch, int localPort, int timeoutSec, P2PConnectControl *ctl = nullptr);
 int P2P_Listen(const char *uid, int timeoutSec, int ignored, int lanSearch, P2PConnectControl *ctl = nullptr);
+
+// Binds the stack's new sessions and its broadcast listener to one local
+// IPv4 address (dotted text; "" or "0.0.0.0" for every address), as a
+// device that must answer on loopback only. Takes effect for sessions made
+// and listeners opened afterwards. 0, or -5 for text that is not an address.
+int P2P_SetBindAddress(Stack &st, const char *ipText);
 
 // ---- slot operations (each holds the slot's mutex for its whole run) --------
 

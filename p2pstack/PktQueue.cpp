@@ -185,6 +185,8 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
             return PKTQ_PUSHED;
         }
         linkTail(queue, node);
+        if (s == queue->nextSeq)
+            queue->readable.notify_all();
         return PKTQ_PUSHED;
     }
 
@@ -220,7 +222,41 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
         return PKTQ_FULL;
     }
     linkAfter(queue, p, node);
+    if (s == queue->nextSeq)
+        queue->readable.notify_all();
     return PKTQ_PUSHED;
+}
+
+namespace {
+
+// The head is the packet the reader awaits (or an old duplicate it drops on
+// its way to it).
+bool readableLocked(const PktQueue *q)
+{
+    return q->head && int16_t(uint16_t(PktNode_Seq(q->head) - q->nextSeq)) <= 0;
+}
+
+}  // namespace
+
+bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
+                           const std::function<bool()> &stop)
+{
+    if (!queue)
+        return false;
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    queue->readable.wait_until(lock, until,
+                               [&] { return readableLocked(queue) || queue->closed || (stop && stop()); });
+    return readableLocked(queue);
+}
+
+void PktQueue_wakeReaders(PktQueue *queue, bool close)
+{
+    if (!queue)
+        return;
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (close)
+        queue->closed = true;
+    queue->readable.notify_all();
 }
 
 int PktQueue_dataWrite(PktQueue *queue, const uint8_t *data, int len, uint8_t channel)

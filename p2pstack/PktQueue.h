@@ -7,7 +7,10 @@
 // Sequence numbers are 16-bit and wrap (0xFFFF is followed by 0); ordering
 // compares them as serial numbers, so a stream keeps its order across the
 // wrap. They are held in host order here and written big-endian on the wire.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "p2pstack/Packets.h"
@@ -27,7 +30,11 @@ struct PktQueue {
     uint16_t nextSeq = 0;    // send queue: seq of the next packet; receive queue: seq the reader expects
     int32_t readOffset = 0;  // receive queue: bytes of the head already read
     uint16_t lastPushedSeq = 0;
+    bool closed = false;     // receive queue: its session has ended
     std::mutex mutex;        // guards everything above
+    // Receive queue: signalled when the packet the reader awaits arrives,
+    // when the queue is closed, and when a reader is to stop waiting.
+    std::condition_variable readable;
 };
 
 // Channel statistics record handed to callers of the channel status check
@@ -88,6 +95,15 @@ int PktQueue_dataWrite(PktQueue *queue, const uint8_t *data, int len, uint8_t ch
 // Copies up to len in-order payload bytes from a receive queue, never
 // skipping a gap; old duplicates at the head are dropped. Returns the count.
 int PktQueue_dataRead(PktQueue *queue, uint8_t *buf, int len);
+
+// Waits until a receive queue holds bytes the reader can take in order, the
+// queue is closed, `stop` (tested under the queue's mutex) holds, or the
+// time comes. True when in-order bytes are held.
+bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
+                           const std::function<bool()> &stop);
+// Wakes the readers waiting on a receive queue to test their stop again;
+// with close, the queue is marked closed first.
+void PktQueue_wakeReaders(PktQueue *queue, bool close = false);
 
 // Copies the fields asked for; returns the packet count (0 for no queue).
 int PktQueue_info(PktQueue *queue, int *count, int *bytes, int *payloadLimit);

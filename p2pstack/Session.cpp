@@ -198,7 +198,8 @@ CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const c
     if (s->svrNmb > 0) family = IOS_Server_IPV4toIPV6(int(s->svrNmb), s->servers, s->servers6);
     if (family < 0) return fail(-18);
     int port = localPort;
-    s->socket = family == 1 ? Udp_ScktOpen_IPv6(&port) : Udp_ScktOpen(&port);
+    const uint32_t bound = stack ? stack->bindAddress.load() : 0;
+    s->socket = family == 1 ? Udp_ScktOpen_IPv6(&port) : Udp_ScktOpenOn(bound, &port);
     if (s->socket <= 0) {
         s->socket = -1;
         return fail(-18);
@@ -206,7 +207,11 @@ CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const c
     s->isIPv6 = family == 1;
     s->localPort = uint16_t(port);
 
-    GetLanIP(&s->lanAddr);
+    // A session bound to one address is reachable there only.
+    if (bound != 0 && family != 1)
+        s->lanAddr.sin_addr.s_addr = bound;
+    else
+        GetLanIP(&s->lanAddr);
     s->lanAddr.sin_family = AF_INET;
     s->lanAddr.sin_port = htons(s->localPort);
     WZ_LOGV("-lanaddr----%s:%d--\n\n", inet_ntoa(s->lanAddr.sin_addr), s->localPort);
@@ -269,6 +274,8 @@ void _SessionResource_Free(CSession *s) {
     for (uint32_t i = 0; i < s->ackLists.size(); ++i) WZ_LOGV("i=%u\n", i);
     s->ackLists.clear();
     s->sendQueues.clear();
+    // A reader still waiting on a queue holds it: it wakes and finds it closed.
+    for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get(), true);
     s->recvQueues.clear();
     s->sdev.reset();
 }
@@ -314,14 +321,25 @@ int CSession_Status_Set(CSession *s, std::optional<int> status, std::optional<in
     if (!s) return -11;
     if (status && *status == -14 && s->bCorD != kKindSuperDevice && CSession_Status_Get(s) == 0)
         CSession_Close_Send(s);
-    std::lock_guard<std::mutex> g(s->statusLock);
-    if (status && *status == 0 && s->status != 0) s->connectedAt = WZ_TimeNow();
-    if (status) s->status = *status;
-    if (reqAck && s->ReqAck != 0) s->ReqAck = *reqAck;
-    if (hbCounter) s->hbCounter = *hbCounter;
-    if (stamp) s->stamp = *stamp;
-    if (recvIdle) s->recvIdle = *recvIdle;
-    return s->status;
+    int now;
+    bool ended;
+    {
+        std::lock_guard<std::mutex> g(s->statusLock);
+        if (status && *status == 0 && s->status != 0) s->connectedAt = WZ_TimeNow();
+        ended = status && *status < 0 && s->status >= 0;
+        if (status) s->status = *status;
+        if (reqAck && s->ReqAck != 0) s->ReqAck = *reqAck;
+        if (hbCounter) s->hbCounter = *hbCounter;
+        if (stamp) s->stamp = *stamp;
+        if (recvIdle) s->recvIdle = *recvIdle;
+        now = s->status;
+    }
+    // Readers waiting for data learn of the end now, not at their time-out
+    // (outside statusLock: a waiting reader tests the status under its
+    // queue's mutex).
+    if (ended)
+        for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
+    return now;
 }
 
 int CSession_SessionInfo_Get(CSession *s, SessionInfo *info) {

@@ -138,6 +138,9 @@ struct CSession {
 
     std::mutex wakeLock;
     std::condition_variable wakeCond;
+    // Set when a received Drw left a sequence number to acknowledge; the
+    // response thread flushes the channels only then.
+    std::atomic<bool> acksPending{false};
 };
 
 using CSessionPtr = std::shared_ptr<CSession>;

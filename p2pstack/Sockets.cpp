@@ -39,7 +39,7 @@ bool setNonBlocking(int fd, bool on)
 }
 
 // The common body of the two UDP opens.
-int udpOpen(int family, int *port)
+int udpOpen(int family, int *port, uint32_t address = 0)
 {
     int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd <= 0) {
@@ -63,7 +63,7 @@ int udpOpen(int family, int *port)
     } else {
         auto *a = reinterpret_cast<sockaddr_in *>(&ss);
         a->sin_family = AF_INET;
-        a->sin_addr.s_addr = htonl(INADDR_ANY);
+        a->sin_addr.s_addr = address;
         a->sin_port = htons(want);
         len = sizeof(sockaddr_in);
     }
@@ -111,6 +111,11 @@ int Udp_ScktOpen(int *port)
 int Udp_ScktOpen_IPv6(int *port)
 {
     return udpOpen(AF_INET6, port);
+}
+
+int Udp_ScktOpenOn(uint32_t address, int *port)
+{
+    return udpOpen(AF_INET, port, address);
 }
 
 // A short send is always reported: it means a lost datagram.

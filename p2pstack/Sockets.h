@@ -15,6 +15,9 @@ int Udp_ScktOpen(int *port);
 
 // As Udp_ScktOpen, for IPv6.
 int Udp_ScktOpen_IPv6(int *port);
+// As Udp_ScktOpen, bound to one local IPv4 address (network order; 0 is
+// every address).
+int Udp_ScktOpenOn(uint32_t address, int *port);
 
 // Sends data as one datagram to an IPv4 address after waiting for the socket
 // to become writable. Returns the count the system accepted, or -1.

@@ -115,6 +115,8 @@ void Stack::respTick(int tick) {
         CSession *s = slot->used ? slot->session.get() : nullptr;
         if (!s || CSession_Status_Get(s) != 0) continue;
         if (tick == 30) CSession_Maintain(s, 1);
+        // Taken before the flush: a number noted during it sets it again.
+        if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) continue;
         for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
     }
 }
@@ -161,6 +163,7 @@ int Stack::BroadcastListen() {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     sockaddr_in a = SockAddr_Make(INADDR_ANY, LAN_SEARCH_PORT);
+    a.sin_addr.s_addr = bindAddress.load();
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
         WZ_LOGV("failed broadcast listening[%d]\n", fd);
         close(fd);

@@ -104,6 +104,11 @@ public:
     std::atomic<bool> initialised{false};
     std::mutex lifeLock;  // serialises initialisation and de-initialisation
     std::atomic<int> bcastSocket{-1};
+    // The local IPv4 address (network order) that new sessions and the
+    // broadcast listener bind; 0 (the default) binds every address. A device
+    // bound to one loopback address answers nothing on the host's interfaces
+    // (and hears no LAN broadcasts).
+    std::atomic<uint32_t> bindAddress{0};
 
 private:
     struct EndedSession {

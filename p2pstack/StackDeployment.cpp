@@ -1,5 +1,7 @@
 #include "p2pstack/StackDeployment.h"
 
+#include "p2pstack/Utils.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +39,8 @@ bool valid(const StackDeployment &v)
     if (v.uidCodeLength < 1 || v.uidCodeLength > 16 || v.uidCheckMarker.size() > 64)
         return false;
     if (v.builtinServers.empty() || v.builtinServers.size() > 6)
+        return false;
+    if (WZ_ChkIPLegal(v.localProbeHost.c_str()) != 0 || v.localProbePort == 0)
         return false;
     // Hosts travel inside the enciphered list, separated by ";".
     for (const std::string &h : v.builtinServers) {
@@ -111,6 +115,10 @@ int StackDeployment_LoadFile(const char *path)
             v.uidCodeLength = int(n);
         else if (key == "builtin_servers")
             v.builtinServers = splitList(value);
+        else if (key == "local_probe_host")
+            v.localProbeHost = value;
+        else if (key == "local_probe_port" && parseLong(value, 1, 65535, &n))
+            v.localProbePort = uint16_t(n);
         else
             return -1;
     }

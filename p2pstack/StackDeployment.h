@@ -12,7 +12,10 @@
 //    the table entry's prefix text; the check code is the first
 //    uidCodeLength digest bytes mapped to 'A' + byte % 26;
 //  - the built-in P2P servers: loopback addresses, where the test peer
-//    serves, so that nothing reaches a host of anyone's out of the box.
+//    serves, so that nothing reaches a host of anyone's out of the box;
+//  - the address towards which the local-address probe asks the routing
+//    table (a resolver's address in a real deployment; the probe sends
+//    nothing to it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ struct StackDeployment {
     int32_t uidNumberOffset = 1;                // the check hashes number + offset
     int uidCodeLength = 8;                      // letters of the derived check code (1..16)
     std::vector<std::string> builtinServers = {"127.0.0.1"};  // 1..6 hosts
+    std::string localProbeHost = "127.0.0.1";  // dotted IPv4 text
+    uint16_t localProbePort = 80;               // 1..65535
 };
 
 // The values in force (the built-in ones until replaced).
@@ -31,7 +36,8 @@ StackDeployment StackDeployment_Get();
 // cipher table is rebuilt at the next WZ_CodeTableInit after WZ_CodeTableFree.
 int StackDeployment_Set(const StackDeployment &values);
 // Reads "key = value" lines (cipher_seed, uid_check_marker, uid_number_offset,
-// uid_code_length, builtin_servers as a comma-separated list; a line starting
+// uid_code_length, builtin_servers as a comma-separated list,
+// local_probe_host, local_probe_port; a line starting
 // with "#" is a comment) over the values in force and sets
 // them. 0, or -1 when the file cannot be read or a line is malformed
 // (nothing changed then).

@@ -291,6 +291,11 @@ int64_t WZ_TimeDiffMs(const timeval &later, const timeval &earlier)
     return WZ_TimeDiffUs(later, earlier) / 1000;
 }
 
+int64_t WZ_TimeDiffUs64(const timeval *later, const timeval *earlier)
+{
+    return later && earlier ? WZ_TimeDiffUs(*later, *earlier) : 0;
+}
+
 // ---- random values ------------------------------------------------------
 
 int WZ_RandBytes(void *buf, size_t n)

@@ -89,6 +89,10 @@ int64_t WZ_TimeDiffUs(const timeval &later, const timeval &earlier);
 // later - earlier in milliseconds, truncated toward zero.
 int64_t WZ_TimeDiffMs(const timeval &later, const timeval &earlier);
 
+// The microsecond difference for callers that hold the times by pointer: 0
+// when either is missing.
+int64_t WZ_TimeDiffUs64(const timeval *later, const timeval *earlier);
+
 // ---- random values (system CSPRNG) --------------------------------------
 
 // Fills buf with n random bytes from the system generator. Returns 0 or -1.

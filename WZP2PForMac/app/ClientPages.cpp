@@ -2,6 +2,8 @@
 // each), so the shell stays below the pages.
 #include "WZP2PForMac/app/ClientPages.h"
 
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 #include "WZP2PForMac/liveview/LiveShowPageMaker.h"
@@ -9,4 +11,7 @@
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
     makers.liveShow = makeLiveShowPage;
+    makers.localPlay = [](const ShellPageContext &c) {
+        return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
 }

@@ -109,6 +109,15 @@ public:
     using CameraFactory = std::function<std::shared_ptr<MyDefCamera>(const QString &uid, const QString &user,
                                                                      const QString &password)>;
     void setCameraFactory(CameraFactory f) { cameraFactory_ = std::move(f); }
+    // A camera object for a device row, made as above: its login from the
+    // row, high definition when video_quality is 0, automatic size when
+    // isAutoSize is 1. Not connected; null when the factory makes none.
+    std::shared_ptr<MyDefCamera> cameraFromRow(const QVariantMap &row, bool oneKeyAdded = false);
+    // The first member of the set with that UID, or null.
+    static std::shared_ptr<MyDefCamera> cameraWithUid(CameraQmrSet &set, const QString &uid);
+    // Adds the camera unless a member has its UID, as one step under the
+    // set's lock; true when it was added.
+    static bool addUnlessUidPresent(CameraQmrSet &set, const std::shared_ptr<MyDefCamera> &camera);
     // Makes this store the one the client cameras report to: the stored
     // camera of a UID is the first of cameras with it, and finished local
     // recordings become tab_LocalVideos rows. The shared store installs
@@ -122,7 +131,6 @@ public:
 
 private:
     explicit DataBase(SqliteDB db) : db_(std::move(db)) {}
-    std::shared_ptr<MyDefCamera> cameraFromRow(const QVariantMap &row, bool oneKeyAdded);
     // Checks a UID stored without its dashes and, when valid, moves the row
     // into tab_DevicesNeedConnect under the canonical UID.
     bool moveRowToCanonicalUid(const QVariantMap &row, const QString &uid);

@@ -13,24 +13,10 @@ namespace {
 constexpr int kHostVersion = 1013;  // the host version the decoders are told
 constexpr int kSoftwareDecoder = 0;
 
-std::shared_ptr<MyDefCamera> cameraWithUid(CameraQmrSet &set, const QString &uid) {
-    for (const auto &c : set.snapshot())
-        if (c && c->uid() == uid) return c;
-    return nullptr;
-}
+bool holdsUid(CameraQmrSet &set, const QString &uid) { return DataBase::cameraWithUid(set, uid) != nullptr; }
 
-bool holdsUid(CameraQmrSet &set, const QString &uid) { return cameraWithUid(set, uid) != nullptr; }
-
-// Adds the camera unless a member has its UID; the check and the add are
-// one step under the set's lock, so two callers cannot both add.
 bool addUnlessPresent(CameraQmrSet &set, const std::shared_ptr<MyDefCamera> &camera) {
-    set.letOperationLock();
-    bool present = false;
-    for (const auto &c : set.itemArray())
-        present = present || (c && c->uid() == camera->uid());
-    if (!present) set.itemArray().append(camera);
-    set.letOperationUnlock();
-    return !present;
+    return DataBase::addUnlessUidPresent(set, camera);
 }
 
 // A UID stored by older versions without its dashes splits into fewer than
@@ -38,6 +24,22 @@ bool addUnlessPresent(CameraQmrSet &set, const std::shared_ptr<MyDefCamera> &cam
 bool needsMigration(const QString &uid) { return uid.split(QLatin1Char('-')).size() < 3; }
 
 }  // namespace
+
+std::shared_ptr<MyDefCamera> DataBase::cameraWithUid(CameraQmrSet &set, const QString &uid) {
+    for (const auto &c : set.snapshot())
+        if (c && c->uid() == uid) return c;
+    return nullptr;
+}
+
+bool DataBase::addUnlessUidPresent(CameraQmrSet &set, const std::shared_ptr<MyDefCamera> &camera) {
+    if (!camera) return false;
+    // the check and the add are one step, so two callers cannot both add
+    std::lock_guard<std::mutex> lock(set.itemLock());
+    for (const auto &c : set.itemArray())
+        if (c && c->uid() == camera->uid()) return false;
+    set.itemArray().append(camera);
+    return true;
+}
 
 std::shared_ptr<MyDefCamera> DataBase::cameraFromRow(const QVariantMap &row, bool oneKeyAdded) {
     const QString uid = row.value(S::dev_uid).toString();

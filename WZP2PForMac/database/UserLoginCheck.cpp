@@ -41,7 +41,11 @@ Result checkLogin(DataBase *store, wz::UserDefaults &defaults, const QString &ch
     if (!store) return {};
     const SqlRows rows = store->showAllUserInfoModel();
     if (rows.isEmpty()) {
-        const UserInfoModel account = defaultAccount();
+        // The first login gives the default account the password typed for it
+        // (stored hashed); it never creates an account without one.
+        if (typedPassword.isEmpty()) return {Outcome::WrongPassword, true, {}};
+        UserInfoModel account = defaultAccount();
+        account.password = typedPassword;
         // A failed insert goes unnoticed: the next login offers the first form again.
         store->insertIntoUsersListWithAnUser(account);
         return loggedIn(defaults, account, true);

@@ -33,8 +33,8 @@ struct Result {
     UserInfoModel account;
 };
 
-// The first-login form (default account, no password asked) applies only
-// while tab_Users holds no account.
+// The first-login form (the default account, with a new password chosen in
+// the login window) applies only while tab_Users holds no account.
 bool isFirstLoginForm(DataBase *store);
 
 // The accounts the login window offers, in table order, passwords left
@@ -42,7 +42,8 @@ bool isFirstLoginForm(DataBase *store);
 QList<UserInfoModel> accountsToOffer(DataBase *store);
 
 // Checks the chosen name and typed password. First-login form: the default
-// account ("admin", empty password, role "admin") is stored and logged in.
+// account ("admin", role "admin") is stored with the typed password as its
+// new password (hashed) and logged in; an empty password is refused.
 // Otherwise the first account of that name must match the password exactly;
 // an account still holding an old plain password gets it stored as a hash.
 // On success "DefaultUserInformation" takes the name (written at once) and

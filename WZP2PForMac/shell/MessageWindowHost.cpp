@@ -58,12 +58,14 @@ MessageWindowController *MessageWindowHost::window(MessageWindowKind kind) const
 void MessageWindowHost::present(MessageWindowKind kind, const QString &text, std::function<void()> onSure,
                                 std::function<void()> onCancel) {
     QWidget *parentWindow = page_->window();
-    MessageWindowController *w = createMessageWindow(kind, parentWindow);
+    QWidget *over = stackedOver_ ? stackedOver_.data() : parentWindow;
+    MessageWindowController *w = createMessageWindow(kind, over);
     windows_[size_t(kind)] = w;
     connect(w, &MessageWindowController::windowWillClose, this, &MessageWindowHost::windowWillClose);
+    if (stackedOver_) w->setFramed(true);
 
-    // Centred on the page's window (the same formula reads either way up).
-    const QRectF frame = wz::geo::centered(QRectF(parentWindow->geometry()), QSizeF(w->size()));
+    // Centred on the window it sits over (the same formula reads either way up).
+    const QRectF frame = wz::geo::centered(QRectF(over->geometry()), QSizeF(w->size()));
     w->move(wz::geo::toPixels(frame).topLeft());
 
     if (!messageWindowFixedText(kind)) w->setTipText(text);
@@ -86,6 +88,8 @@ void MessageWindowHost::present(MessageWindowKind kind, const QString &text, std
     AddOrRemoveOneThinFilm::addOneThinFilm(parentWindow);
     ModalSession::shared().runModalForWindow(w);
 }
+
+void MessageWindowHost::setStackedOver(QWidget *window) { stackedOver_ = window; }
 
 void MessageWindowHost::showNoticeForWrongWithNoticeString(const QString &text) {
     present(MessageWindowKind::TipOfDevManage, text);

@@ -60,10 +60,16 @@ public:
     // The window of the kind now presented by this page, or null.
     MessageWindowController *window(MessageWindowKind kind) const;
 
+    // While set, the message windows sit over `window` (another modal window
+    // over the page's): they are its children, centred on it and framed so
+    // that they stand apart from it. The film stays on the page's window.
+    void setStackedOver(QWidget *window);
+
     // Closing: the film goes, the page forgets the window, the modal run ends.
     void windowWillClose(MessageWindowController *window);
 
 private:
     QWidget *page_;
+    QPointer<QWidget> stackedOver_;
     std::array<QPointer<MessageWindowController>, 7> windows_;
 };

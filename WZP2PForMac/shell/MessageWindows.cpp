@@ -16,7 +16,6 @@ using wz::shell::localizedString;
 
 namespace {
 
-constexpr double kTitleBarHeight = 27;
 
 struct Proportions {
     double base;                 // the width the numbers below are written for
@@ -63,13 +62,9 @@ MessageWindowLayout messageWindowLayout(MessageWindowKind kind, double width) {
     return l;
 }
 
-QRectF messageTitleBarFrame(const QSizeF &size) {
-    return QRectF(0, size.height() - kTitleBarHeight, size.width(), kTitleBarHeight);
-}
+QRectF messageTitleBarFrame(const QSizeF &size) { return TitledDialog::titleBarFrame(size); }
 
-QRectF messageTitleTextFrame(const QSizeF &size) {
-    return QRectF(3, size.height() - 27, size.width() - 3, 20);
-}
+QRectF messageTitleTextFrame(const QSizeF &size) { return TitledDialog::titleTextFrame(size); }
 
 QSize messageWindowSize(MessageWindowKind kind) {
     switch (kind) {
@@ -101,12 +96,9 @@ const char *messageWindowFixedText(MessageWindowKind kind) {
 }
 
 MessageWindowController::MessageWindowController(MessageWindowKind kind, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(kind) {
+    : TitledDialog(parent), kind_(kind) {
     setFixedSize(messageWindowSize(kind));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, wz::shell::windowBackgroundColor());
-    setPalette(pal);
+    connect(this, &TitledDialog::dialogWillClose, this, [this] { emit windowWillClose(this); });
     setTitleAndIcon();
     setUpAllViews();
     setUpTitleBarV();
@@ -147,29 +139,6 @@ void MessageWindowController::setUpAllViews() {
     if (const char *fixed = messageWindowFixedText(kind_)) tipContentLabel_->setText(localizedString(fixed));
 }
 
-void MessageWindowController::setUpTitleBarV() {
-    titleBarImage_ = new QLabel(this);
-    titleBarImage_->setScaledContents(true);
-    titleBarImage_->setPixmap(wz::shell::imageNamed(QStringLiteral("titleBar_Image")));
-    titleLabel_ = new QLabel(windowTitle(), this);
-    titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel_->setFont(wz::shell::systemFont(13, true));
-    QPalette pal = titleLabel_->palette();
-    pal.setColor(QPalette::WindowText, wz::shell::gridColor());
-    titleLabel_->setPalette(pal);
-    titleBarImage_->raise();
-    titleLabel_->raise();
-    wz::geo::setFrame(titleBarImage_, messageTitleBarFrame(size()));
-    wz::geo::setFrame(titleLabel_, messageTitleTextFrame(size()));
-}
-
-void MessageWindowController::resizeEvent(QResizeEvent *e) {
-    QDialog::resizeEvent(e);
-    // the title strip is pinned to the top; the content keeps its first frames
-    if (titleBarImage_) wz::geo::setFrame(titleBarImage_, messageTitleBarFrame(size()));
-    if (titleLabel_) wz::geo::setFrame(titleLabel_, messageTitleTextFrame(size()));
-}
-
 void MessageWindowController::setTipText(const QString &text) {
     const int maxLines = messageWindowLayout(kind_, width()).maxLines;
     tipContentLabel_->setText(
@@ -180,26 +149,6 @@ void MessageWindowController::fitTextFieldToText() {
     const QSizeF s = wz::shell::sizeForLblContent(tipContentLabel_->text(), width(), tipContentLabel_->font());
     const QRectF old = wz::geo::frameOf(tipContentLabel_);
     wz::geo::setFrame(tipContentLabel_, QRectF(old.topLeft(), QSizeF(width(), s.height())));
-}
-
-void MessageWindowController::done(int result) {
-    if (!closing_) {
-        closing_ = true;
-        emit windowWillClose(this);
-    }
-    QDialog::done(result);
-    closing_ = false;
-}
-
-void MessageWindowController::mousePressEvent(QMouseEvent *e) {
-    if (e->button() == Qt::LeftButton) dragFrom_ = e->globalPosition() - QPointF(pos());
-    QDialog::mousePressEvent(e);
-}
-
-void MessageWindowController::mouseMoveEvent(QMouseEvent *e) {
-    if (dragFrom_ && (e->buttons() & Qt::LeftButton)) move((e->globalPosition() - *dragFrom_).toPoint());
-    else dragFrom_.reset();
-    QDialog::mouseMoveEvent(e);
 }
 
 MessageWindowController *createMessageWindow(MessageWindowKind kind, QWidget *parent) {

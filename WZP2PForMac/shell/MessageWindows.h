@@ -4,6 +4,8 @@
 // fonts and proportions (the layout scales with the window's width). The
 // windows hold no callbacks: the page that presents one wires its buttons
 // (see MessageWindowHost).
+#include "WZP2PForMac/shell/TitledDialog.h"
+
 #include <QDialog>
 #include <QPointF>
 #include <QRectF>
@@ -42,21 +44,18 @@ QSize messageWindowSize(MessageWindowKind kind);
 const char *messageWindowTitle(MessageWindowKind kind);   // translation key
 const char *messageWindowFixedText(MessageWindowKind kind);  // null when the page supplies it
 
-class MessageWindowController : public QDialog {
+class MessageWindowController : public TitledDialog {
     Q_OBJECT
 public:
     MessageWindowKind kind() const { return kind_; }
     QMRButton *sureBtn() const { return sureBtn_; }
     QMRButton *cancelBtn() const { return cancelBtn_; }  // null in the notice windows
     QLabel *tipContentLabel() const { return tipContentLabel_; }
-    QLabel *titleLabel() const { return titleLabel_; }
 
     // Sets the text; the long kinds cut it to their line limit.
     void setTipText(const QString &text);
     // Long kinds: the field keeps its bottom edge and takes the text's height.
     void fitTextFieldToText();
-
-    void done(int result) override;
 
 signals:
     // Sent as the window starts to close, whichever way it closes.
@@ -64,23 +63,15 @@ signals:
 
 protected:
     MessageWindowController(MessageWindowKind kind, QWidget *parent);
-    void resizeEvent(QResizeEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
 
 private:
     void setTitleAndIcon();
     void setUpAllViews();
-    void setUpTitleBarV();
 
     const MessageWindowKind kind_;
     QMRButton *sureBtn_ = nullptr;
     QMRButton *cancelBtn_ = nullptr;
     QLabel *tipContentLabel_ = nullptr;
-    QLabel *titleBarImage_ = nullptr;
-    QLabel *titleLabel_ = nullptr;
-    std::optional<QPointF> dragFrom_;
-    bool closing_ = false;
 };
 
 class TipOfDevManageWindowController : public MessageWindowController {

@@ -28,6 +28,15 @@ SearchDeviceItem SearchDeviceItem::initWithUid(const char *uid, const char *ip, 
     return {text(uid), text(ip), text(name), text(version), port};
 }
 
+std::optional<SearchDeviceItem> SearchDeviceItem::checkedResult(const char *uid, const char *ip, int port,
+                                                                const char *name, const char *version) {
+    SearchDeviceItem item = initWithUid(uid, ip, port, name, version);
+    const QVariantMap check = DataBase::JudgeInputUidMidlle(6, 5, item.uid);
+    if (check.value(QStringLiteral("judgeType")).toString() != QLatin1String("99")) return std::nullopt;
+    item.uid = check.value(QStringLiteral("tureUid")).toString();
+    return item;
+}
+
 QString OneKeyLanAdd::noticeText() { return wz::shell::localizedString("一键添加中!请稍候~"); }
 
 OneKeyLanAdd::OneKeyLanAdd(QWidget *window, DataBase *store, wz::UserDefaults &defaults, LiveView liveView,
@@ -47,7 +56,7 @@ OneKeyLanAdd::OneKeyLanAdd(QWidget *window, DataBase *store, wz::UserDefaults &d
     std::shared_ptr<Results> results = results_;
     receiver_->setRecSearchResultBlock(
         [results](const char *uid, const char *ip, int port, const char *name, const char *version) {
-            handleResult(*results, SearchDeviceItem::initWithUid(uid, ip, port, name, version));
+            if (auto item = SearchDeviceItem::checkedResult(uid, ip, port, name, version)) handleResult(*results, *item);
         });
 }
 
@@ -138,11 +147,10 @@ DevItem OneKeyLanAdd::deviceRow(const QString &uid, const QString &password) {
 
 void OneKeyLanAdd::receiveSearchResult(const char *uid, const char *ip, int port, const char *name,
                                        const char *version) {
-    handleResult(*results_, SearchDeviceItem::initWithUid(uid, ip, port, name, version));
+    if (auto item = SearchDeviceItem::checkedResult(uid, ip, port, name, version)) handleResult(*results_, *item);
 }
 
 void OneKeyLanAdd::handleResult(Results &results, const SearchDeviceItem &item) {
-    if (item.uid.isEmpty()) return;
     // The test and the store are one step: a second thread with the same UID
     // waits here and then finds it listed.
     std::lock_guard<std::mutex> lock(results.mutex);

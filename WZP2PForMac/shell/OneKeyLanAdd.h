@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DataBase;
 class DevItem;
@@ -31,6 +32,10 @@ struct SearchDeviceItem {
     int port = 0;
     static SearchDeviceItem initWithUid(const char *uid, const char *ip, int port, const char *name,
                                         const char *version);
+    // The answer as the client keeps it: its UID checked and in canonical
+    // form; none when the UID does not pass the check.
+    static std::optional<SearchDeviceItem> checkedResult(const char *uid, const char *ip, int port,
+                                                         const char *name, const char *version);
 };
 
 // Connects a newly stored device; the camera class implements it.

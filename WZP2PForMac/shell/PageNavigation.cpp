@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,8 @@ void PageNavigation::clickTheButton(int tag) {
         break;
     case kNavOneKeyAdd:
         if (!userHasLogined()) {
+            // The add runs once the login succeeds: one click is enough.
+            oneKeyAddAfterLogin_ = true;
             if (hooks_.prensentToWindowForUserLogin) hooks_.prensentToWindowForUserLogin();
         } else if (hooks_.addAllDeivcesCanBeSearched) {
             hooks_.addAllDeivcesCanBeSearched();
@@ -115,16 +118,18 @@ void PageNavigation::clickTheButton(int tag) {
 void PageNavigation::userLoginSucceeded() {
     ShellPage *page = ptesentToVC_;
     ptesentToVC_ = nullptr;
-    if (!page) return;
+    const bool oneKeyAdd = std::exchange(oneKeyAddAfterLogin_, false);
     if (page == pages_.liveShowVC) prensentToLiveShowVC();
     else if (page == pages_.localPlayVC) prensentToLocalPlayVC();
     else if (page == pages_.onlinePlayVC) prensentToOnlinePlayVC();
     else if (page == pages_.settingVC) prensentToSettingVC();
     else if (page == pages_.devLogsVC) prensentToDevLogsVC();
+    if (oneKeyAdd && hooks_.addAllDeivcesCanBeSearched) hooks_.addAllDeivcesCanBeSearched();
 }
 
 void PageNavigation::userLoginCancelled() {
     ptesentToVC_ = nullptr;
+    oneKeyAddAfterLogin_ = false;
     setSelectedTag(kNavLiveShow);
 }
 

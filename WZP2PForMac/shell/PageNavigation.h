@@ -142,10 +142,12 @@ public:
     void switchStraightToLiveView() { switchTo(pages_.liveShowVC); }
     bool isLiveViewCurrent() const { return currentVC_ == pages_.liveShowVC; }
 
-    // The login window's outcome: open the remembered page, or, when the
-    // login was cancelled, put "预览" back on and forget it.
+    // The login window's outcome: open the remembered page (or run the
+    // one-key add that asked for the login), or, when the login was
+    // cancelled, put "预览" back on and forget both.
     void userLoginSucceeded();
     void userLoginCancelled();
+    bool oneKeyAddAfterLogin() const { return oneKeyAddAfterLogin_; }
 
     ShellPage *currentVC() const { return currentVC_; }
     ShellPage *ptesentToVC() const { return ptesentToVC_; }
@@ -179,6 +181,7 @@ private:
     Hooks hooks_;
     ShellPage *currentVC_ = nullptr;
     ShellPage *ptesentToVC_ = nullptr;
+    bool oneKeyAddAfterLogin_ = false;
     ShellPage *needPresentToVC_ = nullptr;
     int selectedTag_ = kNavLiveShow;
     std::shared_ptr<wz::RunLoopTimer> couldPrensentOnlinePlayBackTimer_;

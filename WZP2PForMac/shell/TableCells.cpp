@@ -10,40 +10,26 @@
 namespace wz::shell {
 
 QPixmap tickImage(bool ticked) {
-    const QString name = ticked ? QStringLiteral("menu_Select") : QStringLiteral("menu_Not_Select");
-    QPixmap image = imageNamed(name);
-    if (!image.isNull()) return image;
     // Until the artwork carries these faces: a white ring, filled and
     // ticked when selected.
-    static const QPixmap drawn[2] = {
-        [] {
-            QPixmap p(32, 32);
-            p.fill(Qt::transparent);
-            QPainter painter(&p);
-            painter.setRenderHint(QPainter::Antialiasing);
+    if (!ticked) {
+        return imageNamedOrDrawn(QStringLiteral("menu_Not_Select"), 32, [](QPainter &painter) {
             painter.setPen(QPen(Qt::white, 2));
             painter.drawEllipse(QRectF(3, 3, 26, 26));
-            return p;
-        }(),
-        [] {
-            QPixmap p(32, 32);
-            p.fill(Qt::transparent);
-            QPainter painter(&p);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(58, 160, 255));
-            painter.drawEllipse(QRectF(3, 3, 26, 26));
-            QPainterPath tick;
-            tick.moveTo(9, 16);
-            tick.lineTo(14, 21);
-            tick.lineTo(23, 11);
-            painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(tick);
-            return p;
-        }(),
-    };
-    return drawn[ticked ? 1 : 0];
+        });
+    }
+    return imageNamedOrDrawn(QStringLiteral("menu_Select"), 32, [](QPainter &painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(58, 160, 255));
+        painter.drawEllipse(QRectF(3, 3, 26, 26));
+        QPainterPath tick;
+        tick.moveTo(9, 16);
+        tick.lineTo(14, 21);
+        tick.lineTo(23, 11);
+        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    });
 }
 
 }  // namespace wz::shell

@@ -8,6 +8,7 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
+#include "WZP2PForMac/shell/TextChecks.h"
 #include "WZP2PForMac/shell/images/ShellArt.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -19,7 +20,10 @@ using wz::shell::localizedString;
 namespace {
 
 constexpr QSize kWindowSize(360, 220);
+// The first-login form has a third row, for the confirmation.
+constexpr QSize kFirstLoginWindowSize(360, 260);
 constexpr double kTitleStripHeight = 27;
+constexpr double kRowHeight = 26;
 
 QLabel *makeCaption(const char *text, QWidget *parent) {
     auto *l = new QLabel(localizedString(text), parent);
@@ -33,9 +37,34 @@ QLabel *makeCaption(const char *text, QWidget *parent) {
 
 }  // namespace
 
+namespace wz::login {
+
+Layout layout(bool firstLoginForm) {
+    Layout l;
+    l.size = firstLoginForm ? kFirstLoginWindowSize : kWindowSize;
+    const double w = l.size.width(), h = l.size.height();
+    // Rows from the top down: name, password and, in the first-login form,
+    // the confirmation.
+    const double rowGap = 39;
+    const double nameY = h - kTitleStripHeight - 46 - kRowHeight;
+    auto row = [&](int i, QRectF *label, QRectF *field) {
+        const double y = nameY - i * rowGap;
+        *label = QRectF(w * 0.02, y, w * 0.28, kRowHeight);
+        *field = QRectF(w * 0.33, y, w * 0.55, kRowHeight);
+    };
+    row(0, &l.nameLabel, &l.namePopUp);
+    row(1, &l.passwordLabel, &l.passwordField);
+    row(2, &l.confirmLabel, &l.confirmField);
+    l.sureBtn = QRectF(w * 0.5 - w * 0.25 - 10, h * 0.12, w * 0.25, 30);
+    l.cancelBtn = QRectF(w * 0.5 + 10, h * 0.12, w * 0.25, 30);
+    l.titleStrip = QRectF(0, h - kTitleStripHeight, w, kTitleStripHeight);
+    return l;
+}
+
+}  // namespace wz::login
+
 UserLoginWindowController::UserLoginWindowController(DataBase *store, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), store_(store) {
-    setFixedSize(kWindowSize);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, wz::shell::windowBackgroundColor());
@@ -60,48 +89,86 @@ void UserLoginWindowController::getTheUsersArr() {
 }
 
 void UserLoginWindowController::setUpAllViews() {
-    const double w = width(), h = height();
     userNameLabel_ = makeCaption("用户名：", this);
     passWordLabel_ = makeCaption("密码：", this);
-    wz::geo::setFrame(userNameLabel_, QRectF(w * 0.05, h * 0.58, w * 0.25, 26));
-    wz::geo::setFrame(passWordLabel_, QRectF(w * 0.05, h * 0.40, w * 0.25, 26));
+    surePwdLabel_ = makeCaption("确认密码：", this);
 
     userNamePopBtn_ = new QComboBox(this);
     userNamePopBtn_->setObjectName(QStringLiteral("userNamePopBtn"));
     userNamePopBtn_->addItems(userNameArr);
-    wz::geo::setFrame(userNamePopBtn_, QRectF(w * 0.33, h * 0.58, w * 0.55, 26));
 
     passwordTF_ = new QMRTextField(this);
     passwordTF_->setObjectName(QStringLiteral("passwordTF"));
     passwordTF_->setSecure(true);  // never shown as typed, never in a hover label
-    wz::geo::setFrame(passwordTF_, QRectF(w * 0.33, h * 0.40, w * 0.55, 26));
+    surePwdTF_ = new QMRTextField(this);
+    surePwdTF_->setObjectName(QStringLiteral("surePwdTF"));
+    surePwdTF_->setSecure(true);
 
-    auto makeButton = [&](const char *title, double x) {
+    auto makeButton = [&](const char *title) {
         auto *b = new QMRButton(localizedString(title), this);
         b->setImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_nor")));
         b->setAlternateImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_sel")));
         b->setAutoDefault(false);
         wz::shell::setTitleColorToColor(b, Qt::black, 15, false);
-        wz::geo::setFrame(b, QRectF(x, h * 0.12, w * 0.25, 30));
         return b;
     };
-    sureBtn_ = makeButton("确定", w * 0.5 - w * 0.25 - 10);
+    sureBtn_ = makeButton("确定");
     sureBtn_->setObjectName(QStringLiteral("sureBtn"));
-    cancelBtn_ = makeButton("取消", w * 0.5 + 10);
+    sureBtn_->setDefault(true);  // Return confirms
+    cancelBtn_ = makeButton("取消");
     cancelBtn_->setObjectName(QStringLiteral("cancelBtn"));
+    setTabOrder(userNamePopBtn_, passwordTF_);
+    setTabOrder(passwordTF_, surePwdTF_);
+    setTabOrder(surePwdTF_, sureBtn_);
+    setTabOrder(sureBtn_, cancelBtn_);
 
-    auto *strip = new QLabel(this);
-    strip->setScaledContents(true);
-    strip->setPixmap(wz::shell::imageNamed(QStringLiteral("titleBar_Image")));
-    wz::geo::setFrame(strip, QRectF(0, h - kTitleStripHeight, w, kTitleStripHeight));
-    auto *title = new QLabel(localizedString("登录"), this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(wz::shell::systemFont(13, true));
-    QPalette pal = title->palette();
+    titleStrip_ = new QLabel(this);
+    titleStrip_->setScaledContents(true);
+    titleStrip_->setPixmap(wz::shell::imageNamed(QStringLiteral("titleBar_Image")));
+    titleLabel_ = new QLabel(localizedString("登录"), this);
+    titleLabel_->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setFont(wz::shell::systemFont(13, true));
+    QPalette pal = titleLabel_->palette();
     pal.setColor(QPalette::WindowText, wz::shell::gridColor());
-    title->setPalette(pal);
-    wz::geo::setFrame(title, QRectF(0, h - kTitleStripHeight, w, kTitleStripHeight));
+    titleLabel_->setPalette(pal);
+    layoutControls();
+}
+
+void UserLoginWindowController::layoutControls() {
+    const wz::login::Layout l = wz::login::layout(firstLoginForm_);
+    setFixedSize(l.size);
+    wz::geo::setFrame(userNameLabel_, l.nameLabel);
+    wz::geo::setFrame(userNamePopBtn_, l.namePopUp);
+    wz::geo::setFrame(passWordLabel_, l.passwordLabel);
+    wz::geo::setFrame(passwordTF_, l.passwordField);
+    wz::geo::setFrame(surePwdLabel_, l.confirmLabel);
+    wz::geo::setFrame(surePwdTF_, l.confirmField);
+    surePwdLabel_->setVisible(firstLoginForm_);
+    surePwdTF_->setVisible(firstLoginForm_);
+    wz::geo::setFrame(sureBtn_, l.sureBtn);
+    wz::geo::setFrame(cancelBtn_, l.cancelBtn);
+    wz::geo::setFrame(titleStrip_, l.titleStrip);
+    wz::geo::setFrame(titleLabel_, l.titleStrip);
+}
+
+void UserLoginWindowController::setFirstLoginForm(bool on) {
+    firstLoginForm_ = on;
+    if (on) setPopTitle(UserLoginCheck::kDefaultAccountName);
+    userNamePopBtn_->setEnabled(!on);  // the first login is always "admin"
+    passwordTF_->setEnabled(true);
+    layoutControls();
+}
+
+void UserLoginWindowController::clearPasswordAndFocus() {
+    passwordTF_->clear();
+    surePwdTF_->clear();
+    passwordTF_->setFocus();
+}
+
+void UserLoginWindowController::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (passwordTF_->isEnabled()) passwordTF_->setFocus();
 }
 
 void UserLoginWindowController::setPopTitle(const QString &name) {
@@ -123,6 +190,7 @@ QString UserLoginWindowController::popTitle() const { return userNamePopBtn_->cu
 void UserLoginWindowController::done(int result) {
     if (!closing_) {
         closing_ = true;
+        setResult(result);
         emit windowWillClose(this);
     }
     QDialog::done(result);
@@ -139,26 +207,29 @@ UserLoginPresenter::~UserLoginPresenter() { delete userLoginWindowC_.data(); }
 
 QString UserLoginPresenter::wrongPasswordText() { return localizedString("密码输入错误！"); }
 QString UserLoginPresenter::noStoreText() { return localizedString("读取用户信息失败！"); }
+QString UserLoginPresenter::passwordsDifferText() { return localizedString("两次输入的密码不一致！"); }
+QString UserLoginPresenter::passwordRuleText() { return localizedString("密码必须同时包含8位以上的大小写字母和数字"); }
 
 void UserLoginPresenter::prensentToWindowForUserLogin() {
     if (userLoginWindowC_) return;
     QWidget *window = mainWindow_->window();
     auto *w = new UserLoginWindowController(store_, window);
     userLoginWindowC_ = w;
-    const QRectF frame = wz::geo::centered(QRectF(window->geometry()), QSizeF(w->size()));
-    w->move(wz::geo::toPixels(frame).topLeft());
     connect(w, &UserLoginWindowController::windowWillClose, this, &UserLoginPresenter::windowWillClose);
     connect(w->sureBtn(), &QPushButton::clicked, this, &UserLoginPresenter::clickForUserToLogin);
     connect(w->cancelBtn(), &QPushButton::clicked, this, &UserLoginPresenter::clickCancelForUserLogin);
+    // Its notices sit over it, framed, rather than over the main window.
+    messages_->setStackedOver(w);
 
-    // The first-login form: "admin" without a password, while no account exists.
+    // The first-login form, while no account exists: "admin" gets a password.
     if (UserLoginCheck::isFirstLoginForm(store_)) {
-        w->setPopTitle(UserLoginCheck::kDefaultAccountName);
-        w->passwordTF()->setEnabled(false);
+        w->setFirstLoginForm(true);
     } else {
         const QString remembered = defaults_.stringForKey(UserLoginCheck::kDefaultUserInformation);
         if (!remembered.isEmpty()) w->setPopTitle(remembered);
     }
+    const QRectF frame = wz::geo::centered(QRectF(window->geometry()), QSizeF(w->size()));
+    w->move(wz::geo::toPixels(frame).topLeft());
 
     AddOrRemoveOneThinFilm::addOneThinFilm(window);
     ModalSession::shared().runModalForWindow(w);
@@ -168,44 +239,64 @@ void UserLoginPresenter::clickForUserToLogin() {
     UserLoginWindowController *w = userLoginWindowC_.data();
     if (!w) return;
     w->sureBtn()->setDown(false);
-    const UserLoginCheck::Result result =
-        UserLoginCheck::checkLogin(store_, defaults_, w->popTitle(), w->passwordTF()->text());
+    const QString typed = w->passwordTF()->text();
+    if (w->isFirstLoginForm()) {
+        // The new password of "admin": typed twice alike, and by the password rule.
+        if (typed != w->surePwdTF()->text()) {
+            refuse(passwordsDifferText());
+            return;
+        }
+        if (!TextChecks::isRightDevPwdForEditPassword(typed)) {
+            refuse(passwordRuleText());
+            return;
+        }
+    }
+    const UserLoginCheck::Result result = UserLoginCheck::checkLogin(store_, defaults_, w->popTitle(), typed);
     switch (result.outcome) {
     case UserLoginCheck::Outcome::LoggedIn: break;
     case UserLoginCheck::Outcome::WrongPassword:
     case UserLoginCheck::Outcome::UnknownUser:
         // One text for both, so that the window does not tell which names exist.
-        showNotice(wrongPasswordText());
+        refuse(wrongPasswordText());
         return;
-    case UserLoginCheck::Outcome::NoStore: showNotice(noStoreText()); return;
+    case UserLoginCheck::Outcome::NoStore: refuse(noStoreText()); return;
     }
-    w->close();
+    w->accept();
     if (onLoggedIn) onLoggedIn(result.account, result.firstLogin);
 }
 
 void UserLoginPresenter::clickCancelForUserLogin() {
-    if (UserLoginWindowController *w = userLoginWindowC_.data()) w->close();
-    if (onCancelled) onCancelled();
+    // Closing the window reports the cancel (windowWillClose).
+    if (UserLoginWindowController *w = userLoginWindowC_.data()) w->reject();
+    else if (onCancelled) onCancelled();
 }
 
-void UserLoginPresenter::showNotice(const QString &text) {
+void UserLoginPresenter::refuse(const QString &text) {
+    if (userLoginWindowC_) userLoginWindowC_->clearPasswordAndFocus();
     // The notice takes the film with it when it closes; the login window is
-    // still up then, so the main window gets its film back.
-    auto refilm = [this] {
-        if (userLoginWindowC_ && userLoginWindowC_->isVisible())
-            AddOrRemoveOneThinFilm::addOneThinFilm(mainWindow_->window());
+    // still up then, so the main window gets its film back, and the password
+    // field the cursor.
+    auto afterNotice = [this] {
+        if (!userLoginWindowC_ || !userLoginWindowC_->isVisible()) return;
+        AddOrRemoveOneThinFilm::addOneThinFilm(mainWindow_->window());
+        userLoginWindowC_->activateWindow();
+        userLoginWindowC_->passwordTF()->setFocus();
     };
     messages_->showNoticeForWrongWithNoticeString(text);
     if (MessageWindowController *notice = messages_->window(MessageWindowKind::TipOfDevManage))
-        connect(notice, &MessageWindowController::windowWillClose, this, refilm);  // still open
+        connect(notice, &MessageWindowController::windowWillClose, this, afterNotice);  // still open
     else
-        refilm();
+        afterNotice();
 }
 
 void UserLoginPresenter::windowWillClose(UserLoginWindowController *window) {
+    const bool cancelled = window->result() != QDialog::Accepted;
+    messages_->setStackedOver(nullptr);
     AddOrRemoveOneThinFilm::removeTheThinFilm(mainWindow_->window());
     disconnect(window, nullptr, this, nullptr);
     if (userLoginWindowC_ == window) userLoginWindowC_ = nullptr;
     window->deleteLater();
     ModalSession::shared().stopModal();
+    // Escape and closing the window are the cancel button too.
+    if (cancelled && onCancelled) onCancelled();
 }

@@ -1,13 +1,18 @@
 #pragma once
 // The login window: pick one of the client's accounts and type its password
-// (masked). The window only collects the input; UserLoginPresenter opens it
-// over the main window, runs the login check on OK and reports the outcome.
+// (masked). In the first-login form, while no account exists, it asks for the
+// new password of "admin" and its confirmation instead. The window only
+// collects the input; UserLoginPresenter opens it over the main window, runs
+// the login check on OK and reports the outcome. Escape, like the window's
+// cancel button, cancels.
 #include "WZP2PForMac/database/UserInfoModel.h"
 
 #include <QDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -24,6 +29,19 @@ namespace wz {
 class UserDefaults;
 }
 
+namespace wz::login {
+
+// The login window's frames in its own points (bottom-left origin).
+struct Layout {
+    QSize size;
+    QRectF nameLabel, namePopUp, passwordLabel, passwordField, confirmLabel, confirmField;
+    QRectF sureBtn, cancelBtn, titleStrip;
+};
+// The normal form, or the first-login form with its third row.
+Layout layout(bool firstLoginForm);
+
+}  // namespace wz::login
+
 class UserLoginWindowController : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +55,8 @@ public:
 
     QComboBox *userNamePopBtn() const { return userNamePopBtn_; }
     QMRTextField *passwordTF() const { return passwordTF_; }
+    // The confirmation of the new password; shown in the first-login form only.
+    QMRTextField *surePwdTF() const { return surePwdTF_; }
     QMRButton *sureBtn() const { return sureBtn_; }
     QMRButton *cancelBtn() const { return cancelBtn_; }
 
@@ -45,22 +65,41 @@ public:
     void setPopTitle(const QString &name);
     QString popTitle() const;
 
+    // The first-login form: "admin" fixed, a new password and its confirmation.
+    void setFirstLoginForm(bool on);
+    bool isFirstLoginForm() const { return firstLoginForm_; }
+    // Empties the password fields and puts the cursor in the first.
+    void clearPasswordAndFocus();
+
+    // Every way of leaving but OK (the cancel button, Escape, closing the
+    // window) ends with a result other than Accepted, which the opener takes
+    // as cancel.
     void done(int result) override;
 
 signals:
+    // Sent as the window starts to close; its result is already set.
     void windowWillClose(UserLoginWindowController *window);
+
+protected:
+    void showEvent(QShowEvent *e) override;
 
 private:
     void setUpAllViews();
+    void layoutControls();
 
     DataBase *store_;
     QLabel *userNameLabel_ = nullptr;
     QLabel *passWordLabel_ = nullptr;
+    QLabel *surePwdLabel_ = nullptr;
+    QLabel *titleStrip_ = nullptr;
+    QLabel *titleLabel_ = nullptr;
     QComboBox *userNamePopBtn_ = nullptr;
     QMRTextField *passwordTF_ = nullptr;
+    QMRTextField *surePwdTF_ = nullptr;
     QMRButton *sureBtn_ = nullptr;
     QMRButton *cancelBtn_ = nullptr;
     bool closing_ = false;
+    bool firstLoginForm_ = false;
 };
 
 // Opens the login window over the main window and applies the login check.
@@ -88,10 +127,16 @@ public:
     static QString wrongPasswordText();
     // Shown when the database cannot be read.
     static QString noStoreText();
+    // First-login form: the two new passwords differ; the new password breaks
+    // the password rule.
+    static QString passwordsDifferText();
+    static QString passwordRuleText();
 
 private:
     void windowWillClose(UserLoginWindowController *window);
-    void showNotice(const QString &text);
+    // Shows the notice over the login window; the password fields are
+    // emptied first and take the cursor again when it closes.
+    void refuse(const QString &text);
 
     QWidget *mainWindow_;
     DataBase *store_;

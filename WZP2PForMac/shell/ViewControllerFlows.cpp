@@ -19,8 +19,9 @@ ViewControllerFlows::ViewControllerFlows(ViewController &vc, DataBase *store, wz
     if (store) store->connectCameras();
 
     login_ = std::make_unique<UserLoginPresenter>(&vc, store, defaults);
-    login_->onLoggedIn = [&vc, &nav](const UserInfoModel &account, bool firstLogin) {
-        if (!firstLogin) vc.topV()->setUserNameText(wz::shell::localizedString("用户：") + account.userName);
+    // The top bar names the user at once, after the first login too.
+    login_->onLoggedIn = [&vc, &nav](const UserInfoModel &account, bool) {
+        vc.topV()->setUserNameText(wz::shell::localizedString("用户：") + account.userName);
         nav.userLoginSucceeded();
     };
     login_->onCancelled = [&nav] { nav.userLoginCancelled(); };

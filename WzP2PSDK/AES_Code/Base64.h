@@ -30,3 +30,24 @@ int Base64DecodeBytes(const char *text, uint8_t *out);
 // As Base64EncodeBytes and Base64DecodeBytes with the URL-safe alphabet.
 char *Base64UrlEncodeBytes(const uint8_t *bytes, char *out, int len);
 int Base64UrlDecodeBytes(const char *text, uint8_t *out);
+
+// ---- whole files ----------------------------------------------------------
+
+// Results of the file pair besides a count.
+enum : int {
+    kBase64FileUnreadable = -1,  // the input cannot be opened or read
+    kBase64FileUnwritable = -2,  // the output cannot be made or written
+    kBase64FileNotBase64 = -3,   // the input is not Base64 text
+};
+
+// Writes the Base64 text (standard alphabet, padded, one line without a line
+// break) of the file at inPath to outPath. Returns the text's length, or a
+// negative result above. The output appears only when complete: on failure
+// nothing new is left at outPath and a file already there is kept.
+int Base64EncodeFile(const char *inPath, const char *outPath);
+
+// Decodes the Base64 text of the file at inPath (white space, such as line
+// breaks, is skipped; the text must be padded to whole groups of four, with
+// "=" only at its end) into outPath. Returns the number of bytes, or a
+// negative result above; outPath as for Base64EncodeFile.
+int Base64DecodeFile(const char *inPath, const char *outPath);

@@ -317,8 +317,14 @@ void WzCamera::doDecodeAudio(WzThread &t)
         }
         // Taken each pass: listening may replace the queue while we run.
         const std::shared_ptr<WzFrameQueue> queue = audioQueue();
-        if (!queue || queue->isEmpty() || avStartPl != 1) {
+        if (!queue || avStartPl != 1) {
             t.sleep(0.02);
+            continue;
+        }
+        if (queue->isEmpty()) {
+            // Woken by the next frame or a stop; the time-out only looks at
+            // the switches again.
+            queue->waitForRecord(t, 0.5);
             continue;
         }
         int length = 0;

@@ -27,6 +27,7 @@ constexpr int kError = 1;
 constexpr int kCatchUpRecords = 21;      // queued records that make the thread skip to a key frame
 constexpr int kHevcBacklogRecords = 31;  // H.265: skip non-key frames at once
 constexpr int kKeyFrameCipherBytes = 96;
+constexpr double kIdleWaitSeconds = 0.5;  // longest wait for a frame before the state is looked at again
 constexpr auto kFirstPictureDelay = std::chrono::milliseconds(20);
 
 int64_t nowMs()
@@ -67,6 +68,10 @@ void WzCamera::doDecodeVideo(WzThread &t)
     std::lock_guard<WzThread> hold(t);
     const bool newHeader = Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
+    // Time-stamp pacing is for SD-card playback, which arrives faster than
+    // real time. Live frames are shown as they come: after a drop to the next
+    // key frame, waiting out the time-stamp gap would keep the lag for good.
+    const bool paced = receiveChannel != P2P_CHANNEL_LIVE;
     const auto queue = videoQueue();
     int w = videoWidth, h = videoHeight;
     int64_t picSize = pictureBufferSize(w, h);
@@ -120,7 +125,9 @@ void WzCamera::doDecodeVideo(WzThread &t)
         if (queue->isEmpty()) {
             if (!t.isRunning() || !isStart || sessionHandle < 0)
                 break;
-            t.sleep(0.025);
+            // Woken by the next frame or a stop; the time-out only looks at
+            // the session again.
+            queue->waitForRecord(t, kIdleWaitSeconds);
             continue;
         }
         if (isOnLinePause) {
@@ -234,7 +241,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
         // taken (playback) wait for their time.
         const uint32_t prevPts = forntframepts;
         const int64_t prevClock = forntframeplpts;
-        if (prevPts != 0 && prevClock != 0) {
+        if (paced && prevPts != 0 && prevClock != 0) {
             const int64_t due = int64_t(fh.u32TimeStamp) - int64_t(prevPts);
             const int64_t passed = nowMs() - prevClock;
             if (passed < due) {

@@ -278,7 +278,13 @@ void WzCamera::doReceiveFrame(WzThread &t)
             setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
             break;
         }
-        if (n < 1) {
+        if (n == 0) {
+            // Nothing readable: asleep until the next frame's bytes, a stop
+            // or the read's time-out.
+            WZ_P2P_WaitFrame(version, handle, channel, kFrameReadTimeoutMs);
+            continue;
+        }
+        if (n < 0) {
             pause(0.015);
             continue;
         }

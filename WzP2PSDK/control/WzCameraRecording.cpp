@@ -16,7 +16,7 @@ constexpr int kLogType = 1;
 constexpr int kInfo = 0;
 constexpr int kError = 1;
 constexpr int kKeyFrameCipherBytes = 96;
-constexpr double kQueuePoll = 0.01;
+constexpr double kQueueWait = 0.5;  // a frame or a stop wakes the worker at once
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
         bool keyWritten = true;
         while (t.isRunning()) {
             if (queue->isEmpty()) {
-                t.sleep(kQueuePoll);
+                queue->waitForRecord(t, kQueueWait);
                 continue;
             }
             int length = 0;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "base/ByteStream.h"
 
@@ -24,11 +25,26 @@ int WzFrameQueue::add(const uint8_t *record, int length, int headerSize)
         stored = uint32_t(headerSize);
     else if (frameLen != uint32_t(length - headerSize))
         return -1;  // the reader would take a different length and lose its place
-    std::lock_guard<std::mutex> lk(lock_);
-    if (!ring_buffer_video_handle || ring_buffer_write(ring_buffer_video_handle, record, stored) != 0)
-        return -1;
-    ++buffer_num;
+    std::shared_ptr<WzThread> consumer;
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        if (!ring_buffer_video_handle || ring_buffer_write(ring_buffer_video_handle, record, stored) != 0)
+            return -1;
+        ++buffer_num;
+        consumer = consumer_.lock();
+    }
+    if (consumer)
+        consumer->notify();
     return 0;
+}
+
+bool WzFrameQueue::waitForRecord(WzThread &worker, double seconds)
+{
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        consumer_ = worker.weak_from_this();
+    }
+    return worker.waitUntil(seconds, [this] { return !isEmpty(); });
 }
 
 int WzFrameQueue::take(uint8_t *header, uint8_t *payload, int payloadSize, int *length, int headerSize)

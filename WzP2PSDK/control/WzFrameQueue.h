@@ -7,9 +7,12 @@
 // stop streams; one lock keeps records whole and buffer_num exact.
 // Shared-owned (std::shared_ptr) so that a stop never frees it under a worker.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "WzP2PSDK/control/RingBuffer.h"
+
+class WzThread;
 
 class WzFrameQueue {
 public:
@@ -36,6 +39,11 @@ public:
     int getLast(uint8_t *header, uint8_t *payload, int payloadSize, int *length);
     int getLast_New(uint8_t *header, uint8_t *payload, int payloadSize, int *length);
 
+    // For the worker that takes the records: waits up to `seconds` until a
+    // record is held, the worker is stopped or woken. Each record stored
+    // afterwards wakes it at once. True when a record is held.
+    bool waitForRecord(WzThread &worker, double seconds);
+
     bool isEmpty();
     void Enpty();
     void removeAll();
@@ -49,6 +57,7 @@ private:
     int take(uint8_t *header, uint8_t *payload, int payloadSize, int *length, int headerSize);
 
     std::mutex lock_;
+    std::weak_ptr<WzThread> consumer_;  // the worker waiting for records
     RingBuffer *ring_buffer_video_handle = nullptr;
     const int buffer_size;
     int buffer_num = 0;

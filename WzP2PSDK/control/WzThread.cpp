@@ -55,6 +55,22 @@ bool WzThread::sleep(double seconds)
     return wake_.wait_until(lk, until, [this] { return woken_ || !running_.load(); });
 }
 
+bool WzThread::waitUntil(double seconds, const std::function<bool()> &ready)
+{
+    std::unique_lock<std::mutex> lk(waitLock_);
+    woken_ = false;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    wake_.wait_until(lk, until, [&] { return woken_ || !running_.load() || ready(); });
+    return ready();
+}
+
+void WzThread::notify()
+{
+    { std::lock_guard<std::mutex> lk(waitLock_); }
+    wake_.notify_all();
+}
+
 void WzThread::weakup()
 {
     {

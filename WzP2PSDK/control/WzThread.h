@@ -30,6 +30,12 @@ public:
     // while the worker is not waiting is not kept. True when woken early.
     bool sleep(double seconds);
     void weakup();
+    // Waits like sleep(), and also ends as soon as ready() holds. ready() is
+    // tested under the wait's own lock, so a change followed by notify()
+    // is never missed. True when ready() held.
+    bool waitUntil(double seconds, const std::function<bool()> &ready);
+    // Lets a waitUntil() test its condition again; a sleep() goes on.
+    void notify();
 
     // The worker's own lock, held by its loop; nobody else needs it.
     void lock() { lock_.lock(); }

@@ -104,21 +104,36 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
         if (yuvBuff_.empty())
             return;
         std::memcpy(yuvBuff_.data(), yuv, yuvBuff_.size());
+        newPicture_ = true;
     }
-    threadCond_.notify_one();
+    renderCond_.notify_one();
+}
+
+void WzPlayChange::changeAndWake(const std::function<void()> &change)
+{
+    // A receiver calls in on the render thread, which holds the lock and
+    // looks at its flags before it waits again.
+    if (threadRender_.get_id() == std::this_thread::get_id()) {
+        change();
+        return;
+    }
+    {
+        // Under the lock, so that the render thread cannot miss the change
+        // between its check and its wait.
+        std::lock_guard<std::mutex> lock(myRenderLock_);
+        change();
+    }
+    renderCond_.notify_one();
 }
 
 void WzPlayChange::SetmtkviewRender(bool pause)
 {
-    isPauseRender_ = pause;
-    if (pause)
-        threadCond_.notify_one();
+    changeAndWake([&] { isPauseRender_ = pause; });
 }
 
 void WzPlayChange::clearFrame()
 {
-    stopRequested_ = true;
-    threadCond_.notify_one();
+    changeAndWake([this] { stopRequested_ = true; });
 }
 
 bool WzPlayChange::waitUntilEnded()
@@ -135,25 +150,26 @@ void WzPlayChange::doMTKRenderProc()
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread started"), 1, 0);
     {
-        std::unique_lock<std::mutex> threadLock(threadLock_);
-        while (!stopRequested_) {
-            if (!isPauseRender_)
-                threadCond_.wait_for(threadLock, timing_.firstWait);
+        std::unique_lock<std::mutex> lock(myRenderLock_);
+        for (;;) {
+            // Asleep until a picture comes: a stalled stream costs nothing.
+            if (isPauseRender_)
+                renderCond_.wait_for(lock, timing_.pausedRepeat, [this] { return stopRequested_.load(); });
+            else
+                renderCond_.wait(lock, [this] { return stopRequested_ || newPicture_ || isPauseRender_; });
+            // A view bridge converts nothing while its view still draws the last one.
             while (drawing_ && drawing_() && !stopRequested_)
-                threadCond_.wait_for(threadLock, std::chrono::milliseconds(10));
+                renderCond_.wait_for(lock, timing_.drawingPoll, [this] { return stopRequested_.load(); });
             if (stopRequested_)
                 break;
-            {
-                std::lock_guard<std::mutex> lock(myRenderLock_);
-                if (!yuvBuff_.empty()) {
-                    if (iSRecycle_) {
-                        releaseBuffers();
-                        iSRecycle_ = false;
-                    }
-                    displayYUV420pData(yuvBuff_.data(), video_width_, video_height_);
-                }
+            if (yuvBuff_.empty() || (!newPicture_ && !isPauseRender_))
+                continue;
+            newPicture_ = false;
+            if (iSRecycle_) {
+                releaseBuffers();
+                iSRecycle_ = false;
             }
-            threadCond_.wait_for(threadLock, timing_.secondWait);
+            displayYUV420pData(yuvBuff_.data(), video_width_, video_height_);
         }
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);

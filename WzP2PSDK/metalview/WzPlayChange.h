@@ -37,10 +37,14 @@ public:
     }
 };
 
-// The render loop's two waits per pass.
+// The render loop's waits. It sleeps until a new picture or a stop comes;
+// these bound only the two cases in which it looks again by itself.
 struct WzPlayChangeTiming {
-    std::chrono::milliseconds firstWait{50};
-    std::chrono::milliseconds secondWait{150};
+    // While render pause is set (SetmtkviewRender), the latest picture is
+    // handed over again this often, new or not.
+    std::chrono::milliseconds pausedRepeat{150};
+    // A view bridge looks this often whether its view has drawn the last one.
+    std::chrono::milliseconds drawingPoll{10};
 };
 
 class WzPlayChange : public std::enable_shared_from_this<WzPlayChange> {
@@ -70,10 +74,14 @@ public:
     void setDelegate(std::shared_ptr<WzPlayChangeReceiver> receiver);
 
     // Copies the w x h YuvFrameBuffer `yuv` (w * h * 3 / 2 bytes) and wakes
-    // the render thread; the caller's buffer is not kept. Drops the picture
-    // for a size no buffer can have, or once the bridge has ended.
+    // the render thread, which hands every picture over once; a picture that
+    // comes while the previous one is still being converted replaces it in
+    // the copy and is handed over next. The caller's buffer is not kept.
+    // Drops the picture for a size no buffer can have, or once the bridge
+    // has ended.
     void setYuvFrame(const uint8_t *yuv, int width, int height);
-    // While set, the render loop skips its first wait.
+    // While set, the render loop does not wait for a new picture: it hands
+    // the latest one over again every pausedRepeat.
     void SetmtkviewRender(bool pause);
     // Stops the render thread at its next check; returns at once.
     void clearFrame();
@@ -93,6 +101,8 @@ private:
                                                      std::function<bool()> drawing, Timing timing);
     static std::shared_ptr<WzPlayChange> start(std::shared_ptr<WzPlayChange> bridge);
 
+    // Makes `change` to the loop's flags and wakes the render thread.
+    void changeAndWake(const std::function<void()> &change);
     void doMTKRenderProc();
     void displayYUV420pData(const uint8_t *yuv, int width, int height);
     bool renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
@@ -108,11 +118,9 @@ private:
     std::shared_ptr<WzPlayer> mplay_;
     std::function<bool()> drawing_;
 
-    // The render thread's condition: it holds threadLock_ for its whole loop
-    // and releases it only while waiting, so a wake-up that comes while it is
-    // converting is lost and the next pass picks up the latest copy anyway.
-    std::mutex threadLock_;
-    std::condition_variable threadCond_;
+    // The render thread waits on renderCond_ under myRenderLock_ for a new
+    // picture (newPicture_) or a stop, so no hand-off is ever missed.
+    std::condition_variable renderCond_;
     std::thread threadRender_;
     std::mutex joinLock_;
     std::atomic<bool> stopRequested_{false};
@@ -122,6 +130,7 @@ private:
     // myRenderLock guards the copy, its size, the recycle flag and the conversion.
     std::mutex myRenderLock_;
     std::vector<uint8_t> yuvBuff_;
+    bool newPicture_ = false;  // the copy has not been handed over yet
     int video_width_ = 0;
     int video_height_ = 0;
     bool iSRecycle_ = false;

@@ -14,9 +14,9 @@ class WzPixelBufferHandoff;
 class WzPlayMTKview : public WzMTKViewHost {
     Q_OBJECT
 public:
-    // Starts the render thread, whose two waits are 0.5 s each by default.
+    // Starts the render thread.
     WzPlayMTKview(const QRectF &frame, const QString &uid, QWidget *parent = nullptr,
-                  WzPlayChangeTiming timing = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+                  WzPlayChangeTiming timing = {});
     // Stops the render thread and waits for it.
     ~WzPlayMTKview() override;
 

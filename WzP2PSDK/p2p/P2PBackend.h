@@ -4,6 +4,7 @@
 // buffer check), plus the few framing choices in which the back-ends differ.
 // Back-end 1 runs over our own stack, back-end 0 over the PPCS interface;
 // each is registered with WZ_P2P_SetBackend. Plain C++, no Qt.
+#include <atomic>
 #include <cstdint>
 
 #include "p2pstack/InfoRecords.h"
@@ -56,6 +57,12 @@ public:
     // Bytes still waiting to be sent and bytes ready to read (either may be
     // null), with 0 or a negative code.
     virtual int checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *readable) = 0;
+    // Waits up to timeoutMs for bytes to read on the channel, ending early
+    // when `stop` is set and wakeReaders is called: 1 when bytes came, 0
+    // otherwise, or a negative code. This one only pauses a little, for a
+    // back-end that cannot wait on its channels.
+    virtual int waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop);
+    virtual void wakeReaders(int handle) { (void)handle; }
 
     // Whether command headers carry the extension flag, check value and key stamp.
     virtual bool sendsExtensionFields() const = 0;

@@ -16,6 +16,12 @@ void P2PBackend::pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+int P2PBackend::waitReadable(int, int, int timeoutMs, const std::atomic<uint8_t> *)
+{
+    pause(timeoutMs < 15 ? timeoutMs : 15);
+    return 0;
+}
+
 namespace {
 
 constexpr int kTimeout = -3;  // a back-end read or write that ran out of time
@@ -513,9 +519,23 @@ int WZ_P2P_ReadDownLoad(int backend, int handle, int channel, uint8_t *buffer, i
                      BlockKind::Download);
 }
 
+int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs)
+{
+    auto b = backendFor(backend);
+    if (!b)
+        return 0;
+    std::atomic<uint8_t> &abort = abortFlag(backend, handle);
+    return b->waitReadable(handle, channel, timeoutMs, &abort == &gNeverAborted ? nullptr : &abort);
+}
+
 void WZ_P2P_StopRead(int backend, int handle)
 {
     if ((backend != P2P_BACKEND_PPCS && backend != P2P_BACKEND_OWN) || handle < 0 || handle >= P2P_ABORT_HANDLES)
         return;
     gAbort[backend][handle].store(1, std::memory_order_relaxed);
+    // A reader waiting for the next frame stops waiting too.
+    if (auto b = backendFor(backend))
+        b->wakeReaders(handle);
 }
+
+int WZ_P2P_SessionSetValue(int, int, uint32_t) { return 0; }

@@ -64,8 +64,17 @@ int WZ_P2P_ReadFrame(int backend, int handle, int channel, uint8_t *buffer, int 
 int WZ_P2P_ReadFrame_New(int backend, int handle, int channel, uint8_t *buffer, int bufferSize, int timeoutMs);
 // One download block (DownloadHeader and payload): 12 + payload, 0, or a failure.
 int WZ_P2P_ReadDownLoad(int backend, int handle, int channel, uint8_t *buffer, int bufferSize, int timeoutMs);
-// Ends the frame or download read in progress on the handle at its next check.
+// Waits up to timeoutMs for bytes on a frame channel, so that a reader that
+// found nothing sleeps until the next frame comes instead of polling: 1 when
+// bytes came, 0 after the time-out or a WZ_P2P_StopRead, or a failure.
+int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs);
+// Ends the frame or download read in progress on the handle at its next
+// check, and a WZ_P2P_WaitFrame at once.
 void WZ_P2P_StopRead(int backend, int handle);
+
+// Kept for the interface's shape: on either back-end (and any other number)
+// it does nothing and returns 0.
+int WZ_P2P_SessionSetValue(int backend, int handle, uint32_t value);
 
 // The NetInfo printout, one prefixed line per field.
 void P2P_PrintNetInfo(FILE *out, const NetInfo &info);

@@ -129,6 +129,15 @@ int WzRdP2P::checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *r
     return PPPP_Check_Buffer(stack_, handle, uint8_t(channel), waiting, readable);
 }
 
+int WzRdP2P::waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop)
+{
+    if (!channelFits(channel))
+        return ERROR_PPPP_INVALID_PARAMETER;
+    return P2P_ReadWait(stack_, handle, uint32_t(channel), timeoutMs, stop);
+}
+
+void WzRdP2P::wakeReaders(int handle) { P2P_ReadWake(stack_, handle); }
+
 P2PPayloadPieceRule WzRdP2P::framePayloadRule() const
 {
     return P2PPayloadPieceRule{32768, 100, 100};

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -27,6 +28,9 @@ struct SearchRun {
     // The starter holds one count until its threads are all started, so a
     // thread that ends at once cannot hand the module back too early.
     std::atomic<int> threadsLeft{1};
+    // An older receiver's own: where its results go, and when it ends by itself.
+    SearchResultFn own = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // Leaked on purpose: detached threads may still run while statics are destroyed.
@@ -38,6 +42,7 @@ struct ModuleState {
     std::atomic<int> liveThreads{0};
     std::atomic<int> burstGapMs{500};
     std::atomic<int> wolGapMs{500};
+    std::atomic<int> olderReceiverLifeMs{20000};
     std::once_flag idOnce;
     char clientId[SEARCH_CLIENT_ID_LEN + 1] = {};
 };
@@ -121,8 +126,9 @@ void deliver(const std::shared_ptr<SearchRun> &run, const SearchInfo &info)
 {
     ModuleState &s = state();
     std::lock_guard<std::recursive_mutex> lock(s.deliver);
-    if (run->searching && s.result)
-        s.result(info.uid, info.mac, info.ip, info.httpPort, info.name, info.version);
+    SearchResultFn fn = run->own ? run->own : s.result;
+    if (run->searching && fn)
+        fn(info.uid, info.mac, info.ip, info.httpPort, info.name, info.version);
 }
 
 void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
@@ -146,8 +152,12 @@ void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
     default:
         break;
     }
-    while (run->searching) {
-        const int r = Vns_Wait(fd, -1, 1000);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!run->searching || now >= run->deadline)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(run->deadline - now).count();
+        const int r = Vns_Wait(fd, -1, int(std::min<long long>(1000, left)));
         if (r < 0)
             break;
         if (r == 0) {
@@ -337,10 +347,40 @@ void Wol_WakeUpEnd()
         s.current->searching = false;
 }
 
+namespace {
+
+int startOlderReceiver(SearchResultFn fn, int port, bool group)
+{
+    if (!fn)
+        return -1;
+    // Not the module's run: it neither sends nor holds the module, and
+    // end_search leaves it alone.
+    auto run = std::make_shared<SearchRun>();
+    run->own = fn;
+    run->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().olderReceiverLifeMs.load());
+    bool started =
+        spawn(run, [port, group](const std::shared_ptr<SearchRun> &r) { searchReceiver(r, port, group); });
+    threadEnded(run);
+    return started ? 0 : -1;
+}
+
+}  // namespace
+
+int start_search_recv_broadcast(SearchResultFn fn)
+{
+    return startOlderReceiver(fn, SEARCH_BROADCAST_PORT, false);
+}
+
+int start_search_recv_mulip(SearchResultFn fn)
+{
+    return startOlderReceiver(fn, SEARCH_MULTICAST_PORT, true);
+}
+
 void Search_SetTiming(const SearchTiming &timing)
 {
     state().burstGapMs = timing.burstGapMs;
     state().wolGapMs = timing.wolGapMs;
+    state().olderReceiverLifeMs = timing.olderReceiverLifeMs;
 }
 
 bool Search_IsStarted()

@@ -66,10 +66,20 @@ int ParseData_callback(const char *text, int length, const char *key, int kind, 
 // needs; fills out. 0 accepted, -1 dropped.
 int Search_AcceptReply(const char *text, int length, const char *clientId, SearchInfo *out);
 
-// Pauses between sends; the protocol's are 500 ms. Tests shorten them.
+// The two older receivers, one per port (broadcast 12222; the group
+// 239.255.255.250 on 12109): each takes the replies a search's receiver
+// would accept and hands them to fn, and ends by itself after 20 s. They
+// send nothing and take no part in a search run (end_search does not end
+// them). 0 when the thread started, -1 without fn or when it cannot start.
+int start_search_recv_broadcast(SearchResultFn fn);
+int start_search_recv_mulip(SearchResultFn fn);
+
+// Pauses between sends (the protocol's are 500 ms) and the older receivers'
+// life (20 s). Tests shorten them.
 struct SearchTiming {
     int burstGapMs = 500;
     int wolGapMs = 500;
+    int olderReceiverLifeMs = 20000;
 };
 void Search_SetTiming(const SearchTiming &timing);
 // Whether a search or wake-on-LAN run holds the module (running or winding down).

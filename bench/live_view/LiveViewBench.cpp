@@ -82,8 +82,8 @@ bool measure(int count, int style, double seconds, Figures *out) {
     std::filesystem::create_directories(dir);
 
     QProcess camsim;
-    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--video"),
-                     QStringLiteral("640x360@%1").arg(kFps)};
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
+                     QStringLiteral("640x360"), QStringLiteral("--fps"), QString::number(kFps)};
     for (int i = 0; i < count; ++i)
         args << QStringLiteral("--camera") << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QStringLiteral(WZ_FIXTURE));
     camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);

@@ -1,7 +1,11 @@
-// Reliable-channel throughput and one-way latency between two sessions on
-// loopback, at 0, 1, 5 and 10% datagram loss (a proxy drops datagrams in both
-// directions), beside a TCP connection on loopback for scale.
-// Loopback only; run it under netns-run like the tests.
+// Reliable-channel throughput and one-way latency between two sessions at 0,
+// 1, 5 and 10% datagram loss (a proxy drops datagrams in both directions),
+// over the loopback address (the stack's Internet rules) and over the test
+// namespace's LAN address (its LAN rules), beside a TCP connection on
+// loopback for scale. Every byte is checked on arrival: the writers send a
+// known byte stream, the readers compare each byte in order and the run
+// prints a checksum of what was sent beside one of what arrived.
+// Run it under netns-run like the tests (the LAN address exists only there).
 #include <netinet/tcp.h>
 
 #include <algorithm>
@@ -46,11 +50,33 @@ struct LatencyProbe {
     }
 };
 
+constexpr uint32_t kLanHost = 0x0A4D0001;  // 10.77.0.1, the namespace's LAN side
+
+// The byte stream a writer sends and its reader expects: a 64-bit LCG, one
+// byte per step.
+struct Stream {
+    uint64_t state;
+    explicit Stream(uint32_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint8_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint8_t(state >> 56);
+    }
+};
+
+// FNV-1a, to print what was sent beside what arrived.
+struct Checksum {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(const uint8_t *d, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ d[i]) * 0x100000001b3ull;
+    }
+};
+
 struct Pair {
     Stack stack;
     CSessionPtr client, device;
     LossyProxy proxy;
-    explicit Pair(double loss) : proxy({loss, 0, 0, 99}) {
+    uint32_t host;
+    Pair(double loss, uint32_t h) : proxy({loss, 0, 0, 99, h}), host(h) {
         stack.setLimits(4, 8, 256, nullptr);
         stack.createState();
         stack.RespThread_Start();
@@ -59,7 +85,7 @@ struct Pair {
         proxy.start(client->localPort, device->localPort);
     }
     bool connect() {
-        if (!punchConnect(client.get(), device.get(), proxy.portFacingA(), proxy.portFacingB())) return false;
+        if (!punchConnect(client.get(), device.get(), proxy.portFacingA(), proxy.portFacingB(), host)) return false;
         stack.attachSession(client);
         stack.attachSession(device);
         proxy.impair(true);
@@ -71,27 +97,57 @@ struct Pair {
     }
 };
 
+struct Throughput {
+    double mbps = 0;
+    bool intact = true;  // every byte arrived in order, checksums equal
+};
+
 // Bytes per second over `channels` channels, each kept full by its own writer.
-double throughput(double loss, int channels) {
-    Pair p(loss);
-    if (!p.connect()) return 0;
+Throughput throughput(double loss, int channels, uint32_t host) {
+    Pair p(loss, host);
+    if (!p.connect()) return {0, false};
     std::atomic<bool> run{true};
     std::atomic<uint64_t> got{0};
+    std::atomic<bool> intact{true};
+    std::vector<uint64_t> sentSum(static_cast<size_t>(channels)), gotSum(static_cast<size_t>(channels));
+    std::vector<uint64_t> sentBytes(static_cast<size_t>(channels)), gotBytes(static_cast<size_t>(channels));
     std::vector<std::thread> threads;
     for (int ch = 0; ch < channels; ++ch) {
         threads.emplace_back([&, ch] {
-            std::vector<uint8_t> buf(16384, 0x42);
-            while (run)
-                if (CSession_DataWrite(p.client.get(), uint32_t(ch), buf.data(), int(buf.size())) <= 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-        threads.emplace_back([&, ch] {
-            std::vector<uint8_t> buf(65536);
+            Stream stream(uint32_t(ch) + 1);
+            std::vector<uint8_t> buf(16384);
+            size_t off = buf.size();
+            uint64_t total = 0;
             while (run) {
-                int r = CSession_DataRead(p.device.get(), uint32_t(ch), buf.data(), int(buf.size()));
-                if (r > 0) got += uint64_t(r);
+                if (off == buf.size()) {
+                    for (auto &b : buf) b = stream.next();
+                    off = 0;
+                }
+                int w = CSession_DataWrite(p.client.get(), uint32_t(ch), buf.data() + off, int(buf.size() - off));
+                if (w > 0) off += size_t(w), total += uint64_t(w);
                 else std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            sentBytes[size_t(ch)] = total;
+        });
+        threads.emplace_back([&, ch] {
+            Stream stream(uint32_t(ch) + 1);
+            Checksum sum;
+            std::vector<uint8_t> buf(65536);
+            uint64_t total = 0;
+            while (run) {
+                int r = CSession_DataRead(p.device.get(), uint32_t(ch), buf.data(), int(buf.size()));
+                if (r > 0) {
+                    for (int i = 0; i < r; ++i)
+                        if (buf[size_t(i)] != stream.next()) intact = false;
+                    sum.add(buf.data(), size_t(r));
+                    total += uint64_t(r);
+                    got += uint64_t(r);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            gotSum[size_t(ch)] = sum.h;
+            gotBytes[size_t(ch)] = total;
         });
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));  // past the window's start
@@ -101,12 +157,24 @@ double throughput(double loss, int channels) {
     double mbps = double(got - start) / double(nowUs() - t0);  // bytes per us = MB/s
     run = false;
     for (auto &t : threads) t.join();
-    return mbps;
+    // The sent stream's checksum over as many bytes as arrived.
+    bool same = intact;
+    for (int ch = 0; ch < channels; ++ch) {
+        Stream stream(uint32_t(ch) + 1);
+        Checksum sum;
+        for (uint64_t i = 0; i < gotBytes[size_t(ch)]; ++i) {
+            uint8_t b = stream.next();
+            sum.add(&b, 1);
+        }
+        sentSum[size_t(ch)] = sum.h;
+        same = same && sum.h == gotSum[size_t(ch)] && gotBytes[size_t(ch)] <= sentBytes[size_t(ch)];
+    }
+    return {mbps, same};
 }
 
 // One-way latency of small messages on an otherwise idle session.
-void latency(double loss, Result *res) {
-    Pair p(loss);
+void latency(double loss, uint32_t host, Result *res) {
+    Pair p(loss, host);
     if (!p.connect()) return;
     LatencyProbe probe;
     std::thread reader([&] {
@@ -207,18 +275,27 @@ Result runTcp() {
 }  // namespace
 
 int main() {
-    std::printf("%-22s %12s %12s %10s %10s\n", "path", "MB/s 1 ch", "MB/s 8 ch", "p50 ms", "p99 ms");
-    for (double loss : {0.0, 0.01, 0.05, 0.10}) {
-        Result r;
-        double one = throughput(loss, 1);
-        double eight = throughput(loss, 8);
-        latency(loss, &r);
-        char name[64];
-        std::snprintf(name, sizeof name, "channel, %2.0f%% loss", loss * 100);
-        std::printf("%-22s %12.2f %12.2f %10.2f %10.2f\n", name, one, eight, r.p50, r.p99);
-        std::fflush(stdout);
+    for (const auto &[host, label] : {std::pair<uint32_t, const char *>{INADDR_LOOPBACK, "loopback"},
+                                      std::pair<uint32_t, const char *>{kLanHost, "LAN 10.77.0.1"}}) {
+        std::printf("%s\n", label);
+        std::printf("%-22s %12s %9s %12s %10s %10s %10s\n", "path", "MB/s 1 ch", "of 0%", "MB/s 8 ch", "p50 ms",
+                    "p99 ms", "bytes");
+        double lossFree = 0;
+        for (double loss : {0.0, 0.01, 0.05, 0.10}) {
+            Result r;
+            const Throughput one = throughput(loss, 1, host);
+            const Throughput eight = throughput(loss, 8, host);
+            latency(loss, host, &r);
+            if (loss == 0.0) lossFree = one.mbps;
+            char name[64];
+            std::snprintf(name, sizeof name, "channel, %2.0f%% loss", loss * 100);
+            std::printf("%-22s %12.2f %8.0f%% %12.2f %10.2f %10.2f %10s\n", name, one.mbps,
+                        lossFree > 0 ? 100 * one.mbps / lossFree : 0.0, eight.mbps, r.p50, r.p99,
+                        one.intact && eight.intact ? "in order" : "DAMAGED");
+            std::fflush(stdout);
+        }
     }
     Result t = runTcp();
-    std::printf("%-22s %12.2f %12s %10.3f %10.3f\n", "TCP loopback", t.mbps, "", t.p50, t.p99);
+    std::printf("%-22s %12.2f %9s %12s %10.3f %10.3f\n", "TCP loopback", t.mbps, "", "", t.p50, t.p99);
     return 0;
 }

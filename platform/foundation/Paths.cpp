@@ -7,7 +7,11 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wz {
 namespace {
@@ -70,6 +74,52 @@ bool createFolder(const QString &path, QFileDevice::Permissions permissions, QSt
     if (!info.exists() && !QDir().mkpath(path)) return fail(QStringLiteral("cannot create folder: ") + path);
     if (permissions && !QFile::setPermissions(path, permissions))
         return fail(QStringLiteral("cannot set permissions of folder: ") + path);
+    return true;
+}
+
+bool isSafePathComponent(const QString &name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error) {
+    const auto fail = [error](const QString &why) {
+        if (error) *error = why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    };
+    if (path.isEmpty()) return fail(QStringLiteral("empty path"));
+    const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+    const QByteArray final = QFile::encodeName(path);
+    // A ".part" left by an earlier failure (or a link put there) goes first;
+    // unlink never follows a link.
+    if (::unlink(part.constData()) != 0 && errno != ENOENT)
+        return fail(QStringLiteral("cannot remove ") + path + QStringLiteral(".part"));
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(QStringLiteral("cannot create ") + path + QStringLiteral(".part"));
+    const auto abandon = [&](const QString &why) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(part.constData());
+        errno = saved;
+        return fail(why);
+    };
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return abandon(QStringLiteral("cannot write ") + path);
+        done += n;
+    }
+    if (::fsync(fd) != 0) return abandon(QStringLiteral("cannot flush ") + path);
+    if (::close(fd) != 0) {
+        ::unlink(part.constData());
+        return fail(QStringLiteral("cannot close ") + path);
+    }
+    if (::rename(part.constData(), final.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(part.constData());
+        errno = saved;
+        return fail(QStringLiteral("cannot rename into ") + path);
+    }
     return true;
 }
 

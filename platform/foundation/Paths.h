@@ -29,4 +29,14 @@ QString downloadsFolder();
 // with a reason in `error` when the path cannot be made a folder.
 bool createFolder(const QString &path, QFileDevice::Permissions permissions = {}, QString *error = nullptr);
 
+// Whether a text from outside (a UID, a device name) may be one component of
+// a path: not empty, not "." or "..", and without "/" or NUL.
+bool isSafePathComponent(const QString &name);
+
+// Writes `data` as the file at `path` so that no one ever sees a part of it:
+// into "<path>.part" in the same folder (created afresh, never through a
+// link), flushed to disk, then renamed over `path`. False with a reason in
+// `error` when any step fails; the ".part" file is then removed.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
 }  // namespace wz

@@ -97,4 +97,49 @@ TEST(DrwAckList, FullListLeavesAsOneDrwAckBeforeTheNextNumber) {
     EXPECT_EQ(DrwAckList_add(nullptr, 1, 0, tx.fd, peer), -1);
 }
 
+// Each batch carries the numbers of the batch before it once more, as far
+// as 24 allow, so one lost DrwAck costs the sender nothing; a batch is
+// only made when new numbers are held.
+TEST(DrwAckList, NextBatchRepeatsThePreviousOneWithinTheLimit) {
+    LoopbackUdp rx, tx;
+    ASSERT_GE(tx.fd, 0);
+    std::unique_ptr<DrwAckList, void (*)(DrwAckList *)> list(DrwAckList_New(), DrwAckList_Free);
+    uint16_t batch[DRWACK_MAX_SEQS];
+    auto add = [&](std::initializer_list<int> seqs) {
+        for (int q : seqs) DrwAckList_add(list.get(), uint16_t(q), 2, tx.fd, rx.addr);
+    };
+    auto take = [&] {
+        const int n = DrwAckList_takeBatch(list.get(), batch);
+        return std::vector<uint16_t>(batch, batch + std::max(n, 0));
+    };
+    add({1, 2, 3});
+    EXPECT_EQ(take(), (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(take(), std::vector<uint16_t>{}) << "no batch of repeats alone";
+    add({4});
+    EXPECT_EQ(take(), (std::vector<uint16_t>{4, 1, 2, 3}));
+    add({5, 6});
+    EXPECT_EQ(take(), (std::vector<uint16_t>{5, 6, 4})) << "each number is repeated once";
+
+    // 22 new numbers leave room for two of the three before them.
+    add({7, 8, 9});
+    take();
+    std::vector<uint16_t> want;
+    for (int q = 100; q < 122; ++q) {
+        add({q});
+        want.push_back(uint16_t(q));
+    }
+    want.insert(want.end(), {7, 8});
+    EXPECT_EQ(take(), want);
+
+    // A list that fills leaves as a DrwAck of 24 new numbers; the next batch
+    // repeats as many of them as fit.
+    for (int q = 200; q < 225; ++q) add({q});
+    ASSERT_FALSE(rx.receive().empty());
+    const std::vector<uint16_t> next = take();
+    ASSERT_EQ(next.size(), size_t(DRWACK_MAX_SEQS));
+    EXPECT_EQ(next[0], 224);
+    for (int i = 1; i < DRWACK_MAX_SEQS; ++i) EXPECT_EQ(next[size_t(i)], 199 + i);
+    EXPECT_EQ(DrwAckList_takeBatch(nullptr, batch), -1);
+}
+
 }  // namespace

@@ -196,6 +196,85 @@ TEST(AckPass, TimedOutPacketIsResentAfterRtoTimesItsTransmissions) {
     close(fd);
 }
 
+// One pass resends every packet that is due, early or on time-out, so that
+// the delivered packets of a lost DrwAck do not sit in flight one tick each;
+// a pass never resends more than 32.
+TEST(AckPass, ResendsEveryDuePacketUpToTheBound) {
+    struct Case {
+        const char *name;
+        int timedOut;       // packets past their time-out
+        int behindNewest;   // unacknowledged packets behind an acknowledged one
+        int wantResent, wantFast, wantSent;
+    } cases[] = {
+        {"three timed out", 3, 0, 3, 0, 3},
+        {"four behind the newest acknowledged", 0, 4, 0, 1, 4},
+        {"forty timed out: the bound", 40, 0, 32, 0, 32},
+    };
+    RawPeer peer;
+    int fd = openLoopbackUdp();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SentQueue sq;
+        uint16_t seq = 0;
+        for (int i = 0; i < c.timedOut; ++i)
+            PktQueue_appendChain(sq.q, sentPacket(0, seq++, fd, peer.addr(), 100, 150));
+        for (int i = 0; i < c.behindNewest; ++i)
+            PktQueue_appendChain(sq.q, sentPacket(2, seq++, fd, peer.addr(), 10000));
+        std::vector<PktAckRecord> recs;
+        if (c.behindNewest > 0) {
+            PktQueue_appendChain(sq.q, sentPacket(2, seq, fd, peer.addr(), 10000));
+            recs.push_back(ackOf(2, seq));
+        }
+        RttState rtt;
+        int rto = 0, fast = 0, resent = 0;
+        uint8_t sampled = 0, congested = 0;
+        EXPECT_EQ(PktQueue_ackCheck(sq.q, recs.data(), int(recs.size()), &rto, &fast, &resent, &rtt, &sampled,
+                                    &congested, 0),
+                  c.timedOut + c.behindNewest);
+        EXPECT_EQ(resent, c.wantResent);
+        EXPECT_EQ(fast, c.wantFast);
+        EXPECT_EQ(int(peer.drain(30).size()), c.wantSent);
+    }
+    close(fd);
+}
+
+// A packet already resent goes again as soon as a packet of its channel sent
+// more than 10 ms after that resend is acknowledged: its resend was lost
+// too, and waiting out its time-out would stall the channel.
+TEST(AckPass, ResentPacketGoesAgainWhenALaterSentOneIsAcknowledged) {
+    struct Case {
+        const char *name;
+        uint8_t ackedCh;
+        int ackedAgeMs;  // when the acknowledged packet was last sent
+        bool resent;
+    } cases[] = {
+        {"sent 40 ms after the resend", 2, 10, true},
+        {"sent before the resend", 2, 80, false},
+        {"sent just after the resend: may still be on its way", 2, 45, false},
+        {"on another channel", 3, 10, false},
+    };
+    RawPeer peer;
+    int fd = openLoopbackUdp();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SentQueue sq;
+        PktNode *lost = sentPacket(2, 7, fd, peer.addr(), 100, 50);
+        lost->resentFlag = 1;
+        lost->transmissions = 2;
+        PktQueue_appendChain(sq.q, lost);
+        PktQueue_appendChain(sq.q, sentPacket(c.ackedCh, 9, fd, peer.addr(), 210, c.ackedAgeMs));
+        PktAckRecord recs[] = {ackOf(c.ackedCh, 9)};
+        RttState rtt;
+        int rto = 0, fast = 0, resent = 0;
+        uint8_t sampled = 0, congested = 0;
+        EXPECT_EQ(PktQueue_ackCheck(sq.q, recs, 1, &rto, &fast, &resent, &rtt, &sampled, &congested, 0), 1);
+        EXPECT_EQ(fast, c.resent ? 1 : 0);
+        EXPECT_EQ(lost->transmissions, c.resent ? 3 : 2);
+        EXPECT_EQ(int(peer.drain(30).size()), c.resent ? 1 : 0);
+    }
+    close(fd);
+}
+
 TEST(Congestion, StartingWindowByPathKind) {
     struct Case {
         const char *peer;

@@ -18,6 +18,7 @@
 #include "p2pstack/Session.h"
 #include "p2pstack/Stack.h"
 #include "p2pstack/Utils.h"
+#include "tests/p2pstack/ConnectKit.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 #include "tools/camsim/WakeUpServer.h"
@@ -26,17 +27,13 @@ using camsim::P2PRelay;
 using camsim::P2PRoad;
 using camsim::P2PServer;
 using camsim::SimDevice;
+using wztest::ClientStack;
+using wztest::echoRoundTrip;
+using wztest::waitUntil;
 
 namespace {
 
 constexpr const char *kDeviceUid = "WZTEST-123456-ABCDEF";
-
-// Polls cond every 10 ms for up to ms; its last value.
-template <class F>
-bool waitUntil(F cond, int ms) {
-    for (int i = 0; i < ms / 10 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return cond();
-}
 
 std::string ipOf(const sockaddr_in &a) {
     char t[INET_ADDRSTRLEN] = {};
@@ -44,51 +41,12 @@ std::string ipOf(const sockaddr_in &a) {
     return t;
 }
 
-// The client's stack, initialised for one server, de-initialised at the end.
-struct ClientStack {
-    Stack st;
-    explicit ClientStack(const std::string &serverString, int sessions = 4) {
-        EXPECT_EQ(P2P_Init(st, serverString.c_str(), sessions, 8, 256, 1024, "client"), 0);
-    }
-    ~ClientStack() { P2P_DeInit(st); }
-};
-
-// Sends `bytes` on a channel while reading the device's echo back; true
-// when every byte came back in order.
-bool echoRoundTrip(Stack &st, int h, uint8_t channel, size_t bytes, uint32_t seed) {
-    std::vector<uint8_t> out(bytes), back(bytes);
-    std::mt19937 rng(seed);
-    for (auto &b : out) b = uint8_t(rng());
-    auto writer = std::async(std::launch::async, [&] {
-        size_t off = 0;
-        while (off < bytes) {
-            int n = int(std::min<size_t>(8192, bytes - off));
-            if (PPPP_Write(st, h, channel, out.data() + off, n) != n) return false;
-            off += size_t(n);
-        }
-        return true;
-    });
-    int len = int(bytes);
-    int r = P2P_Read(st, h, channel, back.data(), &len, 15000);
-    bool wrote = writer.get();
-    return wrote && r == 0 && len == int(bytes) && back == out;
-}
-
 class ConnectE2e : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(server.start(), 0); }
 
     std::unique_ptr<SimDevice> startDevice(bool login, const std::string &uid = kDeviceUid) {
-        SimDevice::Options o;
-        o.uid = uid;
-        o.serverString = server.serverString();
-        o.login = login;
-        auto d = std::make_unique<SimDevice>(o);
-        EXPECT_EQ(d->start(), 0);
-        if (login) {
-            EXPECT_TRUE(server.waitDeviceLogin(uid, 5000));
-        }
-        return d;
+        return wztest::startSimDevice(server, uid, login);
     }
 
     P2PServer server;
@@ -114,9 +72,7 @@ TEST_P(Roads, ClientReachesDeviceAndMovesDataBothWays) {
     if (c.road == P2PRoad::Lan) {
         // The LAN road broadcasts: only inside the test namespace, whose LAN
         // is the 10.77.0.0/24 pair.
-        sockaddr_in lan{};
-        GetLanIP(&lan);
-        if (ipOf(lan).rfind("10.77.0.", 0) != 0) GTEST_SKIP() << "not inside the test network namespace";
+        if (!wztest::insideTestLan()) GTEST_SKIP() << "not inside the test network namespace";
     }
     server.forceRoad(c.road);
     auto device = startDevice(c.deviceLogsIn);

@@ -28,23 +28,19 @@
 #include "p2pstack/Stack.h"
 #include "p2pstack/Utils.h"
 #include "tests/p2pstack/AddrText.h"
+#include "tests/p2pstack/ConnectKit.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 
 using camsim::P2PServer;
 using camsim::SimDevice;
 using wztest::ipText;
+using wztest::insideTestLan;
 using wztest::v4;
 
 namespace {
 
 constexpr const char *kUid = "LANDEV-654321-QWERTY";
-
-bool insideTestLan() {
-    sockaddr_in lan{};
-    GetLanIP(&lan);
-    return ipText(lan).rfind("10.77.0.", 0) == 0;
-}
 
 #define REQUIRE_TEST_LAN()                                                         \
     do {                                                                           \
@@ -113,13 +109,7 @@ private:
 };
 
 std::unique_ptr<SimDevice> startDevice(P2PServer &server, bool login) {
-    SimDevice::Options o;
-    o.uid = kUid;
-    o.serverString = server.serverString();
-    o.login = login;
-    auto d = std::make_unique<SimDevice>(o);
-    EXPECT_EQ(d->start(), 0);
-    return d;
+    return wztest::startSimDevice(server, kUid, login);
 }
 
 }  // namespace

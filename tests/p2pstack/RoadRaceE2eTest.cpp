@@ -22,6 +22,7 @@
 #include "p2pstack/Stack.h"
 #include "p2pstack/Utils.h"
 #include "tests/p2pstack/AddrText.h"
+#include "tests/p2pstack/ConnectKit.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 
@@ -30,11 +31,7 @@ using camsim::SimDevice;
 
 namespace {
 
-template <class F>
-bool waitUntil(F cond, int ms) {
-    for (int i = 0; i < ms / 10 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return cond();
-}
+using wztest::waitUntil;
 
 // Logins per UID, so a client can wait for a device's next listen.
 class LoginCounter {

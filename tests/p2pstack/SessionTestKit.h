@@ -2,7 +2,8 @@
 // Helpers for tests and benchmarks of sessions and channels: a raw UDP peer on
 // loopback, a proxy that drops, duplicates, delays and reorders datagrams,
 // and a pair of sessions (client and device) joined by the punch handshake.
-// Everything binds 127.0.0.1 only.
+// Everything binds 127.0.0.1, except a proxy given another host of this
+// machine (the test namespace's LAN address, for the LAN rules).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -40,12 +41,21 @@ inline uint16_t portOf(int fd) {
     return ntohs(a.sin_port);
 }
 
-inline int openLoopbackUdp() {
+// host:port, host in host byte order.
+inline sockaddr_in hostAddr(uint32_t host, uint16_t port) {
+    sockaddr_in a = loopback(port);
+    a.sin_addr.s_addr = htonl(host);
+    return a;
+}
+
+inline int openUdpOn(uint32_t host) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    sockaddr_in a = loopback(0);
+    sockaddr_in a = hostAddr(host, 0);
     bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
     return fd;
 }
+
+inline int openLoopbackUdp() { return openUdpOn(INADDR_LOOPBACK); }
 
 inline int64_t nowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -114,9 +124,11 @@ public:
         double duplicate = 0;  // probability a datagram is sent twice
         int maxDelayUs = 0;    // uniform delay 0..max; unequal delays reorder
         uint32_t seed = 1;
+        uint32_t host = INADDR_LOOPBACK;  // where the proxy and both ends are, host byte order
     };
 
-    explicit LossyProxy(Options o) : opt_(o), rng_(o.seed), fa_(openLoopbackUdp()), fb_(openLoopbackUdp()) {}
+    explicit LossyProxy(Options o)
+        : opt_(o), rng_(o.seed), fa_(openUdpOn(o.host)), fb_(openUdpOn(o.host)) {}
     ~LossyProxy() {
         stop();
         close(fa_);
@@ -177,7 +189,7 @@ private:
         int64_t now = nowUs();
         while (!queue_.empty() && queue_.begin()->first <= now) {
             Pending &p = queue_.begin()->second;
-            sockaddr_in to = loopback(p.toPort);
+            sockaddr_in to = hostAddr(opt_.host, p.toPort);
             sendto(p.fd, p.data.data(), p.data.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
             ++forwarded_;
             queue_.erase(queue_.begin());
@@ -276,13 +288,13 @@ inline bool waitStatus(CSession *s, int want, int ms) {
 // sends each a PunchTo naming the port at which it reaches the other (a
 // proxy's ports, or the other session's own). True once both are connected.
 inline bool punchConnect(CSession *client, CSession *device, uint16_t devicePortForClient,
-                         uint16_t clientPortForDevice) {
+                         uint16_t clientPortForDevice, uint32_t host = INADDR_LOOPBACK) {
     RawPeer server;
     PktNode n;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        Pkt_Build_PunchTo(&n, loopback(devicePortForClient));
+        Pkt_Build_PunchTo(&n, hostAddr(host, devicePortForClient));
         server.send(n, client->localPort);
-        Pkt_Build_PunchTo(&n, loopback(clientPortForDevice));
+        Pkt_Build_PunchTo(&n, hostAddr(host, clientPortForDevice));
         server.send(n, device->localPort);
         if (waitStatus(client, 0, 1000) && waitStatus(device, 0, 1000)) return true;
     }

@@ -23,6 +23,9 @@ struct CameraConfig {
     std::string password;
     std::string serverString;  // the P2P servers the camera logs in to
     bool lanOnly = false;      // reachable on the LAN only (no server login)
+    // The one local IPv4 address the camera's device binds (its sessions and
+    // its search port); empty: every address, which LAN searches need.
+    std::string bindHost;
 
     // Live media: an Annex-B file split into access units, sent in a loop.
     int videoType = 4;  // 4 H.264, 5 H.265
@@ -37,7 +40,7 @@ struct CameraConfig {
     // Login and first queries.
     bool newerLogin = true;     // knows the newer encrypted login
     std::string answeredUid;    // answered to the UID check; empty: its own UID
-    uint32_t fishMode = 0;
+    uint32_t fishMode = 0;      // first word of the fish-eye record (1: a fish-eye camera)
     bool videoParamExt = true;  // answers the extended video-parameter query
     // Codes whose capability bit is set; empty: DefaultCapabilities().
     // The newer motion-area set and the alarm sound are served only when

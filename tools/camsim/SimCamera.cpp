@@ -14,6 +14,7 @@
 #include "WzP2PSDK/AES_Code/LoginBlocks.h"
 #include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
 #include "WzP2PSDK/audio/g711.h"
+#include "WzP2PSDK/control/RecordsAlarm.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "base/ByteStream.h"
@@ -48,6 +49,22 @@ bool isKeyUnit(const uint8_t *data, size_t size, int videoType)
             return true;
     }
     return false;
+}
+
+// The reply to the fish-eye query: the 24 bytes of the fish-eye record. A
+// fish-eye camera's lens circle fills the middle of its picture.
+std::vector<uint8_t> fishDevInfoReply(const CameraConfig &cfg)
+{
+    FishDevInfo info;
+    info.fish = cfg.fishMode;
+    if (cfg.fishMode == 1) {
+        info.xcircle = float(cfg.width) / 2;
+        info.ycircle = float(cfg.height) / 2;
+        info.rcircle = float(std::min(cfg.width, cfg.height)) / 2;
+    }
+    std::vector<uint8_t> bytes = info.model();
+    bytes.resize(FishDevInfo::kReadSize);
+    return bytes;
 }
 
 }  // namespace
@@ -202,6 +219,7 @@ private:
         const CameraConfig &cfg = cam_.config();
         switch (cmd) {
         case WZ_P2P_GET_DEVICE_FISH_PARAM:
+            return reply(cmd, 0, fishDevInfoReply(cfg));
         case WZ_P2P_GET_DEVICE_MOLD_PARAM: {
             std::vector<uint8_t> word(4);
             wz::wl32(word.data(), cfg.fishMode);
@@ -500,6 +518,7 @@ int SimCamera::start()
     o.uid = cfg.uid;
     o.serverString = cfg.serverString;
     o.login = !cfg.lanOnly;
+    o.bindHost = cfg.bindHost;
     device_ = std::make_unique<SimDevice>(o);
     device_->serve = [this](Stack &st, int handle, const std::atomic<bool> &running) { serve(st, handle, running); };
     return device_->start();

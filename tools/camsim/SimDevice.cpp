@@ -13,6 +13,10 @@ int SimDevice::start() {
     int r = P2P_Init(stack_, opt_.serverString.c_str(), opt_.maxSessions, opt_.channels, opt_.queueSize, 1024,
                      "camsim");
     if (r < 0) return r;
+    if (!opt_.bindHost.empty() && (r = P2P_SetBindAddress(stack_, opt_.bindHost.c_str())) < 0) {
+        P2P_DeInit(stack_);
+        return r;
+    }
     if (!serve) serve = Echo;
     ctl_.cancel = false;
     run_ = true;

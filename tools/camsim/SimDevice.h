@@ -27,6 +27,8 @@ public:
         int channels = 8;
         int queueSize = 256;
         int listenSeconds = 60;  // one listen's limit; it listens again after it
+        // The one local IPv4 address the device binds; empty: every address.
+        std::string bindHost;
     };
 
     explicit SimDevice(Options o);

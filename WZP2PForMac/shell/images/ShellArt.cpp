@@ -1,5 +1,7 @@
 #include "WZP2PForMac/shell/images/ShellArt.h"
 
+#include <QHash>
+#include <QPainter>
 #include <QPixmapCache>
 
 namespace wz::shell {
@@ -9,6 +11,23 @@ QPixmap imageNamed(const QString &name) {
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm) && pm.load(key)) QPixmapCache::insert(key, pm);
     return pm;
+}
+
+QPixmap imageNamedOrDrawn(const QString &name, int side, void (*draw)(QPainter &painter)) {
+    QPixmap image = imageNamed(name);
+    if (!image.isNull()) return image;
+    static QHash<QString, QPixmap> drawn;
+    auto it = drawn.find(name);
+    if (it == drawn.end()) {
+        QPixmap p(side, side);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        it = drawn.insert(name, p);
+    }
+    return *it;
 }
 
 }  // namespace wz::shell

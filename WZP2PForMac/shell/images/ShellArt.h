@@ -3,9 +3,16 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+
 namespace wz::shell {
 
 // A null pixmap when no image of that name exists.
 QPixmap imageNamed(const QString &name);
+
+// The image of that name; while the artwork has none, a stand-in drawn once
+// by `draw` on a transparent square of `side` points (antialiased). Main
+// thread only.
+QPixmap imageNamedOrDrawn(const QString &name, int side, void (*draw)(QPainter &painter));
 
 }  // namespace wz::shell

@@ -3,6 +3,7 @@
 // window at 0.95 of the screen with the top bar and a running clock, and the
 // timed quit ends the program cleanly with the shutdown written to its
 // settings.
+#include "tests/WZP2PForMac/app/XWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -22,30 +23,7 @@
 
 namespace {
 
-// The client's top-level window as the X server sees it.
-std::optional<QRect> clientWindow() {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!xwininfo.waitForFinished(5000)) return std::nullopt;
-    static const QRegularExpression line(QStringLiteral("\"WZP2PForMac-v[^\"]*\":.*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
-    const QString out = QString::fromUtf8(xwininfo.readAllStandardOutput());
-    const QRegularExpressionMatch m = line.match(out);
-    if (!m.hasMatch()) return std::nullopt;
-    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-}
-
-bool waitForWindowSize(const QSize &size, QRect *where, int capMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < capMs) {
-        if (auto r = clientWindow(); r && r->size() == size) {
-            *where = *r;
-            return true;
-        }
-        QTest::qWait(100);
-    }
-    return false;
-}
+using wztest::waitForWindowSize;
 
 bool near(QRgb c, int r, int g, int b, int tolerance = 6) {
     return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance && std::abs(qBlue(c) - b) <= tolerance;
@@ -58,11 +36,7 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
 
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), h);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = wztest::clientEnvironment(h);
     env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("12"));
     QProcess client;
     client.setProcessEnvironment(env);

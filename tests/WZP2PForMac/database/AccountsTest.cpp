@@ -33,12 +33,20 @@ protected:
 TEST_F(Accounts, FirstLoginOnlyWhileNoAccountIsStored) {
     EXPECT_TRUE(UserLoginCheck::isFirstLoginForm(store_.get()));
     ASSERT_EQ(UserLoginCheck::accountsToOffer(store_.get()).size(), 1);
-    // The first form logs in as the default account whatever was typed.
-    auto r = login("someone", "anything");
+    // The first form never makes an account without a password.
+    auto r = login("admin", "");
+    EXPECT_EQ(r.outcome, Outcome::WrongPassword);
+    EXPECT_TRUE(UserLoginCheck::isFirstLoginForm(store_.get()));
+    EXPECT_FALSE(defaults_->boolForKey("UserHasLogined"));
+    // It logs in as the default account, whatever name was chosen, and the
+    // typed password becomes that account's password, stored hashed.
+    r = login("someone", "New1pass");
     EXPECT_EQ(r.outcome, Outcome::LoggedIn);
     EXPECT_TRUE(r.firstLogin);
     EXPECT_EQ(r.account.userName, "admin");
+    EXPECT_TRUE(r.account.password.isEmpty());
     EXPECT_EQ(users(), "admin|pbkdf2-sha256$|admin|0\n");
+    EXPECT_EQ(sqlite(path_, "select count(*) from tab_Users where password like '%New1pass%';"), "0\n");
     EXPECT_EQ(defaults_->stringForKey("DefaultUserInformation"), "admin");
     EXPECT_TRUE(defaults_->boolForKey("UserHasLogined"));
 
@@ -46,11 +54,13 @@ TEST_F(Accounts, FirstLoginOnlyWhileNoAccountIsStored) {
     defaults_->removeObjectForKey("DefaultUserInformation");
     defaults_->setBool(false, "UserHasLogined");
     EXPECT_FALSE(UserLoginCheck::isFirstLoginForm(store_.get()));
-    r = login("admin", "anything");
-    EXPECT_EQ(r.outcome, Outcome::WrongPassword);
+    for (const char *wrong : {"anything", "", "new1pass"}) {
+        r = login("admin", wrong);
+        EXPECT_EQ(r.outcome, Outcome::WrongPassword) << wrong;
+    }
     EXPECT_FALSE(defaults_->boolForKey("UserHasLogined"));
     EXPECT_FALSE(defaults_->objectForKey("DefaultUserInformation").isValid());
-    r = login("admin", "");
+    r = login("admin", "New1pass");
     EXPECT_EQ(r.outcome, Outcome::LoggedIn);
     EXPECT_FALSE(r.firstLogin);
     EXPECT_EQ(sqlite(path_, "select count(*) from tab_Users;"), "1\n");

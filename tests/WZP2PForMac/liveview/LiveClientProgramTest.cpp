@@ -79,8 +79,8 @@ void prepareHome(const QString &h, const std::string &sql) {
 
 // The camsim program serving `count` cameras WZPA-<first + i>-ABCDE.
 void startCamsim(QProcess &camsim, int first, int count) {
-    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--video"),
-                     QStringLiteral("640x360@25")};
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
+                     QStringLiteral("640x360"), QStringLiteral("--fps"), QStringLiteral("25")};
     for (int i = 0; i < count; ++i)
         args << QStringLiteral("--camera")
              << QStringLiteral("WZPA-%1-ABCDE,s3cret,h264,%2")

@@ -135,8 +135,11 @@ TEST_F(OneKeyAdd, RacingReceiversStoreAUidOnceAndTheDefaultPasswordIsASetting) {
         });
     for (auto &r : receivers) r.join();
     add.receiveSearchResult(nullptr, nullptr, 0, nullptr, nullptr);  // no UID: dropped
+    add.receiveSearchResult("../../etc/x", "10.77.0.2", 80, "c", "1");  // not a UID: dropped
+    add.receiveSearchResult("wzpa000013ccccc", "10.77.0.2", 80, "c", "1");  // stored in canonical form
     EXPECT_EQ(dbtest::sqlite(path_, "select dev_uid, count(*), min(dev_pwd) from tab_Devices group by dev_uid;"),
-              "WZPA-000010-SAMEE|1|site-default\nWZPA-000011-ODDDD|1|site-default\nWZPA-000012-EVENN|1|site-default\n");
-    EXPECT_EQ(dbtest::sqlite(path_, "select count(*) from tab_DevicesNeedConnect;"), "3\n");
-    EXPECT_EQ(add.deviceListArr().size(), 3);
+              "WZPA-000010-SAMEE|1|site-default\nWZPA-000011-ODDDD|1|site-default\nWZPA-000012-EVENN|1|site-default\n"
+              "WZPA-000013-CCCCC|1|site-default\n");
+    EXPECT_EQ(dbtest::sqlite(path_, "select count(*) from tab_DevicesNeedConnect;"), "4\n");
+    EXPECT_EQ(add.deviceListArr().size(), 4);
 }

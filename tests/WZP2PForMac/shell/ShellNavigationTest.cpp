@@ -11,6 +11,7 @@
 #include "WZP2PForMac/shell/MainWindowState.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/QMRButton.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/UserLoginWindow.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "WZP2PForMac/shell/PageNavigation.h"
@@ -90,22 +91,25 @@ protected:
     QString overlay, userName;
 };
 
-TEST_F(Navigation, WithNobodyLoggedInPagesAskForTheLoginAndActionsRememberNothing) {
+// The one-key add ("+") is remembered too, so that one click is enough; the
+// logout is not (logging out right after logging in would undo it).
+TEST_F(Navigation, WithNobodyLoggedInPagesAndTheAddAskForTheLoginAndAreRemembered) {
     struct Case {
         int tag;
         int selectedAfter;
         int loginsOpened;
         ShellPage *remembered;
+        bool addRemembered;
         int action;  // 0: none
     };
     const Case cases[] = {
-        {kNavLiveShow, kNavLiveShow, 0, nullptr, 0},
-        {kNavOneKeyAdd, kNavLiveShow, 1, nullptr, 0},
-        {kNavLocalPlay, kNavLocalPlay, 1, &local, 0},
-        {kNavOnlinePlay, kNavOnlinePlay, 1, &online, 0},
-        {kNavSetting, kNavSetting, 1, &setting, 0},
-        {kNavLogout, kNavLiveShow, 1, nullptr, 0},
-        {kNavQuit, kNavLiveShow, 0, nullptr, kNavQuit},
+        {kNavLiveShow, kNavLiveShow, 0, nullptr, false, 0},
+        {kNavOneKeyAdd, kNavLiveShow, 1, nullptr, true, 0},
+        {kNavLocalPlay, kNavLocalPlay, 1, &local, false, 0},
+        {kNavOnlinePlay, kNavOnlinePlay, 1, &online, false, 0},
+        {kNavSetting, kNavSetting, 1, &setting, false, 0},
+        {kNavLogout, kNavLiveShow, 1, nullptr, false, 0},
+        {kNavQuit, kNavLiveShow, 0, nullptr, false, kNavQuit},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tag);
@@ -116,6 +120,7 @@ TEST_F(Navigation, WithNobodyLoggedInPagesAskForTheLoginAndActionsRememberNothin
         EXPECT_EQ(nav->selectedTag(), c.selectedAfter);
         EXPECT_EQ(logins, c.loginsOpened);
         EXPECT_EQ(nav->ptesentToVC(), c.remembered);
+        EXPECT_EQ(nav->oneKeyAddAfterLogin(), c.addRemembered);
         EXPECT_EQ(actions.empty() ? 0 : actions.front(), c.action);
         EXPECT_EQ(nav->currentVC(), &live);
     }
@@ -136,6 +141,19 @@ TEST_F(Navigation, LoginOpensTheRememberedPageAndCancelPutsPreviewBack) {
     EXPECT_EQ(nav->selectedTag(), kNavLiveShow);
     EXPECT_EQ(nav->ptesentToVC(), nullptr);
     EXPECT_EQ(nav->currentVC(), &online);
+
+    // "+" runs its add once the login succeeds; a cancelled login forgets it.
+    nav->clickTheButton(kNavOneKeyAdd);
+    nav->userLoginCancelled();
+    EXPECT_FALSE(nav->oneKeyAddAfterLogin());
+    EXPECT_TRUE(actions.empty());
+    nav->clickTheButton(kNavOneKeyAdd);
+    logIn();
+    nav->userLoginSucceeded();
+    EXPECT_EQ(actions, std::vector<int>{kNavOneKeyAdd});
+    EXPECT_FALSE(nav->oneKeyAddAfterLogin());
+    nav->userLoginSucceeded();  // a later login runs nothing more
+    EXPECT_EQ(actions.size(), 1u);
 }
 
 TEST_F(Navigation, LoggedInButtonsShowTheirPagesOrRunTheirActions) {
@@ -509,6 +527,7 @@ TEST(MainWindowTest, TheLoginGateOpensTheLoginWindowAndItsOutcomeDecidesThePage)
         window.show();
         ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
 
+        const QString nobody = vc->topV()->userName_TextV()->text();
         vc->topV()->button(kNavSetting)->click();
         ASSERT_NE(flows.login().userLoginWindowC(), nullptr);
         flows.login().userLoginWindowC()->cancelBtn()->click();
@@ -516,11 +535,29 @@ TEST(MainWindowTest, TheLoginGateOpensTheLoginWindowAndItsOutcomeDecidesThePage)
         EXPECT_EQ(vc->navigation().ptesentToVC(), nullptr);
         EXPECT_EQ(vc->navigation().currentVC(), vc->pages().liveShowVC);
 
-        // No account yet: the first login takes the default account.
-        vc->topV()->button(kNavSetting)->click();
+        // Escape cancels as well: "预览" is on again and nothing is remembered.
+        vc->topV()->button(kNavLocalPlay)->click();
         ASSERT_NE(flows.login().userLoginWindowC(), nullptr);
-        flows.login().userLoginWindowC()->sureBtn()->click();
+        EXPECT_EQ(vc->navigation().selectedTag(), kNavLocalPlay);
+        QTest::keyClick(flows.login().userLoginWindowC(), Qt::Key_Escape);
+        EXPECT_EQ(flows.login().userLoginWindowC(), nullptr);
+        EXPECT_EQ(vc->navigation().selectedTag(), kNavLiveShow);
+        EXPECT_TRUE(vc->topV()->button(kNavLiveShow)->isChecked());
+        EXPECT_FALSE(vc->topV()->button(kNavLocalPlay)->isChecked());
+        EXPECT_EQ(vc->navigation().ptesentToVC(), nullptr);
+        EXPECT_EQ(vc->topV()->userName_TextV()->text(), nobody);
+
+        // No account yet: the first login gives "admin" its password; the top
+        // bar names the user at once and the page asked for opens.
+        vc->topV()->button(kNavSetting)->click();
+        UserLoginWindowController *w = flows.login().userLoginWindowC();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isFirstLoginForm());
+        w->passwordTF()->setText(QStringLiteral("New1pass"));
+        w->surePwdTF()->setText(QStringLiteral("New1pass"));
+        w->sureBtn()->click();
         EXPECT_TRUE(defaults.boolForKey(wz::keys::kUserHasLogined));
+        EXPECT_EQ(vc->topV()->userName_TextV()->text(), QStringLiteral("用户：admin"));
         EXPECT_EQ(vc->navigation().currentVC(), vc->pages().settingVC);
         EXPECT_TRUE(vc->pages().settingVC->pageView()->isVisible());
         EXPECT_FALSE(vc->pages().liveShowVC->pageView()->isVisible());

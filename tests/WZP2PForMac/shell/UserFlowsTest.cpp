@@ -15,6 +15,8 @@
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
 
@@ -64,29 +66,83 @@ QString noticeText(MessageWindowHost &host, MessageWindowKind kind) {
 
 // ---- login window -------------------------------------------------------
 
-TEST_F(ShellFlows, FirstLoginOffersAdminAloneAndStoresTheDefaultAccount) {
+// The first login asks for a new password of "admin" twice, by the password
+// rule, and stores it hashed; a refusal empties both fields.
+TEST_F(ShellFlows, FirstLoginSetsTheNewPasswordOfTheDefaultAccount) {
     UserLoginPresenter login(&main_, store_.get(), *defaults_);
     std::optional<bool> first;
     login.onLoggedIn = [&](const UserInfoModel &account, bool isFirst) {
         EXPECT_EQ(account.userName, "admin");
+        EXPECT_TRUE(account.password.isEmpty());
         first = isFirst;
     };
     login.prensentToWindowForUserLogin();
     UserLoginWindowController *w = login.userLoginWindowC();
     ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isFirstLoginForm());
     EXPECT_EQ(w->userNameArr, QStringList{"admin"});
     EXPECT_EQ(w->popTitle(), "admin");
-    EXPECT_FALSE(w->passwordTF()->isEnabled());
+    EXPECT_FALSE(w->userNamePopBtn()->isEnabled());
+    EXPECT_TRUE(w->passwordTF()->isEnabled());
+    EXPECT_TRUE(w->surePwdTF()->isVisible());
     EXPECT_TRUE(w->passwordTF()->isSecure());
+    EXPECT_TRUE(w->surePwdTF()->isSecure());
+    EXPECT_EQ(w->focusWidget(), w->passwordTF());
     EXPECT_TRUE(AddOrRemoveOneThinFilm::currentFilm());
 
+    const struct {
+        const char *password, *confirm;
+        QString notice;
+    } refused[] = {
+        {"", "", UserLoginPresenter::passwordRuleText()},
+        {"New1pass", "New1pas", UserLoginPresenter::passwordsDifferText()},
+        {"newpass1", "newpass1", UserLoginPresenter::passwordRuleText()},  // no capital letter
+        {"New1pas", "New1pas", UserLoginPresenter::passwordRuleText()},    // seven characters
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.password);
+        w->passwordTF()->setText(r.password);
+        w->surePwdTF()->setText(r.confirm);
+        w->sureBtn()->click();
+        EXPECT_EQ(noticeText(login.messageHost(), MessageWindowKind::TipOfDevManage), r.notice);
+        EXPECT_TRUE(w->passwordTF()->text().isEmpty());
+        EXPECT_TRUE(w->surePwdTF()->text().isEmpty());
+        login.messageHost().window(MessageWindowKind::TipOfDevManage)->close();
+        EXPECT_EQ(w->focusWidget(), w->passwordTF());
+        ASSERT_EQ(login.userLoginWindowC(), w);
+        EXPECT_EQ(users(), "");
+        EXPECT_FALSE(defaults_->boolForKey("UserHasLogined"));
+    }
+
+    w->passwordTF()->setText("New1pass");
+    w->surePwdTF()->setText("New1pass");
     w->sureBtn()->click();
     EXPECT_EQ(first, true);
     EXPECT_FALSE(login.userLoginWindowC());
     EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
     EXPECT_EQ(users(), "admin|admin|0\n");
+    EXPECT_EQ(dbtest::sqlite(path_, "select substr(password, 1, 14) from tab_Users;"), "pbkdf2-sha256$\n");
+    EXPECT_TRUE(UserPassword::verify(
+                    QString::fromStdString(dbtest::sqlite(path_, "select password from tab_Users;")).trimmed(),
+                    "New1pass") == UserPassword::Match::Yes);
     EXPECT_EQ(defaults_->stringForKey("DefaultUserInformation"), "admin");
     EXPECT_TRUE(defaults_->boolForKey("UserHasLogined"));
+
+    // From now on the normal form: the new password, not an empty one.
+    defaults_->setBool(false, "UserHasLogined");
+    login.prensentToWindowForUserLogin();
+    w = login.userLoginWindowC();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isFirstLoginForm());
+    EXPECT_FALSE(w->surePwdTF()->isVisible());
+    w->sureBtn()->click();
+    EXPECT_EQ(noticeText(login.messageHost(), MessageWindowKind::TipOfDevManage),
+              UserLoginPresenter::wrongPasswordText());
+    login.messageHost().window(MessageWindowKind::TipOfDevManage)->close();
+    w->passwordTF()->setText("New1pass");
+    first.reset();
+    w->sureBtn()->click();
+    EXPECT_EQ(first, false);
 }
 
 TEST_F(ShellFlows, NormalLoginChecksThePasswordOfTheChosenAccount) {
@@ -112,14 +168,23 @@ TEST_F(ShellFlows, NormalLoginChecksThePasswordOfTheChosenAccount) {
     EXPECT_EQ(w->passwordTF()->echoMode(), QLineEdit::Password);
     for (const UserInfoModel &account : w->allUsersArr) EXPECT_TRUE(account.password.isEmpty());
 
-    // Refused: letter case, a trailing blank, another account's password.
+    // Refused: letter case, a trailing blank, another account's password. The
+    // notice sits framed over the login window, the field is emptied and has
+    // the cursor again.
     for (const char *typed : {"secret", "Secret ", "pw", ""}) {
         w->passwordTF()->setText(typed);
         w->sureBtn()->click();
         EXPECT_EQ(noticeText(login.messageHost(), MessageWindowKind::TipOfDevManage),
                   UserLoginPresenter::wrongPasswordText())
             << typed;
-        login.messageHost().window(MessageWindowKind::TipOfDevManage)->close();
+        MessageWindowController *notice = login.messageHost().window(MessageWindowKind::TipOfDevManage);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->parentWidget(), w);
+        EXPECT_TRUE(notice->isFramed());
+        EXPECT_LE((notice->geometry().center() - w->geometry().center()).manhattanLength(), 2);
+        EXPECT_TRUE(w->passwordTF()->text().isEmpty());
+        notice->close();
+        EXPECT_EQ(w->focusWidget(), w->passwordTF());
         ASSERT_EQ(login.userLoginWindowC(), w) << typed;
         EXPECT_FALSE(defaults_->boolForKey("UserHasLogined"));
         EXPECT_TRUE(loggedIn.isEmpty());
@@ -158,6 +223,18 @@ TEST_F(ShellFlows, UnknownRememberedNameShowsTheWrongPasswordNoticeAndCancelLogs
     EXPECT_FALSE(login.userLoginWindowC());
     EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
     EXPECT_FALSE(defaults_->boolForKey("UserHasLogined"));
+
+    // Escape is the cancel button too.
+    cancelled = false;
+    login.prensentToWindowForUserLogin();
+    w = login.userLoginWindowC();
+    ASSERT_TRUE(w);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &escape);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(login.userLoginWindowC());
+    EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
+    EXPECT_FALSE(loggedIn);
     EXPECT_EQ(defaults_->stringForKey("DefaultUserInformation"), "ghost");
 }
 

@@ -191,8 +191,11 @@ TEST(VideoViews, BridgePicturesAreLetterboxedByTheFit)
         std::shared_ptr<WzCamera>(tag, reinterpret_cast<WzCamera *>(tag.get())), {std::chrono::milliseconds(5),
                                                                                  std::chrono::milliseconds(5)});
     bridge->setAddDelegate({receiver});
-    bridge->setYuvFrame(bars().yuv.data(), kW, kH);
-    ASSERT_TRUE(waitUntil([&] { return view->mtkView()->drawnFrames() >= 2; }));
+    // A decode thread's pictures, the same one over and over.
+    ASSERT_TRUE(waitUntil([&] {
+        bridge->setYuvFrame(bars().yuv.data(), kW, kH);
+        return view->mtkView()->drawnFrames() >= 2;
+    }));
     bridge->clearFrame();
     ASSERT_TRUE(bridge->waitUntilEnded());
 
@@ -219,9 +222,11 @@ TEST(VideoViews, AllInOneViewConvertsAndDrawsItself)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     if (window.devicePixelRatioF() != 1.0)
         GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
-    view->setYuvFrame(bars().yuv.data(), kW, kH);
     // A second picture is drawn only once the first draw has finished.
-    ASSERT_TRUE(waitUntil([&] { return view->mtkView()->drawnFrames() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        view->setYuvFrame(bars().yuv.data(), kW, kH);
+        return view->mtkView()->drawnFrames() >= 3;
+    }));
     const QImage image = view->mtkView()->grabFramebuffer();
     expectBars(image, image.rect());
     delete view;  // while its render thread runs

@@ -108,29 +108,87 @@ void finish(const std::shared_ptr<WzPlayChange> &bridge)
     ASSERT_TRUE(bridge->waitUntilEnded());
 }
 
-TEST(WzPlayChange, HandsOverTheLatestPictureAgainAndAgain)
+TEST(WzPlayChange, HandsOverEveryPictureOnceAndSleepsBetween)
 {
     const auto camera = fakeSource<WzCamera>();
     const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     auto rec = std::make_shared<Recorder>();
     bridge->setAddDelegate({rec});
 
-    // Nothing before the first picture, however many passes go by.
+    // Nothing before the first picture.
     std::this_thread::sleep_for(30ms);
     EXPECT_TRUE(rec->calls().empty());
 
     // 4 x 2: Y0..Y7, V0 V1, U0 U1 -> plane 1 holds U0 V0 U1 V1.
     const std::vector<uint8_t> yuv = {10, 11, 12, 13, 14, 15, 16, 17, 0xA0, 0xA1, 0xB0, 0xB1};
     bridge->setYuvFrame(yuv.data(), 4, 2);
-    // A stalled stream keeps delivering its last picture on every pass.
-    ASSERT_TRUE(rec->waitForCount(3));
-    for (const Delivery &d : rec->calls()) {
-        EXPECT_EQ(d.source, camera.get());
-        EXPECT_EQ(d.width, 4);
-        EXPECT_EQ(d.height, 2);
-        EXPECT_EQ(d.y0, 10);
-        EXPECT_EQ(d.chroma, (std::vector<uint8_t>{0xB0, 0xA0, 0xB1, 0xA1}));
+    ASSERT_TRUE(rec->waitForCount(1));
+    const Delivery d = rec->calls()[0];
+    EXPECT_EQ(d.source, camera.get());
+    EXPECT_EQ(d.width, 4);
+    EXPECT_EQ(d.height, 2);
+    EXPECT_EQ(d.y0, 10);
+    EXPECT_EQ(d.chroma, (std::vector<uint8_t>{0xB0, 0xA0, 0xB1, 0xA1}));
+
+    // Each picture goes over once, as soon as it comes, however close
+    // together they come; a stalled stream is not handed over again.
+    for (uint8_t luma = 20; luma < 60; ++luma) {
+        const auto p = picture(4, 2, luma);
+        bridge->setYuvFrame(p.data(), 4, 2);
+        ASSERT_TRUE(rec->waitFor([luma](const std::vector<Delivery> &c) { return c.back().y0 == luma; }));
     }
+    std::this_thread::sleep_for(100ms);
+    const auto calls = rec->calls();
+    ASSERT_EQ(calls.size(), 41u);
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].y0, 19 + i);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
+{
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
+    auto rec = std::make_shared<Recorder>();
+    std::atomic<bool> firstCall{true};
+    std::thread decoder;
+    // The second picture is given while the first is being handed over: the
+    // decode thread waits for the copy, and the render thread must not go
+    // back to sleep on it.
+    rec->setOnCall([&](const CVPixelBufferRef &) {
+        if (!firstCall.exchange(false))
+            return;
+        decoder = std::thread([&] {
+            const auto p = picture(8, 8, 2);
+            bridge->setYuvFrame(p.data(), 8, 8);
+        });
+        std::this_thread::sleep_for(20ms);
+    });
+    bridge->setAddDelegate({rec});
+    const auto p = picture(8, 8, 1);
+    bridge->setYuvFrame(p.data(), 8, 8);
+    ASSERT_TRUE(rec->waitForCount(2));
+    decoder.join();
+    std::this_thread::sleep_for(50ms);
+    const auto calls = rec->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].y0, 1);
+    EXPECT_EQ(calls[1].y0, 2);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, RenderPauseHandsTheLatestPictureOverAgain)
+{
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+    bridge->SetmtkviewRender(true);
+    const auto p = picture(8, 8, 7);
+    bridge->setYuvFrame(p.data(), 8, 8);
+    ASSERT_TRUE(rec->waitForCount(3));
+    for (const Delivery &d : rec->calls())
+        EXPECT_EQ(d.y0, 7);
     finish(bridge);
 }
 
@@ -172,10 +230,10 @@ TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
 
     const auto yuv = picture(16, 16, 80);
     bridge->setYuvFrame(yuv.data(), 16, 16);
-    ASSERT_TRUE(b->waitForCount(2));
+    ASSERT_TRUE(b->waitForCount(1));
     {
         std::lock_guard<std::mutex> l(orderLock);
-        ASSERT_GE(order.size(), 4u);
+        ASSERT_EQ(order.size(), 2u);
         EXPECT_EQ(order[0], 1);
         EXPECT_EQ(order[1], 2);
     }
@@ -187,10 +245,14 @@ TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
         if (!left.exchange(true))
             bridge->setRemDelegate(a.get());
     });
+    bridge->setYuvFrame(yuv.data(), 16, 16);
     ASSERT_TRUE(a->waitFor([&](auto &) { return left.load(); }));
     const size_t aCalls = a->calls().size();
-    const size_t bCalls = b->calls().size();
-    ASSERT_TRUE(b->waitForCount(bCalls + 3));
+    for (size_t bCalls = b->calls().size(); bCalls < 6; ++bCalls) {
+        ASSERT_TRUE(b->waitForCount(bCalls));
+        bridge->setYuvFrame(yuv.data(), 16, 16);
+    }
+    ASSERT_TRUE(b->waitForCount(6));
     EXPECT_EQ(a->calls().size(), aCalls);
     finish(bridge);
 }
@@ -204,7 +266,7 @@ TEST(WzPlayChange, PlayerBridgeCallsItsOneDelegate)
     bridge->setDelegate(delegate);
     const auto yuv = picture(8, 8, 30);
     bridge->setYuvFrame(yuv.data(), 8, 8);
-    ASSERT_TRUE(delegate->waitForCount(2));
+    ASSERT_TRUE(delegate->waitForCount(1));
     EXPECT_EQ(delegate->calls()[0].source, player.get());
     EXPECT_TRUE(listed->calls().empty());
 
@@ -246,15 +308,15 @@ TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
             held.push_back(pb);
     });
     bridge->setAddDelegate({rec});
-    const auto first = picture(32, 16, 111);
-    bridge->setYuvFrame(first.data(), 32, 16);
-    ASSERT_TRUE(rec->waitForCount(1));
-    const auto second = picture(32, 16, 222);
-    bridge->setYuvFrame(second.data(), 32, 16);
-
-    // Every buffer is held, so each pass fills a different one until the
-    // bridge's bound is reached; then it hands nothing over.
-    ASSERT_TRUE(rec->waitForCount(WzPlayChange::kMaxPixelBuffers));
+    // Every buffer is held, so each picture fills a different one until the
+    // bridge's bound is reached; then nothing is handed over.
+    for (size_t i = 0; i < WzPlayChange::kMaxPixelBuffers; ++i) {
+        const auto p = picture(32, 16, uint8_t(111 + i));
+        bridge->setYuvFrame(p.data(), 32, 16);
+        ASSERT_TRUE(rec->waitForCount(i + 1));
+    }
+    const auto more = picture(32, 16, 222);
+    bridge->setYuvFrame(more.data(), 32, 16);
     std::this_thread::sleep_for(30ms);
     std::vector<CVPixelBufferRef> snapshot;
     {
@@ -276,7 +338,10 @@ TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
     }
     snapshot.clear();
     const size_t before = rec->calls().size();
-    ASSERT_TRUE(rec->waitForCount(before + 10));
+    for (size_t i = 0; i < 10; ++i) {
+        bridge->setYuvFrame(more.data(), 32, 16);
+        ASSERT_TRUE(rec->waitForCount(before + i + 1));
+    }
     std::vector<const CVPixelBuffer *> used;
     for (const auto &d : rec->calls())
         used.push_back(d.buffer);

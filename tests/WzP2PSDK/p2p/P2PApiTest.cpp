@@ -139,6 +139,21 @@ TEST_F(P2PApi, UnknownBackendNumbersDoNothing)
     EXPECT_EQ(WZ_P2P_ReadFrame(P2P_BACKEND_OWN, kHandle, 2, buf, sizeof buf, 500), 26);
 }
 
+// The entry kept for the interface's shape answers 0 for every back-end
+// number and handle, and touches neither back-end.
+TEST_F(P2PApi, SessionSetValueDoesNothingAnywhere)
+{
+    for (int backend : {P2P_BACKEND_PPCS, P2P_BACKEND_OWN, 2, -1})
+        for (int handle : {kHandle, -1, 100000})
+            EXPECT_EQ(WZ_P2P_SessionSetValue(backend, handle, 0xFFFFFFFFu), 0);
+    for (auto &b : {own, kit}) {
+        EXPECT_TRUE(b->writes.empty());
+        EXPECT_TRUE(b->reads.empty());
+        EXPECT_TRUE(b->closed.empty());
+        EXPECT_EQ(b->checks, 0);
+    }
+}
+
 TEST_F(P2PApi, CommandIsOneWriteOfHeaderAndPayload)
 {
     std::vector<uint8_t> payload(10240, 0x33);

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -286,6 +288,68 @@ TEST_F(LanSearch, WakeOnLanMagicPacketReachesTheBroadcastPort)
     ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
     EXPECT_FALSE(Search_IsStarted());
     close(fd);
+}
+
+// What the older receivers heard: UID texts, under a lock (they deliver on
+// their own threads).
+std::mutex g_olderLock;
+std::vector<std::string> g_olderHeard;
+void olderResult(const char *uid, const char *, const char *, int, const char *, const char *)
+{
+    std::lock_guard<std::mutex> lock(g_olderLock);
+    g_olderHeard.push_back(uid);
+}
+size_t olderHeardCount()
+{
+    std::lock_guard<std::mutex> lock(g_olderLock);
+    return g_olderHeard.size();
+}
+
+void sendTo(int port, const std::string &datagram)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    close(fd);
+}
+
+// The two older receivers hear their own ports, pass on only accepted
+// replies, take no part in a search run, and end by themselves when their
+// life (shortened here) is over.
+TEST_F(LanSearch, OlderReceiversHearTheirPortsAndEndByThemselves)
+{
+    Search_SetTiming({20, 20, 1500});
+    EXPECT_EQ(start_search_recv_broadcast(nullptr), -1);
+    EXPECT_EQ(start_search_recv_mulip(nullptr), -1);
+    ASSERT_EQ(start_search_recv_broadcast(olderResult), 0);
+    ASSERT_EQ(start_search_recv_mulip(olderResult), 0);
+    EXPECT_EQ(Search_LiveThreads(), 2);
+    EXPECT_FALSE(Search_IsStarted());
+    end_search();  // not theirs to end
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both are bound by now
+
+    const std::string id = createClientID_one();
+    auto fields = [](const char *uid) {
+        return "Platform-Type=8\r\nUID=" + std::string(uid) +
+               "\r\nMAC=00:11:22:33:44:55\r\nIP=10.77.0.2\r\nHttp-Port=80\r\nDevice-Name=cam\r\n"
+               "Software-Version=1\r\n";
+    };
+    sendTo(SEARCH_BROADCAST_PORT, reply("someone-else", fields("WZPA-000008-FOREIGN")));
+    sendTo(SEARCH_BROADCAST_PORT, reply(id, fields("WZPA-000011-AAAAA")));
+    sendTo(SEARCH_MULTICAST_PORT, reply(id, fields("WZPA-000012-BBBBB")));
+    ASSERT_TRUE(waitUntil([] { return olderHeardCount() >= 2; }));
+    {
+        std::lock_guard<std::mutex> lock(g_olderLock);
+        std::sort(g_olderHeard.begin(), g_olderHeard.end());
+        EXPECT_EQ(g_olderHeard, (std::vector<std::string>{"WZPA-000011-AAAAA", "WZPA-000012-BBBBB"}));
+    }
+    ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
+    sendTo(SEARCH_BROADCAST_PORT, reply(id, fields("WZPA-000013-CCCCC")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(olderHeardCount(), 2u);
 }
 
 TEST_F(LanSearch, StartWhileWindingDownSearchesAfresh)

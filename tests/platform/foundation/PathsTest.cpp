@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,46 @@ TEST_F(PathsTest, CreateFolderMakesParentsSetsModeAndReportsFailure) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(wz::createFolder(root_ + "/plain/below", {}, &error));
     EXPECT_FALSE(wz::createFolder(QString(), {}, &error));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathComponent, RefusesWhatCouldLeaveTheFolder) {
+    for (const char *ok : {"ABCD-123456-EFGHI", "cam one", "a.b", "..."}) EXPECT_TRUE(wz::isSafePathComponent(ok)) << ok;
+    for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+                               QStringLiteral("/"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")})
+        EXPECT_FALSE(wz::isSafePathComponent(bad)) << bad.toStdString();
+}
+
+TEST(AtomicFile, ReplacesTheFileWholeAndNeverWritesThroughALink) {
+    wztest::TempDir dir;
+    const QString root = QString::fromStdString(dir.str());
+    const QString path = root + "/shot.png";
+    ASSERT_TRUE(wz::writeFileAtomically(path, QByteArray("first")));
+    ASSERT_TRUE(wz::writeFileAtomically(path, QByteArray("second")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second"));
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+
+    // A link planted at the ".part" name or at the final name is replaced,
+    // and its target keeps its content.
+    const QString victim = root + "/victim";
+    ASSERT_TRUE(wz::writeFileAtomically(victim, QByteArray("keep")));
+    ASSERT_TRUE(QFile::link(victim, root + "/other.png.part"));
+    ASSERT_TRUE(QFile::link(victim, root + "/other.png"));
+    ASSERT_TRUE(wz::writeFileAtomically(root + "/other.png", QByteArray("new")));
+    EXPECT_FALSE(QFileInfo(root + "/other.png").isSymLink());
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep"));
+
+    // A folder that does not exist: a clear failure and nothing left behind.
+    QString error;
+    EXPECT_FALSE(wz::writeFileAtomically(root + "/missing/x.png", QByteArray("x"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // session, and live frames checked against ffprobe's reading of the file.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
 #include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
 #include "WzP2PSDK/audio/g711.h"
+#include "WzP2PSDK/control/RecordsAlarm.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
@@ -321,6 +324,35 @@ TEST_F(SimCameraE2e, CameraWithoutTheNewerFormMakesTheClientFallBack)
     WzCommandFunction caps(f.payload.data(), f.payload.size());
     EXPECT_TRUE(caps.getCmdFunction(WZ_P2P_SET_PTZ_CTRL));
     EXPECT_FALSE(caps.getCmdFunction(WZ_P2P_START_LIVE));
+}
+
+// The fish-eye query gets the whole 24-byte record the client reads (the
+// mount-mode query keeps its one word); and a camera bound to the server's
+// loopback address alone is reached through the server all the same.
+TEST_F(SimCameraE2e, FishEyeRecordFromACameraBoundToOneLoopbackAddress)
+{
+    CameraConfig cfg;
+    cfg.fishMode = 1;
+    cfg.width = 640;
+    cfg.height = 480;
+    cfg.bindHost = server.host();
+    startCamera(cfg);
+    in_addr bound{};
+    inet_pton(AF_INET, server.host().c_str(), &bound);
+    EXPECT_EQ(camera->device()->stack().bindAddress.load(), bound.s_addr);
+
+    auto c = loginAndCheck(Form::Older);
+    const Client::Reply fish = c->call(WZ_P2P_GET_DEVICE_FISH_PARAM);
+    ASSERT_EQ(fish.result, int(FishDevInfo::kReadSize));
+    std::shared_ptr<FishDevInfo> info = FishDevInfo::initWithData(fish.payload.data(), fish.result);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fish, 1u);
+    EXPECT_EQ(info->xcircle, 320.0f);
+    EXPECT_EQ(info->ycircle, 240.0f);
+    EXPECT_EQ(info->rcircle, 240.0f);
+    const Client::Reply mold = c->call(WZ_P2P_GET_DEVICE_MOLD_PARAM);
+    ASSERT_EQ(mold.result, 4);
+    EXPECT_EQ(wz::rl32(mold.payload.data()), 1u);
 }
 
 TEST_F(SimCameraE2e, RefusesAWrongPasswordInEveryFormAndCommandsBeforeLogin)

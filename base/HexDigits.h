@@ -1,0 +1,20 @@
+#pragma once
+// Hexadecimal digits, for the text forms of bytes.
+namespace wz {
+
+inline constexpr char kHexDigitsLower[] = "0123456789abcdef";
+inline constexpr char kHexDigitsUpper[] = "0123456789ABCDEF";
+
+// The value of one hexadecimal digit of either case, or -1.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace wz

@@ -1,0 +1,92 @@
+#pragma once
+// For tests that drive the real client program: its environment with a home
+// of its own, the X server's view of its windows (xwininfo), and pointer and
+// key input through xdotool.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <optional>
+
+namespace wztest {
+
+// The environment of a client program whose home and XDG folders are in `home`.
+inline QProcessEnvironment clientEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+// Every mapped window "WxH+X+Y" whose line matches `name` (a pattern).
+inline QList<QRect> xWindows(const QString &name)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QList<QRect> out;
+    if (!xwininfo.waitForFinished(5000))
+        return out;
+    const QRegularExpression line(name + QStringLiteral(".*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+    const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    for (const QString &l : text.split('\n')) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            out << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return out;
+}
+
+// The client's top-level window as the X server sees it.
+inline std::optional<QRect> clientWindow()
+{
+    const QList<QRect> all = xWindows(QStringLiteral("\"WZP2PForMac-v[^\"]*\":"));
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.front();
+}
+
+// Waits for a window of `size` whose line matches `name`; its frame.
+inline bool waitForWindow(const QString &name, const QSize &size, QRect *where, int capMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < capMs) {
+        for (const QRect &r : xWindows(name)) {
+            if (r.size() == size) {
+                *where = r;
+                return true;
+            }
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+inline bool waitForWindowSize(const QSize &size, QRect *where, int capMs = 20000)
+{
+    return waitForWindow(QStringLiteral("\"WZP2PForMac-v[^\"]*\":"), size, where, capMs);
+}
+
+// Runs xdotool with the arguments; true when it succeeded.
+inline bool xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A left click at a point of the screen.
+inline bool clickAt(const QPoint &p)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+                    QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+}  // namespace wztest

@@ -1,0 +1,216 @@
+// The page's life cycle, buttons and modal windows, and the list of cameras
+// found on the LAN fed by a fake search source (no network).
+#include "DevManagePageFixture.h"
+
+#include "WZP2PForMac/shell/AddOrRemoveOneThinFilm.h"
+#include "WZP2PForMac/shell/CustomTableView.h"
+#include "WZP2PForMac/shell/TableCells.h"
+#include "WzP2PSDK/tools/WzSearchSDK.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace devmanagetest;
+
+namespace {
+
+class ListTest : public PageTest {
+protected:
+    void found(const char *uid, const char *ip = "10.77.0.2", int port = 80) {
+        page().receiveSearchResult(uid, ip, port, "cam", "1.0");
+    }
+    bool listed(int rows) {
+        return waitUntil([&] { return page().deviceListArr().size() == rows && page().searchCell(rows - 1, 2); });
+    }
+    void tickRow(int row) {
+        DevListTabVCellView *cell = page().searchCell(row, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->selectBtn()->click();
+    }
+    QStringList foundUids() {
+        QStringList uids;
+        for (const auto &c : page().deviceListArr()) uids.append(c->uid);
+        return uids;
+    }
+};
+
+TEST_F(PageTest, EveryButtonIsOffAfterItsPressWhateverItsMethodDid) {
+    for (int tag = 0; tag < 9; ++tag) {
+        press(tag);
+        EXPECT_FALSE(page().manageButton(tag)->isChecked()) << tag;
+        EXPECT_EQ(page().manageButton(tag)->text(), QString::fromUtf8(DeviceManageViewController::buttonTitle(tag)));
+        for (QDialog *w : std::initializer_list<QDialog *>{page().addNewDev_windowC, page().warnDevMag_WindowC})
+            if (w) w->close();
+    }
+    // what the presses showed: the region buttons want a highlighted region,
+    // the UID button its dialog, the delete its confirmation, the add a region
+    EXPECT_EQ(modal_.notices, (QStringList{"请选择父层区域！", "请选择要修改的区域！", "请选择要删除的区域！",
+                                           "请选择要修改的设备！", "请选择要添加的区域！"}));
+    EXPECT_EQ(modal_.ran.size(), 7);
+}
+
+TEST_F(PageTest, ClosingAnyWindowTakesTheFilmOffAndEndsItsModalRun) {
+    page().show();
+    storeRegion("gate");
+    page().viewWillAppear();
+    page().clickManageDevItem = node("gate");
+    page().outLineViewDoubleClick(page().treeIndex(node("gate")));
+    ASSERT_TRUE(page().modifyReg_WindowC);
+    EXPECT_TRUE(AddOrRemoveOneThinFilm::currentFilm());
+    const int stops = modal_.stops;
+    // a notice over the dialog: its closing ends its own run and the film
+    page().modifyReg_WindowC->regionNameTF()->setText("");
+    page().modifyReg_WindowC->sureBtn()->click();
+    EXPECT_EQ(modal_.stops, stops + 1);
+    EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
+    EXPECT_FALSE(page().clickManageDevItem);
+    ASSERT_TRUE(page().modifyReg_WindowC);  // the dialog stays
+    // a window the page does not know still ends the run
+    QDialog stranger;
+    page().clickManageDevItem = node("gate");
+    page().windowWillClose(&stranger);
+    EXPECT_EQ(modal_.stops, stops + 2);
+    EXPECT_FALSE(page().clickManageDevItem);
+    EXPECT_TRUE(page().modifyReg_WindowC);
+    page().modifyReg_WindowC->close();
+    EXPECT_FALSE(page().modifyReg_WindowC);
+}
+
+TEST_F(ListTest, EachAppearanceStartsEmptyAndLeavingStopsTheSearch) {
+    storeRegion("gate");
+    found("WZPA-000001-AAAAA");
+    ASSERT_TRUE(listed(1));
+    tickRow(0);
+    tick("gate");
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 1);
+    ASSERT_TRUE(page().wzSearch());
+
+    page().viewWillDisappear();
+    EXPECT_FALSE(page().wzSearch());
+    found("WZPA-000002-BBBBB");  // no handler while the page is away
+    storeRegion("yard");         // changed elsewhere meanwhile
+    page().viewWillAppear();
+    QTest::qWait(50);
+    EXPECT_TRUE(page().deviceListArr().isEmpty());
+    EXPECT_EQ(page().LeftSearchDevTabV()->model()->rowCount(), 0);
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 0);
+    EXPECT_EQ(page().leftMouseDevItemListArr_QmrSet().count(), 0);
+    EXPECT_TRUE(page().wzSearch());
+    ASSERT_TRUE(page().treeCell(node("yard")));
+    EXPECT_TRUE(page().outLineV()->isExpanded(page().treeIndex(node("区域"))));
+    EXPECT_FALSE(page().treeCell(node("gate"))->isSelected());
+}
+
+TEST_F(ListTest, ResultsFromTwoReceiverThreadsGiveOneCheckedRowPerUid) {
+    page();
+    // 1,000 results: 200 cameras five times each, in every spelling a camera
+    // might send, and a few that are no UID at all
+    auto fire = [this](int from) {
+        for (int i = 0; i < 500; ++i) {
+            const int n = (from + i) % 200;
+            char uid[32];
+            std::snprintf(uid, sizeof uid, i % 3 == 0 ? "wzpa%06dabcde" : "WZPA-%06d-ABCDE", n);
+            page().receiveSearchResult(uid, "10.77.0.2", 80, "<b>cam</b>", "1.0");
+            if (i % 50 == 7) page().receiveSearchResult("../../x", "10.77.0.2", 80, "cam", "1.0");
+        }
+    };
+    std::thread a(fire, 0), b(fire, 100);
+    a.join();
+    b.join();
+    ASSERT_TRUE(listed(200)) << page().deviceListArr().size();
+    QTest::qWait(50);  // nothing more arrives
+    EXPECT_EQ(page().deviceListArr().size(), 200);
+    QStringList uids = foundUids();
+    uids.removeDuplicates();
+    EXPECT_EQ(uids.size(), 200);
+    for (const QString &uid : uids) EXPECT_TRUE(uid.startsWith("WZPA-") && uid.endsWith("-ABCDE")) << uid.toStdString();
+    EXPECT_TRUE(page().LeftSearchDevTabV()->isEnabled());
+    // texts from the camera are plain text
+    EXPECT_EQ(page().searchCell(0, 2)->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page().searchCell(0, 1)->string(), "1");
+    EXPECT_EQ(page().searchCell(0, 4)->string(), "80");
+}
+
+TEST_F(ListTest, SelectAllTicksAllUnlessAllAreTicked) {
+    for (const char *uid : {"WZPA-000001-AAAAA", "WZPA-000002-BBBBB", "WZPA-000003-CCCCC"}) found(uid);
+    ASSERT_TRUE(listed(3));
+    tickRow(1);
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 1);
+    press(DeviceManageViewController::kSelectAll);
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(page().searchCell(row, 0)->isTicked()) << row;
+    press(DeviceManageViewController::kSelectAll);
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 0);
+    EXPECT_FALSE(page().searchCell(0, 0)->isTicked());
+}
+
+TEST_F(ListTest, ARowClickHighlightsItOnceAndIsRefusedWhileASearchStarts) {
+    found("WZPA-000001-AAAAA");
+    found("WZPA-000002-BBBBB");
+    ASSERT_TRUE(listed(2));
+    ASSERT_TRUE(page().selectSearchRow(1));
+    const QColor clicked(59, 149, 253);
+    EXPECT_EQ(page().searchCell(1, 2)->palette().color(QPalette::Window), clicked);
+    EXPECT_NE(page().searchCell(0, 2)->palette().color(QPalette::Window), clicked);
+    page().selectAllDevices();  // any later reload paints it normally
+    EXPECT_NE(page().searchCell(1, 2)->palette().color(QPalette::Window), clicked);
+
+    tickRow(0);
+    press(DeviceManageViewController::kSearch);
+    EXPECT_TRUE(page().isSearching());
+    EXPECT_FALSE(page().selectSearchRow(0));
+    page().viewWillDisappear();  // no search goes out from this test
+    ASSERT_TRUE(waitUntil([&] { return !page().isSearching(); }));
+    EXPECT_TRUE(page().deviceListArr().isEmpty());
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 0);
+    // the list keeps its rows, disabled, until results come
+    EXPECT_FALSE(page().LeftSearchDevTabV()->isEnabled());
+    EXPECT_EQ(page().LeftSearchDevTabV()->model()->rowCount(), 2);
+}
+
+TEST_F(ListTest, AddingTheTickedCamerasStoresTheNewOnesInTheHighlightedRegion) {
+    storeRegion("gate");
+    storeDevice("WZPA-000002-BBBBB", "gate");
+    // an object of the third camera exists already
+    store_->allCameras_QmrSet().addObjectForItemArrayObject(MyDefCamera::initWithUid("WZPA-000003-CCCCC", "x", "y"));
+    for (const char *uid : {"wzpa000001aaaaa", "WZPA-000002-BBBBB", "WZPA-000003-CCCCC"}) found(uid);
+    ASSERT_TRUE(listed(3));
+
+    press(DeviceManageViewController::kAddFound);
+    EXPECT_EQ(modal_.notices, QStringList{"请选择要添加的区域！"});
+    highlight("gate");
+    press(DeviceManageViewController::kAddFound);  // nothing ticked: nothing happens
+    EXPECT_EQ(modal_.notices.size(), 1);
+    EXPECT_EQ(hooks_, 0);
+
+    press(DeviceManageViewController::kSelectAll);
+    press(DeviceManageViewController::kAddFound);
+    EXPECT_EQ(modal_.notices.mid(1), QStringList{"WZPA-000002-BBBBB 设备已经存在！"});
+    EXPECT_EQ(sql("select dev_uid, dev_pwd, view_acc, view_pwd, video_quality, fatherRegion, isTheRegion "
+                  "from tab_Devices where isTheRegion = 0 order by rowid;"),
+              "WZPA-000002-BBBBB|pw|admin|pw|1|gate|0\n"
+              "WZPA-000001-AAAAA|mirel|admin|mirel|1|gate|0\n"
+              "WZPA-000003-CCCCC|mirel|admin|mirel|1|gate|0\n");
+    EXPECT_EQ(sql("select count(*) from tab_DevicesNeedConnect;"), "0\n");
+    EXPECT_EQ(cameraUids(store_->allCameras_QmrSet()), (QStringList{"WZPA-000003-CCCCC", "WZPA-000001-AAAAA"}));
+    EXPECT_EQ(store_->cameras_QmrSet().count(), 0);
+    EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 0);
+    EXPECT_FALSE(page().searchCell(0, 0)->isTicked());
+    EXPECT_EQ(hooks_, 1);
+    ASSERT_TRUE(page().treeCell(node("WZPA-000001-AAAAA")));
+
+    // into the root, with the site's default password
+    defaults_->setObject(QStringLiteral("site"), OneKeyLanAdd::kDefaultCameraPasswordKey);
+    found("WZPA-000004-DDDDD");
+    ASSERT_TRUE(listed(4));
+    highlight("区域");
+    tickRow(3);
+    press(DeviceManageViewController::kAddFound);
+    EXPECT_EQ(sql("select dev_pwd, fatherRegion from tab_Devices where dev_uid = 'WZPA-000004-DDDDD';"), "site|区域\n");
+    EXPECT_EQ(hooks_, 2);
+}
+
+}  // namespace

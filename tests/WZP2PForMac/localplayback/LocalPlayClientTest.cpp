@@ -1,0 +1,247 @@
+// The real client on the test's X display, driven by pointer and keys: a
+// user logs in through the local playback button, searches today's
+// recordings, starts one in each tile of the 2 x 2 grid and sees all four
+// pictures, goes full screen from the control bar and comes back through
+// the tile menu. Screens are checked by probes at points the layout gives.
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/localplayback/LocalPlayLayout.h"
+#include "WZP2PForMac/localplayback/LocalRecordingSearch.h"
+#include "tests/WzP2PSDK/tools/player/PlayerTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace wz::localplay;
+
+constexpr const char *kUid = "ABCD-123456-EFGHI";
+constexpr double kTitleH = 27, kTopH = 100;
+
+std::optional<QRect> clientWindow() {
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-root", "-tree"});
+    if (!xwininfo.waitForFinished(5000)) return std::nullopt;
+    static const QRegularExpression line("\"WZP2PForMac-v[^\"]*\":.*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(xwininfo.readAllStandardOutput()));
+    if (!m.hasMatch()) return std::nullopt;
+    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+void xdo(const QStringList &args) {
+    QProcess p;
+    p.start("xdotool", args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+}
+
+void click(const QPointF &at, int button = 1, int repeat = 1) {
+    xdo({"mousemove", QString::number(qRound(at.x())), QString::number(qRound(at.y()))});
+    QTest::qWait(150);
+    xdo({"click", "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+}
+
+QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 8) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// The pictures of the four tiles (idexNum order), in screen pixels, for a
+// page of `page` (its screen rectangle) in the normal or full-screen layout.
+std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen) {
+    PageConstraints c;
+    if (fullScreen) c = PageConstraints{false, false, false, false};
+    const PageFrames f = pageFrames(QSizeF(page.size()), c, fullScreen ? 0 : kLeftPaneWidth);
+    const QRectF rightQt(f.rightV.x(), page.height() - f.rightV.bottom(), f.rightV.width(), f.rightV.height());
+    const QPointF gridQt(rightQt.x() + f.grid.x(), rightQt.y() + rightQt.height() - f.grid.bottom());
+    const GridLayout l = smallLayout(f.grid.size(), fullScreen);
+    std::array<QRectF, 4> out;
+    for (size_t i = 0; i < 4; ++i) {
+        const QRectF tile = l.tiles[i];
+        const QRectF pic = fitPicture(l.boxes[i], 160, 120, true);
+        const QPointF tileQt(gridQt.x() + tile.x(), gridQt.y() + f.grid.height() - tile.bottom());
+        out[size_t(tileSlots()[i].idexNum)] = QRectF(page.x() + tileQt.x() + pic.x(),
+                                                     page.y() + tileQt.y() + tile.height() - pic.bottom(),
+                                                     pic.width(), pic.height());
+    }
+    return out;
+}
+
+// Colourful pixels among a grid of probes inside a picture: the test
+// pattern, not a black, grey or blue background.
+int colourful(const QImage &shot, const QRectF &picture) {
+    int n = 0;
+    for (int iy = 1; iy < 8; ++iy)
+        for (int ix = 1; ix < 8; ++ix) {
+            const QColor c = shot.pixelColor(int(picture.x() + picture.width() * ix / 8),
+                                             int(picture.y() + picture.height() * iy / 8));
+            if (c.hsvSaturation() > 80 && c.value() > 60) ++n;
+        }
+    return n;
+}
+
+// The centres of the list's rows: lines of white text over the list colour
+// (a line's glyphs may leave a few pixel rows without white).
+QList<int> rowCentres(const QImage &shot, const QRect &page) {
+    QList<int> centres;
+    int first = -1, last = -1;
+    for (int y = page.y(); y < page.bottom() - 183; ++y) {
+        bool text = false;
+        if (near(shot.pixel(page.x() + 196, y), 81, 117, 141, 6)) {
+            for (int x = page.x() + 4; x < page.x() + 160 && !text; ++x) text = qGray(shot.pixel(x, y)) > 200;
+        }
+        if (!text) continue;
+        if (first >= 0 && y - last > 6) {
+            centres << (first + last) / 2;
+            first = -1;
+        }
+        if (first < 0) first = y;
+        last = y;
+    }
+    if (first >= 0) centres << (first + last) / 2;
+    return centres;
+}
+
+TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
+    if (!wztest::haveTool("xdotool")) GTEST_SKIP() << "xdotool missing";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+
+    // The client's store: an account, a camera and today's four recordings.
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
+    {
+        auto store = DataBase::openAtPath(h + "/data/WZP2PForMac/quendal.sqlite");
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
+        ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
+            *DevItem::initWithdev_uid(kUid, "", "yard", "pw", "admin", "", "0", 0, "", 0, "", 1)));
+        const LocalRecordingSearch folders(*store, h + "/Videos/WZP2PForMac");
+        const auto once = playertest::loadUnits(playertest::h264Fixture(), 4);
+        std::vector<playertest::AccessUnit> units;
+        for (int i = 0; i < 10; ++i) units.insert(units.end(), once.begin(), once.end());  // 40 s
+        const char *starts[] = {"080000", "090000", "100000", "110000"};
+        for (int i = 0; i < 4; ++i) {
+            const QString folder = folders.dayFolder(RecordingKind::Live, kUid, today);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            playertest::writeMp4((folder + "/" + today + "_" + starts[i] + ".mp4").toStdString(), units);
+            LocalVideoFields f{kUid, starts[i], QString(starts[i]).replace(2, 2, "10"), today,
+                               today + starts[i], 0, "mp4", false};
+            ASSERT_TRUE(store->insertIntoLocalVideosListWithAnlocalVideo(f));
+        }
+    }
+    {
+        QSettings defaults(h + "/config/WZP2PForMac/UserDefaults.ini", QSettings::IniFormat);
+        defaults.setValue("IsSupportMetal", true);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", h);
+    env.insert("XDG_CONFIG_HOME", h + "/config");
+    env.insert("XDG_DATA_HOME", h + "/data");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ALSOFT_DRIVERS", "null");
+    env.insert("WZP2PFORMAC_QUIT_AFTER", "240");
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(WZ_CLIENT_PROGRAM, {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    const auto stop = qScopeGuard([&] {
+        client.terminate();
+        if (!client.waitForFinished(20000)) client.kill();
+    });
+
+    // The main window, once its launch cover has gone (the top bar shows).
+    QRect win;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto r = clientWindow();
+        if (!r || r->size() != QSize(1824, 1026)) return false;
+        win = *r;
+        return near(screen().pixel(win.x() + 196, win.y() + 77), 32, 48, 61);
+    }, 40000)) << "no main window";
+
+    // Local playback asks for a login first; then the page shows.
+    click(win.topLeft() + QPointF(205 + 2 * 71.66667 + 33.3, kTitleH + 50));
+    const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
+    QTest::qWait(1500);
+    click(login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13));
+    xdo({"type", "--delay", "40", "Secret123"});
+    click(login.topLeft() + QPointF(125, 220 - 26.4 - 15));
+    const QRect page(win.x(), win.y() + int(kTitleH + kTopH + 2), win.width(), win.height() - int(kTitleH + kTopH + 2));
+    ASSERT_TRUE(waitUntil([&] { return near(screen().pixel(page.x() + 195, page.bottom() - 140), 33, 50, 62); }, 15000))
+        << "no local playback page";
+
+    // Search today (the panel's defaults), then start a recording per tile.
+    click(QPointF(page.x() + 100, page.bottom() + 1 - 2.08 - 12.5));
+    QList<int> rows;
+    ASSERT_TRUE(waitUntil([&] { return (rows = rowCentres(screen(), page)).size() == 4; }, 15000))
+        << "rows seen: " << rows.size();
+    const std::array<QRectF, 4> pictures = tilePictures(page, false);
+    for (int i = 0; i < 4; ++i) {
+        click(pictures[size_t(i)].center());  // select the tile
+        QTest::qWait(300);
+        click(QPointF(page.x() + 60, rows[i]), 1, 2);
+        QTest::qWait(1200);
+    }
+    // Every tile shows its picture (waits up to `ms`).
+    const auto allFourShow = [](const std::array<QRectF, 4> &at, int ms) {
+        return waitUntil([&] {
+            const QImage shot = screen();
+            for (const QRectF &p : at)
+                if (colourful(shot, p) < 10) return false;
+            return true;
+        }, ms);
+    };
+    ASSERT_TRUE(allFourShow(pictures, 20000)) << "not all four tiles show a picture";
+
+    // Full screen from the bar: the window's chrome goes, the grid takes the page.
+    const QRect normalWin = win;
+    click(QPointF(page.x() + 206.25 + 147.5, page.bottom() + 1 - 12.5));
+    ASSERT_TRUE(waitUntil([&] { return !near(screen().pixel(normalWin.x() + 196, normalWin.y() + 77), 32, 48, 61); },
+                          10000))
+        << "the top bar is still there";
+    QTest::qWait(1500);
+    win = clientWindow().value_or(normalWin);
+    const QRect fullPage(win.x(), win.y() + 2, win.width(), win.height() - 2);
+    const std::array<QRectF, 4> fullPictures = tilePictures(fullPage, true);
+    ASSERT_TRUE(allFourShow(fullPictures, 15000)) << "the grid does not fill the window";
+
+    // Back through the tile menu's "全屏".
+    click(fullPictures[0].center(), 3);
+    QTest::qWait(600);
+    xdo({"key", "Down", "Return"});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto r = clientWindow();
+        return r && r->size() == normalWin.size() &&
+               near(screen().pixel(r->x() + 196, r->y() + 77), 32, 48, 61);
+    }, 15000)) << "the normal window did not come back";
+    ASSERT_TRUE(allFourShow(pictures, 15000));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The page with its real players on MP4, raw-stream and AVI recordings: a
+// tile through its states, sound that follows the selected tile, seeking
+// and speeds, a recording's length against its file, failures that release
+// the start lock, four players at once, and what leaving the page stops.
+#include "tests/WZP2PForMac/localplayback/LocalPageFixture.h"
+
+#include "WZP2PForMac/localplayback/LocalPlayBackControlBarView.h"
+#include "WZP2PForMac/localplayback/LocalPlayBackShowImageView.h"
+#include "WZP2PForMac/localplayback/LocalPlayStatePart.h"
+#include "WZP2PForMac/localplayback/LocalPlayerReceiver.h"
+#include "WZP2PForMac/localplayback/LocalVideoPlayBackView.h"
+#include "WZP2PForMac/shell/AddProgressView.h"
+#include "WzP2PSDK/control/LocalVideoItem.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/tools/player/WzPlayer.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using namespace localtest;
+using wz::localplay::RecordingKind;
+
+class LocalPlayersTest : public LocalPageTest {
+protected:
+    std::shared_ptr<WzPlayer> playerOf(int idexNum) { return grid()->playerOfIndex(idexNum); }
+    QString imageOf(QLabel *view) { return view->property("imageName").toString(); }
+    // The tile is idle again: no recording, no picture, its player's run over.
+    bool idle(int idexNum) {
+        LocalPlayBackShowImageView *t = grid()->tileOfIndex(idexNum);
+        return !t->isPlaying && !t->localVidItem && t->showImgV()->isHidden() && playerOf(idexNum)->isIdle();
+    }
+    // Pictures the tile's video view has drawn.
+    quint64 drawn(int idexNum) {
+        WzSubMTKView *v = playerOf(idexNum)->mwzsubmtkview();
+        return v ? v->mtkView()->drawnFrames() : 0;
+    }
+    QString noticeText() {
+        auto *box = qobject_cast<QLabel *>(AddProgressView::noticeText());
+        return box ? box->text() : QString();
+    }
+};
+
+TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Mp4, 8);
+    addRecording(RecordingKind::Download, "090000", "090010", FileKind::Raw, 8);
+    addRecording(RecordingKind::Download, "100000", "100010", FileKind::Avi, 8);
+    openPage();
+    searchDay(0);
+    ASSERT_EQ(page_->localVideoArr().size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(page_->realVideoArr().at(row).toStdString());
+        LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
+        playRow(row);
+        // First picture: the size, the bar showing pause and sound on.
+        EXPECT_EQ(tile->u32VideoWidth, 160u);
+        EXPECT_EQ(tile->u32VideoHeight, 120u);
+        EXPECT_EQ(tile->totalTime, 10);
+        EXPECT_TRUE(bar()->pauseOrPlayBtn()->isAccessibilitySelected());
+        EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "pausePlay");
+        EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_open");
+        EXPECT_TRUE(playerOf(0)->isPlayAudio());
+        // Pictures drawn, the tile shown, time and progress moving.
+        ASSERT_TRUE(waitFor([&] { return drawn(0) > 0 && !tile->showImgV()->isHidden(); }));
+        ASSERT_TRUE(waitFor([&] { return tile->playTime >= 1; }));
+        EXPECT_EQ(tile->endShowStr, "00:00:10");
+        EXPECT_TRUE(bar()->timeText().endsWith("/00:00:10")) << bar()->timeText().toStdString();
+        EXPECT_GT(tile->progressPerc, 0);
+        EXPECT_NEAR(tile->devTrans_TotalTime, 8, 1);  // the file's own length, as its kind measures it
+        // The end of the file: the tile idle and the bar back at rest.
+        ASSERT_TRUE(waitFor([&] { return idle(0); }));
+        QTest::qWait(50);
+        EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "playPlay");
+        EXPECT_EQ(bar()->timeText(), "00:00:00/00:00:00");
+        EXPECT_FALSE(page_->nowIsDealingDoubleClick());
+    }
+}
+
+TEST_F(LocalPlayersTest, SoundFollowsTheSelectedTile) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 12);
+    addRecording(RecordingKind::Live, "090000", "090100", FileKind::Mp4, 12);
+    openPage();
+    searchDay(1);
+    playRow(0);  // tile 0
+    selectTile(1);
+    playRow(1);
+    // The newer recording plays with sound and silences the other.
+    EXPECT_TRUE(playerOf(1)->isPlayAudio());
+    EXPECT_FALSE(playerOf(0)->isPlayAudio());
+    EXPECT_FALSE(playerOf(0)->hasAudioOutput());
+    // Selecting the first tile gives its player the sound back and the bar its state.
+    selectTile(0);
+    ASSERT_TRUE(waitFor([&] { return playerOf(0)->isPlayAudio() && !playerOf(1)->isPlayAudio(); }));
+    EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_open");
+    EXPECT_TRUE(bar()->timeText().endsWith("/00:01:00"));
+    // Sound off on the selected tile; a click elsewhere never gives it to the other.
+    bar()->closeAudioNumBtn()->click();
+    EXPECT_FALSE(playerOf(0)->isPlayAudio());
+    EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_close");
+    selectTile(2);  // an idle tile
+    QTest::qWait(50);
+    EXPECT_FALSE(playerOf(0)->isPlayAudio());
+    EXPECT_FALSE(playerOf(1)->isPlayAudio());
+    EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "playPlay");
+    page_->stopAllLocalVideoPlay();
+    ASSERT_TRUE(waitFor([&] { return idle(0) && idle(1); }));
+}
+
+TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080020", FileKind::Mp4, 16);
+    openPage();
+    searchDay(1);
+    LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
+    playRow(0);
+    const std::shared_ptr<WzPlayer> player = playerOf(0);
+
+    // Play/pause: the flag is YES while the file plays, so a click pauses.
+    bar()->pauseOrPlayBtn()->click();
+    EXPECT_TRUE(tile->isPaused);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "playPlay");
+    bar()->pauseOrPlayBtn()->click();
+    EXPECT_FALSE(tile->isPaused);
+    EXPECT_TRUE(player->isPlaying());
+
+    // A seek to half of the file's reported length (16 s): second 8.
+    ASSERT_TRUE(waitFor([&] { return tile->devTrans_TotalTime == 16; }));
+    bar()->progressSlider()->setDoubleValue(50);
+    bar()->sendSliderValueBlock(1, 50);
+    EXPECT_EQ(page_->statePart().dragTime(), 8);
+    ASSERT_TRUE(waitFor([&] { return tile->playTime >= 8; }));
+    EXPECT_FALSE(bar()->isProgressSliderMoving());
+
+    // "X 8", then "常速" again, which seeks back to the second shown.
+    bar()->speedPopBtn()->setCurrentIndex(3);
+    bar()->handlePopBtn();
+    EXPECT_EQ(player->savespeed(), 12);
+    EXPECT_EQ(player->saveInterval(), 15);
+    EXPECT_EQ(tile->speedSelectItem, 3);
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));  // resumed 0.1 s later
+    bar()->speedPopBtn()->setCurrentIndex(0);
+    bar()->handlePopBtn();
+    EXPECT_EQ(player->savespeed(), 0);
+    EXPECT_EQ(player->saveInterval(), 15);
+    EXPECT_EQ(tile->speedSelectItem, 0);
+    // The same item again only stores it.
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));
+    bar()->handlePopBtn();
+    EXPECT_TRUE(player->isPlaying());
+
+    // Idle tile: the slider goes back to its start and nothing seeks.
+    page_->stopJustOneLocalVideoPlay();
+    ASSERT_TRUE(waitFor([&] { return idle(0); }));
+    bar()->progressSlider()->setDoubleValue(40);
+    bar()->sendSliderValueBlock(1, 40);
+    EXPECT_EQ(bar()->progressSlider()->doubleValue(), bar()->progressSlider()->minValue());
+    EXPECT_EQ(page_->statePart().dragTime(), 8);
+}
+
+TEST_F(LocalPlayersTest, ALengthShorterThanTheFileStopsOnlyTheSelectedTile) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080002", FileKind::Mp4, 8);  // 2 s listed, 8 s on disk
+    addRecording(RecordingKind::Live, "235958", "000003", FileKind::Mp4, 4);  // over midnight: 5 s
+    addRecording(RecordingKind::Live, "120000", "120000", FileKind::Mp4, 4);  // no length
+    openPage();
+    searchDay(1);
+    ASSERT_EQ(page_->localVideoArr().size(), 3u);
+
+    // Listed 2 s: stopped once the third second shows, while selected.
+    playRow(0);
+    ASSERT_TRUE(waitFor([&] { return idle(0); }));
+    EXPECT_GE(grid()->tileOfIndex(0)->playTime, 3);
+    // Played in tile 0 but with tile 1 selected, it plays on past its length.
+    playRow(0);
+    selectTile(1);
+    ASSERT_TRUE(waitFor([&] { return grid()->tileOfIndex(0)->playTime >= 4; }));
+    EXPECT_TRUE(grid()->tileOfIndex(0)->isPlaying);
+
+    // Over midnight: a positive length, the file ends by itself.
+    page_->tableViewDoubleClick(-1);  // below the last row: nothing
+    EXPECT_FALSE(page_->nowIsDealingDoubleClick());
+    playRow(2);
+    LocalPlayBackShowImageView *tile = grid()->tileOfIndex(1);
+    EXPECT_EQ(tile->totalTime, 5);
+    ASSERT_TRUE(waitFor([&] { return idle(1); }));
+
+    // No length: no early stop, the slider never moves.
+    playRow(1);
+    EXPECT_EQ(tile->totalTime, 0);
+    ASSERT_TRUE(waitFor([&] { return tile->playTime >= 2; }));
+    EXPECT_EQ(tile->progressPerc, 0);
+    EXPECT_TRUE(tile->isPlaying);
+    page_->stopAllLocalVideoPlay();
+    ASSERT_TRUE(waitFor([&] { return idle(0) && idle(1); }));
+}
+
+TEST_F(LocalPlayersTest, ACorruptFileShowsItsNoticeAndReleasesTheStartLock) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Corrupt);
+    addRecording(RecordingKind::Live, "090000", "090010", FileKind::Mp4);
+    openPage();
+    searchDay(1);
+    page_->tableViewDoubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return noticeText() == LocalPlayStatePart::failureNoticeText(); }));
+    EXPECT_TRUE(page_->nowIsDealingDoubleClick());  // held while the notice shows
+    page_->tableViewDoubleClick(1);                 // refused meanwhile
+    ASSERT_TRUE(waitFor([&] { return !page_->nowIsDealingDoubleClick(); }, 5000));
+    EXPECT_TRUE(idle(0));
+    playRow(1);  // the list starts files again
+
+    // A player that cannot make its decoder (-4, -5) ends its start the same way.
+    for (int state : {int(kLocalPlayNoDecoder), -5}) {
+        page_->stopAllLocalVideoPlay();
+        ASSERT_TRUE(waitFor([&] { return idle(0); }));
+        page_->statePart().lockStart(0);
+        page_->statePart().receiver()->CallBackPlayLocalVideo(playerOf(0).get(), 160, 120, 4, 0, 0, state);
+        ASSERT_TRUE(waitFor([&] { return !page_->nowIsDealingDoubleClick(); }, 5000)) << state;
+    }
+}
+
+TEST_F(LocalPlayersTest, FourPlayersAtOnceAndLeavingThePageStopsThemAll) {
+    addDevice(kUid);
+    // Long enough that the first still plays when the last has started.
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 40);
+    addRecording(RecordingKind::Download, "090000", "090100", FileKind::Raw, 40);
+    addRecording(RecordingKind::Download, "100000", "100100", FileKind::Avi, 40);
+    addRecording(RecordingKind::Download, "110000", "110100", FileKind::Mp4, 40);
+    openPage();
+    searchDay(0);
+    ASSERT_EQ(page_->localVideoArr().size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        selectTile(i);
+        playRow(i);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (drawn(i) < 1 || grid()->tileOfIndex(i)->showImgV()->isHidden()) return false;
+        return true;
+    }));
+    // Only the selected (last started) tile has sound.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(playerOf(i)->isPlayAudio(), i == 3) << i;
+
+    // Into the background and back: a tile the user paused stays paused.
+    selectTile(1);
+    bar()->pauseOrPlayBtn()->click();
+    ASSERT_TRUE(grid()->tileOfIndex(1)->isPaused);
+    page_->pauseLocalPlayForIntoBackGround();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(playerOf(i)->isPlaying()) << i;
+    page_->resumePlayLocalPlayForBecomeActive();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(playerOf(i)->isPlaying(), i != 1) << i;
+
+    // Auto adjust off on one tile; leaving the page turns it on again.
+    grid()->tileOfIndex(1)->isAutoAdjust = false;
+    page_->pageView()->hide();
+    ASSERT_TRUE(waitFor([&] { return idle(0) && idle(1) && idle(2) && idle(3); }));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(playerOf(i)->isPlayAudio()) << i;
+        EXPECT_TRUE(grid()->tileOfIndex(i)->isAutoAdjust) << i;
+    }
+    EXPECT_TRUE(page_->localVideoArr().empty());
+    EXPECT_EQ(page_->tableV(), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_close");
+}
+
+TEST_F(LocalPlayersTest, ADoubleClickOnThePlayingTileStartsItsFileAgainFromTheStart) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 12);
+    openPage();
+    searchDay(1);
+    LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
+    playRow(0);
+    ASSERT_TRUE(waitFor([&] { return tile->playTime >= 2; }));
+    WzSubMTKView *view = playerOf(0)->mwzsubmtkview();
+    playRow(0);
+    ASSERT_TRUE(waitFor([&] { return tile->playTime < 2; }));
+    // The player keeps its one video view.
+    EXPECT_EQ(playerOf(0)->mwzsubmtkview(), view);
+    ASSERT_TRUE(waitFor([&] { return drawn(0) > 0 && !tile->showImgV()->isHidden(); }));
+}
+
+}  // namespace
