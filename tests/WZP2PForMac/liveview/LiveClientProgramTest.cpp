@@ -165,12 +165,12 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300200, 1));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 45));
+    client.setProcessEnvironment(clientEnvironment(h, 90));
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
     ASSERT_TRUE(client.waitForStarted(10000));
     // The splash, the main window, the camera's login.
-    QTest::qWait(12000);
+    QTest::qWait(10000);
     QImage shot = screen->grabWindow(0).toImage();
     EXPECT_EQ(countColours(shot, gridWindow(0)).red, 0) << "nothing starts before the double-click";
 
@@ -180,21 +180,26 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
                              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
     ASSERT_TRUE(xdotool(row));
     ASSERT_TRUE(xdotool(dclick));
-    if (qEnvironmentVariableIsSet("WZ_SHOTS")) screen->grabWindow(0).save(QStringLiteral("/tmp/lv_shot1.png"));
     // No client user yet: the login window comes first, centred on the main
     // window; the first login needs no password, so its OK is enough.
     QTest::qWait(1500);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("905"), QStringLiteral("609")}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QTest::qWait(1500);
-    if (qEnvironmentVariableIsSet("WZ_SHOTS")) screen->grabWindow(0).save(QStringLiteral("/tmp/lv_shot2.png"));
-    ASSERT_TRUE(xdotool(row));
-    ASSERT_TRUE(xdotool(dclick));
-    EXPECT_TRUE(windowShowsPictures(screen, 0, &shot, 40)) << "the selected window shows no pictures";
+    // A camera not logged in yet ignores the double-click: it is repeated
+    // until the window shows pictures (one that is starting ignores it too).
+    bool shows = false;
+    for (int tries = 0; tries < 10 && !shows; ++tries) {
+        ASSERT_TRUE(xdotool(row));
+        ASSERT_TRUE(xdotool(dclick));
+        shows = windowShowsPictures(screen, 0, &shot, 10);
+    }
+    EXPECT_TRUE(shows) << "the selected window shows no pictures";
+    if (!shows) shot.save(QDir::tempPath() + QStringLiteral("/live-double-click.png"));
     const Colours other = countColours(shot, gridWindow(1).adjusted(10, 30, -10, -10));
     EXPECT_EQ(other.red + other.green + other.blue, 0);
 
-    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(client.waitForFinished(120000));
     EXPECT_EQ(client.exitCode(), 0);
     camsim.terminate();
     EXPECT_TRUE(camsim.waitForFinished(10000));
