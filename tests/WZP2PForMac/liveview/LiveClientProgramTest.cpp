@@ -105,6 +105,24 @@ bool windowShowsPictures(QScreen *screen, int i, QImage *shot, int tries = 60) {
     return false;
 }
 
+// Windows 0 to count - 1 all show pictures; `shot` is the last screen read.
+bool waitForPictures(QScreen *screen, int count, QImage *shot) {
+    bool shown = false;
+    for (int tries = 0; tries < 60 && !shown; ++tries) {
+        shown = windowShowsPictures(screen, 0, shot, 1);
+        for (int i = 1; i < count && shown; ++i) shown = countColours(*shot, gridWindow(i)).all(500);
+    }
+    return shown;
+}
+
+// The client program in `h`, quitting by itself after `quitAfter` seconds.
+void startClient(QProcess &client, const QString &h, int quitAfter) {
+    client.setProcessEnvironment(clientEnvironment(h, quitAfter));
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+}
+
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
@@ -122,17 +140,9 @@ TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300100, 3));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 40));
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
-
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 40));
     QImage shot;
-    bool shown = false;
-    for (int tries = 0; tries < 60 && !shown; ++tries) {
-        shown = windowShowsPictures(screen, 0, &shot, 1);
-        for (int i = 1; i < 3 && shown; ++i) shown = countColours(shot, gridWindow(i)).all(500);
-    }
+    waitForPictures(screen, 3, &shot);
     for (int i = 0; i < 3; ++i) {
         const Colours c = countColours(shot, gridWindow(i));
         EXPECT_TRUE(c.all(500)) << "window " << i << ": red " << c.red << " green " << c.green << " blue " << c.blue
@@ -167,10 +177,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300200, 1));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 90));
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90));
     // The splash, the main window, the camera's login.
     QTest::qWait(10000);
     QImage shot = screen->grabWindow(0).toImage();
@@ -234,18 +241,9 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300300, 4));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 60));
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
-
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 60));
     QImage shot;
-    bool shown = false;
-    for (int tries = 0; tries < 60 && !shown; ++tries) {
-        shown = windowShowsPictures(screen, 0, &shot, 1);
-        for (int i = 1; i < 4 && shown; ++i) shown = countColours(shot, gridWindow(i)).all(500);
-    }
-    ASSERT_TRUE(shown) << "the four cameras show no pictures";
+    ASSERT_TRUE(waitForPictures(screen, 4, &shot)) << "the four cameras show no pictures";
 
     // Window 4 selected with a click; the panel unfolded to its pad with a
     // click on its "云台" tab (folded, the upper of its two tabs).
