@@ -3,6 +3,16 @@
 #include "WZP2PForMac/shell/Geometry.h"
 
 namespace lanscout::ui {
+namespace {
+std::shared_ptr<LanscoutSDK> g_standIn;
+}
+
+std::shared_ptr<LanscoutSDK> PWCreatAndTools::sharedSDK()
+{
+    return g_standIn ? g_standIn : lanscout::PWCreatAndTools::sharedSDK();
+}
+
+void PWCreatAndTools::setSharedSDKForTests(std::shared_ptr<LanscoutSDK> standIn) { g_standIn = std::move(standIn); }
 
 PWLabel *PWCreatAndTools::creatLabelWithFrame(const QRectF &frame, const QFont &font, int lines,
                                               const QString &text, Qt::Alignment aligment, QWidget *parent)

@@ -16,29 +16,36 @@ std::mutex &printMutex()
     return *m;
 }
 
+// Writes the prefix and the formatted text as one line.
+void printLine(FILE *to, const char *prefix, const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::lock_guard<std::mutex> lock(printMutex());
+    std::fprintf(to, "%s%s\n", prefix, text);
+    std::fflush(to);
+}
+
 }  // namespace
 
 void diagnostic(const char *file, int line, const char *function, const char *format, ...)
 {
-    char text[512];
+    char prefix[512];
+    std::snprintf(prefix, sizeof prefix, "(%s%d)%s: ", file, line, function);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    printLine(stdout, prefix, format, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(printMutex());
-    std::printf("(%s%d)%s: %s\n", file, line, function, text);
-    std::fflush(stdout);
 }
 
 void objectLog(const char *function, int line, const char *format, ...)
 {
-    char text[512];
+    char prefix[256];
+    std::snprintf(prefix, sizeof prefix, "[函数名:%s][行号:%d]", function, line);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    printLine(stderr, prefix, format, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(printMutex());
-    std::fprintf(stderr, "[函数名:%s][行号:%d]%s\n", function, line, text);
 }
 
 }  // namespace lanscout

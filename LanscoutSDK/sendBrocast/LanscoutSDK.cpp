@@ -44,7 +44,7 @@ std::shared_ptr<LanscoutSDK> LanscoutSDK::init()
 
 LanscoutSDK::~LanscoutSDK()
 {
-    if (searchSDK_)
+    if (searchSDK_ && isSearch_)
         searchSDK_->stop();
 }
 

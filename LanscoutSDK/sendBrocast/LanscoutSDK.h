@@ -67,8 +67,8 @@ public:
     // ---- search (main thread) ----
     // Starts the search with the platform filter (2: every type); its
     // results go to Sdelegate.
-    void searchDevice(int mode);
-    void stopSearch();
+    virtual void searchDevice(int mode);
+    virtual void stopSearch();
     void RecSearchResults(const WzSearchResultPtr &result) override;
     void test() {}
 
@@ -81,12 +81,12 @@ public:
     // Each starts its command with a copy of the record's current values and
     // returns at once; the result comes through sendDelegate. A refusal
     // (empty, unsafe or invalid values, an over-long request) sends nothing.
-    SetCheck sendSetNetInfo(const WzSearchResultPtr &record);
-    SetCheck sendSetDevName(const WzSearchResultPtr &record);
-    SetCheck sendSetPort(const WzSearchResultPtr &record);
-    SetCheck sendResetUserInfo(const WzSearchResultPtr &record);
+    virtual SetCheck sendSetNetInfo(const WzSearchResultPtr &record);
+    virtual SetCheck sendSetDevName(const WzSearchResultPtr &record);
+    virtual SetCheck sendSetPort(const WzSearchResultPtr &record);
+    virtual SetCheck sendResetUserInfo(const WzSearchResultPtr &record);
     // Ends the waiting of every command and stops both receivers.
-    void stopAllRecvThread();
+    virtual void stopAllRecvThread();
 
     void setSendDelegate(std::weak_ptr<sendToolDelegate> delegate);
     std::shared_ptr<sendToolDelegate> sendDelegate() const;
@@ -105,9 +105,12 @@ public:
     // Whether receivers of the set-up answers are running.
     bool receiversRunning() const;
 
+protected:
+    // Made through init (or a test's stand-in deriving from it).
+    LanscoutSDK();
+
 private:
     struct Receivers;
-    LanscoutSDK();
     SetCheck startCommand(int type, const WzSearchResultPtr &record);
     brocastThreadModelPtr model_for_type(int type) const;
     void send_set_thread(int type, bool broadcast);

@@ -28,6 +28,13 @@ public:
     {
         (void)uid, (void)ip, (void)port, (void)name, (void)version;
     }
+    // Part of the protocol for delegates that want the MAC too; the facade
+    // never sends it.
+    virtual void receiveSearchResultMac(const char *uid, const char *mac, const char *ip, int port,
+                                        const char *name, const char *version)
+    {
+        (void)uid, (void)mac, (void)ip, (void)port, (void)name, (void)version;
+    }
 };
 
 class WzSearchSDK : public std::enable_shared_from_this<WzSearchSDK> {

@@ -4,6 +4,8 @@
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
+#include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 #include "WZP2PForMac/liveview/LiveShowPageMaker.h"
@@ -14,4 +16,8 @@ void registerClientPages() {
     makers.localPlay = [](const ShellPageContext &c) {
         return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };
+    makers.onlinePlay = [](const ShellPageContext &c) {
+        return std::make_unique<OnlinePlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
+    makers.setting = makeSettingPage;
 }

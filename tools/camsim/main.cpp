@@ -273,6 +273,9 @@ int main(int argc, char **argv)
                 if (ch != '-')
                     info.deviceId += ch;
             info.ip = ipText(lanAddr);
+            // The LAN set-up commands ask for the camera's own login.
+            info.user = c.user;
+            info.password = c.password;
             // One MAC per camera, in the locally administered range.
             char mac[18];
             std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", unsigned(running.size() >> 8) & 0xFF,

@@ -87,6 +87,22 @@ protected:
         }
         return r;
     }
+    // A device that counts the commands it receives and never answers.
+    static camsim::LanDevice::Info silent(const std::string &uid, const std::string &ip)
+    {
+        auto info = lantest::device(uid, ip);
+        info.answerSetup = false;
+        return info;
+    }
+    // A record for the device of that UID, with its login.
+    static WzSearchResultPtr loginRecord(const QString &uid)
+    {
+        auto record = std::make_shared<WzSearchResult>();
+        record->decID = "D" + uid;
+        record->dduser = "admin";
+        record->ddpwd = "secret";
+        return record;
+    }
     // Waits for `n` reports, then a little longer to catch any extra one.
     std::vector<Results::Result> reports(size_t n)
     {
@@ -181,14 +197,9 @@ TEST_F(LanscoutSetup, AWrongLoginIsAFailureAndChangesNothing)
 
 TEST_F(LanscoutSetup, NoAnswerMeansSixDatagramsPerPortThenSilenceAndOneTimeOut)
 {
-    auto info = lantest::device("WZPA-000004-DDDDD", "10.77.0.2");
-    info.answerSetup = false;
-    camsim::LanDevice device(info);
+    camsim::LanDevice device(silent("WZPA-000004-DDDDD", "10.77.0.2"));
     ASSERT_TRUE(device.start());
-    auto record = std::make_shared<WzSearchResult>();
-    record->decID = "DWZPA-000004-DDDDD";
-    record->dduser = "admin";
-    record->ddpwd = "secret";
+    WzSearchResultPtr record = loginRecord("WZPA-000004-DDDDD");
     record->name = "Quiet";
     sdk->setAnswerTimeoutMs(4500);
     const auto started = std::chrono::steady_clock::now();
@@ -214,15 +225,9 @@ TEST_F(LanscoutSetup, NoAnswerMeansSixDatagramsPerPortThenSilenceAndOneTimeOut)
 
 TEST_F(LanscoutSetup, StoppingEndsTheSendsAndTheReceivers)
 {
-    auto info = lantest::device("WZPA-000005-EEEEE", "10.77.0.1");
-    info.answerSetup = false;
-    camsim::LanDevice device(info);
+    camsim::LanDevice device(silent("WZPA-000005-EEEEE", "10.77.0.1"));
     ASSERT_TRUE(device.start());
-    auto record = std::make_shared<WzSearchResult>();
-    record->decID = "DWZPA-000005-EEEEE";
-    record->dduser = "admin";
-    record->ddpwd = "secret";
-    sdk->sendResetUserInfo(record);
+    sdk->sendResetUserInfo(loginRecord("WZPA-000005-EEEEE"));
     ASSERT_TRUE(waitUntil([&] { return device.setupCommandsOn(12109) >= 1; }));
     sdk->stopAllRecvThread();
     EXPECT_TRUE(waitUntil([this] { return !sdk->receiversRunning(); }, 2));
@@ -241,9 +246,7 @@ TEST_F(LanscoutSetup, RefusedValuesSendNothing)
 {
     camsim::LanDevice device(lantest::device("WZPA-000006-FFFFF", "10.77.0.2"));
     ASSERT_TRUE(device.start());
-    auto record = std::make_shared<WzSearchResult>();
-    record->decID = "DWZPA-000006-FFFFF";
-    record->dduser = "admin";
+    WzSearchResultPtr record = loginRecord("WZPA-000006-FFFFF");
     record->ddpwd = "secret\r\nDevice-ID:OTHER";
     record->name = "x";
     EXPECT_EQ(sdk->sendSetDevName(record).refusal, SetRefusal::UnsafeValue);

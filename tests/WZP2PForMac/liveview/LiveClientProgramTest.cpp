@@ -190,10 +190,18 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_TRUE(xdotool(row));
     ASSERT_TRUE(xdotool(dclick));
     // No client user yet: the login window comes first, centred on the main
-    // window; the first login needs no password, so its OK is enough.
+    // window, in its first-login form: the new password of "admin" twice.
     QTest::qWait(1500);
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("905"), QStringLiteral("609")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    const auto clickAt = [](int x, int y) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const QString newPassword = QStringLiteral("Quendal2024");
+    ASSERT_TRUE(clickAt(997, 534));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), newPassword}));
+    ASSERT_TRUE(clickAt(997, 574));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), newPassword}));
+    ASSERT_TRUE(clickAt(905, 625));
     QTest::qWait(1500);
     // A camera not logged in yet ignores the double-click: it is repeated
     // until the window shows pictures (one that is starting ignores it too).

@@ -1,0 +1,52 @@
+#include "Lanscout/LanscoutStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace lanscout::ui {
+
+QFont systemFont(double points, bool bold)
+{
+    QFont f;
+    f.setPixelSize(qMax(1, qRound(points)));
+    f.setBold(bold);
+    return f;
+}
+
+QPixmap imageNamed(const QString &name)
+{
+    return QPixmap(QStringLiteral(":/Lanscout/images/") + name + QStringLiteral(".png"));
+}
+
+void applyDarkAppearance()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, containerColor());
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(46, 42, 44));
+    p.setColor(QPalette::AlternateBase, QColor(57, 74, 93));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(70, 78, 88));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(200, 200, 200));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, QColor(46, 42, 44));
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+    QApplication::setPalette(p);
+}
+
+void BorderedPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(borderColor(), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+}  // namespace lanscout::ui

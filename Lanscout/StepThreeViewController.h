@@ -1,0 +1,87 @@
+#pragma once
+// Step three: the chosen camera's current network settings, and a form to
+// change them, its name, its web port and the login to send them with.
+#include "Lanscout/PWLabel.h"
+#include "Lanscout/PWTextFiled.h"
+#include "Lanscout/StepViewController.h"
+#include "Lanscout/WizardNotifications.h"
+#include "LanscoutSDK/sendBrocast/LanscoutSDK.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace lanscout::ui {
+
+class StepThreeViewController : public StepViewController {
+    Q_OBJECT
+public:
+    // Next sends this long after it moved the wizard on.
+    static constexpr int kSendDelayMs = 200;
+
+    explicit StepThreeViewController(QWidget *parent = nullptr);
+
+    void setSelectResultCamera(WzSearchResultPtr record) { selectResultCamera_ = std::move(record); }
+    WzSearchResultPtr selectResultCamera() const { return selectResultCamera_; }
+
+    void viewWillAppear() override;
+    void updateViewConstraints() override { refreshFrame(); }
+
+    void clickDHCPbtn();
+    void resetPwdBack();
+    void beginNextStep();
+    void doSendNextStep(bool withPort);
+    // The relay of a segment's text change to the rows' notifications.
+    void controlTextDidChange(QObject *field);
+
+    QCheckBox *DCHPBtn() const { return DCHPBtn_; }
+    QCheckBox *Current_DCHPBtn() const { return Current_DCHPBtn_; }
+    QPushButton *changeBackBtn() const { return changeBackBtn_; }
+    QPushButton *wifiSetBtn() const { return wifiSetBtn_; }
+    PWLabel *currentIPLab() const { return currentIPLab_; }
+    PWLabel *centerTitleLab() const { return centerTitleLab_; }
+    PWTextFiled *ipTF() const { return ipTF_; }
+    PWTextFiled *maskTF() const { return maskTF_; }
+    PWTextFiled *gatTF() const { return gatTF_; }
+    PWTextFiled *portTF() const { return portTF_; }
+    PWTextFiled *nameTF() const { return nameTF_; }
+    PWTextFiled *userTF() const { return userTF_; }
+    PWTextFiled *pwdTF() const { return pwdTF_; }
+    PWTextFiled *Current_ipTF() const { return Current_ipTF_; }
+    PWTextFiled *Current_maskTF() const { return Current_maskTF_; }
+    PWTextFiled *Current_gatTF() const { return Current_gatTF_; }
+    PWTextFiled *Current_macTF() const { return Current_macTF_; }
+    PWTextFiled *Current_nameTF() const { return Current_nameTF_; }
+    PWTextFiled *Current_portTF() const { return Current_portTF_; }
+
+    // Frames in bottom-left points for a page of `size`: the panels in the
+    // page, the controls in their panel.
+    struct Layout {
+        QRectF topMainView, bottomView, bbotLab;
+        QRectF currentIPLab, DCHPBtn, textTopBGV;  // in the upper panel
+        QRectF top[8];     // in textTopBGV: ip, mask, gateway, port | name, user, password, reset button
+        QRectF bottom[8];  // in the lower panel: ip, mask, gateway, MAC | name, port, DHCP, (unused)
+    };
+    static Layout layoutFor(const QSizeF &size);
+
+private:
+    void refreshFrame();
+    void refreshTopTF();
+    void refreshCurrentData();
+    // The form's first empty field (its title), or an empty text.
+    QString emptyField() const;
+    // Alerts about a value no command may carry; true when there was one.
+    bool refuse(const SetCheck &check);
+    std::shared_ptr<LanscoutSDK> sdk() const;
+
+    WzSearchResultPtr selectResultCamera_;
+    QWidget *topMainView_, *bottomView_, *textTopBGV_;
+    PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
+    QCheckBox *DCHPBtn_, *Current_DCHPBtn_;
+    QPushButton *wifiSetBtn_, *changeBackBtn_;
+    PWTextFiled *ipTF_, *maskTF_, *gatTF_, *portTF_, *nameTF_, *userTF_, *pwdTF_;
+    PWTextFiled *Current_ipTF_, *Current_maskTF_, *Current_gatTF_, *Current_macTF_, *Current_nameTF_,
+        *Current_portTF_;
+    Observations observations_;
+};
+
+}  // namespace lanscout::ui

@@ -1,0 +1,514 @@
+// The wizard against a stand-in facade: the buttons through the four steps,
+// the device table's rules, the form's checks and sends, the handling of
+// each set-up result, and what each step's page looks like.
+#include "Lanscout/LanscoutStrings.h"
+#include "Lanscout/LanscoutStyle.h"
+#include "Lanscout/MainWindowController.h"
+#include "Lanscout/PWCreatAndTools.h"
+#include "LanscoutSDK/sendBrocast/callbackSearch.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/Lanscout/LanscoutUiSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace lanscout;
+using namespace lanscout::ui;
+using lanscout::uitest::FakeInteraction;
+using lanscout::uitest::FakeSDK;
+
+namespace {
+
+// The tool's settings in a file of these tests' own: the suite's other tests
+// share the sandbox's configuration folder at the same time.
+class OwnSettings : public ::testing::Environment {
+public:
+    void SetUp() override { wz::setDisplayName(QStringLiteral("LanscoutUiTests")); }
+};
+::testing::Environment *const kOwnSettings = ::testing::AddGlobalTestEnvironment(new OwnSettings);
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+WzSearchResultPtr camera(const QString &uid, const QString &ip, qint64 port = 80, int dhcp = 0)
+{
+    auto r = std::make_shared<WzSearchResult>();
+    r->uid = uid;
+    r->decID = "D" + uid;
+    r->ip = ip;
+    r->port = port;
+    r->mac = "00:11:22:33:44:55";
+    r->name = "cam " + uid.right(1);
+    r->version = "1.0.0";
+    r->mask = "255.255.255.0";
+    r->gateway = "10.77.0.1";
+    r->dhcp = dhcp;
+    r->fnds = "10.77.0.1";
+    r->sdns = "0.0.0.0";
+    r->dduser = "ddns-user";
+    r->ddpwd = "ddns-pass";
+    return r;
+}
+
+class LanscoutWizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installLanscoutStrings();
+        applyDarkAppearance();
+        wz::UserDefaults::standardUserDefaults().removeObjectForKey("LanscoutFactoryPassword");
+        sdk = std::make_shared<FakeSDK>();
+        ui::PWCreatAndTools::setSharedSDKForTests(sdk);
+        setInteraction(&alerts);
+        window = std::make_unique<MainWindowController>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        root = window->rootVC();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setInteraction(nullptr);
+        ui::PWCreatAndTools::setSharedSDKForTests(nullptr);
+    }
+
+    void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void deliver(const WzSearchResultPtr &r)
+    {
+        sdk->Sdelegate()->reciveSearchDevice(r);
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+    }
+    void choose(int row) { root->twoVC()->tableView()->selectRow(row); }
+    // A user's double click on a row: a click, then the second press.
+    void doubleClick(int row, int column = 1)
+    {
+        QTableView *table = root->twoVC()->tableView();
+        const QPoint at = table->visualRect(table->model()->index(row, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Step three with `found` chosen.
+    void toStepThree(const WzSearchResultPtr &found)
+    {
+        click(root->nextStepBtn());
+        deliver(found);
+        choose(int(root->twoVC()->dataSource().size()) - 1);
+        click(root->nextStepBtn());
+        ASSERT_EQ(root->currentIndex(), 2);
+    }
+
+    struct Buttons {
+        int index;
+        bool back, next;
+        const char *backKey, *cancelKey;
+    };
+    void expectButtons(const Buttons &b, const char *when)
+    {
+        EXPECT_EQ(root->currentIndex(), b.index) << when;
+        EXPECT_EQ(root->lastStepBtn()->isEnabled(), b.back) << when;
+        EXPECT_EQ(root->nextStepBtn()->isEnabled(), b.next) << when;
+        EXPECT_EQ(root->lastStepBtn()->text(), lsText(b.backKey)) << when;
+        EXPECT_EQ(root->cancelBtn()->text(), lsText(b.cancelKey)) << when;
+        EXPECT_TRUE(root->currentStep()->isVisible()) << when;
+    }
+
+    std::shared_ptr<FakeSDK> sdk;
+    FakeInteraction alerts;
+    std::unique_ptr<MainWindowController> window;
+    rootViewController *root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LanscoutWizard, ButtonsThroughTheFourSteps)
+{
+    EXPECT_EQ(window->windowTitle(), "Lanscout");
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 623));
+    expectButtons({0, false, true, "LastStep_btn", "Cancel_btn"}, "start");
+
+    click(root->nextStepBtn());
+    expectButtons({1, true, false, "LastStep_btn", "Cancel_btn"}, "step two, nothing chosen");
+    EXPECT_EQ(sdk->searches, 1);
+    EXPECT_EQ(sdk->modes, QList<int>{SEARCH_MODE_ALL});
+    EXPECT_TRUE(root->twoVC()->autoEndTimer().isActive());
+    EXPECT_EQ(root->twoVC()->autoEndTimer().interval(), 10000);
+
+    deliver(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    choose(0);
+    expectButtons({1, true, true, "LastStep_btn", "Cancel_btn"}, "a camera chosen");
+    ASSERT_TRUE(root->rootSelectResultCamera());
+    EXPECT_NE(root->rootSelectResultCamera(), root->sourceSelectResultCamera());  // a working copy
+    EXPECT_EQ(root->threeVC()->selectResultCamera(), root->rootSelectResultCamera());
+    EXPECT_EQ(root->fourVC()->selectresult(), root->rootSelectResultCamera());
+
+    click(root->nextStepBtn());
+    expectButtons({2, true, true, "LastStep_btn", "Cancel_btn"}, "step three");
+    EXPECT_EQ(sdk->stops, 1);  // leaving step two stops the search
+
+    click(root->nextStepBtn());
+    expectButtons({3, true, false, "back_btn", "Complete_btn"}, "step four");
+    EXPECT_TRUE(root->fourVC()->waitV()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    EXPECT_EQ(sdk->sentTypes(), (QList<int>{SET_NETINFO, SET_NAME}));
+
+    click(root->lastStepBtn());
+    expectButtons({2, true, true, "LastStep_btn", "Cancel_btn"}, "back to step three");
+    EXPECT_EQ(sdk->stopAll, 1);  // leaving step four stops the set-up receivers
+    click(root->lastStepBtn());
+    expectButtons({1, true, true, "LastStep_btn", "Cancel_btn"}, "back to step two");
+    click(root->lastStepBtn());
+    expectButtons({0, false, true, "LastStep_btn", "Cancel_btn"}, "back to step one");
+    click(root->nextStepBtn());
+    EXPECT_EQ(sdk->searches, 1);  // the list and the choice stay; no new search
+    EXPECT_EQ(root->twoVC()->dataSource().size(), 1);
+    expectButtons({1, true, true, "LastStep_btn", "Cancel_btn"}, "step two again");
+
+    click(root->cancelBtn());
+    EXPECT_EQ(alerts.terminated, 1);
+    EXPECT_EQ(sdk->sent.size(), 2u);
+}
+
+TEST_F(LanscoutWizard, TheRefusedFamilyIsListedButNotSetUp)
+{
+    click(root->nextStepBtn());
+    deliver(camera("WZNR-000009-ZZZZZ", "10.77.0.2"));
+    choose(0);
+    click(root->nextStepBtn());
+    EXPECT_EQ(root->currentIndex(), 1);
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].style, AlertSpec::Critical);
+    EXPECT_EQ(alerts.alerts[0].message, lsText("tip_title"));
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("unSupport_tip"));
+    EXPECT_EQ(alerts.alerts[0].buttons, QStringList{"OK"});
+
+    doubleClick(0);
+    EXPECT_EQ(alerts.alerts.size(), 2u);
+    EXPECT_TRUE(alerts.opened.isEmpty());
+
+    // The family is deployment data.
+    wz::UserDefaults::standardUserDefaults().setObject("ZZZZ", "LanscoutRefusedUidPrefix");
+    doubleClick(0);
+    wz::UserDefaults::standardUserDefaults().removeObjectForKey("LanscoutRefusedUidPrefix");
+    EXPECT_EQ(alerts.opened, QList<QUrl>{QUrl("http://10.77.0.2:80")});
+}
+
+TEST_F(LanscoutWizard, DoubleClickOpensOnlyAValidWebAddress)
+{
+    click(root->nextStepBtn());
+    deliver(camera("WZPA-000001-AAAAA", "10.77.0.2", 8080));
+    deliver(camera("WZPA-000002-BBBBB", "10.77.0.3 -x", 80));
+    for (int r = 0; r < 2; ++r)
+        doubleClick(r, 2);
+    EXPECT_EQ(alerts.opened, QList<QUrl>{QUrl("http://10.77.0.2:8080")});
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("badAddress_tip"));
+    EXPECT_FALSE(webPageUrl("10.77.0.2", 0));
+    EXPECT_FALSE(webPageUrl("10.77.0.2", 65536));
+    EXPECT_FALSE(webPageUrl("host.example", 80));
+}
+
+TEST_F(LanscoutWizard, TheTableListsEachCameraOnceSortsByAddressAndRefreshes)
+{
+    click(root->nextStepBtn());
+    deliver(camera("WZPA-000001-AAAAA", "10.0.0.20"));
+    deliver(camera("WZPA-000002-BBBBB", "10.0.0.3"));
+    auto again = camera("WZPA-000001-AAAAA", "10.0.0.99");
+    again->name = "later";
+    deliver(again);
+    StepTwoViewController *two = root->twoVC();
+    ASSERT_EQ(two->dataSource().size(), 2);
+    EXPECT_EQ(two->dataSource()[0]->ip, "10.0.0.20");  // the first reply's values stay
+    EXPECT_EQ(two->model()->cellText(0, 0), "1");
+
+    choose(0);
+    const WzSearchResultPtr before = root->rootSelectResultCamera();
+    click(two->sortBtn());
+    EXPECT_EQ(two->dataSource()[0]->uid, "WZPA-000002-BBBBB");
+    EXPECT_EQ(two->model()->cellText(1, 4), "WZPA-000001-AAAAA");
+    EXPECT_EQ(two->model()->cellText(1, 0), "2");
+    const QModelIndexList selected = two->tableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 1);  // the choice follows its camera
+    EXPECT_EQ(root->rootSelectResultCamera()->uid, "WZPA-000001-AAAAA");
+    EXPECT_NE(root->rootSelectResultCamera(), before);  // a fresh working copy
+
+    const int stops = sdk->stops;
+    click(two->refreshBtn());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(two->dataSource().size(), 0);
+    EXPECT_FALSE(two->refreshBtn()->isEnabled());
+    EXPECT_EQ(sdk->stops, stops + 1);
+    EXPECT_EQ(sdk->searches, 1);
+    ASSERT_TRUE(waitFor([&] { return sdk->searches == 2; }, 3000));
+    EXPECT_TRUE(two->refreshBtn()->isEnabled());
+    EXPECT_FALSE(root->nextStepBtn()->isEnabled());
+    EXPECT_FALSE(root->rootSelectResultCamera());
+    two->autoEndSearch();
+    EXPECT_EQ(sdk->stops, stops + 2);
+}
+
+TEST(LanscoutDeviceOrder, ByTheNumbersOfTheAddress)
+{
+    DeviceList list;
+    for (const char *ip : {"10.0.0.20", "bad", "10.0.0.3", "9.255.0.1", "10.0.0.3", "10.0.1.1"})
+        list.append(camera(QString("U%1").arg(list.size()), ip));
+    QStringList order;
+    for (const auto &r : sortedByAddress(list))
+        order.append(r->uid);
+    EXPECT_EQ(order, (QStringList{"U3", "U2", "U4", "U0", "U5", "U1"}));
+    EXPECT_EQ(addressKey("192.168.1.7"), "192168001007");
+    EXPECT_EQ(addressKey("1.2.3"), "");
+    EXPECT_EQ(addressKey("1a.b.03.4x"), "001000003004");
+    const QList<qreal> w = deviceColumnWidths(1000);
+    EXPECT_EQ(w.size(), 7);
+    EXPECT_DOUBLE_EQ(w[1], 4 * 908 / 30.0);
+    EXPECT_DOUBLE_EQ(w[6], 3.5 * 908 / 30.0);
+}
+
+TEST_F(LanscoutWizard, EachResultRestoresWhatItsFailedCommandWasToChange)
+{
+    struct Case {
+        unsigned long code;
+        bool success;
+        // Expected working copy afterwards.
+        const char *ip, *mask, *name;
+        qint64 port;
+    } cases[] = {
+        {0, false, "10.77.0.2", "255.255.255.0", "Edited", 8088},
+        {1, false, "10.77.0.2", "255.255.255.0", "Edited", 8088},
+        {2, false, "10.77.0.9", "255.0.0.0", "cam A", 8088},
+        {3, false, "10.77.0.9", "255.0.0.0", "cam A", 8088},
+        {4, false, "10.77.0.9", "255.0.0.0", "Edited", 80},
+        {5, false, "10.77.0.9", "255.0.0.0", "Edited", 80},
+        {6, false, "10.77.0.9", "255.0.0.0", "Edited", 8088},
+        {7, false, "10.77.0.9", "255.0.0.0", "Edited", 8088},
+        {2, true, "10.77.0.9", "255.0.0.0", "Edited", 8088},
+    };
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    for (const Case &c : cases) {
+        // A fresh choice, edited, and moved to step four as a send does.
+        postNotification(kChangeNextBtn, root->sourceSelectResultCamera());
+        WzSearchResult &copy = *root->rootSelectResultCamera();
+        copy.ip = "10.77.0.50";
+        copy.mask = "255.0.0.0";
+        copy.name = "Edited";
+        copy.port = 8088;
+        root->transNextView();
+        ASSERT_EQ(root->currentIndex(), 3);
+        alerts.alerts.clear();
+        // From a receiver thread, which waits while the main thread handles it.
+        std::thread receiver([&] { sdk->sendDelegate()->returnSendBackResult(c.code, c.success, "10.77.0.9"); });
+        ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+        receiver.join();
+        const QString what = QString("code %1 %2").arg(c.code).arg(c.success);
+        EXPECT_EQ(alerts.alerts[0].message, lsText("Set") + lsText(c.success ? "succes" : "fail")) << qPrintable(what);
+        EXPECT_EQ(copy.ip, c.ip) << qPrintable(what);
+        EXPECT_EQ(copy.mask, c.mask) << qPrintable(what);
+        EXPECT_EQ(copy.name, c.name) << qPrintable(what);
+        EXPECT_EQ(copy.port, c.port) << qPrintable(what);
+        EXPECT_EQ(root->fourVC()->centerBtn()->text(), c.ip) << qPrintable(what);
+        EXPECT_FALSE(root->fourVC()->waitV()->isVisible());
+        EXPECT_EQ(root->fourVC()->isStop, 1);
+        // A second result of the same send is not announced again.
+        sdk->sendDelegate()->returnSendBackResult(3, true, "10.77.0.10");
+        EXPECT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_EQ(root->fourVC()->centerBtn()->text(), "10.77.0.10");
+        click(root->lastStepBtn());
+    }
+}
+
+TEST_F(LanscoutWizard, NoAnswerStopsTheBarWithAMessage)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    root->rootSelectResultCamera()->ip = "10.77.0.60";
+    root->transNextView();
+    EXPECT_TRUE(root->fourVC()->waitV()->isVisible());
+    std::thread receiver([&] { sdk->sendDelegate()->returnSendNoAnswer(0); });
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    receiver.join();
+    EXPECT_FALSE(root->fourVC()->waitV()->isVisible());
+    EXPECT_EQ(root->fourVC()->mainToplab()->text(), lsText("noAnswer_tip"));
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("noAnswer_tip"));
+    EXPECT_EQ(root->rootSelectResultCamera()->ip, "10.77.0.2");
+    EXPECT_EQ(root->fourVC()->centerBtn()->text(), "10.77.0.2");
+}
+
+TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
+{
+    wz::UserDefaults::standardUserDefaults().setObject("factory-pw", "LanscoutFactoryPassword");
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2", 80, 1));
+    StepThreeViewController *three = root->threeVC();
+    // A DHCP camera stays one: the box shows it and the address rows rest.
+    EXPECT_TRUE(three->DCHPBtn()->isChecked());
+    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 1);
+    EXPECT_FALSE(three->ipTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_FALSE(three->portTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_TRUE(three->nameTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_TRUE(three->Current_DCHPBtn()->isChecked());
+    EXPECT_FALSE(three->Current_ipTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_EQ(three->Current_macTF()->TFView()->segment(0)->text(), "00:11:22:33:44:55");
+    EXPECT_EQ(three->pwdTF()->TFView()->segment(0)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(three->pwdTF()->TFView()->myRealString(), "factory-pw");
+    EXPECT_EQ(three->userTF()->TFView()->myRealString(), "admin");
+    EXPECT_TRUE(three->centerTitleLab()->isHidden());
+    EXPECT_TRUE(three->wifiSetBtn()->isHidden());
+    three->DCHPBtn()->click();
+    EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0);
+
+    // An emptied field is refused, not sent as "0".
+    QLineEdit *name = three->nameTF()->TFView()->segment(0);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    EXPECT_EQ(three->nameTF()->TFView()->myRealString(), "0");
+    click(root->nextStepBtn());
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("emptyField_tip").arg(lsText("devName_text")));
+    // A name that would add an option to the command is refused too.
+    QTest::keyClicks(name, "Gate -resetpwd");
+    click(root->nextStepBtn());
+    ASSERT_EQ(alerts.alerts.size(), 2u);
+    EXPECT_EQ(alerts.alerts[1].informative, lsText("badField_tip").arg(lsText("devName_text")));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, "Gate 2");
+
+    // A changed port asks first; Cancel sends and writes nothing.
+    three->portTF()->TFView()->setString("8081");
+    alerts.answers = {1};
+    click(root->nextStepBtn());
+    ASSERT_EQ(alerts.alerts.size(), 3u);
+    EXPECT_EQ(alerts.alerts[2].informative, lsText("portReboot_tip"));
+    EXPECT_EQ(alerts.alerts[2].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
+    EXPECT_EQ(root->currentIndex(), 2);
+    EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
+    QTest::qWait(400);
+    EXPECT_TRUE(sdk->sent.empty());
+
+    // Confirmed: network settings, name and port, in that order.
+    alerts.answers = {0};
+    click(root->nextStepBtn());
+    EXPECT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 3; }));
+    EXPECT_EQ(sdk->sentTypes(), (QList<int>{SET_NETINFO, SET_NAME, SET_PORT}));
+    const WzSearchResult &netinfo = sdk->sent[0].second;
+    EXPECT_EQ(netinfo.ip, "10.77.0.2");
+    EXPECT_EQ(netinfo.dhcp, 0);
+    EXPECT_EQ(netinfo.dduser, "admin");
+    EXPECT_EQ(netinfo.ddpwd, "factory-pw");
+    EXPECT_EQ(sdk->sent[1].second.name, "Gate 2");
+    EXPECT_EQ(sdk->sent[2].second.port, 8081);
+    EXPECT_EQ(root->rootSelectResultCamera()->port, 8081);
+}
+
+TEST_F(LanscoutWizard, ResetSendsTheConfirmedLogin)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    alerts.answers = {1};
+    click(three->changeBackBtn());
+    EXPECT_TRUE(sdk->sent.empty());
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("resetConfirm_tip"));
+
+    three->pwdTF()->TFView()->setString("typed-pw");
+    alerts.answers = {0};
+    click(three->changeBackBtn());
+    ASSERT_EQ(sdk->sent.size(), 1u);
+    EXPECT_EQ(sdk->sent[0].first, SET_RESETUSER);
+    EXPECT_EQ(sdk->sent[0].second.dduser, "admin");
+    EXPECT_EQ(sdk->sent[0].second.ddpwd, "typed-pw");  // not the search reply's DDNS login
+    EXPECT_EQ(root->currentIndex(), 2);
+
+    // Its result, on step three, is announced.
+    sdk->sendDelegate()->returnSendBackResult(6, true, "10.77.0.2");
+    EXPECT_EQ(alerts.alerts.size(), 3u);
+}
+
+namespace {
+
+bool near(QRgb c, QColor want, int tolerance = 8)
+{
+    return std::abs(qRed(c) - want.red()) <= tolerance && std::abs(qGreen(c) - want.green()) <= tolerance &&
+           std::abs(qBlue(c) - want.blue()) <= tolerance;
+}
+
+// Pixels of `img` inside `area` that are near `want`.
+int count(const QImage &img, const QRect &area, QColor want, int tolerance = 12)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += near(img.pixel(x, y), want, tolerance);
+    return n;
+}
+
+QRect inRoot(QWidget *w, QWidget *root) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+TEST_F(LanscoutWizard, EachStepsPageLooksAsLaidOut)
+{
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return root->grab().toImage();
+    };
+    // Step one: the window's colour, the framed centre with the picture,
+    // the tip in white.
+    QImage img = shot();
+    EXPECT_TRUE(near(img.pixel(3, 3), containerColor())) << std::hex << img.pixel(3, 3);
+    const QRect centre = inRoot(root->oneVC()->centerView(), root);
+    EXPECT_TRUE(near(img.pixel(centre.left(), centre.center().y()), borderColor(), 30))
+        << std::hex << img.pixel(centre.left(), centre.center().y());
+    EXPECT_GT(count(img, inRoot(root->oneVC()->imv(), root), QColor(58, 130, 205)), 50);  // the lens
+    EXPECT_GT(count(img, inRoot(root->oneVC()->bottomLab(), root), Qt::white, 60), 50);
+
+    // Step two: the header band, rows in their colour with white text.
+    click(root->nextStepBtn());
+    deliver(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    deliver(camera("WZPA-000002-BBBBB", "10.77.0.3"));
+    img = shot();
+    QTableView *table = root->twoVC()->tableView();
+    const QRect header = inRoot(table->horizontalHeader(), root);
+    EXPECT_GT(count(img, header, headerColor()), header.width() * header.height() / 3);
+    const QRect row0 = table->visualRect(table->model()->index(0, 2)).translated(table->viewport()->mapTo(root, QPoint()));
+    EXPECT_GT(count(img, row0, rowColor()), row0.width() * row0.height() / 2);
+    EXPECT_GT(count(img, row0, Qt::white, 60), 20);
+    choose(1);
+    img = shot();
+    const QRect row1 = table->visualRect(table->model()->index(1, 2)).translated(table->viewport()->mapTo(root, QPoint()));
+    EXPECT_GT(count(img, row1, QColor(200, 200, 200)), row1.width() * row1.height() / 2);
+
+    // Step three: white entry rows holding the camera's address in dark digits.
+    click(root->nextStepBtn());
+    img = shot();
+    const QRect ip = inRoot(root->threeVC()->ipTF()->TFView(), root);
+    EXPECT_GT(count(img, ip, Qt::white), ip.width() * ip.height() / 2);
+    EXPECT_GT(count(img, ip, Qt::black, 90), 20);
+
+    // Step four: the waiting bar covers the address until a result comes.
+    click(root->nextStepBtn());
+    img = shot();
+    const QRect bar = inRoot(root->fourVC()->waitV(), root);
+    EXPECT_GT(count(img, bar, QColor(200, 200, 200)), bar.width() * bar.height() / 2);
+    sdk->sendDelegate()->returnSendBackResult(0, true, "10.77.0.3");
+    img = shot();
+    EXPECT_EQ(count(img, bar, QColor(200, 200, 200)), 0);
+    EXPECT_GT(count(img, inRoot(root->fourVC()->centerBtn(), root), QColor(60, 150, 255), 40), 20);
+}
