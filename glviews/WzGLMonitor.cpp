@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QSurfaceFormat>
 
 #include <cmath>
 #include <cstring>
 
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
+#include "glviews/GlPlanes.h"
 #include "platform/foundation/Dispatch.h"
 
 namespace {
@@ -31,16 +31,6 @@ const char *const kTexCoordNames[] = {"texCoord", "texCoord1", "texCoord2", "tex
 const char *const kSamplerNames[] = {"SamplerY",  "SamplerU",  "SamplerV",  "SamplerY1", "SamplerU1", "SamplerV1",
                                      "SamplerY2", "SamplerU2", "SamplerV2", "SamplerY3", "SamplerU3", "SamplerV3"};
 
-QSurfaceFormat coreFormat()
-{
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    format.setSwapInterval(1);
-    return format;
-}
-
 QByteArray shaderSource(const QString &path)
 {
     QFile f(path);
@@ -51,7 +41,10 @@ QByteArray shaderSource(const QString &path)
 
 WzGLMonitor::WzGLMonitor(QWidget *parent) : QOpenGLWidget(parent)
 {
-    setFormat(coreFormat());
+    QSurfaceFormat format = wz::gl::coreFormat();
+    format.setDepthBufferSize(24);
+    format.setSwapInterval(1);
+    setFormat(format);
     WZ_OLDER_LOG(QStringLiteral("bounds:%1x%2").arg(width()).arg(height()));
 }
 
@@ -162,22 +155,9 @@ void WzGLMonitor::drawWindow(int k)
             return;
         }
         makeCurrent();
-        const int w = s.width, h = s.height, cw = w / 2, chh = h / 2;
-        // Plane offsets of the YuvFrameBuffer: V comes before U.
-        const uint8_t *planes[3] = {s.picture.data(), s.picture.data() + size_t(w) * size_t(h) * 5 / 4,
-                                    s.picture.data() + size_t(w) * size_t(h)};
-        const int widths[3] = {w, cw, cw}, heights[3] = {h, chh, chh};
-        const bool redefine = texSize_[size_t(k)] != std::array<int, 2>{w, h};
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        for (int j = 0; j < 3; ++j) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + 3 * k + j));
-            glBindTexture(GL_TEXTURE_2D, _texture_YUV1[size_t(3 * k + j)]);
-            if (redefine)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, widths[j], heights[j], 0, GL_RED, GL_UNSIGNED_BYTE, planes[j]);
-            else
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, widths[j], heights[j], GL_RED, GL_UNSIGNED_BYTE, planes[j]);
-        }
+        const int w = s.width, h = s.height;
+        wz::gl::uploadYuvFramePlanes(this, &_texture_YUV1[size_t(3 * k)], 3 * k, s.picture.data(), w, h,
+                                     texSize_[size_t(k)] != std::array<int, 2>{w, h});
         texSize_[size_t(k)] = {w, h};
         uploaded_[size_t(k)] = s.serial;
         doneCurrent();
@@ -248,12 +228,7 @@ void WzGLMonitor::initializeGL()
             WZ_OLDER_LOG(QStringLiteral("glGenTextures faild."));
             return;
         }
-        glActiveTexture(GLenum(GL_TEXTURE0 + u));
-        glBindTexture(GL_TEXTURE_2D, _texture_YUV1[size_t(u)]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        wz::gl::setupPlaneTexture(this, u, _texture_YUV1[size_t(u)]);
     }
     if (!compileProgram())
         return;

@@ -1,12 +1,12 @@
 #include "glviews/WzGLMonitord.h"
 
 #include <QPointer>
-#include <QSurfaceFormat>
 
 #include <cstring>
 
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
+#include "glviews/GlPlanes.h"
 #include "platform/foundation/Dispatch.h"
 
 namespace {
@@ -100,19 +100,11 @@ void main()
 // row at the top of the view.
 constexpr float kStrip[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
 
-QSurfaceFormat coreFormat()
-{
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    return format;
-}
-
 }  // namespace
 
 WzGLMonitord::WzGLMonitord(QWidget *parent) : QOpenGLWidget(parent)
 {
-    setFormat(coreFormat());
+    setFormat(wz::gl::coreFormat());
     threadRender = WzThread::create([this](WzThread &t) { doRenderProc(t); });
     threadRender->start();
 }
@@ -325,14 +317,8 @@ void WzGLMonitord::initializeGL()
         WZ_OLDER_LOG(QStringLiteral("<<<<<<<<<<<<纹理创建失败!>>>>>>>>>>>>"));
         return;
     }
-    for (int u = 0; u < 3; ++u) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + u));
-        glBindTexture(GL_TEXTURE_2D, _textureYUV[size_t(u)]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    for (int u = 0; u < 3; ++u)
+        wz::gl::setupPlaneTexture(this, u, _textureYUV[size_t(u)]);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -356,20 +342,7 @@ void WzGLMonitord::uploadPlanes()
     const bool redefine = w != _videoW || h != _videoH;
     _videoW = w;
     _videoH = h;
-    // The YuvFrameBuffer order: V comes before U.
-    const uint8_t *planes[3] = {yuvBuff.data(), yuvBuff.data() + size_t(w) * size_t(h) * 5 / 4,
-                                yuvBuff.data() + size_t(w) * size_t(h)};
-    const int widths[3] = {w, w / 2, w / 2}, heights[3] = {h, h / 2, h / 2};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (int j = 0; j < 3; ++j) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + j));
-        glBindTexture(GL_TEXTURE_2D, _textureYUV[size_t(j)]);
-        if (redefine)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, widths[j], heights[j], 0, GL_RED, GL_UNSIGNED_BYTE, planes[j]);
-        else
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, widths[j], heights[j], GL_RED, GL_UNSIGNED_BYTE, planes[j]);
-    }
+    wz::gl::uploadYuvFramePlanes(this, _textureYUV.data(), 0, yuvBuff.data(), w, h, redefine);
     uploaded_ = serial_;
 }
 
