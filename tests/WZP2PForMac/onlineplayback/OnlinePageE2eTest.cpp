@@ -18,14 +18,19 @@
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
 #include "WZP2PForMac/onlineplayback/PictureButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
+#include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlinePageTestSupport.h"
 #include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tools/camsim/SdCardStore.h"
 #include "tools/camsim/SimCamera.h"
 
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 
@@ -516,4 +521,37 @@ TEST_F(OnlinePageE2e, TheApplicationGoingInactivePausesAndResumesButAUserPauseSt
     spinFor(std::chrono::milliseconds(500));
     EXPECT_EQ(pauses(), 3);
     EXPECT_TRUE(page->playback().isPaused());
+}
+
+TEST_F(OnlinePageE2e, SnapshotsOfThePlayedPictureGoUnderTheSearchedDay)
+{
+    OwnUserFolders folders(dir.str());
+    page->takePhoto();  // nothing plays: nothing happens
+    EXPECT_FALSE(defaults->boolForKey(wz::keys::kNotFirstTime_SnapShot_OnlinePlay));
+
+    search();
+    ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
+    ASSERT_FALSE(page->items().empty());
+    bool drawn = false;
+    page->playback().frameDrawnHook = [&](const CVPixelBufferRef &) { drawn = true; };
+    page->playback().tableViewDoubleClick(0);
+    ASSERT_TRUE(spinUntil([&] { return page->playback().isPlaying() && drawn; }));
+    page->playback().frameDrawnHook = nullptr;
+
+    // The first snapshot ever names its folder once; the day is the panel's.
+    const QString folder = wz::picturesFolder() + "/Folder_TakePhoto_OnlineVideo/" + kUid + "/" +
+                           page->bottomV()->choseDate_Btn()->datePicker()->date().toString("yyyyMMdd");
+    page->takePhoto();
+    EXPECT_TRUE(defaults->boolForKey(wz::keys::kNotFirstTime_SnapShot_OnlinePlay));
+    auto *toast = qobject_cast<QLabel *>(AddProgressView::noticeText());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->text().startsWith("远程回放抓拍路径:")) << toast->text().toStdString();
+    const QStringList shots = QDir(folder).entryList({"PIC_*.png"});
+    ASSERT_EQ(shots.size(), 1) << folder.toStdString();
+    // JPEG data under the ".png" name, a picture of the camera's size.
+    QFile f(folder + "/" + shots[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.peek(3) == QByteArray("\xFF\xD8\xFF", 3));
+    const QImage read = QImage::fromData(f.readAll(), "JPEG");
+    EXPECT_EQ(read.size(), QSize(kWidth, kHeight));
 }

@@ -385,3 +385,21 @@ TEST_F(OnlinePageFixture, LeavingHandsBothSearchedCamerasBackToTheLiveView)
     EXPECT_EQ(handedBack, QStringList({"WZPA-000041-AAAAA", "WZPA-000042-BBBBB"}));
     EXPECT_FALSE(page->wzCamera());
 }
+
+TEST_F(OnlinePageFixture, TheLeftColumnButtonHidesAndShowsTheColumnWithEvenPictures)
+{
+    page->pageView()->resize(1201, 801);
+    show();
+    const QRect before = page->play_ImgV()->geometry();
+    for (bool shown : {false, true}) {
+        page->closeShowLeftV_Btn()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(page->leftColumnShown(), shown);
+        EXPECT_EQ(page->leftV()->isHidden(), !shown);
+        EXPECT_EQ(page->play_ImgV()->width() % 2, 0);
+        EXPECT_EQ(page->play_ImgV()->height() % 2, 0);
+        if (!shown)
+            EXPECT_GT(page->play_ImgV()->width(), before.width());
+    }
+    EXPECT_EQ(page->play_ImgV()->geometry(), before);
+}
