@@ -118,6 +118,7 @@ CameraState::CameraState(CameraConfig config)
     carHuman_.Sensitivity = 50;
     carHuman_.SensitivityDefault = 50;
     carHuman_.IntelligentClassification = 2;
+    setUpStorage();
 }
 
 PanTilt CameraState::panTilt() const
@@ -152,7 +153,7 @@ bool CameraState::handle(uint32_t cmd, const uint8_t *payload, size_t size, Comm
         reply->noReply = true;
         return true;
     }
-    if (handleSystem(cmd, reply))
+    if (handleSystem(cmd, reply) || handleStorage(cmd, payload, size, reply))
         return true;
     switch (cmd) {
     case WZ_P2P_GET_DEVICE_INFO_EXT:

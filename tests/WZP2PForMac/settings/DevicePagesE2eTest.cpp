@@ -1,0 +1,105 @@
+// The SD-card, Wi-Fi and camera login pages against a simulated camera over
+// real sockets: what they set is what the camera then holds and answers.
+#include "WZP2PForMac/settings/SDCardSettingsViewController.h"
+
+#include "WZP2PForMac/settings/SettingsCamera.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WzP2PSDK/control/RecordsStorage.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
+#include "tests/WZP2PForMac/settings/SettingsCamsim.h"
+
+#include <QLabel>
+
+namespace {
+
+using namespace settingstest;
+
+class DevicePagesE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PageNotices::setShared(&notices);
+        ModalSession::setShared(&modal);
+    }
+    void start(std::vector<uint32_t> extraCapabilities = {}) {
+        ASSERT_NO_FATAL_FAILURE(rig.start(std::move(extraCapabilities)));
+        cam = rig.connect();
+        ASSERT_TRUE(CamsimRig::loggedIn(cam));
+    }
+    void TearDown() override {
+        sd.reset();
+        if (cam) cam->disconnect();
+        cam.reset();
+        rig.stop();
+        PageNotices::setShared(nullptr);
+        ModalSession::setShared(nullptr);
+    }
+    MessageWindowController *window(DeviceSettingsPage &page, MessageWindowKind kind) {
+        return page.messageHost().window(kind);
+    }
+
+    CamsimRig rig;
+    std::shared_ptr<MyDefCamera> cam;
+    NoticeLog notices;
+    InstantModalSession modal;
+    std::unique_ptr<SDCardSettingsViewController> sd;
+};
+
+TEST_F(DevicePagesE2e, SdCardFormatPlanRecordingAndScheduleAreReadBack) {
+    ASSERT_NO_FATAL_FAILURE(start({WZ_P2P_GET_SD_INFO_EXT}));
+    sd = std::make_unique<SDCardSettingsViewController>();
+    sd->resize(900, 700);
+    sd->setMyCamera(cam);
+    auto appear = [&] {
+        sd->viewWillAppear();
+        return spinUntil([&] {
+            return sd->recAutoParam() && sd->quantumTime() && sd->sdCard_UsefulCapacity_Range_Label()->text() != "";
+        });
+    };
+    ASSERT_TRUE(appear());
+    EXPECT_EQ(sd->sdCard_TotalCapacity_Range_Label()->text(), "8192MB");
+    EXPECT_EQ(sd->sdCard_UsefulCapacity_Range_Label()->text(), "4096MB");
+    EXPECT_EQ(sd->recordTimeLength_TF()->text(), "300");
+    EXPECT_TRUE(sd->startUsePlanRecord_Btn()->isChecked());
+    EXPECT_TRUE(sd->oneWeekSelctView()->cell(3, 20)->isSelect());
+
+    // Format: the question, then the camera's card is empty again.
+    sd->clickToFormatSDCard();
+    window(*sd, MessageWindowKind::ChoseAndTip)->sureBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
+    EXPECT_EQ(notices.toasts().back(), "SD卡格式化成功!");
+    EXPECT_EQ(rig.sim->state().formats(), 1);
+
+    // Plan recording off, 60 s files, and a schedule of Monday mornings.
+    sd->startUsePlanRecord_Btn()->setChecked(false);
+    sd->recordTimeLength_TF()->setText("60");
+    sd->clickToClearAllList();
+    for (int slot = 16; slot < 24; ++slot) sd->oneWeekSelctView()->cell(1, slot)->setIsSelect(true);
+    sd->clickToSetInfosOfSDCard();
+    auto notice = [&] {
+        MessageWindowController *w = window(*sd, MessageWindowKind::TipOfDevManage);
+        return w ? w->tipContentLabel()->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !notice().isEmpty(); }));
+    EXPECT_EQ(notice(), "设置成功!");
+    window(*sd, MessageWindowKind::TipOfDevManage)->sureBtn()->click();
+    const RecAutoParam held = rig.sim->state().recAuto();
+    EXPECT_EQ(held.u32Enable, 0u);
+    EXPECT_EQ(held.u32FileLen, 60u);
+    EXPECT_EQ(held.u32Stream, 1u);
+    const std::vector<uint8_t> schedule = rig.sim->state().schedule();
+    for (int d = 0; d < 7; ++d)
+        for (int s = 0; s < 48; ++s)
+            ASSERT_EQ(schedule[4 + 49 * size_t(d) + size_t(s)], d == 1 && s >= 16 && s < 24 ? 'P' : 'N') << d << s;
+
+    // Read back at the next appearance, the freed card too.
+    sd->viewWillDisappear();
+    ASSERT_TRUE(appear());
+    ASSERT_TRUE(spinUntil([&] { return sd->sdCard_UsefulCapacity_Range_Label()->text() == "8192MB"; }));
+    EXPECT_EQ(sd->recordTimeLength_TF()->text(), "60");
+    EXPECT_FALSE(sd->startUsePlanRecord_Btn()->isChecked());
+    EXPECT_TRUE(sd->oneWeekSelctView()->cell(1, 16)->isSelect());
+    EXPECT_FALSE(sd->oneWeekSelctView()->cell(1, 24)->isSelect());
+    EXPECT_FALSE(sd->oneWeekSelctView()->cell(3, 20)->isSelect());
+}
+
+}  // namespace
