@@ -3,6 +3,7 @@
 #include "WZP2PForMac/settings/LayoutOnlyPages.h"
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
+#include "WZP2PForMac/settings/WireLessSettingsViewController.h"
 
 std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const DevicePageContext &context) {
     switch (slot) {
@@ -17,8 +18,7 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     case DeviceSlot::LoginInInfo:
         return std::make_unique<EmptyDevicePage>(QStringLiteral("LoginInInfoSettingsViewController"));
     case DeviceSlot::System: return std::make_unique<SystemSettingsViewController>(context.defaults);
-    case DeviceSlot::WireLess:
-        return std::make_unique<EmptyDevicePage>(QStringLiteral("WireLessSettingsViewController"));
+    case DeviceSlot::WireLess: return std::make_unique<WireLessSettingsViewController>();
     case DeviceSlot::MoveDetetion: return std::make_unique<MoveDetetionSettingsViewController>();
     }
     return nullptr;

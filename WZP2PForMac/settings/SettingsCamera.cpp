@@ -1,6 +1,17 @@
 #include "WZP2PForMac/settings/SettingsCamera.h"
 
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
+
+void SettingsCamera::requestCurrentWifiParam() {
+    const bool longForm = getCommandFunction(WZ_P2P_GET_WIFI_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_PARAM_EXT : WZ_P2P_GET_WIFI_PARAM, nullptr, 0);
+}
+
+void SettingsCamera::requestWifiList() {
+    const bool longForm = getCommandFunction(WZ_P2P_GET_WIFI_LIST_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_LIST_EXT : WZ_P2P_GET_WIFI_LIST, nullptr, 0);
+}
 
 namespace {
 
@@ -32,6 +43,8 @@ public:
     void setIsAlertState(int state) override { camera_->isAlertState = state; }
     void setReconnectTimes(int seconds) override { camera_->setReconnectTimes(seconds); }
     bool isFishDevice() const override { return camera_->isFishDevice.load(); }
+    void requestCurrentWifiParam() override { camera_->requestCurrentWifiParam(); }
+    void requestWifiList() override { camera_->requestWifiList(); }
     std::shared_ptr<MyDefCamera> clientCamera() const override { return camera_; }
 
 private:

@@ -44,6 +44,12 @@ public:
     virtual void setReconnectTimes(int seconds) = 0;
     virtual bool isFishDevice() const = 0;
 
+    // The Wi-Fi queries: the long forms when the capability bitmap holds the
+    // long command and 0x417D, else the plain ones. The client camera also
+    // forgets its current setting, or its gathered extended scan.
+    virtual void requestCurrentWifiParam();
+    virtual void requestWifiList();
+
     // The client camera behind this one, for pages that need more of it.
     virtual std::shared_ptr<MyDefCamera> clientCamera() const { return nullptr; }
 };

@@ -87,6 +87,9 @@ public:
     int resets() const;
     // Commands the camera takes but never answers (tests of waits).
     void setUnanswered(std::vector<uint32_t> codes);
+    // Commands that the camera takes and then drops its session on without
+    // an answer (a camera that joins a new network at once).
+    void setDroppedUnanswered(std::vector<uint32_t> codes);
     bool hasCapability(uint32_t cmd) const;
 
     // The SD card and plan recording as the camera keeps them now.
@@ -95,6 +98,7 @@ public:
     std::vector<uint8_t> schedule() const;  // the 347 bytes of the schedule reply
 
 private:
+    bool handleCommand(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleSystem(uint32_t cmd, CommandReply *reply);
@@ -128,6 +132,7 @@ private:
     int reboots_ = 0;
     int resets_ = 0;
     std::vector<uint32_t> unanswered_;
+    std::vector<uint32_t> droppedUnanswered_;
 };
 
 }  // namespace camsim

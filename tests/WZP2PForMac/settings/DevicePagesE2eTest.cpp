@@ -3,6 +3,7 @@
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 
 #include "WZP2PForMac/settings/SettingsCamera.h"
+#include "WZP2PForMac/settings/WireLessSettingsViewController.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WzP2PSDK/control/RecordsStorage.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
@@ -100,6 +101,51 @@ TEST_F(DevicePagesE2e, SdCardFormatPlanRecordingAndScheduleAreReadBack) {
     EXPECT_TRUE(sd->oneWeekSelctView()->cell(1, 16)->isSelect());
     EXPECT_FALSE(sd->oneWeekSelctView()->cell(1, 24)->isSelect());
     EXPECT_FALSE(sd->oneWeekSelctView()->cell(3, 20)->isSelect());
+}
+
+TEST_F(DevicePagesE2e, WifiScanTestAndASetThatDropsTheSession) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto wifi = std::make_unique<WireLessSettingsViewController>();
+    wifi->resize(900, 700);
+    wifi->setMyCamera(cam);
+    wifi->viewWillAppear();
+    ASSERT_TRUE(spinUntil([&] { return wifi->ssid_TF()->text() == "camsim"; }));
+    EXPECT_EQ(wifi->safeType_PopBtn()->currentText(), "WPA-AES");
+
+    wifi->clickToSearchTheWifis();
+    ASSERT_TRUE(spinUntil([&] { return wifi->cellText(2, 1) != ""; }));
+    EXPECT_EQ(wifi->cellText(0, 1), "camsim");
+    EXPECT_EQ(wifi->cellText(1, 1), "camsim-2g");
+    EXPECT_EQ(wifi->cellText(2, 1), "camsim-guest");
+    EXPECT_EQ(wifi->cellText(2, 0), "80");
+
+    wifi->tableViewShouldSelectRow(2);
+    wifi->secretKey_TF()->setText("Guest1234");
+    wifi->sureSecretKey_TF()->setText("Guest1234");
+    wifi->clickToTestTheWifi();
+    ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
+    EXPECT_EQ(notices.toasts().back(), "WiFi检测成功!");
+
+    // The camera joins the new network at once: no answer, its session ends;
+    // the watch ends the wait without a message.
+    rig.sim->state().setDroppedUnanswered({WZ_P2P_SET_WIFI_PARAM});
+    ASSERT_TRUE(spinUntil([&] { return wifi->set_Btn()->isEnabled(); }));
+    notices.notices.clear();
+    wifi->clickToSetTheSelectWifi();
+    EXPECT_EQ(notices.notices.front(), "wait:WiFi设置中……");
+    ASSERT_TRUE(spinUntil([&] { return !wifi->isWatching(); }));
+    EXPECT_NE(cam->getConnectState(), 4);
+    EXPECT_EQ(notices.notices.back(), "endwait");
+    EXPECT_TRUE(notices.toasts().empty());
+    EXPECT_TRUE(wifi->set_Btn()->isEnabled());
+
+    // Back on line, the camera names the network it was given.
+    wifi->viewWillDisappear();
+    ASSERT_TRUE(CamsimRig::loggedIn(cam));
+    wifi->viewWillAppear();
+    ASSERT_TRUE(spinUntil([&] { return wifi->ssid_TF()->text() == "camsim-guest"; }));
+    EXPECT_EQ(wifi->sureSecretKey_TF()->text(), "Guest1234");
+    wifi->viewWillDisappear();
 }
 
 }  // namespace
