@@ -1,6 +1,7 @@
 #include "WZP2PForMac/settings/DevicePageSlots.h"
 
 #include "WZP2PForMac/settings/LayoutOnlyPages.h"
+#include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/settings/WireLessSettingsViewController.h"
@@ -15,8 +16,7 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     case DeviceSlot::SDCard: return std::make_unique<SDCardSettingsViewController>();
     case DeviceSlot::TimingTakePhoto: return std::make_unique<TimingTakePhotoSettingsViewController>();
     case DeviceSlot::CloudDeck: return std::make_unique<CloudDeckSettingsViewController>();
-    case DeviceSlot::LoginInInfo:
-        return std::make_unique<EmptyDevicePage>(QStringLiteral("LoginInInfoSettingsViewController"));
+    case DeviceSlot::LoginInInfo: return std::make_unique<LoginInInfoSettingsViewController>(context.store);
     case DeviceSlot::System: return std::make_unique<SystemSettingsViewController>(context.defaults);
     case DeviceSlot::WireLess: return std::make_unique<WireLessSettingsViewController>();
     case DeviceSlot::MoveDetetion: return std::make_unique<MoveDetetionSettingsViewController>();

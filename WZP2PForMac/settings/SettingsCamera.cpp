@@ -1,11 +1,23 @@
 #include "WZP2PForMac/settings/SettingsCamera.h"
 
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/control/RecordsUser.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
+
+#include <algorithm>
 
 void SettingsCamera::requestCurrentWifiParam() {
     const bool longForm = getCommandFunction(WZ_P2P_GET_WIFI_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
     sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_PARAM_EXT : WZ_P2P_GET_WIFI_PARAM, nullptr, 0);
+}
+
+uint32_t SettingsCamera::requestChangePassword(const QString &userName, const QString &newPassword) {
+    const bool longForm = getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    PasswordChangeRequest request = passwordChangeRequest(longForm, userName, newPassword, username(), password());
+    if (request.payload.empty()) return 0;
+    sendIOCtrl(request.code, request.payload.data(), int(request.payload.size()));
+    std::fill(request.payload.begin(), request.payload.end(), 0);
+    return request.code;
 }
 
 void SettingsCamera::requestWifiList() {
@@ -43,6 +55,8 @@ public:
     void setIsAlertState(int state) override { camera_->isAlertState = state; }
     void setReconnectTimes(int seconds) override { camera_->setReconnectTimes(seconds); }
     bool isFishDevice() const override { return camera_->isFishDevice.load(); }
+    QString password() const override { return camera_->password(); }
+    void setPassword(const QString &password) override { camera_->setPassword(password); }
     void requestCurrentWifiParam() override { camera_->requestCurrentWifiParam(); }
     void requestWifiList() override { camera_->requestWifiList(); }
     std::shared_ptr<MyDefCamera> clientCamera() const override { return camera_; }

@@ -49,28 +49,13 @@ void MyDefCamera::requestWithCommand(int code, const uint8_t *data, int size, co
 
 uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
 {
-    uint32_t code;
-    std::vector<uint8_t> payload;
-    if (getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256)) {
-        UserParamExtRecord r;
-        r.userName = userName;
-        r.password = newPassword;
-        code = WZ_P2P_SET_USER_PARAM_EXT;
-        payload = r.model();
-    } else {
-        UserParamRecord r;
-        r.newUserName = userName;
-        r.newPassword = newPassword;
-        r.oldUserName = username();
-        r.oldPassword = password();
-        code = WZ_P2P_SET_USER_PARAM;
-        payload = r.model();
-    }
-    if (payload.empty())
+    const bool longForm = getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    PasswordChangeRequest request = passwordChangeRequest(longForm, userName, newPassword, username(), password());
+    if (request.payload.empty())
         return 0;
-    send(code, payload);
-    std::fill(payload.begin(), payload.end(), 0);
-    return code;
+    send(request.code, request.payload);
+    std::fill(request.payload.begin(), request.payload.end(), 0);
+    return request.code;
 }
 
 // ------------------------------------------------------------ pan-tilt, clock, Wi-Fi, resolution

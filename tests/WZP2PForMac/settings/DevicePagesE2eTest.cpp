@@ -2,6 +2,8 @@
 // real sockets: what they set is what the camera then holds and answers.
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/WireLessSettingsViewController.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
@@ -9,7 +11,10 @@
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QLabel>
+#include <QProcess>
 
 namespace {
 
@@ -146,6 +151,54 @@ TEST_F(DevicePagesE2e, WifiScanTestAndASetThatDropsTheSession) {
     ASSERT_TRUE(spinUntil([&] { return wifi->ssid_TF()->text() == "camsim-guest"; }));
     EXPECT_EQ(wifi->sureSecretKey_TF()->text(), "Guest1234");
     wifi->viewWillDisappear();
+}
+
+// One value read with the sqlite3 tool.
+QString sqliteValue(const QString &file, const QString &sql) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {file, sql});
+    if (!p.waitForFinished(30000)) return QStringLiteral("<no answer>");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(DevicePagesE2e, APasswordChangeIsRequiredByTheCameraAndStoredInBothTables) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    wztest::TempDir dir;
+    const QString file = QString::fromStdString(dir.str() + "/quendal.sqlite");
+    auto store = DataBase::openAtPath(file);
+    ASSERT_TRUE(store);
+    const auto row = DevItem::initWithdev_uid(kSimUid, "", "Porch", kSimPassword, "", "", "0", 1, "", 0, "区域", 0);
+    ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(*row));
+    ASSERT_TRUE(store->insertIntoNeedConnectedDevicesListWithAnDevice(*row));
+
+    auto login = std::make_unique<LoginInInfoSettingsViewController>(store.get());
+    login->resize(900, 600);
+    login->setMyCamera(cam);
+    login->viewWillAppear();
+    login->oldPassWord_TF()->setText(kSimPassword);
+    login->anewPassWord_TF()->setText("Newpass1");
+    login->surePassWord_TF()->setText("Newpass1");
+    login->clickToSetTheInfosOfChangePassWord();
+    ASSERT_TRUE(window(*login, MessageWindowKind::LongWarning));
+    window(*login, MessageWindowKind::LongWarning)->sureBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
+    EXPECT_EQ(notices.toasts().back(), "密码修改成功!");
+    EXPECT_EQ(rig.sim->state().password(), "Newpass1");
+    EXPECT_EQ(cam->password(), "Newpass1");
+    EXPECT_TRUE(store->changePwd_Arr_QmrSet().snapshot().contains(cam));
+    login->viewWillDisappear();
+
+    const QString where = QStringLiteral(" WHERE dev_uid='%1';").arg(kSimUid);
+    EXPECT_EQ(sqliteValue(file, "SELECT dev_pwd FROM tab_Devices" + where), "Newpass1");
+    EXPECT_EQ(sqliteValue(file, "SELECT dev_pwd FROM tab_DevicesNeedConnect" + where), "Newpass1");
+
+    // The old password no longer opens the camera; the client's new one does.
+    auto stale = rig.connect(QString::fromLatin1(kSimPassword));
+    EXPECT_TRUE(spinUntil([&] { return stale->getConnectState() == 3; }));
+    stale->disconnect();
+    cam->disconnect();
+    cam->connect();
+    EXPECT_TRUE(CamsimRig::loggedIn(cam));
 }
 
 }  // namespace
