@@ -5,7 +5,7 @@
 
 #include "WzP2PSDK/control/RecordsWifi.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
-#include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
+#include "tests/WZP2PForMac/settings/DevicePageFixture.h"
 
 #include <cstring>
 
@@ -39,28 +39,11 @@ void putText(std::vector<uint8_t> &out, size_t at, const char *text) { std::memc
 const std::set<uint32_t> kLong = {WZ_P2P_GET_WIFI_PARAM_EXT, WZ_P2P_GET_WIFI_LIST_EXT, WZ_P2P_SET_WIFI_PARAM_EXT,
                                   WZ_P2P_FUNC_EXT256};
 
-class WifiPage : public ::testing::Test {
+class WifiPage : public DevicePageFixture<Wifi> {
 protected:
-    void SetUp() override {
-        PageNotices::setShared(&notices);
-        camera = std::make_shared<FakeCamera>();
-    }
     void TearDown() override {
-        page.reset();
-        PageNotices::setShared(nullptr);
-        DeviceSettingsPage::setWaitTimeout(std::chrono::milliseconds(15000));
+        DevicePageFixture<Wifi>::TearDown();
         Wifi::setWatchInterval(std::chrono::milliseconds(5000));
-    }
-    void show() {
-        page = std::make_unique<Wifi>();
-        page->resize(900, 700);
-        page->setMyCamera(std::static_pointer_cast<SettingsCamera>(camera));
-        page->viewWillAppear();
-        page->show();
-    }
-    void answer(uint32_t code, const std::vector<uint8_t> &bytes, int status = 0) {
-        camera->reply(code, bytes, status);
-        spinFor(20);
     }
     void fill(const QString &ssid, const QString &key, const QString &confirm, int mode = 0, int enc = 0) {
         page->ssid_TF()->setText(ssid);
@@ -74,10 +57,6 @@ protected:
         for (const auto &e : page->allDataArr()) out.push_back(e->strSSID);
         return out;
     }
-
-    NoticeLog notices;
-    std::shared_ptr<FakeCamera> camera;
-    std::unique_ptr<Wifi> page;
 };
 
 TEST_F(WifiPage, CurrentSettingByFormAndTheClampedTables) {
