@@ -1,12 +1,11 @@
 #include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 
-#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/devicemanage/CameraPasswordChange.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
 #include "WZP2PForMac/shell/CircleBorderView.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
-#include "WZP2PForMac/shell/TextChecks.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 
 using wz::shell::localizedString;
@@ -79,18 +78,20 @@ void LoginInInfoSettingsViewController::clickToSetTheInfosOfChangePassWord() {
     allTextFieldBecomeInValid();
     if (setLoginInfos_Btn_) setLoginInfos_Btn_->setChecked(false);
     if (!oldPassWord_TF_) return;
-    const QString fresh = anewPassWord_TF_->text(), confirm = surePassWord_TF_->text();
-    QString refusal;
-    if (!isLoggedIn()) refusal = notConnectedText();
-    else if (isEmpty(fresh)) refusal = localizedString("新密码不能为空!");
-    else if (fresh != confirm) refusal = localizedString("两次输入密码不相同!");
-    else if (oldPassWord_TF_->text() != camera_->password()) refusal = localizedString("旧密码输入错误!");
-    else if (confirm.size() < 8 || !TextChecks::isRightDevPwdForEditPassword(confirm)) refusal = passwordRule();
-    else if (pending_) return;  // one change at a time
+    wz::devmanage::PasswordChangeEntries entries;
+    entries.cameraLoggedIn = isLoggedIn();
+    entries.newPassword = anewPassWord_TF_->text();
+    entries.confirmation = surePassWord_TF_->text();
+    entries.oldPassword = oldPassWord_TF_->text();
+    entries.currentPassword = camera_ ? camera_->password() : QString();
+    entries.userName = camera_ ? camera_->username() : QString();
+    const bool fits = camera_ && camera_->changePasswordFits(entries.userName, entries.confirmation);
+    const QString refusal = wz::devmanage::passwordChangeRefusal(entries, fits);
     if (!refusal.isEmpty()) {
         toast(refusal);
         return;
     }
+    if (pending_) return;  // one change at a time
     createAnWarnWindowForSettingPwd();
 }
 
@@ -114,7 +115,7 @@ bool LoginInInfoSettingsViewController::setUpCameraWithNewUserNameNewPassword(co
     const uint32_t code = camera_->requestChangePassword(userName, newPassword);
     if (code == 0) {
         // Its Base64 form does not fit the camera's field: refused, never cut.
-        toast(localizedString("密码过长，无法设置!"));
+        toast(localizedString("密码过长!"));
         return false;
     }
     pending_ = Pending{int(code), newPassword};
@@ -154,17 +155,7 @@ void LoginInInfoSettingsViewController::onChangeReply(int code, bool ok) {
 }
 
 bool LoginInInfoSettingsViewController::storeNewPassword(const QString &password) {
-    if (!store_) return true;
-    std::shared_ptr<DevItem> item;
-    for (const QVariantMap &row : store_->showAllJustTheDeviceItem())
-        if (row.value(QStringLiteral("dev_uid")).toString() == camera_->uid()) item = DevItem::initWithNSDictionary(row);
-    if (!item) return true;  // no stored row: nothing to update
-    const SqlKeyValues condition = item->rowValues();
-    item->dev_pwd = password;
-    const SqlKeyValues change = item->rowValues();
-    const bool devices = store_->editTheInfosOfSelectedDevItemWithChangeDict(change, condition);
-    const bool needConnect = store_->editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(change, condition);
-    return devices && needConnect;
+    return !store_ || wz::devmanage::storeCameraPassword(store_, camera_->uid(), password);
 }
 
 void LoginInInfoSettingsViewController::finish(const QString &notice, bool clearFields) {

@@ -32,7 +32,6 @@ public:
     // Sends the change; false when nothing went out.
     bool setUpCameraWithNewUserNameNewPassword(const QString &userName, const QString &newPassword);
 
-    static bool isEmpty(const QString &text);
     bool isChanging() const { return pending_.has_value(); }
 
     // ---- controls (null while the page is not shown)

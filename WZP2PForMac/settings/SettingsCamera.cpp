@@ -11,9 +11,24 @@ void SettingsCamera::requestCurrentWifiParam() {
     sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_PARAM_EXT : WZ_P2P_GET_WIFI_PARAM, nullptr, 0);
 }
 
+namespace {
+
+PasswordChangeRequest changeRequest(const SettingsCamera &camera, const QString &userName, const QString &newPassword) {
+    const bool longForm =
+        camera.getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && camera.getCommandFunction(WZ_P2P_FUNC_EXT256);
+    return passwordChangeRequest(longForm, userName, newPassword, camera.username(), camera.password());
+}
+
+}  // namespace
+
+bool SettingsCamera::changePasswordFits(const QString &userName, const QString &newPassword) const {
+    PasswordChangeRequest request = changeRequest(*this, userName, newPassword);
+    std::fill(request.payload.begin(), request.payload.end(), 0);
+    return !request.payload.empty();
+}
+
 uint32_t SettingsCamera::requestChangePassword(const QString &userName, const QString &newPassword) {
-    const bool longForm = getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
-    PasswordChangeRequest request = passwordChangeRequest(longForm, userName, newPassword, username(), password());
+    PasswordChangeRequest request = changeRequest(*this, userName, newPassword);
     if (request.payload.empty()) return 0;
     sendIOCtrl(request.code, request.payload.data(), int(request.payload.size()));
     std::fill(request.payload.begin(), request.payload.end(), 0);

@@ -56,6 +56,8 @@ public:
     // The camera login change (the form by the capability bitmap); the code
     // sent, or 0 when a text does not fit its field and nothing went out.
     virtual uint32_t requestChangePassword(const QString &userName, const QString &newPassword);
+    // Whether that request can carry the login (each text fits its field).
+    bool changePasswordFits(const QString &userName, const QString &newPassword) const;
 
     // The client camera behind this one, for pages that need more of it.
     virtual std::shared_ptr<MyDefCamera> clientCamera() const { return nullptr; }

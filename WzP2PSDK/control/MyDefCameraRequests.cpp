@@ -47,15 +47,29 @@ void MyDefCamera::requestWithCommand(int code, const uint8_t *data, int size, co
     sendIOCtrl(code, data, size);
 }
 
-uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
+std::pair<uint32_t, std::vector<uint8_t>> MyDefCamera::changePasswordRequest(const QString &userName,
+                                                                          const QString &newPassword) const
 {
     const bool longForm = getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
-    PasswordChangeRequest request = passwordChangeRequest(longForm, userName, newPassword, username(), password());
-    if (request.payload.empty())
+    PasswordChangeRequest r = passwordChangeRequest(longForm, userName, newPassword, username(), password());
+    return {r.code, std::move(r.payload)};
+}
+
+bool MyDefCamera::changePasswordFits(const QString &userName, const QString &newPassword) const
+{
+    auto [code, payload] = changePasswordRequest(userName, newPassword);
+    std::fill(payload.begin(), payload.end(), 0);
+    return code != 0 && !payload.empty();
+}
+
+uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
+{
+    auto [code, payload] = changePasswordRequest(userName, newPassword);
+    if (payload.empty())
         return 0;
-    send(request.code, request.payload);
-    std::fill(request.payload.begin(), request.payload.end(), 0);
-    return request.code;
+    send(code, payload);
+    std::fill(payload.begin(), payload.end(), 0);
+    return code;
 }
 
 // ------------------------------------------------------------ pan-tilt, clock, Wi-Fi, resolution

@@ -2,8 +2,8 @@
 // The camera login change, in its two forms: the long one (0x4166, for a
 // camera that marks both 0x4166 and 0x417D) and the short one (0x7106). The
 // live view, the remote playback page and the camera-login settings page all
-// send it through these records (passwordChangeRequest picks the form). Each text field holds the Base64 text (standard alphabet, "="
-// padding) of the string's UTF-8 bytes and its terminating zero, in a record
+// send it through these records (passwordChangeRequest picks the form).
+// Each text field holds the Base64 text (standard alphabet, "=" padding) of the string's UTF-8 bytes and its terminating zero, in a record
 // zeroed first. A text whose Base64 form does not fit its field is refused:
 // the builder then gives nothing to send, never a cut or overrun field.
 #include <QString>

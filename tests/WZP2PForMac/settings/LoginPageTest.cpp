@@ -169,7 +169,7 @@ TEST_F(LoginPage, PasswordsAtTheBase64LimitsAreSentWholeOrRefused) {
         EXPECT_EQ(page->setUpCameraWithNewUserNameNewPassword("admin", pw), c.sent) << c.bytes;
         if (!c.sent) {
             EXPECT_TRUE(camera->codes().empty());
-            EXPECT_EQ(notices.toasts(), std::vector<QString>{"密码过长，无法设置!"});
+            EXPECT_EQ(notices.toasts(), std::vector<QString>{"密码过长!"});
             continue;
         }
         const std::vector<uint8_t> b = camera->sent().front().payload;
