@@ -1,5 +1,6 @@
 #include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 
+#include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/devicemanage/CameraPasswordChange.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
@@ -31,8 +32,6 @@ QString LoginInInfoSettingsViewController::reconnectWarning() {
 QString LoginInInfoSettingsViewController::passwordRule() {
     return localizedString("密码必须同时包含8位以上的大小写字母和数字");
 }
-
-bool LoginInInfoSettingsViewController::isEmpty(const QString &text) { return text.trimmed().isEmpty(); }
 
 // ---------------------------------------------------------------- views
 

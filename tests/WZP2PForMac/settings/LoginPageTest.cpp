@@ -102,6 +102,9 @@ TEST_F(LoginPage, ChecksInTheirOrder) {
         {4, "Oldpass1 ", "Newpass1", "Newpass1", "旧密码输入错误!"},
         {4, "Oldpass1", "Newpas1", "Newpas1", "密码必须同时包含8位以上的大小写字母和数字"},
         {4, "Oldpass1", "newpass1", "newpass1", "密码必须同时包含8位以上的大小写字母和数字"},
+        // 46 bytes: the short request's 64-byte field cannot carry its Base64.
+        {4, "Oldpass1", "Newpass1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "Newpass1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         "密码过长!"},
         {4, "Oldpass1", "Newpass1", "Newpass1", nullptr},
     };
     for (const Case &c : cases) {
