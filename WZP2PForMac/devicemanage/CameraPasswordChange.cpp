@@ -33,12 +33,17 @@ bool passwordChangeSucceeded(int size, int status) { return size >= 0 && status 
 bool storeChangedCameraPassword(DataBase *store, MyDefCamera &camera, const QString &password)
 {
     camera.setPassword(password);
+    return storeCameraPassword(store, camera.uid(), password);
+}
+
+bool storeCameraPassword(DataBase *store, const QString &uid, const QString &password)
+{
     if (!store)
         return false;
     std::shared_ptr<DevItem> row;
     for (const QVariantMap &r : store->showAllJustTheDeviceItem()) {
         auto item = DevItem::initWithNSDictionary(r);
-        if (item && item->dev_uid == camera.uid())
+        if (item && item->dev_uid == uid)
             row = item;
     }
     if (!row)
@@ -46,9 +51,9 @@ bool storeChangedCameraPassword(DataBase *store, MyDefCamera &camera, const QStr
     const SqlKeyValues condition = row->rowValues();
     row->dev_pwd = password;
     const SqlKeyValues change = row->rowValues();
-    store->editTheInfosOfSelectedDevItemWithChangeDict(change, condition);
-    store->editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(change, condition);
-    return true;
+    const bool devices = store->editTheInfosOfSelectedDevItemWithChangeDict(change, condition);
+    const bool needConnect = store->editTheOneNeedConnectedInfosOfSelectedDevItemWithChangeDict(change, condition);
+    return devices && needConnect;
 }
 
 }  // namespace wz::devmanage

@@ -37,5 +37,8 @@ bool passwordChangeSucceeded(int size, int status);
 // it (the last device row of the camera's UID; false, the rows untouched,
 // when there is none).
 bool storeChangedCameraPassword(DataBase *store, MyDefCamera &camera, const QString &password);
+// The rows alone: the last device row of `uid` and its need-connect row
+// take `password`; false when there is no row or a table's update failed.
+bool storeCameraPassword(DataBase *store, const QString &uid, const QString &password);
 
 }  // namespace wz::devmanage

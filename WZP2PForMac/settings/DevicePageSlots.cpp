@@ -1,8 +1,10 @@
 #include "WZP2PForMac/settings/DevicePageSlots.h"
 
 #include "WZP2PForMac/settings/LayoutOnlyPages.h"
+#include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
+#include "WZP2PForMac/settings/WireLessSettingsViewController.h"
 
 std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const DevicePageContext &context) {
     switch (slot) {
@@ -14,11 +16,9 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     case DeviceSlot::SDCard: return std::make_unique<SDCardSettingsViewController>();
     case DeviceSlot::TimingTakePhoto: return std::make_unique<TimingTakePhotoSettingsViewController>();
     case DeviceSlot::CloudDeck: return std::make_unique<CloudDeckSettingsViewController>();
-    case DeviceSlot::LoginInInfo:
-        return std::make_unique<EmptyDevicePage>(QStringLiteral("LoginInInfoSettingsViewController"));
+    case DeviceSlot::LoginInInfo: return std::make_unique<LoginInInfoSettingsViewController>(context.store);
     case DeviceSlot::System: return std::make_unique<SystemSettingsViewController>(context.defaults);
-    case DeviceSlot::WireLess:
-        return std::make_unique<EmptyDevicePage>(QStringLiteral("WireLessSettingsViewController"));
+    case DeviceSlot::WireLess: return std::make_unique<WireLessSettingsViewController>();
     case DeviceSlot::MoveDetetion: return std::make_unique<MoveDetetionSettingsViewController>();
     }
     return nullptr;

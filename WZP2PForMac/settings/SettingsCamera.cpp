@@ -1,6 +1,44 @@
 #include "WZP2PForMac/settings/SettingsCamera.h"
 
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/control/RecordsUser.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
+
+#include <algorithm>
+
+void SettingsCamera::requestCurrentWifiParam() {
+    const bool longForm = getCommandFunction(WZ_P2P_GET_WIFI_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_PARAM_EXT : WZ_P2P_GET_WIFI_PARAM, nullptr, 0);
+}
+
+namespace {
+
+PasswordChangeRequest changeRequest(const SettingsCamera &camera, const QString &userName, const QString &newPassword) {
+    const bool longForm =
+        camera.getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && camera.getCommandFunction(WZ_P2P_FUNC_EXT256);
+    return passwordChangeRequest(longForm, userName, newPassword, camera.username(), camera.password());
+}
+
+}  // namespace
+
+bool SettingsCamera::changePasswordFits(const QString &userName, const QString &newPassword) const {
+    PasswordChangeRequest request = changeRequest(*this, userName, newPassword);
+    std::fill(request.payload.begin(), request.payload.end(), 0);
+    return !request.payload.empty();
+}
+
+uint32_t SettingsCamera::requestChangePassword(const QString &userName, const QString &newPassword) {
+    PasswordChangeRequest request = changeRequest(*this, userName, newPassword);
+    if (request.payload.empty()) return 0;
+    sendIOCtrl(request.code, request.payload.data(), int(request.payload.size()));
+    std::fill(request.payload.begin(), request.payload.end(), 0);
+    return request.code;
+}
+
+void SettingsCamera::requestWifiList() {
+    const bool longForm = getCommandFunction(WZ_P2P_GET_WIFI_LIST_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    sendIOCtrl(longForm ? WZ_P2P_GET_WIFI_LIST_EXT : WZ_P2P_GET_WIFI_LIST, nullptr, 0);
+}
 
 namespace {
 
@@ -32,6 +70,10 @@ public:
     void setIsAlertState(int state) override { camera_->isAlertState = state; }
     void setReconnectTimes(int seconds) override { camera_->setReconnectTimes(seconds); }
     bool isFishDevice() const override { return camera_->isFishDevice.load(); }
+    QString password() const override { return camera_->password(); }
+    void setPassword(const QString &password) override { camera_->setPassword(password); }
+    void requestCurrentWifiParam() override { camera_->requestCurrentWifiParam(); }
+    void requestWifiList() override { camera_->requestWifiList(); }
     std::shared_ptr<MyDefCamera> clientCamera() const override { return camera_; }
 
 private:

@@ -23,6 +23,9 @@ public:
 
     virtual QString uid() const = 0;
     virtual QString username() const = 0;
+    // The password the camera object logs in with (none by default).
+    virtual QString password() const { return QString(); }
+    virtual void setPassword(const QString &password) { (void)password; }
     // 0 offline, 1 connecting, 3 wrong password, 4 logged in, 5 lost, -7, -8.
     virtual int getConnectState() const = 0;
     // Whether the capability bitmap holds the code (false before it arrives).
@@ -43,6 +46,18 @@ public:
     virtual void setIsAlertState(int state) = 0;
     virtual void setReconnectTimes(int seconds) = 0;
     virtual bool isFishDevice() const = 0;
+
+    // The Wi-Fi queries: the long forms when the capability bitmap holds the
+    // long command and 0x417D, else the plain ones. The client camera also
+    // forgets its current setting, or its gathered extended scan.
+    virtual void requestCurrentWifiParam();
+    virtual void requestWifiList();
+
+    // The camera login change (the form by the capability bitmap); the code
+    // sent, or 0 when a text does not fit its field and nothing went out.
+    virtual uint32_t requestChangePassword(const QString &userName, const QString &newPassword);
+    // Whether that request can carry the login (each text fits its field).
+    bool changePasswordFits(const QString &userName, const QString &newPassword) const;
 
     // The client camera behind this one, for pages that need more of it.
     virtual std::shared_ptr<MyDefCamera> clientCamera() const { return nullptr; }

@@ -50,18 +50,9 @@ void MyDefCamera::requestWithCommand(int code, const uint8_t *data, int size, co
 std::pair<uint32_t, std::vector<uint8_t>> MyDefCamera::changePasswordRequest(const QString &userName,
                                                                           const QString &newPassword) const
 {
-    if (getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256)) {
-        UserParamExtRecord r;
-        r.userName = userName;
-        r.password = newPassword;
-        return {WZ_P2P_SET_USER_PARAM_EXT, r.model()};
-    }
-    UserParamRecord r;
-    r.newUserName = userName;
-    r.newPassword = newPassword;
-    r.oldUserName = username();
-    r.oldPassword = password();
-    return {WZ_P2P_SET_USER_PARAM, r.model()};
+    const bool longForm = getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256);
+    PasswordChangeRequest r = passwordChangeRequest(longForm, userName, newPassword, username(), password());
+    return {r.code, std::move(r.payload)};
 }
 
 bool MyDefCamera::changePasswordFits(const QString &userName, const QString &newPassword) const

@@ -1,6 +1,7 @@
 #include "WzP2PSDK/control/RecordsUser.h"
 
 #include "WzP2PSDK/AES_Code/Base64.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,4 +52,26 @@ std::vector<uint8_t> UserParamRecord::model() const
         !writeBase64Field(out, kOldPasswordAt, kFieldWidth, oldPassword))
         wipe(out);
     return out;
+}
+
+PasswordChangeRequest passwordChangeRequest(bool longForm, const QString &userName, const QString &newPassword,
+                                            const QString &currentUserName, const QString &currentPassword)
+{
+    PasswordChangeRequest request;
+    if (longForm) {
+        UserParamExtRecord r;
+        r.userName = userName;
+        r.password = newPassword;
+        request.code = WZ_P2P_SET_USER_PARAM_EXT;
+        request.payload = r.model();
+    } else {
+        UserParamRecord r;
+        r.newUserName = userName;
+        r.newPassword = newPassword;
+        r.oldUserName = currentUserName;
+        r.oldPassword = currentPassword;
+        request.code = WZ_P2P_SET_USER_PARAM;
+        request.payload = r.model();
+    }
+    return request;
 }

@@ -2,9 +2,8 @@
 // The camera login change, in its two forms: the long one (0x4166, for a
 // camera that marks both 0x4166 and 0x417D) and the short one (0x7106). The
 // live view, the remote playback page and the camera-login settings page all
-// send it through these records (MyDefCamera::requestChangePassword picks the
-// form). Each text field holds the Base64 text (standard alphabet, "="
-// padding) of the string's UTF-8 bytes and its terminating zero, in a record
+// send it through these records (passwordChangeRequest picks the form).
+// Each text field holds the Base64 text (standard alphabet, "=" padding) of the string's UTF-8 bytes and its terminating zero, in a record
 // zeroed first. A text whose Base64 form does not fit its field is refused:
 // the builder then gives nothing to send, never a cut or overrun field.
 #include <QString>
@@ -44,3 +43,14 @@ public:
     // Empty when a text is too long for its field.
     std::vector<uint8_t> model() const;
 };
+
+// The camera login change to `newPassword` for `userName`: 0x4166 with the
+// long record when the camera takes it (`longForm`: it marks 0x4166 and
+// 0x417D), else 0x7106 naming the current login as well. The payload is
+// empty (nothing to send) when a text does not fit its field.
+struct PasswordChangeRequest {
+    uint32_t code = 0;
+    std::vector<uint8_t> payload;
+};
+PasswordChangeRequest passwordChangeRequest(bool longForm, const QString &userName, const QString &newPassword,
+                                            const QString &currentUserName, const QString &currentPassword);

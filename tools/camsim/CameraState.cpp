@@ -118,6 +118,7 @@ CameraState::CameraState(CameraConfig config)
     carHuman_.Sensitivity = 50;
     carHuman_.SensitivityDefault = 50;
     carHuman_.IntelligentClassification = 2;
+    setUpStorage();
 }
 
 PanTilt CameraState::panTilt() const
@@ -146,13 +147,29 @@ std::string CameraState::password() const
 
 bool CameraState::handle(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply)
 {
+    const bool handled = handleCommand(cmd, payload, size, reply);
+    std::lock_guard<std::mutex> g(lock_);
+    if (handled && reply->dropSession &&
+        std::find(droppedUnanswered_.begin(), droppedUnanswered_.end(), cmd) != droppedUnanswered_.end())
+        reply->noReply = true;
+    return handled;
+}
+
+void CameraState::setDroppedUnanswered(std::vector<uint32_t> codes)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    droppedUnanswered_ = std::move(codes);
+}
+
+bool CameraState::handleCommand(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply)
+{
     *reply = {};
     std::lock_guard<std::mutex> g(lock_);
     if (std::find(unanswered_.begin(), unanswered_.end(), cmd) != unanswered_.end()) {
         reply->noReply = true;
         return true;
     }
-    if (handleSystem(cmd, reply))
+    if (handleSystem(cmd, reply) || handleStorage(cmd, payload, size, reply))
         return true;
     switch (cmd) {
     case WZ_P2P_GET_DEVICE_INFO_EXT:

@@ -11,6 +11,7 @@
 
 #include "WzP2PSDK/control/RecordsAlarm.h"
 #include "WzP2PSDK/control/RecordsDevice.h"
+#include "WzP2PSDK/control/RecordsStorage.h"
 #include "WzP2PSDK/control/RecordsTime.h"
 #include "WzP2PSDK/control/RecordsWifi.h"
 #include "tools/camsim/PanTilt.h"
@@ -87,12 +88,23 @@ public:
     int resets() const;
     // Commands the camera takes but never answers (tests of waits).
     void setUnanswered(std::vector<uint32_t> codes);
+    // Commands that the camera takes and then drops its session on without
+    // an answer (a camera that joins a new network at once).
+    void setDroppedUnanswered(std::vector<uint32_t> codes);
     bool hasCapability(uint32_t cmd) const;
 
+    // The SD card and plan recording as the camera keeps them now.
+    int formats() const;
+    RecAutoParam recAuto() const;
+    std::vector<uint8_t> schedule() const;  // the 347 bytes of the schedule reply
+
 private:
+    bool handleCommand(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleSystem(uint32_t cmd, CommandReply *reply);
+    void setUpStorage();
+    bool handleStorage(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
 
     const CameraConfig config_;
     mutable std::mutex lock_;
@@ -114,9 +126,14 @@ private:
     alarmSoundModel alarmSound_;
     humanRecognitionParam human_;
     CarAndHumanRecParam carHuman_;
+    SDCard card_;
+    RecAutoParam recAuto_;
+    std::vector<uint8_t> schedule_;
+    int formats_ = 0;
     int reboots_ = 0;
     int resets_ = 0;
     std::vector<uint32_t> unanswered_;
+    std::vector<uint32_t> droppedUnanswered_;
 };
 
 }  // namespace camsim

@@ -270,6 +270,8 @@ private:
         CommandReply r;
         if (!cam_.state().handle(cmd, payload.data(), payload.size(), &r))
             return reply(cmd, kFailed, {});
+        if (r.noReply && r.dropSession)
+            return false;
         if (r.noReply)
             return true;
         if (!reply(cmd, r.result, std::move(r.payload)))

@@ -7,7 +7,7 @@
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WzP2PSDK/control/RecordsStorage.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
-#include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
+#include "tests/WZP2PForMac/settings/DevicePageFixture.h"
 
 #include <QLabel>
 
@@ -43,34 +43,8 @@ std::vector<uint8_t> schedule() {
     return bytes;
 }
 
-class SDCardPage : public ::testing::Test {
+class SDCardPage : public DevicePageFixture<SD> {
 protected:
-    void SetUp() override {
-        PageNotices::setShared(&notices);
-        ModalSession::setShared(&modal);
-        camera = std::make_shared<FakeCamera>();
-    }
-    void TearDown() override {
-        page.reset();
-        PageNotices::setShared(nullptr);
-        ModalSession::setShared(nullptr);
-        DeviceSettingsPage::setWaitTimeout(std::chrono::milliseconds(15000));
-    }
-    void show() {
-        page = std::make_unique<SD>();
-        page->resize(900, 700);
-        page->setMyCamera(std::static_pointer_cast<SettingsCamera>(camera));
-        page->viewWillAppear();
-        page->show();
-    }
-    void answer(uint32_t code, const std::vector<uint8_t> &bytes, int status = 0) {
-        camera->reply(code, bytes, status);
-        spinFor(20);
-    }
-    void refuse(uint32_t code) {
-        camera->refuse(code);
-        spinFor(20);
-    }
     // Shows the page with both recording records answered.
     void showAnswered(uint32_t stream = 1) {
         show();
@@ -78,18 +52,12 @@ protected:
         answer(WZ_P2P_GET_QUANTUM_TIME, schedule());
         camera->clearSent();
     }
-    MessageWindowController *window(MessageWindowKind kind) { return page->messageHost().window(kind); }
     QString noticeText() {
         MessageWindowController *w = window(MessageWindowKind::TipOfDevManage);
         return w ? w->tipContentLabel()->text() : QString();
     }
     QString total() const { return page->sdCard_TotalCapacity_Range_Label()->text(); }
     QString available() const { return page->sdCard_UsefulCapacity_Range_Label()->text(); }
-
-    NoticeLog notices;
-    InstantModalSession modal;
-    std::shared_ptr<FakeCamera> camera;
-    std::unique_ptr<SD> page;
 };
 
 TEST_F(SDCardPage, FirstRequestsAndTheRecordingViewsByConnectState) {

@@ -4,16 +4,19 @@
 // settings page, its menu and the device tree, picks the camera and reads
 // its values on the system page (widget texts and pixel probes); changes an
 // account's password on the user page (the sqlite3 tool reads the new
-// hash); and unlocks the run log with a five-second press on the version
+// hash); edits the camera's weekly recording schedule on the SD-card page
+// (colour probes of its cells); and unlocks the run log with a five-second press on the version
 // page, which writes the log under the Downloads folder.
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/database/UserPassword.h"
+#include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SettingViewController.h"
 #include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/shell/CustomTableView.h"
 #include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/RunLog.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
@@ -26,7 +29,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -212,6 +217,63 @@ TEST_F(SettingsWindow, AFiveSecondPressUnlocksTheRunLog) {
     EXPECT_FALSE(processRunLog().isWritingToFile());
     EXPECT_EQ(settings->menuButtons().size(), 5);
     EXPECT_EQ(settings->currentVC(), settings->devManageVC());
+}
+
+TEST_F(SettingsWindow, TheSdCardPageShowsAndEditsTheSchedule) {
+    clickMenu("参数设置");
+    ParametersViewController *params = settings->paramsVC();
+    DeviceListOutlineView *tree = params->outLineV();
+    ASSERT_EQ(tree->numberOfRows(), 2);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->itemAtRow(1)).center());
+    spinFor(200);
+    QMRButton *item = buttonTitled(params->settingItemButtons(), "SD卡");
+    ASSERT_TRUE(item);
+    QTest::mouseClick(item, Qt::LeftButton);
+    auto *page = qobject_cast<SDCardSettingsViewController *>(params->currentVC());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->quantumTime() && page->recAutoParam(); }));
+    spinFor(300);
+    EXPECT_EQ(page->sdCard_TotalCapacity_Range_Label()->text(), "8192MB");
+    EXPECT_EQ(page->recordTimeLength_TF()->text(), "300");
+    OneWeekRecSelectHalfAnHourView *editor = page->oneWeekSelctView();
+    ASSERT_TRUE(editor->isVisible());
+    // The camera records all week: every cell green.
+    auto cellColour = [&](int day, int slot) { return pixelAt(editor, editor->cellCentre(day, slot)); };
+    for (auto [day, slot] : {std::pair{0, 0}, {3, 20}, {6, 47}})
+        EXPECT_TRUE(near(cellColour(day, slot), 75, 200, 50)) << day << "," << slot << " " << std::hex << cellColour(day, slot);
+
+    QTest::mouseClick(page->clearAllList_Btn(), Qt::LeftButton);
+    spinFor(200);
+    EXPECT_TRUE(near(cellColour(3, 20), 255, 255, 255)) << std::hex << cellColour(3, 20);
+    // A click toggles one cell; a drag a rectangle of them.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, editor->cellCentre(2, 10));
+    ASSERT_TRUE(spinUntil([&] { return near(cellColour(2, 10), 75, 200, 50); }));
+    EXPECT_TRUE(near(cellColour(2, 11), 255, 255, 255));
+    QTest::mousePress(editor, Qt::LeftButton, {}, editor->cellCentre(4, 30));
+    QTest::mouseMove(editor, editor->cellCentre(5, 33));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, editor->cellCentre(5, 33));
+    spinFor(200);
+    EXPECT_TRUE(near(cellColour(4, 30), 75, 200, 50));
+    EXPECT_TRUE(near(cellColour(5, 33), 75, 200, 50));
+    EXPECT_TRUE(near(cellColour(5, 34), 255, 255, 255));
+    // Set: the notice, closed from within its modal run; the camera holds
+    // the edited week.
+    QString notice;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (MessageWindowController *w = page->messageHost().window(MessageWindowKind::TipOfDevManage)) {
+            notice = w->tipContentLabel()->text();
+            w->sureBtn()->click();
+        }
+    });
+    closer.start();
+    QTest::mouseClick(page->setSDCardInfos_Btn(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !notice.isEmpty(); }));
+    EXPECT_EQ(notice, "设置成功!");
+    const std::vector<uint8_t> week = rig.sim->state().schedule();
+    EXPECT_EQ(week[4 + 49 * 4 + 31], 'P');
+    EXPECT_EQ(week[4 + 49 * 3 + 20], 'N');
 }
 
 }  // namespace

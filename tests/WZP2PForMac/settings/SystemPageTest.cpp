@@ -10,7 +10,7 @@
 #include "WzP2PSDK/control/RecordsDevice.h"
 #include "WzP2PSDK/control/RecordsTime.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
-#include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
+#include "tests/WZP2PForMac/settings/DevicePageFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -46,41 +46,13 @@ std::vector<uint8_t> ntp(uint32_t enable, uint32_t interval, const QString &serv
     return n.model();
 }
 
-class SystemPage : public ::testing::Test {
+class SystemPage : public DevicePageFixture<Sys> {
 protected:
     void SetUp() override {
-        PageNotices::setShared(&notices);
-        ModalSession::setShared(&modal);
-        camera = std::make_shared<FakeCamera>();
-    }
-    void TearDown() override {
-        page.reset();
-        PageNotices::setShared(nullptr);
-        ModalSession::setShared(nullptr);
-        DeviceSettingsPage::setWaitTimeout(std::chrono::milliseconds(15000));
-    }
-    void show() {
-        page = std::make_unique<Sys>();
-        page->resize(1200, 800);
-        page->setMyCamera(std::static_pointer_cast<SettingsCamera>(camera));
-        page->viewWillAppear();
-        page->show();
-    }
-    // Answers and lets the main queue apply it.
-    void answer(uint32_t code, const std::vector<uint8_t> &bytes, int status = 0) {
-        camera->reply(code, bytes, status);
-        spinFor(20);
-    }
-    void refuse(uint32_t code) {
-        camera->refuse(code);
-        spinFor(20);
+        DevicePageFixture<Sys>::SetUp();
+        pageSize = QSize(1200, 800);
     }
     MessageWindowController *question() { return page->messageHost().window(MessageWindowKind::ChoseAndTip); }
-
-    NoticeLog notices;
-    InstantModalSession modal;
-    std::shared_ptr<FakeCamera> camera;
-    std::unique_ptr<Sys> page;
 };
 
 TEST_F(SystemPage, FirstRequestsFollowTheCapabilities) {
