@@ -33,7 +33,7 @@ bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slot
 // and -14 for a channel without a queue. The session and the queue are held
 // for the wait, so a close during it frees neither under it.
 int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_clock::time_point until,
-                 const std::atomic<uint8_t> *stop) {
+                 const std::atomic<uint8_t> *stop, int minBytes = 1) {
     StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     CSessionPtr s;
@@ -45,9 +45,12 @@ int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_cl
         if (channel >= s->recvQueues.size() || !s->recvQueues[channel]) return -14;
         q = s->recvQueues[channel];
     }
-    return PktQueue_waitReadable(q.get(), until, [&] {
-        return CSession_Status_Get(s.get()) != 0 || (stop && stop->load(std::memory_order_relaxed));
-    }) ? 1 : 0;
+    return PktQueue_waitReadable(
+               q.get(), until,
+               [&] { return CSession_Status_Get(s.get()) != 0 || (stop && stop->load(std::memory_order_relaxed)); },
+               minBytes)
+               ? 1
+               : 0;
 }
 
 }  // namespace
@@ -306,7 +309,7 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
             break;
         }
         // Asleep until the next in-order bytes, the session's end or the time-out.
-        waitReadable(st, handle, channel, until, nullptr);
+        waitReadable(st, handle, channel, until, nullptr, wanted - total);
     }
     *length = total;
     return result;

@@ -54,6 +54,20 @@ void linkAfter(PktQueue *q, PktNode *after, PktNode *n)
 
 void linkTail(PktQueue *q, PktNode *n) { linkAfter(q, q->tail, n); }
 
+// The head is the packet the reader awaits (or an old duplicate it drops on
+// its way to it).
+bool readableLocked(const PktQueue *q)
+{
+    return q->head && int16_t(uint16_t(PktNode_Seq(q->head) - q->nextSeq)) <= 0;
+}
+
+// Wakes a waiting reader once what it waits for is held.
+void wakeReaderLocked(PktQueue *q)
+{
+    if (q->wantBytes > 0 && readableLocked(q) && q->bytes >= q->wantBytes)
+        q->readable.notify_all();
+}
+
 }  // namespace
 
 int PktSeq_Diff(uint16_t a, uint16_t b)
@@ -185,8 +199,7 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
             return PKTQ_PUSHED;
         }
         linkTail(queue, node);
-        if (s == queue->nextSeq)
-            queue->readable.notify_all();
+        wakeReaderLocked(queue);
         return PKTQ_PUSHED;
     }
 
@@ -222,30 +235,21 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
         return PKTQ_FULL;
     }
     linkAfter(queue, p, node);
-    if (s == queue->nextSeq)
-        queue->readable.notify_all();
+    wakeReaderLocked(queue);
     return PKTQ_PUSHED;
 }
 
-namespace {
-
-// The head is the packet the reader awaits (or an old duplicate it drops on
-// its way to it).
-bool readableLocked(const PktQueue *q)
-{
-    return q->head && int16_t(uint16_t(PktNode_Seq(q->head) - q->nextSeq)) <= 0;
-}
-
-}  // namespace
-
 bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
-                           const std::function<bool()> &stop)
+                           const std::function<bool()> &stop, int minBytes)
 {
     if (!queue)
         return false;
     std::unique_lock<std::mutex> lock(queue->mutex);
-    queue->readable.wait_until(lock, until,
-                               [&] { return readableLocked(queue) || queue->closed || (stop && stop()); });
+    queue->wantBytes = std::max(minBytes, 1);
+    queue->readable.wait_until(lock, until, [&] {
+        return (readableLocked(queue) && queue->bytes >= queue->wantBytes) || queue->closed || (stop && stop());
+    });
+    queue->wantBytes = 0;
     return readableLocked(queue);
 }
 

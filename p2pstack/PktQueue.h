@@ -31,6 +31,7 @@ struct PktQueue {
     int32_t readOffset = 0;  // receive queue: bytes of the head already read
     uint16_t lastPushedSeq = 0;
     bool closed = false;     // receive queue: its session has ended
+    int32_t wantBytes = 0;   // receive queue: bytes the waiting reader needs before it is woken
     std::mutex mutex;        // guards everything above
     // Receive queue: signalled when the packet the reader awaits arrives,
     // when the queue is closed, and when a reader is to stop waiting.
@@ -96,11 +97,12 @@ int PktQueue_dataWrite(PktQueue *queue, const uint8_t *data, int len, uint8_t ch
 // skipping a gap; old duplicates at the head are dropped. Returns the count.
 int PktQueue_dataRead(PktQueue *queue, uint8_t *buf, int len);
 
-// Waits until a receive queue holds bytes the reader can take in order, the
-// queue is closed, `stop` (tested under the queue's mutex) holds, or the
-// time comes. True when in-order bytes are held.
+// Waits until a receive queue holds bytes the reader can take in order (at
+// least minBytes of payload, so that a reader of a large frame is not woken
+// packet by packet), the queue is closed, `stop` (tested under the queue's
+// mutex) holds, or the time comes. True when in-order bytes are held.
 bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
-                           const std::function<bool()> &stop);
+                           const std::function<bool()> &stop, int minBytes = 1);
 // Wakes the readers waiting on a receive queue to test their stop again;
 // with close, the queue is marked closed first.
 void PktQueue_wakeReaders(PktQueue *queue, bool close = false);

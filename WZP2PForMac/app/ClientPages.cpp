@@ -4,6 +4,7 @@
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
+#include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
 void registerClientPages() {
@@ -11,4 +12,5 @@ void registerClientPages() {
     makers.localPlay = [](const ShellPageContext &c) {
         return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };
+    makers.setting = makeSettingPage;
 }

@@ -2,12 +2,11 @@
 
 #include "WZP2PForMac/shell/images/ShellArt.h"
 
-#include <QHash>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <functional>
+#include <optional>
 
 namespace wz::localplay {
 
@@ -17,17 +16,18 @@ constexpr int kW = 70, kH = 40;  // the bar's icons: 1.75 : 1, as their buttons
 const QColor kInk(220, 228, 236);
 const QColor kAccent(58, 130, 205);
 
-QPixmap drawn(int w, int h, const std::function<void(QPainter &)> &paint) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
-        paint(p);
-    }
-    return QPixmap::fromImage(img);
+// A stand-in: its size and how it is drawn (filled in the ink colour, no outline, unless it says otherwise).
+struct Drawing {
+    QSize size;
+    std::function<void(QPainter &)> paint;
+};
+
+Drawing drawn(int w, int h, std::function<void(QPainter &)> paint) {
+    return {QSize(w, h), [paint = std::move(paint)](QPainter &p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(kInk);
+                paint(p);
+            }};
 }
 
 void triangle(QPainter &p, double x, double y, double w, double h) {
@@ -50,7 +50,7 @@ void speaker(QPainter &p) {
     p.drawPath(cone);
 }
 
-QPixmap drawing(const QString &name) {
+std::optional<Drawing> drawing(const QString &name) {
     if (name == QLatin1String("playPlay")) return drawn(kW, kH, [](QPainter &p) { triangle(p, 27, 8, 20, 24); });
     if (name == QLatin1String("pausePlay"))
         return drawn(kW, kH, [](QPainter &p) {
@@ -135,18 +135,14 @@ QPixmap drawing(const QString &name) {
             p.setPen(QPen(kAccent, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(7, 12.5), QPointF(13, 4)}));
         });
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
 
 QPixmap imageNamed(const QString &name) {
-    const QPixmap shell = wz::shell::imageNamed(name);
-    if (!shell.isNull()) return shell;
-    static QHash<QString, QPixmap> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) it = cache.insert(name, drawing(name));
-    return *it;
+    const std::optional<Drawing> d = drawing(name);
+    return d ? wz::shell::imageNamedOrDrawn(name, d->size, d->paint) : wz::shell::imageNamed(name);
 }
 
 }  // namespace wz::localplay

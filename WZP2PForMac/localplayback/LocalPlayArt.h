@@ -1,7 +1,7 @@
 #pragma once
 // The local playback page's images by the names the interface uses
-// ("playPlay", "barV_Voice_close" …): the shell's image of that name when it
-// has one, else our own simple drawing. Main thread.
+// ("playPlay", "barV_Voice_close" …): the artwork's image of that name when
+// it has one, else a simple stand-in drawn here. Main thread.
 #include <QPixmap>
 #include <QString>
 

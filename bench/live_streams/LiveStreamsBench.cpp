@@ -218,7 +218,7 @@ int main(int argc, char **argv)
     }
 
     std::vector<std::string> uids;
-    std::vector<std::string> args{WZ_CAMSIM_PROGRAM, "--no-relay", "--road", "lan", "--size", "640x360", "--fps",
+    std::vector<std::string> args{WZ_CAMSIM_PROGRAM, "--no-relay", "--road", "p2p", "--size", "640x360", "--fps",
                                   std::to_string(kFps)};
     for (int i = 0; i < kStreams; ++i) {
         char uid[32];

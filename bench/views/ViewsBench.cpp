@@ -171,12 +171,13 @@ int main(int argc, char **argv)
     const auto pics = pictures();
     std::printf("%d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH, kFps, seconds,
                 std::thread::hardware_concurrency());
-    std::printf("%6s %14s %16s %14s %14s\n", "views", "drawn/s (all)", "drawn/s (view)", "handed over/s",
-                "CPU % (1 core)");
+    std::printf("%6s %14s %16s %14s %14s %16s\n", "views", "drawn/s (all)", "drawn/s (view)", "handed over/s",
+                "CPU % (1 core)", "CPU ms / drawn");
     for (int n : counts) {
         const Result r = run(n, seconds, pics);
-        std::printf("%6d %14.1f %16.2f %14.1f %14.1f\n", r.views, r.drawnPerSecond, r.drawnPerSecond / r.views,
-                    r.deliveredPerSecond, r.cpuPercent);
+        std::printf("%6d %14.1f %16.2f %14.1f %14.1f %16.2f\n", r.views, r.drawnPerSecond, r.drawnPerSecond / r.views,
+                    r.deliveredPerSecond, r.cpuPercent,
+                    r.drawnPerSecond > 0 ? 10.0 * r.cpuPercent / r.drawnPerSecond : 0.0);
         std::fflush(stdout);
     }
     return 0;

@@ -161,6 +161,12 @@ bool CameraState::handle(uint32_t cmd, const uint8_t *payload, size_t size, Comm
 {
     *reply = {};
     std::lock_guard<std::mutex> g(lock_);
+    if (std::find(unanswered_.begin(), unanswered_.end(), cmd) != unanswered_.end()) {
+        reply->noReply = true;
+        return true;
+    }
+    if (handleSystem(cmd, reply))
+        return true;
     switch (cmd) {
     case WZ_P2P_GET_DEVICE_INFO_EXT:
     case WZ_P2P_GET_DEVICE_INFO:
@@ -245,6 +251,44 @@ bool CameraState::handle(uint32_t cmd, const uint8_t *payload, size_t size, Comm
         return true;
     default:
         return handleAlarm(cmd, payload, size, reply);
+    }
+}
+
+int CameraState::reboots() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return reboots_;
+}
+
+int CameraState::resets() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return resets_;
+}
+
+void CameraState::setUnanswered(std::vector<uint32_t> codes)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    unanswered_ = std::move(codes);
+}
+
+// Called with the lock held: reboot and factory reset (answered, then the
+// camera restarts and its session ends) and the older network query.
+bool CameraState::handleSystem(uint32_t cmd, CommandReply *reply)
+{
+    switch (cmd) {
+    case WZ_P2P_SET_REBOOT:
+        ++reboots_;
+        reply->dropSession = true;
+        return true;
+    case WZ_P2P_SET_RESET:
+        ++resets_;
+        reply->dropSession = true;
+        return true;
+    case WZ_P2P_GET_NET_INFO:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -69,6 +69,7 @@ struct CommandReply {
     int32_t result = 0;
     std::vector<uint8_t> payload;
     bool dropSession = false;
+    bool noReply = false;  // the camera keeps silent
 };
 
 class CameraState {
@@ -86,12 +87,19 @@ public:
 
     // The pan-tilt head as it is now, with every command it took.
     PanTilt panTilt() const;
+
+    // Reboots and factory resets the camera took (each ends its session).
+    int reboots() const;
+    int resets() const;
+    // Commands the camera takes but never answers (tests of waits).
+    void setUnanswered(std::vector<uint32_t> codes);
     bool hasCapability(uint32_t cmd) const;
 
 private:
     bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleRecognition(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
+    bool handleSystem(uint32_t cmd, CommandReply *reply);
 
     const CameraConfig config_;
     mutable std::mutex lock_;
@@ -113,6 +121,9 @@ private:
     alarmSoundModel alarmSound_;
     humanRecognitionParam human_;
     CarAndHumanRecParam carHuman_;
+    int reboots_ = 0;
+    int resets_ = 0;
+    std::vector<uint32_t> unanswered_;
 };
 
 }  // namespace camsim

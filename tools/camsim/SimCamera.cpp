@@ -273,6 +273,8 @@ private:
         CommandReply r;
         if (!cam_.state().handle(cmd, payload.data(), payload.size(), &r))
             return reply(cmd, kFailed, {});
+        if (r.noReply)
+            return true;
         if (!reply(cmd, r.result, std::move(r.payload)))
             return false;
         if (r.dropSession) {

@@ -14,12 +14,16 @@ QPixmap imageNamed(const QString &name) {
 }
 
 QPixmap imageNamedOrDrawn(const QString &name, int side, void (*draw)(QPainter &painter)) {
+    return imageNamedOrDrawn(name, QSize(side, side), draw);
+}
+
+QPixmap imageNamedOrDrawn(const QString &name, const QSize &size, const std::function<void(QPainter &)> &draw) {
     QPixmap image = imageNamed(name);
     if (!image.isNull()) return image;
     static QHash<QString, QPixmap> drawn;
     auto it = drawn.find(name);
     if (it == drawn.end()) {
-        QPixmap p(side, side);
+        QPixmap p(size);
         p.fill(Qt::transparent);
         QPainter painter(&p);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -7,6 +7,7 @@
 #include "WZP2PForMac/localplayback/LocalPlayLayout.h"
 #include "WZP2PForMac/localplayback/LocalRecordingSearch.h"
 #include "tests/WzP2PSDK/tools/player/PlayerTestUtil.h"
+#include "tests/WZP2PForMac/app/XWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -31,24 +31,13 @@ using namespace wz::localplay;
 constexpr const char *kUid = "ABCD-123456-EFGHI";
 constexpr double kTitleH = 27, kTopH = 100;
 
-std::optional<QRect> clientWindow() {
-    QProcess xwininfo;
-    xwininfo.start("xwininfo", {"-root", "-tree"});
-    if (!xwininfo.waitForFinished(5000)) return std::nullopt;
-    static const QRegularExpression line("\"WZP2PForMac-v[^\"]*\":.*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(xwininfo.readAllStandardOutput()));
-    if (!m.hasMatch()) return std::nullopt;
-    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-}
+using wztest::clientWindow;
 
-void xdo(const QStringList &args) {
-    QProcess p;
-    p.start("xdotool", args);
-    ASSERT_TRUE(p.waitForFinished(10000));
-}
+void xdo(const QStringList &args) { ASSERT_TRUE(wztest::xdotool(args)) << args.join(' ').toStdString(); }
 
+// A click (or `repeat` of them) of `button` at a point of the screen.
 void click(const QPointF &at, int button = 1, int repeat = 1) {
-    xdo({"mousemove", QString::number(qRound(at.x())), QString::number(qRound(at.y()))});
+    xdo({"mousemove", "--sync", QString::number(qRound(at.x())), QString::number(qRound(at.y()))});
     QTest::qWait(150);
     xdo({"click", "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
 }
@@ -160,11 +149,7 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         defaults.setValue("IsSupportMetal", true);
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", h);
-    env.insert("XDG_CONFIG_HOME", h + "/config");
-    env.insert("XDG_DATA_HOME", h + "/data");
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment env = wztest::clientEnvironment(h);
     env.insert("ALSOFT_DRIVERS", "null");
     env.insert("WZP2PFORMAC_QUIT_AFTER", "240");
     QProcess client;

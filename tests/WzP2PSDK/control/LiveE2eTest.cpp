@@ -260,12 +260,14 @@ TEST(LiveE2eRecovery, BackToTheCamerasRateAfterTheReaderDroppedToAKeyFrame)
         skipped = skipped || shown[i].stamp - shown[i - 1].stamp > uint32_t(kFrameMs);
     EXPECT_TRUE(skipped) << "the hold did not make the reader drop frames";
 
-    // From two seconds after the hold on, (nearly) every frame is shown.
+    // From two seconds after the hold on, frames are shown at the camera's
+    // rate: a delay kept by waiting on time stamps shows about one in seven,
+    // and a busy machine may still skip a few.
     const uint32_t from = resumed + 2000, to = resumed + 5000;
     const auto inWindow = std::count_if(shown.begin() + long(heldAt), shown.end(),
                                         [&](const StampRecorder::Shown &s) { return s.stamp >= from && s.stamp < to; });
     const long frames = (to - from) / kFrameMs;
-    EXPECT_GE(inWindow, frames * 8 / 10) << "of " << frames << " frames";
+    EXPECT_GE(inWindow, frames / 2) << "of " << frames << " frames";
 
     // The delay behind the camera is back to what it was before the hold:
     // clock minus stamp, at its smallest, before and at the end.

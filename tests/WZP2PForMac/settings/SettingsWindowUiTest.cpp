@@ -1,0 +1,217 @@
+// The client's main window on the test's X display, with the settings page
+// the program registers, its shared store in a home of the test's own and a
+// simulated camera logged in over real sockets: the user reaches the
+// settings page, its menu and the device tree, picks the camera and reads
+// its values on the system page (widget texts and pixel probes); changes an
+// account's password on the user page (the sqlite3 tool reads the new
+// hash); and unlocks the run log with a five-second press on the version
+// page, which writes the log under the Downloads folder.
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/database/UserPassword.h"
+#include "WZP2PForMac/settings/SettingViewController.h"
+#include "WZP2PForMac/settings/SettingsPageMaker.h"
+#include "WZP2PForMac/settings/SettingsWidgets.h"
+#include "WZP2PForMac/settings/SystemSettingsViewController.h"
+#include "WZP2PForMac/shell/CustomTableView.h"
+#include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/RunLog.h"
+#include "WZP2PForMac/shell/ShellPageFactory.h"
+#include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WZP2PForMac/shell/ViewController.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WZP2PForMac/database/SqliteOracle.h"
+#include "tests/WZP2PForMac/settings/SettingsCamsim.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+using namespace settingstest;
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 8) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+// The colour on screen at a point of a widget.
+QRgb pixelAt(QWidget *w, QPoint p) {
+    const QPoint g = w->mapToGlobal(p);
+    return w->screen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+QMRButton *buttonTitled(const QList<QMRButton *> &buttons, const QString &title) {
+    for (QMRButton *b : buttons)
+        if (b->text() == title) return b;
+    return nullptr;
+}
+
+class SettingsWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wz::setDisplayName(QStringLiteral("WZP2PForMac"));
+        shellPageFactory().setting = makeSettingPage;
+    }
+    void SetUp() override {
+        if (!wztest::haveTool("sqlite3")) GTEST_SKIP() << "sqlite3 tool missing";
+        ASSERT_NO_FATAL_FAILURE(rig.start());
+        store = DataBase::shareDataBase();
+        ASSERT_TRUE(store);
+        auto device = DevItem::initWithdev_uid(kSimUid, "", "Porch", kSimPassword, "admin", "", "0", 1, "", false,
+                                               QStringLiteral("区域"), 0);
+        if (!store->isExistObjectInDevices_TableForTheCondition({{"dev_uid", QString(kSimUid)}})) {
+            ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(*device));
+            ASSERT_TRUE(store->insertIntoNeedConnectedDevicesListWithAnDevice(*device));
+            ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "0ldPass", "admin", "0")));
+        }
+        store->connectCameras();
+        for (const auto &cam : store->cameras_QmrSet().snapshot()) {
+            cam->setReconnectTimes(1);
+            cam->connect();
+        }
+        ASSERT_EQ(store->cameras_QmrSet().count(), 1);
+        camera = store->cameras_QmrSet().snapshot().first();
+        ASSERT_TRUE(CamsimRig::loggedIn(camera));
+
+        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(50));
+        defaults().setObject(QStringLiteral("admin"), wz::keys::kDefaultUserInformation);
+        window = std::make_unique<MainWindow>(defaults());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(spinUntil([&] { return window->splashEnded(); }));
+        spinFor(300);
+        defaults().setBool(true, wz::keys::kUserHasLogined);  // a client user is logged in
+        window->viewController()->navigation().clickTheButton(kNavSetting);
+        settings = dynamic_cast<SettingViewController *>(window->viewController()->pages().settingVC);
+        ASSERT_TRUE(settings);
+        ASSERT_TRUE(spinUntil([&] { return settings->isVisible(); }));
+    }
+    void TearDown() override {
+        // the test's own output goes back to where it went
+        if (processRunLog().isOpenLogToDoc()) processRunLog().closeLogFromRunLogPage();
+        window.reset();
+        for (const auto &cam : store ? store->cameras_QmrSet().snapshot() : QList<std::shared_ptr<MyDefCamera>>())
+            cam->disconnect();
+        camera.reset();
+        if (store) store->setCameras_QmrSet({});
+        if (store) store->setAllCameras_QmrSet({});
+        rig.stop();
+    }
+    static wz::UserDefaults &defaults() { return wz::UserDefaults::standardUserDefaults(); }
+    void clickMenu(const char *title) {
+        QMRButton *b = buttonTitled(settings->menuButtons(), QString::fromUtf8(title));
+        ASSERT_TRUE(b) << title;
+        QTest::mouseClick(b, Qt::LeftButton);
+        spinFor(100);
+    }
+
+    CamsimRig rig;
+    DataBase *store = nullptr;
+    std::shared_ptr<MyDefCamera> camera;
+    std::unique_ptr<MainWindow> window;
+    SettingViewController *settings = nullptr;
+};
+
+TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
+    EXPECT_EQ(settings->menuButtons().size(), 5);
+    EXPECT_TRUE(near(pixelAt(settings->leftV(), QPoint(100, settings->leftV()->height() - 20)), 33, 50, 62));
+    clickMenu("参数设置");
+    ParametersViewController *params = settings->paramsVC();
+    ASSERT_EQ(settings->currentVC(), params);
+    // the selected menu button is drawn blue, the others dark
+    const QRgb on = pixelAt(buttonTitled(settings->menuButtons(), "参数设置"), QPoint(6, 12));
+    const QRgb off = pixelAt(buttonTitled(settings->menuButtons(), "用户管理"), QPoint(6, 12));
+    EXPECT_GT(qBlue(on), qRed(on) + 80) << std::hex << on;
+    EXPECT_LT(qBlue(off), qRed(off) + 80) << std::hex << off;
+
+    // the tree: the root and the camera's row, picked by a click
+    DeviceListOutlineView *tree = params->outLineV();
+    ASSERT_EQ(tree->numberOfRows(), 2);
+    const QModelIndex row = tree->itemAtRow(1);
+    EXPECT_EQ(row.data().toString(), "Porch");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+    spinFor(200);
+    EXPECT_EQ(params->nowHighLightItem()->dev_uid, kSimUid);
+    const QRect r = tree->visualRect(row);
+    EXPECT_TRUE(near(pixelAt(tree->viewport(), QPoint(r.right() - 4, r.center().y())), 68, 107, 177))
+        << std::hex << pixelAt(tree->viewport(), QPoint(r.right() - 4, r.center().y()));
+
+    // the "系统" item: the camera's values
+    QMRButton *system = buttonTitled(params->settingItemButtons(), "系统");
+    ASSERT_TRUE(system);
+    QTest::mouseClick(system, Qt::LeftButton);
+    auto *page = qobject_cast<SystemSettingsViewController *>(params->currentVC());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->infoValue(SystemSettingsViewController::IP) &&
+                                       !page->infoValue(SystemSettingsViewController::IP)->text().isEmpty(); }));
+    spinFor(300);
+    EXPECT_EQ(page->infoValue(SystemSettingsViewController::Name)->text(), kSimUid);
+    EXPECT_EQ(page->infoValue(SystemSettingsViewController::Type)->text(), "SIM264");
+    EXPECT_EQ(page->infoValue(SystemSettingsViewController::IP)->text(), "127.0.0.1");
+    EXPECT_EQ(page->infoValue(SystemSettingsViewController::MAC)->text(), "02:00:00:00:00:01");
+    EXPECT_EQ(page->NTPServer_PopBtn()->currentText(), "127.0.0.1");
+    // the value fields are white with dark text; the boxes sit on the page's ground
+    QMRTextField *ip = page->infoValue(SystemSettingsViewController::IP);
+    EXPECT_TRUE(near(pixelAt(ip, QPoint(ip->width() - 6, ip->height() / 2)), 255, 255, 255));
+    int dark = 0;
+    for (int x = 2; x < ip->width() / 2; ++x)
+        if (qGray(pixelAt(ip, QPoint(x, ip->height() / 2))) < 100) ++dark;
+    EXPECT_GT(dark, 3);
+    EXPECT_TRUE(near(pixelAt(page, QPoint(page->width() - 10, page->height() - 10)), 33, 50, 62));
+}
+
+TEST_F(SettingsWindow, TheUserPageChangesAPassword) {
+    const std::string db = QDir(wz::libraryFolder()).filePath("quendal.sqlite").toStdString();
+    const std::string before = dbtest::sqlite(db, "select password from tab_Users where userName='admin';");
+    clickMenu("用户管理");
+    UserManageViewController *users = settings->userManageVC();
+    ASSERT_EQ(settings->currentVC(), users);
+    CustomTableView *list = users->LeftSearchDevTabV();
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(users->leftMouseUserInfo());
+    QTest::mouseClick(users->modifyDeviceBtn(), Qt::LeftButton);
+    ASSERT_EQ(users->dealUserType(), 1);
+    QTest::keyClicks(users->passwordTF(), "N3wPass!");
+    QTest::keyClicks(users->surePwdTF(), "N3wPass!");
+    EXPECT_EQ(users->passwordTF()->text(), "N3wPass!");
+    EXPECT_EQ(users->surePwdTF()->text(), "N3wPass!");
+    QTest::mouseClick(users->saveBtn(), Qt::LeftButton);
+    spinFor(200);
+    const QString after = QString::fromStdString(dbtest::sqlite(db, "select password from tab_Users where userName='admin';")).trimmed();
+    EXPECT_NE(after.toStdString() + "\n", before);
+    EXPECT_TRUE(UserPassword::isStoredHash(after)) << after.toStdString();
+    EXPECT_EQ(UserPassword::verify(after, "N3wPass!"), UserPassword::Match::Yes);
+}
+
+TEST_F(SettingsWindow, AFiveSecondPressUnlocksTheRunLog) {
+    clickMenu("版本信息");
+    QPointer<LongPressLabel> name = settings->vesrionVC()->nameLabel();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "WZP2PForMac");
+    QTest::mousePress(name, Qt::LeftButton);
+    QTest::qWait(4500);
+    EXPECT_EQ(settings->menuButtons().size(), 5);  // not yet
+    ASSERT_TRUE(spinUntil([&] { return settings->menuButtons().size() == 6; }, 5000));
+    if (name) QTest::mouseRelease(name, Qt::LeftButton);
+    EXPECT_EQ(settings->menuButtons().last()->text(), "运行日志");
+    EXPECT_TRUE(settings->menuButtons().last()->isChecked());
+    EXPECT_EQ(settings->currentVC(), settings->runLogVC());
+    const QString file = processRunLog().currentFilePath();
+    const QString folder = QDir(wz::userFolder(wz::UserFolder::Downloads)).filePath("WZP2PForMacCacheLogToDoc");
+    EXPECT_EQ(QFileInfo(file).absolutePath(), folder);
+    std::printf("run log line\n");
+    std::fflush(stdout);
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    // switched off again: the menu loses the item
+    QTest::mouseClick(settings->runLogVC()->runLogIsOn_Btn(), Qt::LeftButton, {}, QPoint(8, 11));
+    spinFor(100);
+    EXPECT_FALSE(processRunLog().isWritingToFile());
+    EXPECT_EQ(settings->menuButtons().size(), 5);
+    EXPECT_EQ(settings->currentVC(), settings->devManageVC());
+}
+
+}  // namespace
