@@ -69,6 +69,8 @@ protected:
         cam->reply(0x41BD, words({1, uint32_t(sensitivity), 50, uint32_t(classification), uint32_t(type), 0}));
         cam->reply(0x41BF, words({1, 0}));
         settle();
+        // A rebuild puts the sections back a moment later.
+        EXPECT_TRUE(spinUntil([&] { return page->humanCarRecAlert_V() && page->getAllInfos_btn(); }));
     }
 
     settingstest::NoticeLog notices;
@@ -139,7 +141,7 @@ TEST_F(AlertPage, LoggingInWhileShownAsksOnlyForTheRecognition) {
     CircleBorderView *before = page->moveDetection_V();
     cam->reply(0x419B, words({1, 1, 1, 0}));
     settle();
-    ASSERT_TRUE(page->moveDetection_V());
+    ASSERT_TRUE(spinUntil([&] { return page->moveDetection_V() && page->getAllInfos_btn(); }));
     EXPECT_NE(page->moveDetection_V(), before);
     EXPECT_TRUE(page->hasKownIsHumanCar());
     EXPECT_TRUE(page->on_rec_Switch_Btn()->isChecked());
