@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/settings/AlertSettingsViewController.h"
 #include "WZP2PForMac/settings/LayoutOnlyPages.h"
+#include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/settings/VideoSettingsViewController.h"
 
@@ -12,7 +13,7 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     case DeviceSlot::Audio: return std::make_unique<AudioSettingsViewController>();
     case DeviceSlot::Alert: return std::make_unique<AlertSettingsViewController>();
     case DeviceSlot::NetWork: return std::make_unique<NetWorkSettingsViewController>();
-    case DeviceSlot::SDCard: return std::make_unique<EmptyDevicePage>(QStringLiteral("SDCardSettingsViewController"));
+    case DeviceSlot::SDCard: return std::make_unique<SDCardSettingsViewController>();
     case DeviceSlot::TimingTakePhoto: return std::make_unique<TimingTakePhotoSettingsViewController>();
     case DeviceSlot::CloudDeck: return std::make_unique<CloudDeckSettingsViewController>();
     case DeviceSlot::LoginInInfo:

@@ -2,9 +2,10 @@
 // commands from the repository's top folder (the build folder being this
 // build's), then what a new user does through the real windows, on an X
 // display of the test's own so that no other test's window is in the way:
-// the first login with a new password through the login window, and
-// quitting with "退出程序" and Ctrl-C. The live picture follows once the live
-// view and device management pages exist.
+// the first login with a new password through the login window, the camera
+// added by UID on the device page, and quitting with "退出程序" and Ctrl-C.
+#include "WZP2PForMac/devicemanage/DeviceDialogs.h"
+#include "WZP2PForMac/devicemanage/DeviceManageViewController.h"
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/TopBar.h"
 #include "WZP2PForMac/shell/UserLoginWindow.h"
@@ -23,6 +24,8 @@
 #include <signal.h>
 
 namespace {
+
+constexpr int kSettingsMenuWidth = 200;  // the settings area's menu, left of its pages
 
 // The commands of the README's try-it section that start with `program`,
 // in order, each with the build folder of this build in place of "build/".
@@ -94,7 +97,7 @@ QString startPrivateDisplay(QProcess &xvfb)
     return number.contains('\n') ? QStringLiteral(":") + number.trimmed() : QString();
 }
 
-TEST(Walkthrough, FromCamsimToTheFirstLoginAndOut)
+TEST(Walkthrough, FromCamsimToTheAddedCameraAndOut)
 {
     if (!wztest::haveTool("xdotool") || !wztest::haveTool("Xvfb"))
         GTEST_SKIP() << "xdotool or Xvfb missing (scripts/setup installs them)";
@@ -170,6 +173,41 @@ TEST(Walkthrough, FromCamsimToTheFirstLoginAndOut)
               0);
     EXPECT_EQ(users, "admin|pbkdf2-sha256$\n");
     EXPECT_TRUE(wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":.*360x260")).isEmpty()) << "login window still up";
+
+    // 4. The page asked for opens: settings on its first page, device
+    //    management. "输入设备UID" opens the add window; the UID, the camera's
+    //    password in place of the factory one filled in, OK.
+    const QRect page(main.x() + kSettingsMenuWidth, main.y() + int(ViewController::kTitleBarHeight + wz::topbar::kHeight) + 2,
+                     main.width() - kSettingsMenuWidth,
+                     main.height() - int(ViewController::kTitleBarHeight + wz::topbar::kHeight) - 2);
+    const DeviceManageLayout devicePage = deviceManageLayout(QSizeF(page.size()));
+    QTest::qWait(1000);
+    ASSERT_TRUE(wztest::clickAt(centreOf(devicePage.buttons[DeviceManageViewController::kEnterUid], page.height(),
+                                         page.topLeft())));
+    const QSize addSize = deviceDialogSize();
+    QRect add;
+    ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), addSize, &add, 15000))
+        << "no add-device window";
+    const DeviceDialogLayout addForm = deviceDialogLayout(addSize.width());
+    const auto inAdd = [&](const QRectF &frame) { return centreOf(frame, addSize.height(), add.topLeft()); };
+    ASSERT_TRUE(wztest::clickAt(inAdd(addForm.fields[4])));
+    ASSERT_TRUE(wztest::xdotool({"type", "--delay", "30", "WZPA-000001-ABCDE"}));
+    ASSERT_TRUE(wztest::clickAt(inAdd(addForm.fields[1])));
+    ASSERT_TRUE(wztest::xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(wztest::xdotool({"type", "--delay", "30", "Secret123"}));
+    ASSERT_TRUE(wztest::clickAt(inAdd(addForm.sureBtn)));
+    const std::string devices = "sqlite3 '" + db.toStdString() +
+                                "' \"select dev_uid, view_acc, dev_pwd, fatherRegion from tab_Devices where isTheRegion = 0;\"";
+    std::string stored;
+    t.restart();
+    while (stored.empty() && t.elapsed() < 15000) {
+        QTest::qWait(200);
+        wztest::run(devices, &stored);
+    }
+    EXPECT_EQ(stored, "WZPA-000001-ABCDE|admin|Secret123|区域\n");
+    EXPECT_TRUE(wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":.*%1x%2").arg(addSize.width()).arg(addSize.height()))
+                    .isEmpty())
+        << "add-device window still up";
 
     // 6. Stop both: "退出程序", confirmed with "确定"; Ctrl-C for camsim.
     ASSERT_TRUE(wztest::clickAt(topBarButton(6)));

@@ -3,6 +3,7 @@
 // of its own, the X server's view of its windows (xwininfo), and pointer and
 // key input through xdotool.
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -87,6 +88,34 @@ inline bool clickAt(const QPoint &p)
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
                     QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The whole screen of X display `display` (":N"), read with ffmpeg's screen
+// grabber: for tests whose own application is not on that display. A null
+// image when the grab failed.
+inline QImage grabScreen(const QString &display, const QSize &size = QSize(1920, 1080))
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+                  QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), QStringLiteral("-i"), display,
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    QByteArray raw;
+    QElapsedTimer t;
+    t.start();
+    while (ffmpeg.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        ffmpeg.waitForReadyRead(100);
+        raw += ffmpeg.readAllStandardOutput();
+    }
+    ffmpeg.waitForFinished(1000);
+    raw += ffmpeg.readAllStandardOutput();
+    if (raw.size() != qsizetype(size.width()) * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(raw.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .copy();
 }
 
 }  // namespace wztest

@@ -8,6 +8,7 @@
 #include "WzP2PSDK/tools/WzSearchSDK.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,57 @@ TEST_F(PageTest, ClosingAnyWindowTakesTheFilmOffAndEndsItsModalRun) {
     EXPECT_TRUE(page().modifyReg_WindowC);
     page().modifyReg_WindowC->close();
     EXPECT_FALSE(page().modifyReg_WindowC);
+}
+
+// The application's own nested loops: the press returns only once the
+// dialog has closed, and a notice over the dialog returns to it.
+TEST(RealModalLoops, ARefusedNameShowsANoticeOverTheDialogAndAGoodOneClosesIt) {
+    wztest::TempDir dir;
+    auto store = DataBase::openAtPath(QString::fromStdString(dir.str() + "/quendal.sqlite"));
+    ASSERT_TRUE(store);
+    wz::UserDefaults defaults(QString::fromStdString(dir.str() + "/defaults.ini"));
+    EventLoopModalSession loops;
+    DeviceManageViewController page(store.get(), defaults, loops);
+    page.resize(1200, 700);
+    page.show();
+    page.viewWillAppear();
+    page.outlineViewShouldSelectItem(page.regionsArr().first());
+
+    QStringList seen;
+    int step = 0;
+    // What the user does, one step at a time; each look is a timer of its
+    // own, since a timer does not fire again while its handler waits in a
+    // nested loop.
+    std::function<void()> look = [&] {
+        if (step == 0 && page.addNewReg_WindowC && !page.tipDevMag_WindowC) {
+            page.addNewReg_WindowC->regionNameTF()->setText("区域");
+            ++step;
+            QTimer::singleShot(20, look);
+            page.addNewReg_WindowC->sureBtn()->click();  // opens the notice and waits in it
+            return;
+        }
+        if (step == 1 && page.tipDevMag_WindowC) {
+            seen << page.tipDevMag_WindowC->tipContentLabel()->text();
+            ++step;
+            QTimer::singleShot(20, look);
+            page.tipDevMag_WindowC->sureBtn()->click();
+            return;
+        }
+        if (step == 2 && page.addNewReg_WindowC && !page.tipDevMag_WindowC) {
+            page.addNewReg_WindowC->regionNameTF()->setText("gate");
+            ++step;
+            page.addNewReg_WindowC->sureBtn()->click();
+            return;
+        }
+        if (step < 3) QTimer::singleShot(20, look);
+    };
+    QTimer::singleShot(20, look);
+    page.manageButton(DeviceManageViewController::kAddRegion)->click();  // returns when the dialog has closed
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(seen, QStringList{"该名称不能使用！"});
+    EXPECT_FALSE(page.addNewReg_WindowC);
+    EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
+    EXPECT_EQ(dbtest::sqlite(dir.str() + "/quendal.sqlite", "select regionName from tab_Devices;"), "gate\n");
 }
 
 TEST_F(ListTest, EachAppearanceStartsEmptyAndLeavingStopsTheSearch) {
