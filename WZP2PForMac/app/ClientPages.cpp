@@ -4,6 +4,7 @@
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackViewController.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 #include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
@@ -11,6 +12,9 @@ void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
     makers.localPlay = [](const ShellPageContext &c) {
         return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
+    };
+    makers.onlinePlay = [](const ShellPageContext &c) {
+        return std::make_unique<OnlinePlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };
     makers.setting = makeSettingPage;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+class LocalVideoItem;
 class MyDefCamera;
 
 // A lock-guarded set of the client's camera objects.
@@ -57,6 +58,8 @@ public:
     // tab_LocalVideos
     bool isExistObjectInLocalVideo_TableForTheCondition(const SqlKeyValues &condition);
     bool insertIntoLocalVideosListWithAnlocalVideo(const LocalVideoFields &video);
+    // The row of a local recording record.
+    static LocalVideoFields localVideoFieldsOf(const LocalVideoItem &item);
     // The first row with that start ("yyyyMMddHHmmss") of that camera, or empty.
     SqlRows showOneLocalVideoWithTimeStrAndUIDStr(const QString &timeStr, const QString &uid);
     SqlRows showAllLocalVideoItemModel();

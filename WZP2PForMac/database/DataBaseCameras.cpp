@@ -131,20 +131,24 @@ void DataBase::GoConnect(const std::shared_ptr<MyDefCamera> &camera) {
     });
 }
 
+LocalVideoFields DataBase::localVideoFieldsOf(const LocalVideoItem &item) {
+    LocalVideoFields f;
+    f.uidStr = item.uidStr();
+    f.startTimeStr = item.startTimeStr();
+    f.endTimeStr = item.endTimeStr();
+    f.dateStr = item.dateStr();
+    f.dateAndStartTimeStr = item.dateAndStartTimeStr();
+    f.vidRecType = item.vidRecType();
+    f.typeStr = item.typeStr();
+    f.isDownLoad = item.isDownLoad();
+    return f;
+}
+
 void DataBase::installAsCameraStore() {
     MyDefCamera::Store store;
     store.cameraWithUid = [this](const QString &uid) { return cameraWithUid(cameras_, uid); };
     store.insertLocalVideo = [this](const LocalVideoItem &item) {
-        LocalVideoFields f;
-        f.uidStr = item.uidStr();
-        f.startTimeStr = item.startTimeStr();
-        f.endTimeStr = item.endTimeStr();
-        f.dateStr = item.dateStr();
-        f.dateAndStartTimeStr = item.dateAndStartTimeStr();
-        f.vidRecType = item.vidRecType();
-        f.typeStr = item.typeStr();
-        f.isDownLoad = item.isDownLoad();
-        return insertIntoLocalVideosListWithAnlocalVideo(f);
+        return insertIntoLocalVideosListWithAnlocalVideo(localVideoFieldsOf(item));
     };
     MyDefCamera::setStore(std::move(store));
 }

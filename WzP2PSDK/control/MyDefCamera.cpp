@@ -50,7 +50,7 @@ std::shared_ptr<MyDefCamera> MyDefCamera::initWithUid(const QString &uid, const 
 }
 
 MyDefCamera::MyDefCamera(const QString &uid, const QString &user, const QString &password)
-    : WzCamera(uid, user, password), factoryPassword_(password == factoryPassword())
+    : WzCamera(uid, user, password), factoryPassword_(factoryPassword())
 {
     wifiArr_For_EXT256.set(std::make_shared<std::vector<std::shared_ptr<WifiAp>>>());
     actions_.stopLiveShow = [](MyDefCamera &c) { c.stopLiveShow(); };
@@ -386,7 +386,7 @@ bool MyDefCamera::getIfNowUserIsAdminNeedStateLogin(bool onlyWhileLoggedIn) cons
 {
     if (onlyWhileLoggedIn && getConnectState() != WZ_CONNECT_STATE_LOGGED_IN)
         return false;
-    return factoryPassword_;
+    return password() == factoryPassword_;
 }
 
 Locked<std::shared_ptr<MdParam>> *MyDefCamera::mdParamArea(int number)

@@ -208,6 +208,12 @@ public:
     void requestDeviceResolution();
     void getWidthAndHeight();
     void requestWithCommand(int code, const uint8_t *data, int size, const QVariant &information);
+    // The camera login change to `newPassword` for `userName`: 0x4166 when
+    // the camera marks both 0x4166 and 0x417D, else 0x7106 naming the
+    // current login as well. Returns the code sent, or 0 (nothing sent) when
+    // a text does not fit its field. The camera's answer comes as the reply
+    // of that code; the caller stores the new password only on success.
+    uint32_t requestChangePassword(const QString &userName, const QString &newPassword);
 
     void requestMdParamAreas();
     void setMdParamAreasWithNum(int number);
@@ -256,7 +262,9 @@ private:
     void replaceBlock(int &token, Block block, Wrap wrap);
     void returnBlock(bool success, int command, const QVariant &object, const QVariant &information);
 
-    const bool factoryPassword_;
+    // The factory password of this deployment, read once; the camera's own
+    // password may change after a confirmed password change.
+    const QString factoryPassword_;
     Clock clock_;
     std::mutex actionsLock_;
     StreamActions actions_;

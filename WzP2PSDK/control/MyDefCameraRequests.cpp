@@ -3,8 +3,11 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 
 #include "WzP2PSDK/control/RecordsCommon.h"
+#include "WzP2PSDK/control/RecordsUser.h"
 #include "base/ByteStream.h"
 #include "platform/foundation/UserDefaults.h"
+
+#include <algorithm>
 
 using wz::records::wordsModel;
 
@@ -42,6 +45,32 @@ void MyDefCamera::requestWithCommand(int code, const uint8_t *data, int size, co
 {
     (void)information;
     sendIOCtrl(code, data, size);
+}
+
+uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
+{
+    uint32_t code;
+    std::vector<uint8_t> payload;
+    if (getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256)) {
+        UserParamExtRecord r;
+        r.userName = userName;
+        r.password = newPassword;
+        code = WZ_P2P_SET_USER_PARAM_EXT;
+        payload = r.model();
+    } else {
+        UserParamRecord r;
+        r.newUserName = userName;
+        r.newPassword = newPassword;
+        r.oldUserName = username();
+        r.oldPassword = password();
+        code = WZ_P2P_SET_USER_PARAM;
+        payload = r.model();
+    }
+    if (payload.empty())
+        return 0;
+    send(code, payload);
+    std::fill(payload.begin(), payload.end(), 0);
+    return code;
 }
 
 // ------------------------------------------------------------ pan-tilt, clock, Wi-Fi, resolution

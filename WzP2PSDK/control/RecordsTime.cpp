@@ -2,7 +2,10 @@
 
 #include "WzP2PSDK/control/RecordsCommon.h"
 #include "WzP2PSDK/tools/GDate.h"
+#include "platform/foundation/DateFormatter.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 using namespace wz;
@@ -110,6 +113,20 @@ std::vector<uint8_t> TimeNTPInfo::model() const {
     w.wl32(u32Interval);
     writeText(w, strSvr, kServerWidth - 1, kServerWidth);
     return out;
+}
+
+TimeDay TimeDay::at(const QDateTime &moment, const QLocale &locale) {
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    TimeDay day;
+    day.year = uint16_t(d.year());
+    day.month = uint8_t(d.month());
+    day.day = uint8_t(d.day());
+    day.hour = uint8_t(t.hour());
+    day.minute = uint8_t(t.minute());
+    day.second = uint8_t(t.second());
+    day.wday = uint8_t(wz::DateFormatter::localWeekday(d, locale));
+    return day;
 }
 
 int TimeDay::read(const uint8_t *data, size_t size) {

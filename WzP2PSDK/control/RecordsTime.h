@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
+class QDateTime;
+class QLocale;
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -89,6 +92,10 @@ struct TimeDay {
     uint8_t minute = 0;
     uint8_t second = 0;
     uint8_t wday = 0;    // 1 to 7, counted from the locale's first weekday
+
+    // The date and time of `moment` as it reads in its own time zone; the
+    // weekday counted from `locale`'s first day of the week.
+    static TimeDay at(const QDateTime &moment, const QLocale &locale);
 
     // Reads 8 bytes; returns 8, or -1 when the span is short.
     int read(const uint8_t *data, size_t size);

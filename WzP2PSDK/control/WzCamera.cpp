@@ -2,6 +2,8 @@
 // the ways a session ends, and the delegate list.
 #include "WzP2PSDK/control/WzCamera.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -78,14 +80,31 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
     : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
       uid_(uid),
       username_(username),
-      password_(password),
       uidUtf8_(uid.toStdString()),
       userUtf8_(username.toStdString()),
-      passUtf8_(password.toStdString()),
+      password_(password),
       wz_getuid(std::make_unique<WzGetUid>())
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
+}
+
+QString WzCamera::password() const
+{
+    std::lock_guard<std::mutex> g(passwordLock_);
+    return password_;
+}
+
+void WzCamera::setPassword(const QString &password)
+{
+    std::lock_guard<std::mutex> g(passwordLock_);
+    password_ = password;
+}
+
+std::string WzCamera::passwordUtf8() const
+{
+    std::lock_guard<std::mutex> g(passwordLock_);
+    return password_.toStdString();
 }
 
 WzCamera::~WzCamera()
@@ -454,10 +473,12 @@ void WzCamera::registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionPr
     std::vector<std::weak_ptr<WzPlayChangeReceiver>> receivers;
     {
         std::lock_guard<std::mutex> lk(delegatesLock_);
-        for (const DelegateEntry &e : cameraIOSessionProtocolArray)
-            if (e.key == delegate.get())
-                return;
-        cameraIOSessionProtocolArray.push_back({delegate, delegate.get()});
+        const bool listed = std::any_of(cameraIOSessionProtocolArray.begin(), cameraIOSessionProtocolArray.end(),
+                                        [&](const DelegateEntry &e) { return e.key == delegate.get(); });
+        if (!listed)
+            cameraIOSessionProtocolArray.push_back({delegate, delegate.get()});
+        // Also for a delegate listed already: a bridge made since its first
+        // registration learns of it only here.
         bridge = mplaychange;
         if (bridge)
             for (const DelegateEntry &e : cameraIOSessionProtocolArray)

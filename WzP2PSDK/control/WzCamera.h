@@ -134,6 +134,10 @@ public:
     // --- properties
     const QString &uid() const { return uid_; }
     const QString &username() const { return username_; }
+    // The login password. A confirmed password change replaces it; the next
+    // login uses the new one. Any thread.
+    QString password() const;
+    void setPassword(const QString &password);
     int sessionHandleValue() const { return sessionHandle.load(); }
     int connectModeValue() const { return connectMode.load(); }
     int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
@@ -431,8 +435,13 @@ private:
     template <typename F>
     void fanOut(F &&call);
 
-    const QString uid_, username_, password_;
-    const std::string uidUtf8_, userUtf8_, passUtf8_;
+    // A copy of the password's UTF-8 text for one login; the caller wipes it.
+    std::string passwordUtf8() const;
+
+    const QString uid_, username_;
+    const std::string uidUtf8_, userUtf8_;
+    mutable std::mutex passwordLock_;
+    QString password_;
 
     std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
     std::unique_ptr<WzGetUid> wz_getuid;

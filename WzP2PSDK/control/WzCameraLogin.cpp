@@ -29,13 +29,16 @@ constexpr size_t kUidCheckMinLength = 11;
 
 void WzCamera::login()
 {
-    if (userUtf8_.size() > size_t(kMaxLoginText) || passUtf8_.size() > size_t(kMaxLoginText)) {
+    std::string pass = passwordUtf8();
+    if (userUtf8_.size() > size_t(kMaxLoginText) || pass.size() > size_t(kMaxLoginText)) {
+        std::fill(pass.begin(), pass.end(), 0);
         sendIOCtrl(WZ_P2P_LOGIN, nullptr, 0);
         return;
     }
     std::string text;
     if (!userUtf8_.empty())
-        text = userUtf8_ + ":" + passUtf8_;
+        text = userUtf8_ + ":" + pass;
+    std::fill(pass.begin(), pass.end(), 0);
     std::vector<char> encoded(Base64EncodedSize(text.size()));
     Base64Encode(text.c_str(), encoded.data());
     const size_t n = std::strlen(encoded.data());
@@ -65,16 +68,17 @@ void WzCamera::encryptedLogin(bool newer, int variant)
     uint8_t keyBlock[kKeyBlock];
     // the 32 bytes behind the plain part start zero
     uint8_t userBlock[WZ_LOGIN_BLOCK_SIZE] = {}, passBlock[WZ_LOGIN_BLOCK_SIZE] = {};
-    WZ_LoginKeyBlock(keyBlock, uidUtf8_, passUtf8_);
+    std::string pass = passwordUtf8();
+    WZ_LoginKeyBlock(keyBlock, uidUtf8_, pass);
     WZ_LoginPlainBlock(userBlock, userUtf8_, uidUtf8_);
-    WZ_LoginPlainBlock(passBlock, passUtf8_, uidUtf8_);
+    WZ_LoginPlainBlock(passBlock, pass, uidUtf8_);
     login_flag = newer ? 0 : 1;
 
     const char *fixedKey = WZ_CipherDeployment().fixedKeyText.data();
     const int fixedKeyLen = int(std::strlen(fixedKey));
     WZ_P2P_Aes_Init(&sAesInfo, fixedKey, fixedKeyLen);
     if (newer) {
-        WZ_P2P_V22_GetNewKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), passUtf8_.c_str());
+        WZ_P2P_V22_GetNewKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), pass.c_str());
         WZ_P2P_Aes_Encrypt(&sAesInfo, keyBlock, kKeyBlock);
         WZ_P2P_Aes_SetKey(&sAesInfo, keyBlock, kKeyBlock);
     } else {
@@ -94,6 +98,7 @@ void WzCamera::encryptedLogin(bool newer, int variant)
     sendIOCtrl(int(code), payload, kEncryptedLoginSize);
     std::memset(keyBlock, 0, sizeof keyBlock);
     std::memset(passBlock, 0, sizeof passBlock);
+    std::fill(pass.begin(), pass.end(), 0);
 }
 
 bool WzCamera::usesPlainLoginPrefix() const

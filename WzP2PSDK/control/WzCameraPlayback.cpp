@@ -8,7 +8,6 @@
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
-#include "platform/foundation/DateFormatter.h"
 
 namespace {
 
@@ -215,16 +214,5 @@ void WzCamera::stopPlaybackNew()
 
 TimeDay WzCamera::getTimeDay(int64_t seconds)
 {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone());
-    const QDate d = at.date();
-    const QTime t = at.time();
-    TimeDay day;
-    day.year = uint16_t(d.year());
-    day.month = uint8_t(d.month());
-    day.day = uint8_t(d.day());
-    day.hour = uint8_t(t.hour());
-    day.minute = uint8_t(t.minute());
-    day.second = uint8_t(t.second());
-    day.wday = uint8_t(wz::DateFormatter::localWeekday(d, QLocale::system()));
-    return day;
+    return TimeDay::at(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone()), QLocale::system());
 }

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -121,6 +122,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         return fail(QStringLiteral("cannot rename into ") + path);
     }
     return true;
+}
+
+MoveResult moveFileWithoutReplacing(const QString &from, const QString &to) {
+    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return MoveResult::Moved;
+    if (errno == EEXIST) return MoveResult::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS) return MoveResult::Failed;
+    // A file system without that rename: a hard link refuses an existing name too.
+    if (::link(src.constData(), dst.constData()) != 0)
+        return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
+    ::unlink(src.constData());
+    return MoveResult::Moved;
 }
 
 }  // namespace wz

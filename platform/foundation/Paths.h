@@ -39,4 +39,9 @@ bool isSafePathComponent(const QString &name);
 // `error` when any step fails; the ".part" file is then removed.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Renames `from` to `to` in one step unless something exists at `to`
+// already: a finished download or recording never replaces a file.
+enum class MoveResult { Moved, TargetExists, Failed };
+MoveResult moveFileWithoutReplacing(const QString &from, const QString &to);
+
 }  // namespace wz

@@ -45,6 +45,9 @@ struct SdCardStore {
     static constexpr int kListPage = 2;  // entries per list packet
 
     std::vector<SdRecording> recordings;
+    // A card that never answers a recording search (a test ends the
+    // session while the client waits).
+    bool holdsLists = false;
 
     // The recording that starts at t (weekday ignored), or null.
     const SdRecording *find(const TimeDay &t) const;
@@ -68,5 +71,10 @@ struct SdCardStore {
     // Gives the camera with this UID a card of its own; null restores the default.
     static void install(const std::string &uid, std::shared_ptr<const SdCardStore> store);
 };
+
+// The playback-control commands (1 start, 2 stop, 3 pause) the camera with
+// this UID has been sent, oldest first; forgotten with forgetPlaybackCommands.
+std::vector<uint16_t> PlaybackCommandsSeen(const std::string &uid);
+void forgetPlaybackCommands(const std::string &uid);
 
 }  // namespace camsim

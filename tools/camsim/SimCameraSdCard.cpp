@@ -3,6 +3,7 @@
 // downloads on channel 5.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,15 @@ namespace camsim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::mutex g_commandsLock;
+std::map<std::string, std::vector<uint16_t>> g_commands;
+
+void notePlaybackCommand(const std::string &uid, uint16_t command)
+{
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    g_commands[uid].push_back(command);
+}
 
 constexpr int32_t kFailed = -1;
 constexpr size_t kListRequestSize = 24;
@@ -85,6 +95,8 @@ private:
     {
         if (payload.size() < kListRequestSize)
             return link_.reply(cmd, kFailed, {});
+        if (store().holdsLists)
+            return true;
         TimeDay from, to;
         from.read(payload.data() + 4, TimeDay::kSize);
         to.read(payload.data() + 12, TimeDay::kSize);
@@ -120,6 +132,7 @@ private:
         PlaybackControlRecord rec;
         if (rec.read(payload.data(), payload.size()) < 0)
             return link_.reply(cmd, kFailed, {});
+        notePlaybackCommand(link_.camera().config().uid, rec.command);
         switch (rec.command) {
         case WZ_P2P_PB_PLAY_CMD_START: {
             const SdRecording *r = store().find(rec.start);
@@ -326,6 +339,19 @@ private:
 };
 
 }  // namespace
+
+std::vector<uint16_t> PlaybackCommandsSeen(const std::string &uid)
+{
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    auto it = g_commands.find(uid);
+    return it == g_commands.end() ? std::vector<uint16_t>() : it->second;
+}
+
+void forgetPlaybackCommands(const std::string &uid)
+{
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    g_commands.erase(uid);
+}
 
 std::unique_ptr<SessionExtension> MakeSdCardExtension(SessionLink &link)
 {

@@ -655,6 +655,29 @@ TEST_F(CameraSession, FrameBridgeServesTheRegisteredDelegates)
     bridge->waitUntilEnded();
 }
 
+TEST_F(CameraSession, ADelegateListedBeforeTheBridgeReachesItWhenItRegistersAgain)
+{
+    using namespace std::chrono_literals;
+    class Viewer : public CameraIOSessionProtocol {
+    public:
+        void CallBackVideo(const std::shared_ptr<WzCamera> &, const CVPixelBufferRef &, int, int) override { ++calls; }
+        std::atomic<int> calls{0};
+    };
+    auto cam = camera("TSTP-000124-ABCDE");
+    auto viewer = std::make_shared<Viewer>();
+    cam->registerIOSessionDelegate(viewer);  // a page that listened before it showed pictures
+    auto bridge = WzPlayChange::initWithFramePlAndCamera(cam, WzPlayChange::Timing{2ms, 2ms});
+    cam->setPlayChange(bridge);
+    cam->registerIOSessionDelegate(viewer);
+    EXPECT_EQ(cam->delegateCount(), 1u);
+    const std::vector<uint8_t> picture(32 * 16 * 3 / 2, 0x80);
+    bridge->setYuvFrame(picture.data(), 32, 16);
+    EXPECT_TRUE(waitFor([&] { return viewer->calls > 0; }));
+    cam->setPlayChange(nullptr);
+    bridge->clearFrame();
+    bridge->waitUntilEnded();
+}
+
 TEST(CameraRecords, DeviceInfoDerivedValues)
 {
     struct Case {

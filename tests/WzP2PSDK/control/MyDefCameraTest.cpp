@@ -695,3 +695,52 @@ TEST_F(ClientCameraRequests, NewerOrOlderCommandsByCapability)
         EXPECT_EQ(cam->myWifi_list() == nullptr, c.wifiList == 0x417C);
     }
 }
+
+TEST_F(ClientCameraRequests, PasswordChangeTakesTheFormTheCameraMarks)
+{
+    // Neither code marked: the short form, naming the current login too.
+    std::vector<FakeCameraBackend::Received> wire;
+    uint32_t code = 0;
+    wire = sent([&] { code = cam->requestChangePassword("admin", "Abcdef12"); });
+    EXPECT_EQ(code, WZ_P2P_SET_USER_PARAM);
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].code, WZ_P2P_SET_USER_PARAM);
+    ASSERT_EQ(wire[0].payload.size(), 264u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(wire[0].payload.data() + 196)), "cHc=");  // "pw"
+
+    // 0x4166 alone is not enough; with 0x417D the long form goes.
+    ASSERT_NO_FATAL_FAILURE(capabilities({WZ_P2P_SET_USER_PARAM_EXT}));
+    wire = sent([&] { cam->requestChangePassword("admin", "Abcdef12"); });
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].code, WZ_P2P_SET_USER_PARAM);
+    ASSERT_NO_FATAL_FAILURE(capabilities({WZ_P2P_SET_USER_PARAM_EXT, WZ_P2P_FUNC_EXT256}));
+    wire = sent([&] { cam->requestChangePassword("admin", "Abcdef12"); });
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].code, WZ_P2P_SET_USER_PARAM_EXT);
+    EXPECT_EQ(wire[0].payload.size(), 688u);
+
+    // A password too long for its field sends nothing.
+    wire = sent([&] { code = cam->requestChangePassword("admin", QString(259, 'p')); });
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(wire.empty());
+}
+
+TEST(ClientCameraPassword, AConfirmedChangeEndsTheFactoryPasswordLock)
+{
+    auto cam = MyDefCamera::initWithUid("TSTP-000778-ABCDE", "admin", "mirel");
+    cam->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+    EXPECT_TRUE(cam->getIfNowUserIsAdminNeedStateLogin(true));
+    cam->setPassword("Abcdef12");
+    EXPECT_EQ(cam->password(), "Abcdef12");
+    EXPECT_FALSE(cam->getIfNowUserIsAdminNeedStateLogin(true));
+    cam->setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
+
+TEST_F(ClientCameraRequests, TheNextLoginUsesTheChangedPassword)
+{
+    cam->disconnect();
+    fake->password = "Abcdef12";
+    cam->setPassword("Abcdef12");
+    cam->connect();
+    EXPECT_TRUE(waitFor([&] { return cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+}

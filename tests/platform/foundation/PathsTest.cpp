@@ -112,4 +112,23 @@ TEST(AtomicFile, ReplacesTheFileWholeAndNeverWritesThroughALink) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(AtomicFile, AMoveNeverReplacesAFile) {
+    wztest::TempDir dir;
+    const QString a = QString::fromStdString(dir.str() + "/a.part"), b = QString::fromStdString(dir.str() + "/b.h264");
+    const auto write = [](const QString &path, const char *text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(a, "1");
+    EXPECT_EQ(wz::moveFileWithoutReplacing(a, b), wz::MoveResult::Moved);
+    EXPECT_FALSE(QFile::exists(a));
+    write(a, "2");
+    EXPECT_EQ(wz::moveFileWithoutReplacing(a, b), wz::MoveResult::TargetExists);
+    QFile kept(b);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("1"));
+    EXPECT_EQ(wz::moveFileWithoutReplacing(a + "x", b + "x"), wz::MoveResult::Failed);
+}
+
 }  // namespace

@@ -1,0 +1,187 @@
+#pragma once
+// What the remote playback page's tests share: a client camera whose queued
+// commands a test reads back (it has no session, so nothing leaves), notice
+// windows that record their text and close at once, and a page over a data
+// store and user defaults of the test's own, shown in an offscreen window.
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
+#include "WZP2PForMac/shell/AddProgressView.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/MessageWindows.h"
+#include "WZP2PForMac/shell/QMRButton.h"
+#include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WzP2PSDK/control/MyDefCamera.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A client camera without a session: what the page sends stays queued.
+class PageCamera : public MyDefCamera {
+public:
+    static std::shared_ptr<PageCamera> make(const QString &uid, const QString &password = QStringLiteral("pw"))
+    {
+        std::shared_ptr<PageCamera> c(new PageCamera(uid, QStringLiteral("admin"), password));
+        c->registerIOSessionDelegate(std::shared_ptr<CameraIOSessionProtocol>(c, c.get()));
+        // The camera's own handling of states starts no stream work here.
+        c->setStreamActions({[](MyDefCamera &) {}, [](MyDefCamera &) {}, [](MyDefCamera &) {},
+                             [](MyDefCamera &) {}, [](MyDefCamera &) {}});
+        return c;
+    }
+    ~PageCamera() override { stopWorkersAndJoin(); }
+
+    struct Sent {
+        int code;
+        std::vector<uint8_t> payload;
+    };
+    // The commands queued since the last call, in order.
+    std::vector<Sent> sent()
+    {
+        std::vector<Sent> out;
+        std::vector<uint8_t> buf(WzCamera::kMaxCommandPayload);
+        int code = 0, length = 0;
+        while (queueSendIOCtrl->getLast(&code, buf.data(), int(buf.size()), &length) == 0)
+            out.push_back({code, std::vector<uint8_t>(buf.begin(), buf.begin() + length)});
+        return out;
+    }
+    // Logs in as far as the page can tell, and waits out the camera's own
+    // first query (the NTP setting) so that later commands are the page's.
+    void becomeLoggedIn()
+    {
+        setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const Sent &s : sent())
+                if (uint32_t(s.code) == WZ_P2P_GET_NTP_INFO)
+                    return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::vector<int> sentCodes()
+    {
+        std::vector<int> codes;
+        for (const Sent &s : sent())
+            codes.push_back(s.code);
+        return codes;
+    }
+
+private:
+    using MyDefCamera::MyDefCamera;
+};
+
+// Notice windows record their kind and text and close at once; a long
+// warning's OK is pressed when `pressSure` is set.
+class NoticeLog : public ModalSession {
+public:
+    struct Notice {
+        MessageWindowKind kind;
+        QString text;
+    };
+    void runModalForWindow(QDialog *window) override
+    {
+        auto *w = qobject_cast<MessageWindowController *>(window);
+        if (!w) {
+            others.push_back(window);
+            return;
+        }
+        notices.push_back({w->kind(), w->tipContentLabel()->text()});
+        if (pressSure && w->kind() == MessageWindowKind::LongWarning)
+            w->sureBtn()->click();
+        else
+            w->close();
+    }
+    void stopModal() override {}
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Notice &n : notices)
+            t << n.text;
+        return t;
+    }
+    std::vector<Notice> notices;
+    std::vector<QDialog *> others;
+    bool pressSure = false;
+};
+
+// Runs the main loop until `done` or 20 s.
+inline bool spinUntil(const std::function<bool()> &done, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline void spinFor(std::chrono::milliseconds d)
+{
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// A page over a store and defaults of the test's own, shown.
+class OnlinePageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModalSession::setShared(&notices);
+        store = DataBase::openAtPath(QString::fromStdString(dir.str() + "/quendal.sqlite"));
+        ASSERT_TRUE(store);
+        defaults = std::make_unique<wz::UserDefaults>(QString::fromStdString(dir.str() + "/defaults.ini"));
+        defaults->setBool(true, wz::keys::kIsSupportMetal);
+        window.resize(1200, 800);
+        page = std::make_unique<OnlinePlayBackViewController>(&window, *defaults, store.get());
+        page->pageView()->resize(1200, 800);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        cameras.clear();
+        ModalSession::setShared(nullptr);
+    }
+
+    // A stored device with its camera object.
+    std::shared_ptr<PageCamera> addCamera(const QString &uid, const QString &password = QStringLiteral("pw"),
+                                          const QString &name = QString())
+    {
+        auto item = DevItem::initWithdev_uid(uid, QString(), name, password, QStringLiteral("admin"), password,
+                                             QStringLiteral("0"), 0, QStringLiteral("区域"), 0, QString(), 1);
+        EXPECT_TRUE(store->insertIntoDevicesListWithAnDevice(*item));
+        auto camera = PageCamera::make(uid, password);
+        cameras.push_back(camera);
+        QList<std::shared_ptr<MyDefCamera>> all;
+        for (const auto &c : cameras)
+            all << c;
+        store->setCameras_QmrSet(all);
+        return camera;
+    }
+    void show()
+    {
+        window.show();
+        page->pageView()->show();
+        QApplication::processEvents();
+    }
+
+    wztest::TempDir dir;
+    NoticeLog notices;
+    std::unique_ptr<DataBase> store;
+    std::unique_ptr<wz::UserDefaults> defaults;
+    QWidget window;
+    std::unique_ptr<OnlinePlayBackViewController> page;
+    std::vector<std::shared_ptr<PageCamera>> cameras;
+};

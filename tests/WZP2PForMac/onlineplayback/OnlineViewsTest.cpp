@@ -1,0 +1,272 @@
+// The remote playback page's views, offscreen: the control bar's layout,
+// its presses and the one-second rest of its sliders (the timer fired by
+// hand), the tile's even video sizes, and the search panel's devices,
+// defaults, calendar pop-over and search hook.
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackControlBarView.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackShowImageView.h"
+#include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
+#include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "platform/foundation/RunLoopTimer.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using wz::online::pictureOf;
+
+namespace {
+
+void expectFrame(const QRectF &got, double x, double y, double w, double h, const char *what)
+{
+    EXPECT_NEAR(got.x(), x, 1e-6) << what;
+    EXPECT_NEAR(got.y(), y, 1e-6) << what;
+    EXPECT_NEAR(got.width(), w, 1e-6) << what;
+    EXPECT_NEAR(got.height(), h, 1e-6) << what;
+}
+
+class ControlBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bar.clickButtonBlock = [this](int64_t i, bool was) { presses.push_back({i, was}); };
+        bar.sendSliderValueBlock = [this](int64_t i, float v) { rests.push_back({i, v}); };
+    }
+    void press(int tag) { bar.button(tag)->click(); }
+
+    QWidget parent;
+    OnlinePlayBackControlBarView bar{QRectF(0, 0, 500, 25), &parent};
+    std::vector<std::pair<int64_t, bool>> presses;
+    std::vector<std::pair<int64_t, float>> rests;
+};
+
+}  // namespace
+
+TEST(ControlBarLayout, FramesInUnitsOfTheBarsHeight)
+{
+    const auto l = OnlinePlayBackControlBarView::layoutFor(QSizeF(500, 25));
+    expectFrame(l.buttons[0], 10, 2.5, 35, 20, "play/pause");
+    expectFrame(l.buttons[1], 50, 2.5, 35, 20, "stop");
+    expectFrame(l.buttons[2], 140, 2.5, 35, 20, "snapshot");
+    expectFrame(l.buttons[3], 180, 2.5, 0, 0, "scale");
+    expectFrame(l.buttons[4], 185, 2.5, 0, 0, "full screen");
+    expectFrame(l.buttons[5], 250, 3.75, 17.5, 17.5, "sound");
+    expectFrame(l.voiceSlider, 267.5, 6.25, 75, 12.5, "volume");
+    expectFrame(l.playTimeLabel, 500 - 5 - 25 * 55.0 / 12, (25 - 25 * 7.0 / 12) / 2, 25 * 55.0 / 12, 25 * 7.0 / 12,
+                "time");
+    // The progress slider takes what the others leave of a wide bar, none of a narrow one.
+    const auto wide = OnlinePlayBackControlBarView::layoutFor(QSizeF(800, 25));
+    EXPECT_NEAR(wide.progressSlider.x(), 342.5 + 25 * 5.0 / 3, 1e-6);
+    EXPECT_NEAR(wide.progressSlider.right(), wide.playTimeLabel.x() - 5, 1e-6);
+    EXPECT_EQ(l.progressSlider.width(), 0);
+}
+
+TEST_F(ControlBar, PressesReportTheStateBeforeAndTurnThePicture)
+{
+    EXPECT_EQ(pictureOf(bar.pauseOrPlayImgV()), "playPlay");
+    EXPECT_EQ(pictureOf(bar.ccloseAudioNumImgV()), "barV_Voice_close");
+    EXPECT_TRUE(bar.closeAudioNumBtn()->isAccessibilitySelected());
+
+    press(OnlinePlayBackControlBarView::kPauseOrPlay);
+    EXPECT_EQ(pictureOf(bar.pauseOrPlayImgV()), "pausePlay");
+    EXPECT_TRUE(bar.pauseOrPlayBtn()->isAccessibilitySelected());
+    press(OnlinePlayBackControlBarView::kPauseOrPlay);
+    EXPECT_EQ(pictureOf(bar.pauseOrPlayImgV()), "playPlay");
+
+    press(OnlinePlayBackControlBarView::kSound);
+    EXPECT_EQ(pictureOf(bar.ccloseAudioNumImgV()), "barV_Voice_open");
+    press(OnlinePlayBackControlBarView::kSnapshot);
+    EXPECT_FALSE(bar.button(OnlinePlayBackControlBarView::kSnapshot)->isChecked());  // shows "takePhoto" again
+    press(OnlinePlayBackControlBarView::kStop);
+    const std::vector<std::pair<int64_t, bool>> want = {{0, false}, {0, true}, {5, true}, {2, false}, {1, false}};
+    EXPECT_EQ(presses, want);
+
+    // A block that sets the state itself ends with its inverse.
+    bar.clickButtonBlock = [this](int64_t, bool) { bar.pauseOrPlayBtn()->setAccessibilitySelected(true); };
+    press(OnlinePlayBackControlBarView::kPauseOrPlay);
+    EXPECT_FALSE(bar.pauseOrPlayBtn()->isAccessibilitySelected());
+    EXPECT_EQ(pictureOf(bar.pauseOrPlayImgV()), "pausePlay");
+}
+
+TEST_F(ControlBar, ButtonsWaitWhileTheProgressSliderIsHeldAndPlayWhileLocked)
+{
+    bar.progressSlider()->setRange(0, 100);
+    bar.progressSlider()->QSlider::setValue(3000);  // as a drag does
+    EXPECT_TRUE(bar.isProgressSliderMoving);
+    for (int tag = 100; tag <= 105; ++tag)
+        press(tag);
+    EXPECT_TRUE(presses.empty());
+    EXPECT_EQ(pictureOf(bar.pauseOrPlayImgV()), "playPlay");
+    bar.judgeTouchEnd_Timer()->fire();
+
+    bar.canNotClickPauseOrPlayBtn = true;
+    press(OnlinePlayBackControlBarView::kPauseOrPlay);
+    EXPECT_TRUE(presses.empty());
+    EXPECT_FALSE(bar.pauseOrPlayBtn()->isAccessibilitySelected());
+    press(OnlinePlayBackControlBarView::kStop);
+    EXPECT_EQ(presses.size(), 1u);
+}
+
+TEST_F(ControlBar, OnlyTheSliderThatRestedIsReportedOnce)
+{
+    bar.progressSlider()->setRange(0, 100);
+    bar.voiceSlider()->QSlider::setValue(5000);  // volume 0.5
+    EXPECT_TRUE(bar.isVoiceSliderMoving);
+    auto first = bar.judgeTouchEnd_Timer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->interval(), std::chrono::milliseconds(1000));
+    bar.progressSlider()->QSlider::setValue(4200);  // progress 42, within the second
+    EXPECT_FALSE(first->isValid());  // the count started again
+    for (int step = 1; step <= 5; ++step)  // moved on and on
+        bar.progressSlider()->QSlider::setValue(4200 + step);
+    bar.judgeTouchEnd_Timer()->fire();
+    ASSERT_EQ(rests.size(), 1u);
+    EXPECT_EQ(rests[0].first, 1);
+    EXPECT_NEAR(rests[0].second, 42.05, 1e-3);
+    EXPECT_FALSE(bar.isVoiceSliderMoving);
+    EXPECT_FALSE(bar.isProgressSliderMoving);
+    EXPECT_FALSE(bar.judgeTouchEnd_Timer());
+    // A value the page writes is no movement.
+    bar.progressSlider()->setValue(70);
+    EXPECT_FALSE(bar.isProgressSliderMoving);
+}
+
+TEST(PictureTile, VideoSizesAreWholeAndEven)
+{
+    const struct {
+        QSizeF tile, video;
+    } cases[] = {{{641, 361}, {640, 360}}, {{640.5, 360.5}, {640, 360}}, {{640, 360}, {640, 360}},
+                 {{1.9, 1}, {0, 0}},        {{3, 2.99}, {2, 2}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(OnlinePlayBackShowImageView::evenVideoSize(c.tile), c.video) << c.tile.width() << "x" << c.tile.height();
+
+    QWidget parent;
+    parent.resize(700, 400);
+    OnlinePlayBackShowImageView tile(QRectF(0, 0, 641, 361), &parent);
+    parent.show();
+    EXPECT_TRUE(tile.showImgV()->isHidden());
+    EXPECT_EQ(tile.showImgV()->size(), QSize(641, 361));
+    tile.resize(500, 301);  // without a camera only the picture area follows
+    EXPECT_EQ(tile.showImgV()->size(), QSize(500, 301));
+}
+
+namespace {
+
+std::shared_ptr<DevItem> device(const QString &uid, const QString &name)
+{
+    return DevItem::initWithdev_uid(uid, QString(), name, QString(), QString(), QString(), QString(), 0, QString(), 0,
+                                    QString(), 0);
+}
+
+struct Searches {
+    struct Call {
+        QString day, start, end;
+        int64_t type, device;
+    };
+    std::vector<Call> calls;
+    OnlineSearchBottomView::SearchBlock block()
+    {
+        return [this](const QString &d, const QString &s, const QString &e, int64_t t, int64_t v) {
+            calls.push_back({d, s, e, t, v});
+        };
+    }
+};
+
+}  // namespace
+
+TEST(SearchPanel, DevicesDefaultsAndTheSearchHook)
+{
+    QWidget parent;
+    parent.resize(200, 700);
+    OnlineSearchBottomView panel(QRectF(0, 0, 200, 182.29166),
+                                 {device("WZPA-000001-AAAAA", "Gate"), device("WZPA-000002-BBBBB", "")}, &parent);
+    EXPECT_EQ(panel.deviceUIDArr(), QStringList({"WZPA-000001-AAAAA", "WZPA-000002-BBBBB"}));
+    EXPECT_EQ(panel.devNameArr(), QStringList({"Gate", "WZPA-000002-BBBBB"}));
+    EXPECT_EQ(panel.videoType_PopUpBtn()->count(), 2);
+    EXPECT_EQ(panel.startTime_DatePicker()->time(), QTime(0, 0, 0));
+    EXPECT_EQ(panel.endTime_DatePicker()->time(), QTime(23, 59, 59));
+    EXPECT_EQ(panel.choseDate_Btn()->datePicker()->date(), QDate::currentDate());
+
+    Searches s;
+    panel.ClickToSearchBlock = s.block();
+    panel.videoType_PopUpBtn()->setCurrentIndex(1);
+    panel.deviceUID_PopUpBtn()->setCurrentIndex(1);
+    panel.choseDate_Btn()->setCurrentDate(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
+    panel.startTime_DatePicker()->setTime(QTime(10, 0, 0));
+    panel.endTime_DatePicker()->setTime(QTime(9, 59, 59));  // passed on unchecked
+    panel.search_Btn()->click();
+    ASSERT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(s.calls[0].day, "2024-05-20");
+    EXPECT_EQ(s.calls[0].start, "10:00:00");
+    EXPECT_EQ(s.calls[0].end, "09:59:59");
+    EXPECT_EQ(s.calls[0].type, 1);
+    EXPECT_EQ(s.calls[0].device, 1);
+    EXPECT_FALSE(panel.search_Btn()->isChecked());
+
+    OnlineSearchBottomView empty(QRectF(0, 0, 200, 182.29166), {}, &parent);
+    empty.ClickToSearchBlock = s.block();
+    empty.search_Btn()->click();
+    ASSERT_EQ(s.calls.size(), 2u);
+    EXPECT_EQ(s.calls[1].device, -1);
+}
+
+TEST(SearchPanel, LayoutInFractionsOfItsWidth)
+{
+    const auto l = OnlineSearchBottomView::layoutFor(QSizeF(960, 400));
+    expectFrame(l.videoType, 0, 370, 960, 30, "kind");
+    expectFrame(l.choseChanelLabel, 55, 270, 825, 85, "device caption");
+    expectFrame(l.deviceUID, 30, 240, 900, 30, "device");
+    expectFrame(l.choseDateLabel, 55, 155, 500, 85, "day caption");
+    expectFrame(l.dayRow, 360, 155, 490, 20, "day");
+    expectFrame(l.startTime, 360, 45, 490, 20, "start");
+    expectFrame(l.endTime, 360, -65, 490, 20, "end");
+    expectFrame(l.searchBtn, 0, 10, 960, 120, "search");
+}
+
+TEST(SearchPanel, CalendarPopOverStates)
+{
+    QWidget parent;
+    parent.resize(200, 700);
+    OnlineSearchBottomView panel(QRectF(0, 0, 200, 182.29166), {device("WZPA-000001-AAAAA", "Gate")}, &parent);
+    // The field's moment and the confirmed one differ (after creation they
+    // are taken a moment apart; the same millisecond is made to differ here).
+    panel.choseDate_Btn()->setCurrentDate(panel.lastDate().addMSecs(1));
+    const QDateTime created = panel.choseDate_Btn()->currentDate();
+
+    panel.choseDate_Btn()->openCalenderBtn()->click();
+    ASSERT_TRUE(panel.isShowCalendar());
+    ASSERT_TRUE(panel.dateCalendarPicker());
+    EXPECT_FALSE(panel.search_Btn()->isEnabled());
+    EXPECT_FALSE(panel.videoType_PopUpBtn()->isEnabled());
+    // The day the field shows closes the pop-over at once.
+    panel.choseTheDateOfCalendar(created);
+    EXPECT_FALSE(panel.isShowCalendar());
+    EXPECT_TRUE(panel.search_Btn()->isEnabled());
+    EXPECT_EQ(panel.lastDate(), created);
+
+    // Another day: shown in the field, the pop-over stays; a second click confirms.
+    panel.showDateChoseView();
+    const QDateTime other(QDate(2024, 5, 20), created.time());
+    panel.choseTheDateOfCalendar(other);
+    EXPECT_TRUE(panel.isShowCalendar());
+    EXPECT_EQ(panel.choseDate_Btn()->currentDate(), other);
+    panel.choseTheDateOfCalendar(other);
+    EXPECT_FALSE(panel.isShowCalendar());
+    EXPECT_EQ(panel.lastDate(), other);
+    // The confirmed day does nothing at all, even with another day in the field.
+    panel.choseDate_Btn()->setCurrentDate(created);
+    panel.showDateChoseView();
+    panel.choseTheDateOfCalendar(other);
+    EXPECT_TRUE(panel.isShowCalendar());
+    EXPECT_EQ(panel.choseDate_Btn()->currentDate(), created);
+
+    // "今天:" closes with the present day and keeps the confirmed one.
+    panel.clickToReturnToday();
+    EXPECT_FALSE(panel.isShowCalendar());
+    EXPECT_EQ(panel.choseDate_Btn()->currentDate().date(), QDate::currentDate());
+    EXPECT_EQ(panel.lastDate(), other);
+}
