@@ -6,6 +6,10 @@ function(wz_library)
   target_link_libraries(${A_NAME} PUBLIC wz_includes Threads::Threads ${A_DEPS})
 endfunction()
 
+# Every test program runs through this launcher, which gives it a HOME and
+# XDG folders of its own.
+set(WZ_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/own-home)
+
 # wz_test(NAME <exe> SOURCES ... LIBS ... [LABELS unit|e2e|ui ...]
 #         [MAIN gtest|qtcore|qtgui] [TIMEOUT s] [RESOURCE_LOCK name])
 #   One GoogleTest executable, one CTest test. MAIN picks who owns main():
@@ -37,7 +41,7 @@ function(wz_test)
     WZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     WZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     WZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  add_test(NAME ${A_NAME} COMMAND ${WZ_TEST_LAUNCHER} $<TARGET_FILE:${A_NAME}>)
   set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
   if(A_RESOURCE_LOCK)
     set_tests_properties(${A_NAME} PROPERTIES RESOURCE_LOCK ${A_RESOURCE_LOCK})

@@ -121,11 +121,81 @@ constexpr int kPeerAddrGraceMs = 3000;
 // 10 ms apart, so anything later than this is not that Close.
 constexpr int kStaleCloseMs = 2000;
 
+// ---- who may answer the set-up ----------------------------------------------
+//
+// While a session is set up, each handshake packet is taken only from where
+// the session asked for it: server answers from its servers, relay answers
+// from the relays it greeted, the relay's join from the relay a HelloTo
+// named, punch packets from a host it punches towards (after a LAN search
+// broadcast also from this host's subnets, where the answers to a broadcast
+// come from), heartbeats from the peer. A UID is public, so a packet naming
+// it proves nothing by itself; anything from elsewhere is dropped and counted.
+
+enum class SetupSender { Server, GreetedRelay, NamedRelay, PunchHost, Peer, Anyone };
+
+SetupSender expectedSender(const CSession *s, PktType type) {
+    switch (type) {
+    case PktType::HelloAck:
+    case PktType::RlyTo:
+    case PktType::DevLgnAck:
+    case PktType::P2pReqAck:
+    case PktType::PunchTo:
+    case PktType::ListReqAck:
+    case PktType::RlyReqAck:
+    case PktType::HelloTo:
+    case PktType::SdevRun:
+    case PktType::SDevLgn: return SetupSender::Server;
+    case PktType::RlyHelloAck:
+    case PktType::RlyPortAck: return SetupSender::GreetedRelay;
+    case PktType::RlyRdy: return SetupSender::NamedRelay;
+    // A relay node hears both ends here and tells them apart by its mark.
+    case PktType::HelloToAck: return s->bCorD == kKindSuperDevice ? SetupSender::Anyone : SetupSender::NamedRelay;
+    case PktType::PunchPkt:
+    case PktType::P2pRdy: return SetupSender::PunchHost;
+    case PktType::Alive:
+    case PktType::AliveAck: return SetupSender::Peer;
+    default: return SetupSender::Anyone;  // RlyHello, RlyPort: a relay answers whoever asks
+    }
+}
+
+bool fromServer(const CSession *s, const PktNode *node) {
+    for (uint32_t i = 0; i < s->svrNmb && i < 6; ++i)
+        if (CSession_SameAddr(s->servers[i], node->from)) return true;
+    return false;
+}
+
+bool fromPunchHost(CSession *s, const PktNode *node) {
+    {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        if (s->punchHosts.any([&](const sockaddr_in &h) { return sameIp(h, node->from); })) return true;
+    }
+    return WZ_OnLocalNet(s->lanNets, node->from.sin_addr);
+}
+
+bool fromExpectedSender(CSession *s, const PktNode *node, PktType type) {
+    switch (expectedSender(s, type)) {
+    case SetupSender::Server: return fromServer(s, node);
+    case SetupSender::GreetedRelay: {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        return s->relaysGreeted.any([&](const sockaddr_in &r) { return CSession_SameAddr(r, node->from); });
+    }
+    case SetupSender::NamedRelay: {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        return s->namedRelay.sin_port != 0 && CSession_SameAddr(s->namedRelay, node->from);
+    }
+    case SetupSender::PunchHost: return fromPunchHost(s, node);
+    case SetupSender::Peer: return fromPeer(s, node);
+    case SetupSender::Anyone: return true;
+    }
+    return false;
+}
+
 // A PunchPkt or P2pRdy naming our UID that reaches a connected session: the
 // road that lost the race. Nothing is answered; the address is noted when it
 // comes within the grace time, because the peer may have settled on it.
 void lateHandshake(CSession *s, const PktNode *node, PktType type) {
     if (s->bCorD == kKindSuperDevice) return;
+    if (!fromPunchHost(s, node)) return countDrop(s);
     UidRecord uid;
     if (Pkt_Parse_Uid(node->data, node->length, type, &uid) < 0) return countDrop(s);
     if (!(uid == s->uid)) return;
@@ -196,6 +266,13 @@ void CSession_Pkt_Proc(CSession *s, PktNode *node) {
                 addrText(node->from).c_str(), ntohs(node->from.sin_port), reqAck);
     if (s->isIPv6) IOS_IPV6toIPV4(&node->from6, &node->from);
 
+    if (status > 0 && !fromExpectedSender(s, node, PktType(type))) {
+        WZ_LOGV("set-up packet [%02x] from %s:%d not taken\n", type, addrText(node->from).c_str(),
+                ntohs(node->from.sin_port));
+        countDrop(s);
+        PktNode_Free(node);
+        return;
+    }
     if (status > 0) {
         switch (PktType(type)) {
         case PktType::HelloAck: CSession_HelloAck_Deal(s, node, status); break;
@@ -323,6 +400,10 @@ void CSession_ListReqAck_Deal(CSession *s, const PktNode *node) {
             if (pass == 0)
                 WZ_LOGV("-relay_addr[%u]----%s:%d--\n\n", i + 1, addrText(body.relays[i]).c_str(),
                         ntohs(body.relays[i].sin_port));
+            if (pass == 0) {
+                std::lock_guard<std::mutex> g(s->addrLock);
+                s->relaysGreeted.add(body.relays[i]);
+            }
             if (CSession_SendTo(s, hello.data, hello.length, body.relays[i]) < hello.length)
                 WZ_LOGA("send error!!\n");
         }
@@ -343,6 +424,7 @@ void CSession_PunchTo_Deal(CSession *s, const PktNode *node) {
     }
     PktNode pkt;
     if (Pkt_Build_PunchPkt(&pkt, s->uid) <= 0) return;
+    CSession_PunchHostAdd(s, peer);
     repeatTo(s, pkt, peer, 2, 10);
 }
 
@@ -435,13 +517,16 @@ void CSession_HelloTo_Deal(CSession *s, const PktNode *node) {
         std::lock_guard<std::mutex> g(s->addrLock);
         std::memcpy(s->relayMark, body.mark, 4);
         s->clientAddr = body.relayAddr;
+        s->namedRelay = body.relayAddr;
     } else {
         if (std::memcmp(body.mark, s->relayMark, 4) != 0) {
             WZ_LOGV("invalid---pkt-magic:%.4s ,myown:%.4s, from %s\n\n", reinterpret_cast<const char *>(body.mark),
                     reinterpret_cast<const char *>(s->relayMark), addrText(node->from).c_str());
             return;
         }
-        setAddr(s, s->devAddr, body.relayAddr);
+        std::lock_guard<std::mutex> g(s->addrLock);
+        s->devAddr = body.relayAddr;
+        s->namedRelay = body.relayAddr;
     }
     sockaddr_in6 relay6{};
     if (s->isIPv6 && CSession_MapTo6(body.relayAddr, &relay6) < 0) return;
@@ -570,8 +655,7 @@ void CSession_Alive_Deal(CSession *s, const PktNode *node, int status) {
     PktNode ack;
     if (Pkt_Build_AliveAck(&ack) <= 0) return;
     bool super = s->bCorD == kKindSuperDevice;
-    if (status > 0) {
-        if (!super && !fromPeer(s, node)) return;
+    if (status > 0) {  // the dispatcher took it from the peer only
         setConnected(s);
         if (super) {
             _SForward_Deal(s, node);
@@ -728,7 +812,9 @@ int CSession_LanSearch_SendTo(CSession *s, const char *ipText) {
     if (!ipText || inet_pton(AF_INET, ipText, &a) != 1) return -1;
     PktNode pkt;
     if (Pkt_Build_LanSearch(&pkt) <= 0) return -1;
-    return Udp_PktSend(pkt.data, pkt.length, s->socket, SockAddr_Make(ntohl(a.s_addr), LAN_SEARCH_PORT));
+    const sockaddr_in to = SockAddr_Make(ntohl(a.s_addr), LAN_SEARCH_PORT);
+    CSession_PunchHostAdd(s, to);  // the device answers with PunchPkt
+    return Udp_PktSend(pkt.data, pkt.length, s->socket, to);
 }
 
 int CSession_LanSearchExt_Send(CSession *s) {
@@ -756,6 +842,7 @@ int sendThrice(CSession *s, const PktNode &pkt, const sockaddr_in &to) {
 int CSession_PunchPkt_SendTo(CSession *s, const sockaddr_in &to) {
     PktNode pkt;
     if (Pkt_Build_PunchPkt(&pkt, s->uid) <= 0) return -1;
+    CSession_PunchHostAdd(s, to);  // its P2pRdy comes back from there
     return sendThrice(s, pkt, to);
 }
 

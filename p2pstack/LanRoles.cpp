@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,7 +29,6 @@ namespace {
 
 constexpr int kSuperNodeLifetimeMs = 5 * 60 * 1000;
 constexpr int kSuperNodeSessionSec = 5 * 60;
-constexpr int kThreadEndWaitMs = 2000;
 
 // The super-node role prints its messages without the stack's prefix.
 __attribute__((format(printf, 1, 2))) void plainLog(const char *fmt, ...) {
@@ -94,24 +91,7 @@ int openSearch(const void *entries, int maxEntries, int timeLimitMs) {
     return fd < 0 ? -18 : fd;
 }
 
-// Per stack: whether its super-node thread runs, so that at most one steps
-// the session and a close can wait for it to end.
-struct SuperThreadState {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool running = false;
-};
-
-std::shared_ptr<SuperThreadState> superThreadOf(Stack &st) {
-    static std::mutex registryLock;
-    static std::map<const Stack *, std::shared_ptr<SuperThreadState>> registry;
-    std::lock_guard<std::mutex> g(registryLock);
-    auto &slot = registry[&st];
-    if (!slot) slot = std::make_shared<SuperThreadState>();
-    return slot;
-}
-
-void superDev_thread(Stack &st, std::shared_ptr<SuperThreadState> state) {
+void superDev_thread(Stack &st) {
     timeval start = WZ_TimeNow();
     for (;;) {
         int handle;
@@ -132,9 +112,14 @@ void superDev_thread(Stack &st, std::shared_ptr<SuperThreadState> state) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::lock_guard<std::mutex> g(state->mutex);
-    state->running = false;
-    state->ended.notify_all();
+    st.superNode.threadRunning = false;
+}
+
+// Waits for a super-node thread that has ended or is ending (the caller
+// made it end: no handle, or a stack no longer initialised).
+void joinSuperThread(Stack &st) {
+    std::lock_guard<std::mutex> g(st.superNode.threadLock);
+    if (st.superNode.thread.joinable()) st.superNode.thread.join();
 }
 
 // A new super-node session for the stored ID (caller holds the super-node
@@ -306,9 +291,7 @@ int SuperNode_Close(Stack &st) {
         st.superNode.handle = -1;
     }
     // The thread sees the handle gone within one 10-ms turn.
-    auto state = superThreadOf(st);
-    std::unique_lock<std::mutex> w(state->mutex);
-    state->ended.wait_for(w, std::chrono::milliseconds(kThreadEndWaitMs), [&] { return !state->running; });
+    joinSuperThread(st);
     return old;
 }
 
@@ -327,19 +310,18 @@ void SuperNode_Set(Stack &st, const char *id, uint8_t on, int handle) {
 }
 
 int start_superDev_thread(Stack &st, int) {
-    auto state = superThreadOf(st);
     {
-        std::lock_guard<std::mutex> g(state->mutex);
-        if (state->running) return 0;  // the running thread already steps the session
-        state->running = true;
-    }
-    try {
-        std::thread([&st, state] { superDev_thread(st, state); }).detach();
-    } catch (const std::system_error &) {
-        WZ_LOGA("superDev_thread failed!!\n\n");
-        std::lock_guard<std::mutex> g(state->mutex);
-        state->running = false;
-        return -22;
+        std::lock_guard<std::mutex> g(st.superNode.threadLock);
+        if (st.superNode.threadRunning) return 0;  // the running thread already steps the session
+        if (st.superNode.thread.joinable()) st.superNode.thread.join();  // one that ended by itself
+        st.superNode.threadRunning = true;
+        try {
+            st.superNode.thread = std::thread([&st] { superDev_thread(st); });
+        } catch (const std::system_error &) {
+            st.superNode.threadRunning = false;
+            WZ_LOGA("superDev_thread failed!!\n\n");
+            return -22;
+        }
     }
     WZ_LOGA("superDev_thread sucessfully!!\n\n");
     return 0;

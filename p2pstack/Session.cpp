@@ -60,16 +60,18 @@ bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b) {
 
 void CSession_PeerAddrAdd(CSession *s, const sockaddr_in &addr) {
     std::lock_guard<std::mutex> g(s->addrLock);
-    if (CSession_PeerAddrKnownLocked(s, addr)) return;
-    s->peerAddrs[s->peerAddrNext] = addr;
-    s->peerAddrNext = (s->peerAddrNext + 1) % CSession::kPeerAddrsMax;
-    if (s->peerAddrCount < CSession::kPeerAddrsMax) ++s->peerAddrCount;
+    s->peerAddrs.add(addr);
 }
 
 bool CSession_PeerAddrKnownLocked(const CSession *s, const sockaddr_in &addr) {
-    for (int i = 0; i < s->peerAddrCount; ++i)
-        if (CSession_SameAddr(s->peerAddrs[i], addr)) return true;
-    return false;
+    return s->peerAddrs.any([&](const sockaddr_in &a) { return CSession_SameAddr(a, addr); });
+}
+
+void CSession_PunchHostAdd(CSession *s, const sockaddr_in &addr) {
+    sockaddr_in host = addr;
+    host.sin_port = 0;
+    std::lock_guard<std::mutex> g(s->addrLock);
+    s->punchHosts.add(host);
 }
 
 int CSession_MapTo6(const sockaddr_in &v4, sockaddr_in6 *v6) {
@@ -216,6 +218,7 @@ CSessionPtr CSession_Get(Stack *stack, uint8_t bCorD, uint8_t lanSearch, const c
     s->lanAddr.sin_port = htons(s->localPort);
     WZ_LOGV("-lanaddr----%s:%d--\n\n", inet_ntoa(s->lanAddr.sin_addr), s->localPort);
     s->wanAddr = s->lanAddr;
+    if (isClientKind(bCorD) && lanSearch == 1 && WZ_ListInterfaces(&s->lanNets) < 0) s->lanNets.clear();
 
     s->sentQueue = makeQueue(queueSize, payloadSize);
     s->ackSet.reset(PktAck_New(int(channelCount * queueSize)), PktAck_Free);
@@ -294,7 +297,7 @@ void CSession_Free(CSessionPtr &s) {
         std::vector<sockaddr_in> peers{CSession_PeerAddr(s.get())};
         {
             std::lock_guard<std::mutex> g(s->addrLock);
-            peers.insert(peers.end(), s->peerAddrs, s->peerAddrs + s->peerAddrCount);
+            peers.insert(peers.end(), s->peerAddrs.addrs, s->peerAddrs.addrs + s->peerAddrs.count);
         }
         for (const sockaddr_in &p : peers) s->stack->noteSessionEnded(s->localPort, p);
     }

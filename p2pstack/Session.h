@@ -33,6 +33,27 @@ enum : uint8_t {
     kKindClientLan = 4,
 };
 
+// A few addresses a session keeps; once N are held the oldest gives way.
+template <int N>
+struct AddrRing {
+    sockaddr_in addrs[N]{};
+    int count = 0;
+    int next = 0;  // the entry the next address replaces once full
+    void add(const sockaddr_in &a) {
+        for (int i = 0; i < count; ++i)
+            if (addrs[i].sin_addr.s_addr == a.sin_addr.s_addr && addrs[i].sin_port == a.sin_port) return;
+        addrs[next] = a;
+        next = (next + 1) % N;
+        if (count < N) ++count;
+    }
+    template <class Match>
+    bool any(Match match) const {
+        for (int i = 0; i < count; ++i)
+            if (match(addrs[i])) return true;
+        return false;
+    }
+};
+
 // Connection modes (bMode).
 enum : uint8_t { kModeDirect = 0, kModeRelay = 1, kModeUnknown = 2 };
 
@@ -97,10 +118,18 @@ struct CSession {
     // session's UID. The LAN road and the punched road reach the same peer
     // socket at different addresses, and each end may settle on another one:
     // packets from any of these are the peer's.
-    static constexpr int kPeerAddrsMax = 4;
-    sockaddr_in peerAddrs[kPeerAddrsMax]{};
-    int peerAddrCount = 0;  // entries held
-    int peerAddrNext = 0;   // the entry the next address replaces once full
+    AddrRing<4> peerAddrs;
+    // Where the set-up may be answered from, beside the servers: the hosts a
+    // PunchTo named or this session punched towards (a peer's NAT may give
+    // its punches another port than the server saw, so only the host
+    // counts), the relays it greeted, and the relay a HelloTo named.
+    AddrRing<16> punchHosts;
+    AddrRing<LIST_REQ_ACK_MAX_RELAYS> relaysGreeted;
+    sockaddr_in namedRelay{};
+    // The subnets of this host's interfaces, taken when a session that
+    // broadcasts a LAN search is made: an answer to a broadcast comes from
+    // one of them.
+    std::vector<WZ_LanIf> lanNets;
 
     std::atomic<uint8_t> bMode{kModeUnknown};
     std::atomic<uint8_t> bSdev{0};
@@ -187,6 +216,9 @@ void CSession_PeerAddrAdd(CSession *session, const sockaddr_in &addr);
 // receive path checks it with the peer's own address under one hold).
 bool CSession_PeerAddrKnownLocked(const CSession *session, const sockaddr_in &addr);
 bool CSession_SameAddr6(const sockaddr_in6 &a, const sockaddr_in6 &b);
+// Notes a host this session punches towards (a PunchTo named it, or the
+// session answered its LAN search): its PunchPkt and P2pRdy are taken.
+void CSession_PunchHostAdd(CSession *session, const sockaddr_in &addr);
 // Test hook: starts a channel's send and receive numbering at seq, as if the
 // session had already carried that many packets on it.
 void CSession_SeqPreset(CSession *session, uint32_t channel, uint16_t seq);

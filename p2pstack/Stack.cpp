@@ -57,6 +57,11 @@ void Stack::destroyState() {
     // The super-node thread steps its slot through the table: it must be
     // gone before the table is.
     if (!slotTable.empty()) SuperNode_Close(*this);
+    {
+        // A super-node thread that ended by itself is still to be joined.
+        std::lock_guard<std::mutex> g(superNode.threadLock);
+        if (superNode.thread.joinable()) superNode.thread.join();
+    }
     BCstListen_Stop();
     RespThread_Stop();
     for (auto &slot : slotTable) {

@@ -30,6 +30,11 @@ struct SuperNodeRecord {
     uint8_t on = 0;
     std::string id;  // up to 20 characters
     int handle = -1;
+    // The thread that steps the super-node session. It is joined, never
+    // detached: it steps the stack's slots, so it cannot outlive the stack.
+    std::mutex threadLock;  // starting and joining it
+    std::thread thread;
+    std::atomic<bool> threadRunning{false};
 };
 
 class Stack {

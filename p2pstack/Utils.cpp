@@ -112,6 +112,8 @@ int WZ_ListInterfaces(std::vector<WZ_LanIf> *out)
         std::memcpy(&f.addr, a->ifa_addr, sizeof f.addr);
         if ((a->ifa_flags & IFF_BROADCAST) && a->ifa_broadaddr && a->ifa_broadaddr->sa_family == AF_INET)
             std::memcpy(&f.broadcast, a->ifa_broadaddr, sizeof f.broadcast);
+        if (a->ifa_netmask && a->ifa_netmask->sa_family == AF_INET)
+            std::memcpy(&f.netmask, a->ifa_netmask, sizeof f.netmask);
         out->push_back(std::move(f));
         ++count;
     }
@@ -253,6 +255,18 @@ int WZ_GetBrdAddrs(sockaddr_in *out, int max, int port)
 }
 
 // ---- address tests ------------------------------------------------------
+
+bool WZ_OnLocalNet(const std::vector<WZ_LanIf> &ifs, in_addr host)
+{
+    for (const WZ_LanIf &f : ifs) {
+        if (!f.up || f.netmask.sin_family != AF_INET)
+            continue;
+        const uint32_t mask = f.netmask.sin_addr.s_addr;
+        if ((host.s_addr & mask) == (f.addr.sin_addr.s_addr & mask))
+            return true;
+    }
+    return false;
+}
 
 bool WZ_IsLanIP(sockaddr_in addr)
 {

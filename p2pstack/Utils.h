@@ -37,6 +37,7 @@ struct WZ_LanIf {
     bool loopback = false;
     sockaddr_in addr{};
     sockaddr_in broadcast{};  // sin_family 0 when the interface has none
+    sockaddr_in netmask{};    // sin_family 0 when the system gave none
 };
 
 // The IPv4 addresses of this host's interfaces (getifaddrs). Returns the
@@ -69,6 +70,10 @@ int WZ_BrdAddrsOf(const std::vector<WZ_LanIf> &ifs, int port, sockaddr_in *out, 
 int WZ_GetBrdAddrs(sockaddr_in *out, int max, int port);
 
 // ---- address tests ------------------------------------------------------
+
+// Whether host (network order) lies in the subnet of one of the up
+// interfaces of ifs.
+bool WZ_OnLocalNet(const std::vector<WZ_LanIf> &ifs, in_addr host);
 
 // True for 10/8, 172.16/12, 192.168/16 and 169.254/16.
 bool WZ_IsLanIP(sockaddr_in addr);

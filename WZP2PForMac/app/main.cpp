@@ -5,6 +5,7 @@
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CameraAdapters.h"
 #include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -41,6 +42,8 @@ int main(int argc, char **argv) {
     wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
     AppDelegate delegate(defaults);
     DataBase *store = DataBase::shareDataBase();
+    // Before any camera records again: what a crash left unfinished.
+    wz::shell::recoverInterruptedRecordings(store, wz::moviesFolder());
     if (store) {
         // Shutdown disconnects the logged-in cameras and lets their
         // recordings finish their files.

@@ -3,6 +3,7 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/database/DbSchema.h"
 #include "WZP2PForMac/shell/FileDeal.h"
+#include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "platform/foundation/Paths.h"
 
@@ -16,8 +17,7 @@ namespace wz::localplay {
 namespace S = DbSchema;
 
 QString kindFolderName(RecordingKind kind) {
-    return kind == RecordingKind::Live ? QStringLiteral("Folder_RecordVideo_LiveShow")
-                                       : QStringLiteral("Folder_Download_OnlineVideo");
+    return kind == RecordingKind::Live ? wz::shell::liveRecordingsFolderName() : wz::shell::downloadsFolderName();
 }
 
 QString LocalRecordingSearch::dayFolder(RecordingKind kind, const QString &uid, const QString &day) const {

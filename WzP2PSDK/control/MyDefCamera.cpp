@@ -307,9 +307,10 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
             stored->u32VideoHeight = height;
             stored->isGoke = chipIsGoke;
         }
-        // A camera the store let go meanwhile is never destroyed on this
-        // camera's receive thread.
-        if (held.use_count() == 1)
+        // The store may let its camera go at any moment, and a camera must
+        // never be destroyed on a receive thread (its teardown joins it):
+        // the hold always ends on a global queue.
+        if (held)
             wz::dispatchGlobal(wz::QueuePriority::Default, [last = std::move(held)] {});
         isLiveShow = true;
         isNowLiveShow = true;

@@ -243,15 +243,23 @@ void WzCamera::breakOpenInProgress()
         WZ_P2P_SessionOpenBreak(p2pSDKVersion, uidUtf8_.c_str());
 }
 
-bool WzCamera::closeSession()
+int WzCamera::takeSessionHandle(int only)
 {
     std::lock_guard<std::mutex> lk(myhandleLock);
     const int handle = sessionHandle.load();
+    if (handle < 0 || (only >= 0 && handle != only))
+        return -1;
+    sessionHandle = -1;
+    connectMode = -1;
+    return handle;
+}
+
+bool WzCamera::closeSession()
+{
+    const int handle = takeSessionHandle();
     if (handle < 0)
         return false;
     WZ_P2P_SessionClose(p2pSDKVersion, handle);
-    sessionHandle = -1;
-    connectMode = -1;
     return true;
 }
 

@@ -163,10 +163,19 @@ public:
     void SetImgviewFrame(const class QRectF &frame) { (void)frame; }
     void RemImgview() {}
     QString audioTypeString() const;
-    int videoTypeValue() const { return videoType.load(); }
-    int videoWidthValue() const { return videoWidth.load(); }
-    int videoHeightValue() const { return videoHeight.load(); }
-    int audioTypeValue() const { return audoiType.load(); }
+    // The stream's codecs and picture size, taken together: a live or
+    // playback start sets them as one, so a reader never pairs the width of
+    // one stream with the height or codec of another.
+    struct StreamFormat {
+        int videoType = 4;  // 4 H.264, 5 H.265
+        int audioType = 0;  // 0 G.711, 1 G.726, 2 AMR
+        int width = 0, height = 0;
+    };
+    StreamFormat streamFormat() const;
+    int videoTypeValue() const { return streamFormat().videoType; }
+    int videoWidthValue() const { return streamFormat().width; }
+    int videoHeightValue() const { return streamFormat().height; }
+    int audioTypeValue() const { return streamFormat().audioType; }
     bool isStarted() const { return isStart.load(); }
     // Every decoded picture also goes to the delegates as raw bytes (GetYUVData).
     void SetCallBackYUV(bool on) { s_bCallBackFlag = on; }
@@ -302,9 +311,13 @@ protected:
     std::atomic<int> Decode_Ing{1};
     std::atomic<int> DecodeVideoType{0};
     std::atomic<int> SystemVersion{0};
-    std::atomic<int> videoType{4};  // 4 H.264, 5 H.265
-    std::atomic<int> audoiType{0};  // 0 G.711, 1 G.726, 2 AMR
-    std::atomic<int> videoWidth{0}, videoHeight{0};
+    // Changes the stream format in one step under its lock.
+    template <typename Change>
+    void changeStreamFormat(Change &&change)
+    {
+        std::lock_guard<std::mutex> lk(streamFormatLock_);
+        change(streamFormat_);
+    }
     std::atomic<bool> isListening{false};
     std::atomic<bool> isPlayAudio{false};
     std::atomic<int> avStartPl{0};
@@ -410,6 +423,11 @@ private:
     void doConnect_EXT(WzThread &t);
     bool openSessionOnce(WzThread &t, const std::string &server);
     bool closeSession();
+    // Takes the session's handle out under the handle lock, when it is still
+    // `only` (any handle for -1); -1 when there is none to take. Whoever takes
+    // it closes it, once, outside the lock: a close waits for the session's
+    // threads and its peer.
+    int takeSessionHandle(int only = -1);
     bool sessionOpen() const;
     void connectWait(WzThread &t, double seconds);
     void breakOpenInProgress();
@@ -446,6 +464,8 @@ private:
     std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
     std::unique_ptr<WzGetUid> wz_getuid;
     mutable std::mutex myhandleLock;
+    mutable std::mutex streamFormatLock_;
+    StreamFormat streamFormat_;
     std::atomic<int> sessionHandle{-1};
     std::atomic<int> connectMode{-1};
     std::atomic<int> p2pSDKVersion{0};

@@ -341,7 +341,7 @@ void WzCamera::doDecodeAudio(WzThread &t)
         FrameHeader_Read(&h, header, size_t(headerSize));
 
         const int version = p2pSDKVersion;
-        const int type = audoiType;
+        const int type = streamFormat().audioType;
         if (version != P2P_BACKEND_PPCS && version != P2P_BACKEND_OWN)
             continue;
         const bool prefixed = (type == 0 && length == kBlockSamples + kFramePrefix) ||

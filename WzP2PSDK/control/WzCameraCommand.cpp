@@ -183,18 +183,12 @@ void WzCamera::doSendIOCtrl(WzThread &t)
 
 void WzCamera::breakSession(int handle, int result, int channel)
 {
-    {
-        std::lock_guard<std::mutex> lk(myhandleLock);
-        // Only the session that failed: another thread may have closed it
-        // already, and the connect thread may have opened the next one.
-        if (sessionHandle != handle)
-            return;
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType,
-                 kError);
-        WZ_P2P_SessionClose(p2pSDKVersion, handle);
-        sessionHandle = -1;
-        connectMode = -1;
-    }
+    // Only the session that failed: another thread may have closed it
+    // already, and the connect thread may have opened the next one.
+    if (takeSessionHandle(handle) < 0)
+        return;
+    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType, kError);
+    WZ_P2P_SessionClose(p2pSDKVersion, handle);
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
 }
 

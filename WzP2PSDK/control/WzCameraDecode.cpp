@@ -73,7 +73,9 @@ void WzCamera::doDecodeVideo(WzThread &t)
     // key frame, waiting out the time-stamp gap would keep the lag for good.
     const bool paced = receiveChannel != P2P_CHANNEL_LIVE;
     const auto queue = videoQueue();
-    int w = videoWidth, h = videoHeight;
+    const StreamFormat format = streamFormat();
+    int w = format.width, h = format.height;
+    int codec = format.videoType;
     int64_t picSize = pictureBufferSize(w, h);
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
     std::vector<uint8_t> frame, back;
@@ -91,8 +93,9 @@ void WzCamera::doDecodeVideo(WzThread &t)
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
         t.setIsRunning(false);
     } else {
-        const VideoDecoderChoice choice = chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion);
-        videoType = choice.videoType;
+        const VideoDecoderChoice choice = chooseVideoDecoder(codec, DecodeVideoType, SystemVersion);
+        codec = choice.videoType;
+        changeStreamFormat([&](StreamFormat &f) { f.videoType = codec; });
         DecodeVideoType = choice.decoderType;
         if (choice.kind == VideoDecoderKind::Hardware) {
             hardware = VTDecode::initWith();
@@ -108,7 +111,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
     bool firstReported = false, dropMode = false, startFlag = false;
     int shownShow = 1, shownDecode = 1;
     const auto reportFirstPicture = [this, &firstReported] {
-        const int fw = videoWidth, fh = videoHeight;
+        const StreamFormat now = streamFormat();
+        const int fw = now.width, fh = now.height;
         wz::dispatchMainAfter(kFirstPictureDelay, [weak = weak_from_this(), fw, fh] {
             if (auto self = weak.lock())
                 self->callbackPlayState(WZ_PLAY_STATE_PLAYING, fw, fh);
@@ -179,16 +183,16 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
         if (newHeader && wz::rl32(header + 16) == 1)
             startFlag = true;
-        if (videoType == kVideoTypeH265 && waiting >= kHevcBacklogRecords && !key && !endMarker)
+        if (codec == kVideoTypeH265 && waiting >= kHevcBacklogRecords && !key && !endMarker)
             continue;
 
         switch (type) {
         case WZ_P2P_DEV_PLAYBACK_END_FLAG:
             isPlayAudio = false;
-            callbackPlayState(WZ_PLAY_STATE_PLAYBACK_END, videoWidth, videoHeight);
+            callbackPlayState(WZ_PLAY_STATE_PLAYBACK_END, w, h);
             continue;
         case WZ_P2P_DEV_UPLOAD_END_FLAG2:
-            callbackPlayState(WZ_PLAY_STATE_MARKER_END, videoWidth, videoHeight);
+            callbackPlayState(WZ_PLAY_STATE_MARKER_END, w, h);
             continue;
         case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
             forntframepts = 0;
@@ -196,15 +200,17 @@ void WzCamera::doDecodeVideo(WzThread &t)
             callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
             wz::ByteReader r(frame.data(), size_t(std::max(length, 0)));
             const int nw = int(r.rl32()), nh = int(r.rl32());
-            if (nw == videoWidth && nh == videoHeight)
+            if (nw == w && nh == h)
                 continue;
             const int64_t bytes = pictureBufferSize(nw, nh);
             if (bytes <= 0) {
                 WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType, kError);
                 continue;
             }
-            videoWidth = nw;
-            videoHeight = nh;
+            changeStreamFormat([&](StreamFormat &f) {
+                f.width = nw;
+                f.height = nh;
+            });
             w = nw;
             h = nh;
             picSize = bytes;
@@ -296,7 +302,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
 
         const bool hardwareAllowed =
-            chooseVideoDecoder(videoType, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
+            chooseVideoDecoder(codec, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
         int r;
         if (!hardwareAllowed || !hardware) {
             r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
@@ -307,7 +313,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
                     bridge->setYuvFrame(yuvBuffer.data(), w, h);
             }
         } else {
-            r = doDecodeHEVC(*hardware, frame.data(), length, key ? 1 : 2, videoType);
+            r = doDecodeHEVC(*hardware, frame.data(), length, key ? 1 : 2, codec);
         }
         if (!firstReported && r == 0) {
             if (!key)

@@ -29,9 +29,15 @@ void pause(double seconds)
 
 }  // namespace
 
+WzCamera::StreamFormat WzCamera::streamFormat() const
+{
+    std::lock_guard<std::mutex> lk(streamFormatLock_);
+    return streamFormat_;
+}
+
 QString WzCamera::audioTypeString() const
 {
-    switch (audoiType.load()) {
+    switch (streamFormat().audioType) {
     case 0: return QStringLiteral("g711");
     case 1: return QStringLiteral("g726");
     case 2: return QStringLiteral("amr");
@@ -176,11 +182,9 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
         r.skip(3);
         const int w = int(r.rl32());
         const int h = int(r.rl32());
-        audoiType = int(r.rl32());
-        videoWidth = w;
-        videoHeight = h;
-        videoType = codec == 5 ? 5 : 4;
-        WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), videoType.load(), w, h, audoiType.load(), 1, kLogType,
+        const StreamFormat format{codec == 5 ? 5 : 4, int(r.rl32()), w, h};
+        changeStreamFormat([&](StreamFormat &f) { f = format; });
+        WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), format.videoType, w, h, format.audioType, 1, kLogType,
                  kInfo);
         if (isStart && pictureBufferSize(w, h) > 0)
             startLiveShowThread();
@@ -237,7 +241,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
     const auto video = videoQueue();
     std::vector<uint8_t> frame;
     try {
-        frame.resize(size_t(Max_getbufsize(videoWidth)));
+        frame.resize(size_t(Max_getbufsize(streamFormat().width)));
     } catch (const std::bad_alloc &) {
         WZ_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
         return;
@@ -264,16 +268,10 @@ void WzCamera::doReceiveFrame(WzThread &t)
         if (n == P2P_ERR_BAD_FRAME) {
             // An unknown type or a frame larger than any buffer: the stream is
             // out of step and nothing after it can be trusted.
-            {
-                std::lock_guard<std::mutex> lk(myhandleLock);
-                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1,
-                         kLogType, kError);
-                if (sessionHandle == handle) {
-                    WZ_P2P_SessionClose(version, handle);
-                    sessionHandle = -1;
-                    connectMode = -1;
-                }
-            }
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1, kLogType,
+                     kError);
+            if (takeSessionHandle(handle) >= 0)
+                WZ_P2P_SessionClose(version, handle);
             t.setIsRunning(false);
             setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
             break;

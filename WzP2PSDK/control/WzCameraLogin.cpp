@@ -204,9 +204,10 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
         }
         return true;
     case WZ_P2P_GET_UUID_CRCKEY: {
-        // Logged in only once the camera has shown the UID we asked for;
-        // anything else (another UID, a short or empty text, a failed reply)
-        // may be another device, so the session starts over.
+        // A camera that names another device is not the one asked for: the
+        // session starts over. A failed, empty or short answer names no
+        // device and is taken, or a camera that does not know the query
+        // would never log in.
         const size_t n = result > 0 ? strnlen(reinterpret_cast<const char *>(data), size_t(result)) : 0;
         const QString shown = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(n));
         QString asked;
@@ -214,13 +215,13 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
             std::lock_guard<std::mutex> lk(myhandleLock);
             asked = QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
         }
-        if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) == 0) {
-            setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
-        } else {
-            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera identity not proven"), uid_, shown, kLogType, kError);
+        if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) != 0) {
+            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera names another device"), uid_, shown, kLogType, kError);
             disconnect_inner(0);
             setConnectState(WZ_CONNECT_STATE_OFFLINE);
             connect();
+        } else {
+            setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
         }
         return false;
     }

@@ -98,12 +98,14 @@ bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, in
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), w, h, 0, kLogType, kError);
         return false;
     }
-    videoWidth = w;
-    videoHeight = h;
-    audoiType = audio;
-    // A reply without the codec word reads as H.264, as any word but 5 does.
-    if (code != WZ_P2P_PB_PLAY_CONTROL)
-        videoType = reply.hasCodec && reply.codec == 5 ? 5 : 4;
+    changeStreamFormat([&](StreamFormat &f) {
+        f.width = w;
+        f.height = h;
+        f.audioType = audio;
+        // A reply without the codec word reads as H.264, as any word but 5 does.
+        if (code != WZ_P2P_PB_PLAY_CONTROL)
+            f.videoType = reply.hasCodec && reply.codec == 5 ? 5 : 4;
+    });
     if (audio >= 0 && isStart) {
         if (code == WZ_P2P_PB_PLAY_CONTROL_ONLINE)
             Playbackonline = 1;
@@ -182,8 +184,10 @@ void WzCamera::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int nu
     }
     if (position <= 0) {
         // The threads start at once: no reply gives this generation's size.
-        videoHeight = 1080;
-        videoWidth = 1920;
+        changeStreamFormat([](StreamFormat &f) {
+            f.width = 1920;
+            f.height = 1080;
+        });
         startPlaybackThread();
     } else {
         blsetpos = true;

@@ -96,8 +96,9 @@ void WzCamera::doQos(WzThread &t)
         CallVideoInfo(frames, bytes);
 
         in.connectMode = connectModeValue();
-        in.height = videoHeight;
-        in.width = videoWidth;
+        const StreamFormat format = streamFormat();
+        in.height = format.height;
+        in.width = format.width;
         in.chipType = getChipVersion();
         const auto info = deviceInfo();
         in.limitMaxBitRate = info && info->isLimitMaxBitRate();
@@ -124,7 +125,7 @@ void WzCamera::doQos(WzThread &t)
                 sessionLevel = WzQosParam::field(video_param.data(), WzQosParam::kOffLevel);
         }
         const uint32_t fps = WzQosParam::field(cur, WzQosParam::kOffFrameRate);
-        if (SystemVersion <= kOldSystemVersion && videoType == 5 && sessionLevel == 1 && !getDeviceName() &&
+        if (SystemVersion <= kOldSystemVersion && format.videoType == 5 && sessionLevel == 1 && !getDeviceName() &&
             fps > 0) {
             // Old hosts decode H.265 only at 10 frames/s.
             WzQosParam::setField(cur, WzQosParam::kOffFourth, WzQosParam::field(cur, WzQosParam::kOffFourth) / fps * 10);

@@ -60,7 +60,8 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
     const auto queue = recordQueue();
-    const int width = videoWidth, height = videoHeight;
+    const StreamFormat format = streamFormat();
+    const int width = format.width, height = format.height;
     const auto info = deviceInfo();
     const int chipVersion = info && info->getChipVersion() >= 0 ? info->getChipVersion() : 1;
 

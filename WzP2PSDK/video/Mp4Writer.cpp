@@ -1,6 +1,7 @@
 // MP4 writer: samples go into the mdat as they arrive (every NAL unit behind
 // its 4-byte length), the sample tables stay in memory and the moov is
 // written at the end.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -9,11 +10,9 @@
 #include <new>
 #include <string>
 
-#include "WzP2PSDK/audio/wz_pcmtoaac.h"
-#include "WzP2PSDK/video/NalUnits.h"
+#include "WzP2PSDK/video/Mp4WriterState.h"
 #include "WzP2PSDK/video/RecFileIo.h"
 #include "WzP2PSDK/video/RecLog.h"
-#include "WzP2PSDK/video/wz_rec_mp4old.h"
 
 using namespace wzrec;
 
@@ -26,40 +25,15 @@ constexpr size_t kMaxPathBytes = 259;
 constexpr size_t kMaxParamSetBytes = 256;
 constexpr size_t kVideoTableStep = 22500;  // 15 min at 25 fps
 constexpr size_t kAudioTableStep = 14400;  // 30 min of 128 ms AAC frames
-constexpr uint32_t kMdatStart = 40;
 // Seconds from 1904 to 1970, plus the eight hours the recordings have always carried.
 constexpr uint32_t kMp4EpochOffset = 2082873600u;
+// How often a journaled recording and its journal go to the disk: what a
+// power loss can take.
+constexpr auto kSyncInterval = std::chrono::seconds(5);
 
 }  // namespace
 
-struct MP4Writer {
-    FILE *file = nullptr;
-    std::string path;
-    std::mutex lock;
-    uint32_t writePos = 0;
-    uint32_t mdatPos = 0;
-    uint32_t keyCount = 0, videoCount = 0, audioCount = 0;
-    MP4AudioStreamParams audioParams;
-    MP4VideoStreamParams videoParams;
-    uint8_t trackFlags = 0;
-    bool paramsCaptured = false;
-    uint32_t videoCreationTime = 0;
-    uint32_t lastVideoTs = 0;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> paramSets[4];  // VPS, SPS, PPS, SEI of the first key frame
-    bool audioConfigured = false;
-    uint32_t audioCreationTime = 0;
-    uint32_t videoDuration = 0, audioDuration = 0;
-    MP4SampleTables tables;
-    uint32_t codec = 0;
-    PCMToAACState aac{};
-    int chipVersion = 0;
-    std::vector<NalUnit> nals;  // scratch for the frame being written
-};
-
 namespace {
-
-enum { kVps, kSps, kPps, kSei };
 
 // Which of VPS, SPS, PPS, SEI a NAL unit is, or -1.
 int paramSetSlot(uint32_t codec, uint8_t b) {
@@ -139,6 +113,9 @@ int parseVideoInfo(MP4Writer *w, const uint8_t *data) {
                 w->paramsCaptured = true;
                 w->trackFlags |= kTrackVideo;
                 w->videoCreationTime = uint32_t(std::time(nullptr)) + kMp4EpochOffset;
+                JournalVideo v{w->codec, w->videoCreationTime, {}};
+                for (int k = 0; k < 4; ++k) v.paramSets[k] = w->paramSets[k];
+                w->journal.video(v);
             }
             return int(i);
         }
@@ -180,6 +157,19 @@ bool commitWrite(MP4Writer *w, bool ok) {
         fseeko(w->file, off_t(w->writePos), SEEK_SET);
     }
     return ok;
+}
+
+// Notes a sample that is in the file in the journal, and now and then puts
+// both on the disk (the samples first, so the journal never names bytes the
+// disk lacks for longer than one interval).
+void journalSample(MP4Writer *w, const JournalSample &sample) {
+    if (!w->journal.isOpen()) return;
+    w->journal.sample(sample);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - w->lastSync < kSyncInterval) return;
+    w->lastSync = now;
+    if (::fdatasync(fileno(w->file)) != 0) WZ_REC_LOG("mp4: sync failed");
+    w->journal.sync();
 }
 
 int writeVideo(MP4Writer *w, const uint8_t *data, size_t length, int type, uint32_t ts) {
@@ -236,6 +226,7 @@ int writeVideo(MP4Writer *w, const uint8_t *data, size_t length, int type, uint3
     }
     t.videoOffsets.push_back(w->writePos);
     ++t.videoChunks;
+    journalSample(w, {JournalTrack::Video, type == kMp4KeyVideo, w->writePos, uint32_t(size), ts, duration});
     w->writePos += uint32_t(size);
     return 1;
 }
@@ -263,6 +254,7 @@ int writeAac(MP4Writer *w, const uint8_t *frame, int length, uint32_t ts) {
         w->tables.audioChannels = 1;
         w->tables.audioObjectType = 2;
         w->tables.audioSampleRate = rate;
+        w->journal.audio({rate, w->audioCreationTime});
     }
     if (!reserveTables({&w->tables.audioSizes, &w->tables.audioDurations, &w->tables.audioOffsets},
                        kAudioTableStep))
@@ -281,8 +273,23 @@ int writeAac(MP4Writer *w, const uint8_t *frame, int length, uint32_t ts) {
     ++w->audioCount;
     t.audioOffsets.push_back(w->writePos);
     ++t.audioChunks;
+    journalSample(w, {JournalTrack::Audio, false, w->writePos, uint32_t(size), ts, duration});
     w->writePos += uint32_t(size);
     return 1;
+}
+
+// A ".part" recording is created afresh and never through a link: it never
+// replaces what an earlier recording left. Other paths are created or emptied.
+FILE *openForWriting(const std::string &path) {
+    if (!isPartPath(path)) return std::fopen(path.c_str(), "wb+");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE *f = ::fdopen(fd, "w+b");
+    if (!f) {
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return f;
 }
 
 }  // namespace
@@ -340,7 +347,7 @@ int MP4_BeginWriting(MP4Writer *w) {
     std::lock_guard<std::mutex> g(w->lock);
     if (w->file) return kMp4ErrArg;
     if (w->path.empty()) return kMp4ErrOpen;
-    w->file = std::fopen(w->path.c_str(), "wb+");
+    w->file = openForWriting(w->path);
     if (!w->file) {
         WZ_REC_LOG("mp4: write begin: cannot create file");
         return kMp4ErrOpen;
@@ -377,6 +384,11 @@ int MP4_BeginWriting(MP4Writer *w) {
         return kMp4ErrIo;
     }
     w->writePos = kMdatStart + 8;
+    // Without its journal the recording still goes on; only a crash would
+    // then cost the file.
+    if (isPartPath(w->path) && !w->journal.open(journalPathOf(w->path), video.width, video.height))
+        WZ_REC_LOG("mp4: write begin: no journal for the recording");
+    w->lastSync = std::chrono::steady_clock::now();
     return 0;
 }
 
@@ -396,10 +408,7 @@ int MP4_WriteFrame(MP4Writer *w, const uint8_t *data, int length, int type, uint
     }
 }
 
-int MP4_EndWriting(MP4Writer *w) {
-    if (!w) return kMp4ErrArg;
-    std::lock_guard<std::mutex> g(w->lock);
-    if (!w->file) return kMp4ErrArg;
+int wzrec::finishFileLocked(MP4Writer *w) {
     int result = 0;
     uint8_t mdat[8];
     wz::wb32(mdat, w->writePos - w->mdatPos);
@@ -442,9 +451,21 @@ int MP4_EndWriting(MP4Writer *w) {
             result = kMp4ErrNoMem;
         }
     }
+    // A recording that is renamed into place next must be on the disk first.
+    if (result == 0 && isPartPath(w->path) && ::fsync(fileno(w->file)) != 0) result = kMp4ErrIo;
     if (std::fclose(w->file) != 0 && result == 0) result = kMp4ErrIo;
     w->file = nullptr;
+    // The journal goes with a complete file; a file that could not be ended
+    // keeps it, for the next start to finish.
+    w->journal.close(result == 0);
     return result;
+}
+
+int MP4_EndWriting(MP4Writer *w) {
+    if (!w) return kMp4ErrArg;
+    std::lock_guard<std::mutex> g(w->lock);
+    if (!w->file) return kMp4ErrArg;
+    return finishFileLocked(w);
 }
 
 int MP4_DestroyWriter(MP4Writer *w) {

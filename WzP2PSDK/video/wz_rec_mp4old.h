@@ -54,6 +54,21 @@ int MP4_WriteFrame(MP4Writer *w, const uint8_t *data, int length, int type, uint
 int MP4_EndWriting(MP4Writer *w);
 int MP4_DestroyWriter(MP4Writer *w);
 
+// A recording whose path ends in ".part" keeps a sample journal beside it
+// ("<path>.journal") while it is written; the end of writing removes it.
+struct MP4RecoveryReport {
+    uint32_t videoSamples = 0, audioSamples = 0;
+    uint32_t durationMs = 0;      // of the longer track
+    uint32_t samplesLeftOut = 0;  // named by the journal, not whole in the file
+};
+// Finishes a recording whose writer never ended it (a crash, a power loss)
+// from its journal: the samples the journal names and the file holds whole
+// are kept, anything after them is cut, the moov is written and the journal
+// removed. 0; kMp4ErrOpen when the file or its journal cannot be read;
+// kMp4ErrIo when no sample can be kept or the file cannot be written (the
+// file and the journal are then left as they were).
+int MP4_RecoverFile(const char *path, MP4RecoveryReport *report);
+
 struct MP4Reader {
     std::mutex lock;
     FILE *file = nullptr;

@@ -1,7 +1,8 @@
 // Feeds arbitrary datagrams to a session's packet dispatcher. The first byte
 // picks the session (client, device, relay node), its status (connected or
-// in set-up), its mode and whether the datagram comes from the peer; the
-// rest is the datagram.
+// in set-up) and its mode; the second whether the datagram comes from the
+// peer (which the session also greeted as a relay and punched towards), its
+// server or a stranger; the rest is the datagram.
 //
 // Handlers answer to addresses taken from the datagrams, so the target first
 // moves into a network namespace of its own where nothing leaves the process.
@@ -54,7 +55,7 @@ struct Harness {
     Stack stack;
     CSessionPtr sessions[3];
     const sockaddr_in peer = loopbackAddr(40001);
-    const sockaddr_in peer2 = loopbackAddr(40002);
+    const sockaddr_in server = loopbackAddr(40002);
     const sockaddr_in stranger = loopbackAddr(40003);
     std::vector<PktAckRecord> acks;
 
@@ -65,7 +66,7 @@ struct Harness {
         const uint8_t kinds[3] = {kKindClient, kKindDevice, kKindSuperDevice};
         for (int i = 0; i < 3; ++i) {
             int result = 0;
-            sessions[i] = CSession_Get(&stack, kinds[i], 0, "ABCD-123456-EFGH", 0, 20, 1, &peer2,
+            sessions[i] = CSession_Get(&stack, kinds[i], 0, "ABCD-123456-EFGH", 0, 20, 1, &server,
                                        stack.netInfo.get(), 8, 64, 1024, &result);
             if (!sessions[i]) std::abort();
             // The fuzzer is the only one to dispatch: no receive or send thread.
@@ -78,10 +79,13 @@ struct Harness {
     void reset(CSession *s, int status, uint8_t mode) {
         {
             std::lock_guard<std::mutex> g(s->addrLock);
-            s->devAddr = s->bCorD == kKindSuperDevice ? peer2 : peer;
+            s->devAddr = s->bCorD == kKindSuperDevice ? server : peer;
             s->clientAddr = peer;
             s->wanAddr = loopbackAddr(40009);
             std::memcpy(s->relayMark, "MARK", 4);
+            s->namedRelay = peer;
+            s->relaysGreeted.add(peer);
+            s->punchHosts.add(peer);
         }
         s->bMode = mode;
         std::lock_guard<std::mutex> g(s->statusLock);
@@ -105,18 +109,20 @@ struct Harness {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Harness h;
-    if (size < 1) return 0;
+    if (size < 2) return 0;
     uint8_t sel = data[0];
+    const sockaddr_in *sources[3] = {&h.peer, &h.server, &h.stranger};
+    const sockaddr_in &from = *sources[data[1] % 3];
     CSession *s = h.sessions[sel % 3].get();
     int status = (sel >> 2) & 1 ? 0 : 1 + ((sel >> 5) & 3);
     uint8_t mode = uint8_t((sel >> 3) & 3) % 3;
     h.reset(s, status, mode);
     PktNode *node = PktNode_New();
     if (!node) return 0;
-    size_t len = size - 1 > PKT_MAX_DATAGRAM ? PKT_MAX_DATAGRAM : size - 1;
-    std::memcpy(node->data, data + 1, len);
+    size_t len = size - 2 > PKT_MAX_DATAGRAM ? PKT_MAX_DATAGRAM : size - 2;
+    std::memcpy(node->data, data + 2, len);
     node->length = uint16_t(len);
-    node->from = (sel >> 7) ? h.stranger : h.peer;
+    node->from = from;
     node->stamp = timeval{};
     CSession_Pkt_Proc(s, node);
     h.drain(s);

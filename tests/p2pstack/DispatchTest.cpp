@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "base/ByteStream.h"
 #include "p2pstack/Channel.h"
@@ -34,6 +35,7 @@ TEST(Dispatch, PunchPktForItsUidConnectsTheClientDirectly) {
     TestStack ts;
     RawPeer peer;
     CSessionPtr s = makeSession(ts.stack, kKindClient);
+    punchTowards(s.get());
     PktNode n;
     Pkt_Build_PunchPkt(&n, otherUid());
     peer.send(n, s->localPort);
@@ -132,7 +134,8 @@ TEST(Dispatch, ClientWalksTheRelayRoadToAConnectedRelayedSession) {
 
 TEST(Dispatch, DirectClientRejectsRelayGreeting) {
     TestStack ts;
-    RawPeer server, relay;
+    RawPeer &server = testServer();
+    RawPeer relay;
     CSessionPtr s = makeSession(ts.stack, kKindClient);
     s->bMode = kModeDirect;
     std::memcpy(s->relayMark, kMarkA, 4);
@@ -145,7 +148,7 @@ TEST(Dispatch, DirectClientRejectsRelayGreeting) {
 
 TEST(Dispatch, ServerVerdictsReachStatusAndReqAck) {
     TestStack ts;
-    RawPeer server;
+    RawPeer &server = testServer();
     struct Step {
         PktType type;
         int code;
@@ -299,10 +302,14 @@ TEST(Dispatch, LateRelayAnswerRepeatsTheRequestOncePerServer) {
     TestStack ts;
     RawPeer server, relay;
     CSessionPtr s = makeSessionWithServer(ts.stack, kKindClient, server.addr());
+    PktNode n;
+    const sockaddr_in listed = relay.addr();
+    Pkt_Build_ListReqAck(&n, &listed, 1);
+    server.send(n, s->localPort);
+    ASSERT_EQ(countTypes(relay.drain(150))[uint8_t(PktType::RlyHello)], 2);
     timeval old = WZ_TimeNow();
     old.tv_sec -= 3;
     CSession_Status_Set(s.get(), 1, {}, {}, old);
-    PktNode n;
     Pkt_Build_RlyPortAck(&n, kMarkA, 4321);
     relay.send(n, s->localPort);
     EXPECT_EQ(countTypes(server.drain(150))[uint8_t(PktType::RlyReq)], 1);
@@ -354,6 +361,7 @@ TEST(PeerAddrs, ConnectedClientTakesThePeerAtAnAddressItProvedLate) {
     TestStack ts;
     RawPeer lanSide, punchedSide, stranger;
     CSessionPtr s = makeSession(ts.stack, kKindClient);
+    punchTowards(s.get());
     PktNode n;
     Pkt_Build_PunchPkt(&n, testUid());
     lanSide.send(n, s->localPort);
@@ -394,6 +402,7 @@ TEST(PeerAddrs, WaitingDeviceConnectsOnAnAliveFromEitherProvedAddress) {
     TestStack ts;
     RawPeer punchedSide, lanSide, stranger;
     CSessionPtr s = makeSession(ts.stack, kKindDevice);
+    punchTowards(s.get());
     PktNode n;
     Pkt_Build_PunchPkt(&n, testUid());
     punchedSide.send(n, s->localPort);
@@ -419,6 +428,7 @@ TEST(PeerAddrs, HandshakeLongAfterTheConnectProvesNothing) {
     TestStack ts;
     RawPeer peer, late;
     CSessionPtr s = makeSession(ts.stack, kKindClient);
+    punchTowards(s.get());
     PktNode n;
     Pkt_Build_PunchPkt(&n, testUid());
     peer.send(n, s->localPort);
@@ -451,6 +461,7 @@ TEST(StaleClose, LateCloseOfTheSessionThatHadThisPortIsIgnored) {
         CSessionPtr s = CSession_Get(&ts.stack, kKindClient, 0, kTestUid, port, 20, 0, nullptr, ts.stack.netInfo.get(),
                                      8, 64, 1024, &result);
         if (!s) return s;
+        punchTowards(s.get());
         device.send(punch, s->localPort);
         EXPECT_TRUE(waitStatus(s.get(), 0, 1000));
         device.drain(100);
@@ -482,5 +493,152 @@ TEST(StaleClose, LateCloseOfTheSessionThatHadThisPortIsIgnored) {
     device.send(close, port);
     EXPECT_TRUE(waitStatus(s.get(), -12, 1000));
     CSession_Free(other);
+    CSession_Free(s);
+}
+
+// Every set-up packet is taken only from where the session asked for it: a
+// UID is public, so naming it proves nothing. Each case sends the packet
+// first from a stranger on another loopback host (dropped, counted, nothing
+// changes), then from the expected sender (it takes effect).
+TEST(SetupSenders, EachSetupPacketIsTakenOnlyFromWhereTheSessionAskedIt) {
+    struct Ends {
+        RawPeer server, relay, peer;
+        RawPeer stranger{0x7F000002};
+    };
+    using Prepare = std::function<void(CSession *, Ends &)>;
+    using Effect = std::function<bool(CSession *, Ends &, RawPeer &from)>;
+    const auto reqAckIs = [](int want) {
+        return [want](CSession *s, Ends &, RawPeer &) {
+            int reqAck = 0;
+            CSession_Status_Get(s, &reqAck);
+            return reqAck == want;
+        };
+    };
+    const auto statusIs = [](int want) { return [want](CSession *s, Ends &, RawPeer &) { return CSession_Status_Get(s) == want; }; };
+    const auto heard = [](PktType type, RawPeer Ends::*at) {
+        return [type, at](CSession *, Ends &e, RawPeer &) { return !(e.*at).recvType(type, 300).empty(); };
+    };
+    const auto answered = [](PktType type) {
+        return [type](CSession *, Ends &, RawPeer &from) { return !from.recvType(type, 300).empty(); };
+    };
+    // The relay road's first steps, as the servers and relays answer them.
+    const Prepare greetRelay = [](CSession *s, Ends &e) {
+        PktNode n;
+        const sockaddr_in listed = e.relay.addr();
+        Pkt_Build_ListReqAck(&n, &listed, 1);
+        e.server.send(n, s->localPort);
+        ASSERT_EQ(countTypes(e.relay.drain(150))[uint8_t(PktType::RlyHello)], 2);
+    };
+    const Prepare nameRelay = [](CSession *s, Ends &e) {
+        std::memcpy(s->relayMark, kMarkA, 4);
+        PktNode n;
+        Pkt_Build_HelloTo(&n, e.relay.addr(), kMarkA);
+        e.server.send(n, s->localPort);
+        ASSERT_EQ(countTypes(e.relay.drain(150))[uint8_t(PktType::HelloToAck)], 2);
+    };
+    const Prepare punchPeer = [](CSession *s, Ends &e) {
+        PktNode n;
+        Pkt_Build_PunchTo(&n, e.peer.addr());
+        e.server.send(n, s->localPort);
+        ASSERT_EQ(countTypes(e.peer.drain(150))[uint8_t(PktType::PunchPkt)], 2);
+    };
+    const Prepare peerKnown = [](CSession *s, Ends &e) {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        s->clientAddr = e.peer.addr();
+    };
+    struct Case {
+        const char *name;
+        uint8_t kind;
+        Prepare prepare;
+        std::function<void(PktNode *, Ends &)> build;
+        RawPeer Ends::*sender;
+        Effect tookEffect;
+    };
+    const Case cases[] = {
+        {"HelloAck", kKindClient, {}, [](PktNode *n, Ends &) { Pkt_Build_HelloAck(n, hostAddr(0x01020304, 9)); },
+         &Ends::server,
+         [](CSession *s, Ends &, RawPeer &) {
+             std::lock_guard<std::mutex> g(s->addrLock);
+             return s->wanAddr.sin_addr.s_addr == htonl(0x01020304);
+         }},
+        {"DevLgnAck", kKindDevice, {}, [](PktNode *n, Ends &) { Pkt_Build_DevLgnAck(n, 0); }, &Ends::server,
+         statusIs(3)},
+        {"P2pReqAck", kKindClient, {}, [](PktNode *n, Ends &) { Pkt_Build_P2pReqAck(n, -6); }, &Ends::server,
+         reqAckIs(-6)},
+        {"RlyReqAck", kKindClient, [](CSession *s, Ends &) { CSession_Status_Set(s, 1); },
+         [](PktNode *n, Ends &) { Pkt_Build_RlyReqAck(n, -6); }, &Ends::server, reqAckIs(-6)},
+        {"PunchTo", kKindClient, {}, [](PktNode *n, Ends &e) { Pkt_Build_PunchTo(n, e.peer.addr()); },
+         &Ends::server, heard(PktType::PunchPkt, &Ends::peer)},
+        {"ListReqAck", kKindClient, {},
+         [](PktNode *n, Ends &e) {
+             const sockaddr_in r = e.relay.addr();
+             Pkt_Build_ListReqAck(n, &r, 1);
+         },
+         &Ends::server, heard(PktType::RlyHello, &Ends::relay)},
+        {"HelloTo", kKindDevice, {}, [](PktNode *n, Ends &e) { Pkt_Build_HelloTo(n, e.relay.addr(), kMarkA); },
+         &Ends::server, heard(PktType::HelloToAck, &Ends::relay)},
+        {"RlyTo", kKindSuperDevice, {},
+         [](PktNode *n, Ends &e) { Pkt_Build_RlyTo(n, e.peer.addr(), e.relay.addr()); }, &Ends::server,
+         heard(PktType::RlyToAck, &Ends::peer)},
+        {"SdevRun", kKindDevice, {}, [](PktNode *n, Ends &) { Pkt_Build_SdevRun(n); }, &Ends::server,
+         [](CSession *s, Ends &, RawPeer &) { return s->bSdev == 1; }},
+        {"SDevLgn answer", kKindSuperDevice, {},
+         [](PktNode *n, Ends &) { Pkt_Build_SDevLgnAnswer(n, hostAddr(0x01020304, 9)); }, &Ends::server,
+         [](CSession *s, Ends &, RawPeer &) {
+             std::lock_guard<std::mutex> g(s->addrLock);
+             return s->wanAddr.sin_addr.s_addr == htonl(0x01020304);
+         }},
+        {"RlyHelloAck", kKindClient, greetRelay, [](PktNode *n, Ends &) { Pkt_Build_RlyHelloAck(n); },
+         &Ends::relay, statusIs(2)},
+        {"RlyPortAck", kKindClient, greetRelay, [](PktNode *n, Ends &) { Pkt_Build_RlyPortAck(n, kMarkA, 4321); },
+         &Ends::relay, statusIs(1)},
+        {"HelloToAck", kKindClient, nameRelay,
+         [](PktNode *n, Ends &) { Pkt_Build_HelloToAck(n, kMarkA, testUid(), 1); }, &Ends::relay,
+         answered(PktType::Alive)},
+        {"RlyRdy", kKindClient, nameRelay, [](PktNode *n, Ends &) { Pkt_Build_RlyRdy(n, testUid()); }, &Ends::relay,
+         statusIs(0)},
+        {"PunchPkt", kKindClient, punchPeer, [](PktNode *n, Ends &) { Pkt_Build_PunchPkt(n, testUid()); },
+         &Ends::peer, statusIs(0)},
+        {"P2pRdy", kKindDevice, punchPeer, [](PktNode *n, Ends &) { Pkt_Build_P2pRdy(n, testUid()); }, &Ends::peer,
+         answered(PktType::Alive)},
+        {"Alive", kKindDevice, peerKnown, [](PktNode *n, Ends &) { Pkt_Build_Alive(n); }, &Ends::peer,
+         statusIs(0)},
+        {"AliveAck", kKindDevice, peerKnown, [](PktNode *n, Ends &) { Pkt_Build_AliveAck(n); }, &Ends::peer,
+         statusIs(0)},
+    };
+    TestStack ts;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Ends e;
+        CSessionPtr s = makeSessionWithServer(ts.stack, c.kind, e.server.addr());
+        ASSERT_TRUE(s);
+        if (c.prepare) c.prepare(s.get(), e);
+        PktNode n;
+        c.build(&n, e);
+        const uint32_t before = s->droppedPkts;
+        e.stranger.send(n, s->localPort);
+        EXPECT_TRUE(waitFor([&] { return s->droppedPkts == before + 1; }, 1000)) << "dropped and counted";
+        EXPECT_FALSE(c.tookEffect(s.get(), e, e.stranger)) << "a stranger's changes nothing";
+        (e.*c.sender).send(n, s->localPort);
+        EXPECT_TRUE(waitFor([&] { return c.tookEffect(s.get(), e, e.*c.sender); }, 1000)) << "the sender's is taken";
+        EXPECT_EQ(s->droppedPkts, before + 1);
+        CSession_Free(s);
+    }
+}
+
+// After a LAN search broadcast the answer comes from a device on one of this
+// host's subnets (the loopback one here), at an address nobody named.
+TEST(SetupSenders, BroadcastingClientTakesAPunchFromItsSubnets) {
+    TestStack ts;
+    RawPeer device{0x7F000003};
+    int result = 0;
+    CSessionPtr s = CSession_Get(&ts.stack, kKindClient, 1, kTestUid, 0, 20, 0, nullptr, ts.stack.netInfo.get(), 8,
+                                 64, 1024, &result);
+    ASSERT_TRUE(s);
+    PktNode n;
+    Pkt_Build_PunchPkt(&n, testUid());
+    device.send(n, s->localPort);
+    EXPECT_TRUE(waitStatus(s.get(), 0, 1000));
+    EXPECT_EQ(s->droppedPkts, 0u);
     CSession_Free(s);
 }

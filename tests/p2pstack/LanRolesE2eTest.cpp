@@ -273,4 +273,14 @@ TEST(SuperNode, OpenSwitchOffAndClose) {
     ASSERT_GE(SuperNode_Open(st), 0);
     EXPECT_EQ(P2P_DeInit(st), 0);
     EXPECT_EQ(SuperNode_Get(st, nullptr, 0, &on), -1);
+
+    // Nor does the thread outlive its stack: a stack that goes while the
+    // thread steps its session waits for it.
+    {
+        Stack gone;
+        ASSERT_EQ(P2P_Init(gone, server.serverString().c_str(), 4, 8, 256, 1024, nullptr), 0);
+        NetInfoStore_SetNatType(gone.netInfo.get(), 1);
+        SuperNode_Set(gone, kUid, 0, -1);
+        ASSERT_GE(SuperNode_Open(gone), 0);
+    }
 }

@@ -63,13 +63,14 @@ inline int64_t nowUs() {
         .count();
 }
 
-// A bare UDP endpoint that plays a server, a relay or a peer by hand.
+// A bare UDP endpoint that plays a server, a relay or a peer by hand, on
+// 127.0.0.1 or another loopback host (another host to the sessions).
 class RawPeer {
 public:
-    RawPeer() : fd_(openLoopbackUdp()) {}
+    explicit RawPeer(uint32_t host = INADDR_LOOPBACK) : host_(host), fd_(openUdpOn(host)) {}
     ~RawPeer() { close(fd_); }
     uint16_t port() const { return portOf(fd_); }
-    sockaddr_in addr() const { return loopback(port()); }
+    sockaddr_in addr() const { return hostAddr(host_, port()); }
     void send(const PktNode &n, uint16_t toPort) { sendBytes(n.data, n.length, toPort); }
     void sendBytes(const uint8_t *d, size_t len, uint16_t toPort) {
         sockaddr_in to = loopback(toPort);
@@ -111,8 +112,16 @@ public:
     }
 
 private:
+    uint32_t host_;
     int fd_;
 };
+
+// The server of the sessions makeSession makes: their set-up takes server
+// answers only from it.
+inline RawPeer &testServer() {
+    static RawPeer server;
+    return server;
+}
 
 // Forwards datagrams between two endpoints A and B. Each side sends to the
 // port facing it; the proxy sends on from the port facing the other side, so
@@ -226,10 +235,15 @@ inline const char *kTestUid = "ABCD-123456-EFGH";
 
 inline CSessionPtr makeSession(Stack &stack, uint8_t kind, const char *uid = kTestUid) {
     int result = 0;
-    CSessionPtr s = CSession_Get(&stack, kind, 0, uid, 0, 20, 0, nullptr, stack.netInfo.get(),
+    const sockaddr_in server = testServer().addr();
+    CSessionPtr s = CSession_Get(&stack, kind, 0, uid, 0, 20, 1, &server, stack.netInfo.get(),
                                  uint32_t(stack.channels), uint32_t(stack.queueSize), stack.payloadSize, &result);
     return s;
 }
+
+// As if a server had named this host to punch towards: the session then
+// takes punch packets from every port of it.
+inline void punchTowards(CSession *s, uint32_t host = INADDR_LOOPBACK) { CSession_PunchHostAdd(s, hostAddr(host, 0)); }
 
 inline CSessionPtr makeSessionWithServer(Stack &stack, uint8_t kind, const sockaddr_in &server) {
     int result = 0;
@@ -284,12 +298,12 @@ inline bool waitStatus(CSession *s, int want, int ms) {
     return CSession_Status_Get(s) == want;
 }
 
-// Joins a client and a device session by the punch road: a stand-in server
-// sends each a PunchTo naming the port at which it reaches the other (a
+// Joins a client and a device session (made by makeSession) by the punch
+// road: their server sends each a PunchTo naming the port at which it reaches the other (a
 // proxy's ports, or the other session's own). True once both are connected.
 inline bool punchConnect(CSession *client, CSession *device, uint16_t devicePortForClient,
                          uint16_t clientPortForDevice, uint32_t host = INADDR_LOOPBACK) {
-    RawPeer server;
+    RawPeer &server = testServer();
     PktNode n;
     for (int attempt = 0; attempt < 5; ++attempt) {
         Pkt_Build_PunchTo(&n, hostAddr(host, devicePortForClient));

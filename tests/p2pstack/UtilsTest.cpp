@@ -166,6 +166,23 @@ TEST(LanAddress, BroadcastAddresses)
     EXPECT_EQ(WZ_BrdAddrsOf(ifs, 1, out, 1), 1);
 }
 
+TEST(LanAddress, SubnetsOfTheUpInterfaces)
+{
+    std::vector<WZ_LanIf> ifs = {iface("lo", "127.0.0.1", true, true), iface("eth0", "192.168.0.5"),
+                                 iface("wlo1", "10.77.0.2", false), iface("tun0", "10.8.0.2")};
+    ifs[0].netmask = v4("255.0.0.0");
+    ifs[1].netmask = v4("255.255.255.0");
+    ifs[2].netmask = v4("255.255.255.0");  // down
+    struct Case {
+        const char *host;
+        bool onNet;
+    } cases[] = {{"127.5.6.7", true}, {"192.168.0.200", true}, {"192.168.1.5", false},
+                 {"10.77.0.9", false}, {"10.8.0.2", false} /* tun0 has no mask */, {"8.8.8.8", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(WZ_OnLocalNet(ifs, v4(c.host).sin_addr), c.onNet) << c.host;
+    EXPECT_FALSE(WZ_OnLocalNet({}, v4("127.0.0.1").sin_addr));
+}
+
 TEST(LanAddress, LiveInterfaceList)
 {
     sockaddr_in a = v4("1.1.1.1");

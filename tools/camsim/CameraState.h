@@ -40,6 +40,7 @@ struct CameraConfig {
     // Login and first queries.
     bool newerLogin = true;     // knows the newer encrypted login
     std::string answeredUid;    // answered to the UID check; empty: its own UID
+    bool refusesUidCheck = false;  // answers the UID check with a failure, as cameras that do not know it
     uint32_t fishMode = 0;      // first word of the fish-eye record (1: a fish-eye camera)
     bool videoParamExt = true;  // answers the extended video-parameter query
     // Codes whose capability bit is set; empty: DefaultCapabilities().

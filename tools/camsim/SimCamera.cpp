@@ -230,12 +230,8 @@ private:
             if (!cfg.videoParamExt)
                 return reply(cmd, kFailed, {});
             return reply(cmd, 0, videoParam_.empty() ? std::vector<uint8_t>(kVideoParamSize, 0) : videoParam_);
-        case WZ_P2P_GET_UUID_CRCKEY: {
-            const std::string &shown = cfg.answeredUid.empty() ? cfg.uid : cfg.answeredUid;
-            std::vector<uint8_t> text(std::max(shown.size() + 1, size_t(kUidReplySize)), 0);
-            std::memcpy(text.data(), shown.data(), shown.size());
-            return reply(cmd, 0, text);
-        }
+        case WZ_P2P_GET_UUID_CRCKEY:
+            return answerUidCheck(cfg);
         case WZ_P2P_SET_VIDEO_PARAM:
         case WZ_P2P_SET_VIDEO_PARAM_EXT:
             if (payload.size() != size_t(kVideoParamSize))
@@ -282,6 +278,18 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The UID check: the camera's UID (or the one it is set to show), or a
+    // failure from a camera that does not know the query.
+    bool answerUidCheck(const CameraConfig &cfg)
+    {
+        if (cfg.refusesUidCheck)
+            return reply(WZ_P2P_GET_UUID_CRCKEY, kFailed, {});
+        const std::string &shown = cfg.answeredUid.empty() ? cfg.uid : cfg.answeredUid;
+        std::vector<uint8_t> text(std::max(shown.size() + 1, size_t(kUidReplySize)), 0);
+        std::memcpy(text.data(), shown.data(), shown.size());
+        return reply(WZ_P2P_GET_UUID_CRCKEY, 0, text);
     }
 
     // A reply must leave before the session closes under it.

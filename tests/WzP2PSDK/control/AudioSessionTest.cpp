@@ -92,7 +92,7 @@ protected:
         cam->connect();
         EXPECT_TRUE(waitFor([&] { return ev->state == WZ_CONNECT_STATE_LOGGED_IN; }));
         cam->recordInto(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
-        cam->audoiType = audioType;
+        cam->changeStreamFormat([&](WzCamera::StreamFormat &f) { f.audioType = audioType; });
         cam->startListening();
         cam->isListening = true;
         cam->avStartPl = 1;

@@ -79,7 +79,7 @@ public:
         isRecording = true;
     }
     using WzCamera::audioQueue;
-    using WzCamera::audoiType;
+    using WzCamera::changeStreamFormat;
     using WzCamera::avStartPl;
     using WzCamera::isListening;
     using WzCamera::recordQueue;

@@ -77,12 +77,14 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
         const char *password;  // the client's
         const char *shownUid;  // empty: its own
         std::vector<int> states;
+        bool refusesUidCheck = false;
     } cases[] = {
         {"newer", 1, true, "s3cret", "", {1, 4}},
         {"older", 1, false, "s3cret", "", {1, 4}},
         {"plain", 0, true, "s3cret", "", {1, 4}},
         {"wrong password", 1, true, "nope", "", {1, 1, 3}},
         {"another camera", 0, true, "s3cret", "WZSIM-999999-ZZZZZ", {1, 0, 1}},
+        {"no UID check", 1, true, "s3cret", "", {1, 4}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +104,7 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
         cfg.newerLogin = c.cameraNewer;
         cfg.fishMode = 3;
         cfg.answeredUid = c.shownUid;
+        cfg.refusesUidCheck = c.refusesUidCheck;
         SimCamera sim(cfg);
         ASSERT_EQ(sim.start(), 0);
         ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));

@@ -264,22 +264,45 @@ TEST_F(CameraSession, RefusedEncryptedLoginOfAListedPrefixFallsBackToPlain)
 
 TEST_F(CameraSession, AnotherUidNeverReachesLoggedIn)
 {
-    for (const char *shown : {"TSTP-999999-ZZZZZ", "SHORT"}) {
-        SCOPED_TRACE(shown);
+    fake->shownUid = "TSTP-999999-ZZZZZ";
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    // Dropped after the check, then tried again on a new session.
+    ASSERT_TRUE(waitFor([&] { return fake->opens() >= 3; }));
+    cam->disconnect();
+    const auto states = rec->statesNow();
+    EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_LOGGED_IN));
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 3),
+              (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE, WZ_CONNECT_STATE_CONNECTING}));
+}
+
+// Only a UID that names another device is refused: a camera that does not
+// know the query (a failure, a refusal, nothing) or answers a text too short
+// to be a UID logs in on its first session.
+TEST_F(CameraSession, AnAnswerThatNamesNoDeviceLogsIn)
+{
+    struct Case {
+        const char *name;
+        void (*setUp)(FakeCameraBackend &);
+    } cases[] = {
+        {"failed", [](FakeCameraBackend &f) { f.refused = {WZ_P2P_GET_UUID_CRCKEY}; }},
+        {"refused", [](FakeCameraBackend &f) { f.refusedHard = {WZ_P2P_GET_UUID_CRCKEY}; }},
+        {"empty", [](FakeCameraBackend &f) { f.replies[WZ_P2P_GET_UUID_CRCKEY] = {}; }},
+        {"short", [](FakeCameraBackend &f) { f.shownUid = "TSTP-00012"; }},
+        {"same, other case", [](FakeCameraBackend &f) { f.shownUid = "tstp-000123-abcde"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
-        fake->shownUid = shown;
+        c.setUp(*fake);
         auto cam = camera("TSTP-000123-ABCDE");
         auto rec = watch(cam);
         cam->connect();
-        // Dropped after the check, then tried again on a new session.
-        ASSERT_TRUE(waitFor([&] { return fake->opens() >= 3; }));
-        cam->disconnect();
-        const auto states = rec->statesNow();
-        EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_LOGGED_IN));
-        ASSERT_GE(states.size(), 3u);
-        EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 3),
-                  (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_OFFLINE,
-                                    WZ_CONNECT_STATE_CONNECTING}));
+        ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}));
+        EXPECT_EQ(fake->opens(), 1);
         TearDown();
         delegates.clear();
     }

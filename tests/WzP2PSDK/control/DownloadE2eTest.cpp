@@ -119,10 +119,10 @@ TEST_F(SdCardE2e, AStopDuringTheDownloadTellsTheCameraAndReportsNoEnd)
     rec_->clear();
     // The client stops at the first block written (from the report itself,
     // so the stop comes before the end whatever the speed of the link).
-    rec_->onDownload = [](WzCamera *camera, int state) {
+    rec_->setOnDownload([](WzCamera *camera, int state) {
         if (state == WZ_DOWNLOAD_STATE_PROGRESS)
             camera->stopDownloadRecording();
-    };
+    });
     cam_->startDownloadRecording3(served.start, QString::fromStdString(dir.str() + "/"), "clip", 2);
     ASSERT_TRUE(waitFor([&] { return !rec_->repliesOf(WZ_P2P_PB_DOWNLOAD_STOP).empty(); }));
     EXPECT_EQ(rec_->repliesOf(WZ_P2P_PB_DOWNLOAD_STOP)[0].size, 0);
@@ -131,7 +131,7 @@ TEST_F(SdCardE2e, AStopDuringTheDownloadTellsTheCameraAndReportsNoEnd)
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[1].state, WZ_DOWNLOAD_STATE_PROGRESS);
     EXPECT_LT(wztest::readFile(dir.str() + "/clip.h264").size(), served.file.size());
-    rec_->onDownload = nullptr;
+    rec_->setOnDownload(nullptr);
 }
 
 TEST_F(SdCardE2e, ASessionLostDuringTheDownloadEndsWithTheStreamError)
@@ -141,13 +141,13 @@ TEST_F(SdCardE2e, ASessionLostDuringTheDownloadEndsWithTheStreamError)
     wztest::TempDir dir;
     rec_->clear();
     camsim::SimCamera *sim = sim_.get();
-    rec_->onDownload = [sim](WzCamera *, int state) {
+    rec_->setOnDownload([sim](WzCamera *, int state) {
         if (state == WZ_DOWNLOAD_STATE_PROGRESS)
             sim->dropSessions();
-    };
+    });
     cam_->startDownloadRecording3(served.start, QString::fromStdString(dir.str() + "/"), "clip", 2);
     ASSERT_TRUE(rec_->waitDownloadEnd()) << rec_->describeDownloads();
-    rec_->onDownload = nullptr;
+    rec_->setOnDownload(nullptr);
     const auto states = rec_->downloads();
     EXPECT_EQ(states.back().state, WZ_DOWNLOAD_STATE_STREAM_ERROR);
     EXPECT_LT(states.back().cur, int(served.file.size()));

@@ -32,9 +32,11 @@ public:
     void setPlaybackHeaders(bool on) { Playbackonline = on ? 1 : 0; }
     void setStream(int type, int width, int height)
     {
-        videoType = type;
-        videoWidth = width;
-        videoHeight = height;
+        changeStreamFormat([&](StreamFormat &f) {
+            f.videoType = type;
+            f.width = width;
+            f.height = height;
+        });
     }
     void makeQueues()
     {

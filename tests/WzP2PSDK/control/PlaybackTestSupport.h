@@ -40,10 +40,10 @@ public:
     std::shared_ptr<WzFrameQueue> video() const { return videoQueue(); }
     std::shared_ptr<WzFrameQueue> audio() const { return audioQueue(); }
     int headerForm() const { return Playbackonline; }
-    int codec() const { return videoType; }
-    int width() const { return videoWidth; }
-    int height() const { return videoHeight; }
-    int audioType() const { return audoiType; }
+    int codec() const { return streamFormat().videoType; }
+    int width() const { return streamFormat().width; }
+    int height() const { return streamFormat().height; }
+    int audioType() const { return streamFormat().audioType; }
     int channel() const { return receiveChannel; }
     bool started() const { return isStart; }
     bool readerRunning() const { return threadReceiveFrame.isRunning(); }
@@ -90,15 +90,22 @@ public:
     }
     void receiveDownloadState(WzCamera *camera, int total, int cur, int state, const std::string &path) override
     {
+        std::function<void(WzCamera *, int)> hook;
         {
             std::lock_guard<std::mutex> lk(lock_);
             downloads_.push_back({total, cur, state, path});
+            hook = onDownload_;
         }
-        if (onDownload)
-            onDownload(camera, state);
+        if (hook)
+            hook(camera, state);
     }
-    // Called after each download state, on the download thread; set before a download starts.
-    std::function<void(WzCamera *, int state)> onDownload;
+    // Called after each download state, on the download thread. The test's
+    // thread may set or clear it while a download runs.
+    void setOnDownload(std::function<void(WzCamera *, int state)> hook)
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        onDownload_ = std::move(hook);
+    }
 
     std::vector<int> states() { return copy(states_); }
     std::vector<Reply> replies() { return copy(replies_); }
@@ -150,6 +157,7 @@ private:
         std::lock_guard<std::mutex> lk(lock_);
         return v;
     }
+    std::function<void(WzCamera *, int)> onDownload_;
     std::mutex lock_;
     std::vector<int> states_, plays_, times_;
     std::vector<Reply> replies_;

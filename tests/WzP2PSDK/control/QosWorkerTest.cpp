@@ -139,8 +139,10 @@ public:
 
     void goLive(int width, int height, const std::optional<Rec> &params)
     {
-        videoWidth = width;
-        videoHeight = height;
+        changeStreamFormat([&](StreamFormat &f) {
+            f.width = width;
+            f.height = height;
+        });
         std::lock_guard<std::mutex> lk(videoParamLock_);
         if (params)
             video_param.assign(params->begin(), params->end());

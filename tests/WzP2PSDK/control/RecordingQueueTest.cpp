@@ -75,8 +75,10 @@ public:
     RecCamera() : WzCamera("TSTP-000123-ABCDE", "admin", "pw") {}
     void goLive(int width, int height, int channel = 2)
     {
-        videoWidth = width;
-        videoHeight = height;
+        changeStreamFormat([&](StreamFormat &f) {
+            f.width = width;
+            f.height = height;
+        });
         receiveChannel = channel;
     }
     // What the frame reader and the audio decoder do while recording.

@@ -1,6 +1,9 @@
 #include "RecTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -13,14 +16,26 @@
 
 namespace rectest {
 
-void writeMp4(const std::string &path, const std::vector<EsFrame> &frames, bool audio, uint32_t width) {
+MP4Writer *beginMp4(const std::string &path, uint32_t width) {
     MP4Writer *w = nullptr;
-    ASSERT_EQ(0, MP4_CreateWriter(&w, path.c_str(), 0));
+    EXPECT_EQ(0, MP4_CreateWriter(&w, path.c_str(), 0));
+    if (!w) return nullptr;
     EXPECT_EQ(0, MP4_SetAudioStreamParams(w, {2, 8000, 0}));
     EXPECT_EQ(0, MP4_SetVideoStreamParams(w, {0, 25, width, 240}));
-    ASSERT_EQ(0, MP4_BeginWriting(w));
-    const std::vector<uint8_t> pcm = pcmTone(frames.size() * 2);
-    for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(0, MP4_BeginWriting(w));
+    return w;
+}
+
+void writeMp4(const std::string &path, const std::vector<EsFrame> &frames, bool audio, uint32_t width) {
+    MP4Writer *w = beginMp4(path, width);
+    ASSERT_TRUE(w);
+    feedFrames(w, frames, audio, frames.size());
+    EXPECT_EQ(0, MP4_DestroyWriter(w));
+}
+
+void feedFrames(MP4Writer *w, const std::vector<EsFrame> &frames, bool audio, size_t count) {
+    const std::vector<uint8_t> pcm = pcmTone(count * 2);
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t ts = kFirstStamp + uint32_t(i) * 40;
         EXPECT_EQ(1, MP4_WriteFrame(w, frames[i].bytes.data(), int(frames[i].bytes.size()),
                                     frames[i].key ? kMp4KeyVideo : kMp4Video, ts))
@@ -30,7 +45,19 @@ void writeMp4(const std::string &path, const std::vector<EsFrame> &frames, bool 
             EXPECT_TRUE(rc == 0 || rc == 1) << rc;  // 0: the encoder still fills its delay
         }
     }
-    EXPECT_EQ(0, MP4_DestroyWriter(w));
+}
+
+void killedWhileWriting(const std::string &path, const std::vector<EsFrame> &frames, size_t count, bool audio) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (MP4Writer *w = beginMp4(path)) feedFrames(w, frames, audio, count);
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 ReadBack readMp4(const std::string &path) {

@@ -35,6 +35,13 @@ std::vector<uint8_t> pcmTone(size_t blocks);
 // with audio, two 20 ms PCM blocks after each frame.
 constexpr uint32_t kFirstStamp = 5000;
 void writeMp4(const std::string &path, const std::vector<EsFrame> &frames, bool audio, uint32_t width = 320);
+// The steps of writeMp4: a writer with the camera's parameters that has
+// begun its file (null on failure), and the first `count` frames fed to it.
+MP4Writer *beginMp4(const std::string &path, uint32_t width = 320);
+void feedFrames(MP4Writer *w, const std::vector<EsFrame> &frames, bool audio, size_t count);
+// What a SIGKILL leaves of a recording: a child process begins the file,
+// writes the first `count` frames and is killed without ending it.
+void killedWhileWriting(const std::string &path, const std::vector<EsFrame> &frames, size_t count, bool audio);
 
 // Every frame of an MP4 recording through our reader, up to the end.
 struct ReadBack {

@@ -1,0 +1,44 @@
+#pragma once
+// Recordings a crash or a power loss left unfinished. Recordings and
+// downloads are written as "<name>.part" in their final folder and renamed
+// into place when complete; at the next start every ".part" left in the
+// media folder is finished from its sample journal (or, when its writer had
+// ended it, taken as it is), renamed into place and given its
+// tab_LocalVideos row. One that cannot be finished is kept aside as
+// "<name>.damaged" (its journal beside it), never deleted. Every outcome goes
+// to the run log.
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class DataBase;
+struct LocalVideoFields;
+
+namespace wz::shell {
+
+// The media folders' kinds, under the user's Movies folder and the
+// application's display name.
+QString liveRecordingsFolderName();  // "Folder_RecordVideo_LiveShow"
+QString downloadsFolderName();       // "Folder_Download_OnlineVideo"
+
+struct RecoveredRecording {
+    QString path;           // where the recording is now
+    bool finished = false;  // false: kept aside
+    bool rowAdded = false;
+    int64_t durationMs = 0;
+    QString note;  // why it was kept aside, or what was left out
+};
+
+// Finishes every ".part" recording under `mediaFolder`; rows go into `db`
+// when there is one. The outcomes, in path order.
+QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QString &mediaFolder);
+
+// The row of a recording at `path` (its final name) that lasted
+// `durationMs`, read from where it lies: <media folder>/<kind
+// folder>/<UID>/<yyyyMMdd>/<yyyyMMdd_HHmmss>.<extension>. None when the path
+// is not laid out so.
+std::optional<LocalVideoFields> recordingRowFor(const QString &mediaFolder, const QString &path, int64_t durationMs);
+
+}  // namespace wz::shell
