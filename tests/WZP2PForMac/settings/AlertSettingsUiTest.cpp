@@ -16,7 +16,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
-#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,19 +52,8 @@ QMRButton *buttonTitled(const QList<QMRButton *> &buttons, const QString &title)
 class AlarmPageWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // A home of its own, so that the shared store and settings it fills
-        // are no other test's.
-        home = new wztest::TempDir();
-        qputenv("HOME", QByteArray::fromStdString(home->str()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home->str() + "/config"));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home->str() + "/data"));
-        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(home->str() + "/cache"));
         wz::setDisplayName(QStringLiteral("WZP2PForMac"));
         shellPageFactory().setting = makeSettingPage;
-    }
-    static void TearDownTestSuite() {
-        delete home;
-        home = nullptr;
     }
     void SetUp() override {
         std::vector<uint32_t> caps = camsim::OlderRecognitionCapabilities();
@@ -106,7 +94,6 @@ protected:
     }
     static wz::UserDefaults &defaults() { return wz::UserDefaults::standardUserDefaults(); }
 
-    static inline wztest::TempDir *home = nullptr;
     CamsimRig rig;
     DataBase *store = nullptr;
     std::shared_ptr<MyDefCamera> camera;
