@@ -3,11 +3,17 @@
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 
 #include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/onlineplayback/OnlineDownload.h"
+#include "WZP2PForMac/onlineplayback/OnlinePasswordChange.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayback.h"
 #include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
+#include "WZP2PForMac/shell/AddOrRemoveOneThinFilm.h"
 #include "WZP2PForMac/shell/AddProgressView.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/FileDeal.h"
+#include "WZP2PForMac/shell/Geometry.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/TitledDialog.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
@@ -19,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 
 namespace {
 
@@ -92,4 +99,36 @@ void OnlinePlayBackViewController::stopRecordingForTheCamera(const std::shared_p
     camera->localVidIntem.set(nullptr);
 }
 
-void OnlinePlayBackViewController::clickToChangePassword() {}
+void OnlinePlayBackViewController::clickToChangePassword() { passwordChange_->clickToChangePassword(); }
+
+void OnlinePlayBackViewController::presentModal(TitledDialog *window, std::function<void()> willClose)
+{
+    QWidget *own = view_->window();
+    QObject::connect(window, &TitledDialog::dialogWillClose, window, [own = QPointer<QWidget>(own), willClose] {
+        if (willClose)
+            willClose();
+        if (own)
+            AddOrRemoveOneThinFilm::removeTheThinFilm(own);
+        ModalSession::shared().stopModal();
+    });
+    const QRectF frame = wz::geo::centered(QRectF(own->geometry()), QSizeF(window->size()));
+    window->move(wz::geo::toPixels(frame).topLeft());
+    AddOrRemoveOneThinFilm::addOneThinFilm(own);
+    ModalSession::shared().runModalForWindow(window);
+}
+
+void OnlinePlayBackViewController::popUpMenu(QMenu &menu, const QPoint &globalPos)
+{
+    if (menuPresenter)
+        menuPresenter(menu, globalPos);
+    else
+        menu.exec(globalPos);
+}
+
+void OnlinePlayBackViewController::tableView(VideoListTableView *, const wz::shell::IndexSet &rows)
+{
+    if (!rows.isEmpty())
+        download_->tableViewMouseRightToMenuForRows(rows.first());
+}
+
+void OnlinePlayBackViewController::rightMouseDown(const QPoint &globalPos) { download_->rightMouseDown(globalPos); }

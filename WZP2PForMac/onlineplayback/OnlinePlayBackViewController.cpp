@@ -1,7 +1,9 @@
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 
 #include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/onlineplayback/OnlineDownload.h"
 #include "WZP2PForMac/onlineplayback/OnlinePageDelegate.h"
+#include "WZP2PForMac/onlineplayback/OnlinePasswordChange.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackControlBarView.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackShowImageView.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayback.h"
@@ -16,6 +18,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QHideEvent>
 #include <QShowEvent>
 
@@ -47,6 +51,12 @@ protected:
         QWidget::resizeEvent(e);
         page_.layoutColumns();
     }
+    // A right-click the record list passed on, or one beside it.
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        page_.rightMouseDown(e->globalPos());
+        e->accept();
+    }
 
 private:
     OnlinePlayBackViewController &page_;
@@ -68,6 +78,11 @@ bool isControlCode(uint32_t code)
 
 constexpr size_t kStatusWordAt = 12;
 
+bool isPasswordChangeCode(uint32_t code)
+{
+    return code == WZ_P2P_SET_USER_PARAM_EXT || code == WZ_P2P_SET_USER_PARAM;
+}
+
 std::shared_ptr<MyDefCamera> clientCamera(const std::weak_ptr<WzCamera> &weak)
 {
     return std::dynamic_pointer_cast<MyDefCamera>(weak.lock());
@@ -79,7 +94,8 @@ OnlinePlayBackViewController::OnlinePlayBackViewController(QWidget *parent, wz::
     : parking_(new QWidget), defaults_(defaults), store_(store), view_(new PageView(*this, parent)),
       messageHost_(new MessageWindowHost(view_)), listModel_(std::make_unique<OnlineRecordListModel>()),
       delegate_(std::make_shared<OnlinePageDelegate>()), search_(std::make_unique<OnlineSearch>(*this)),
-      playback_(std::make_unique<OnlinePlayback>(*this))
+      playback_(std::make_unique<OnlinePlayback>(*this)), download_(std::make_unique<OnlineDownload>(*this)),
+      passwordChange_(std::make_unique<OnlinePasswordChange>(*this))
 {
     parking_->hide();
     viewDidLoad();
@@ -275,6 +291,7 @@ void OnlinePlayBackViewController::startAllDevicesLiveShow()
 void OnlinePlayBackViewController::stopNowDevicePlayBack()
 {
     playback_->stopNowDeivcePlayBackAndIsNeedToCleanList(false, true);
+    download_->clearCandidate();
     if (wzCamera_)
         stopListeningTo(wzCamera_);
     wzCamera_.reset();
@@ -356,6 +373,10 @@ void OnlinePlayBackViewController::setUpBlocks()
             const bool done = !failed && size >= int(kStatusWordAt + 4) && data &&
                               wz::rl32(data + kStatusWordAt) == 1;
             post([failed, done](OnlinePlayBackViewController &page) { page.playback().onControlReply(failed, done); });
+        } else if (isPasswordChangeCode(c)) {
+            post([uid, size, status](OnlinePlayBackViewController &page) {
+                page.passwordChange().onReply(uid, size, status);
+            });
         } else if (c == WZ_P2P_START_LIVE) {
             post([uid](OnlinePlayBackViewController &page) { page.releaseSearchedCamera(uid); });
         }
@@ -399,6 +420,15 @@ void OnlinePlayBackViewController::setUpBlocks()
                 page.onSessionState(c, state);
         });
     };
+    blocks->recDownloadStateBlock = [post](WzCamera *camera, int total, int curSize, int state,
+                                           const std::string &path) {
+        const QString uid = camera->uid();
+        const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+        post([uid, total, curSize, state, file](OnlinePlayBackViewController &page) {
+            if (page.wzCamera() && page.wzCamera()->uid() == uid)
+                page.download().onDownloadState(total, curSize, state, file);
+        });
+    };
     delegate_->setBlocks(std::move(blocks));
 }
 
@@ -408,6 +438,9 @@ void OnlinePlayBackViewController::onSessionState(const std::shared_ptr<MyDefCam
 {
     if (state == WZ_CONNECT_STATE_OFFLINE && wzCamera_)
         wzCamera_->isCloseOnlinePlayBack = true;
+    // Only the page's own camera downloads.
+    if (wzCamera_ && camera->uid() == wzCamera_->uid())
+        download_->onSessionState(state);
     if (state == WZ_CONNECT_STATE_OFFLINE || state == WZ_CONNECT_STATE_SESSION_LOST) {
         search_->onSessionLost(camera->uid());
         if (!canRightMouseDown_)

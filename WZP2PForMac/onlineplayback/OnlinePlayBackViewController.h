@@ -30,8 +30,12 @@
 class DataBase;
 class DevItem;
 class MyDefCamera;
+class OnlineDownload;
 class OnlinePageDelegate;
+class OnlinePasswordChange;
 class OnlinePlayback;
+class QMenu;
+class TitledDialog;
 class OnlineSearch;
 class WzCamera;
 
@@ -97,6 +101,16 @@ public:
     QString getTheTakePhotoSavePicturePath();
     // The long warning's OK: the way to a new camera password.
     void clickToChangePassword();
+    // Runs one of the page's own modal windows (the download window, the
+    // password form): centred on the page's window under the film, until it
+    // closes; `willClose` runs first as it closes.
+    void presentModal(TitledDialog *window, std::function<void()> willClose);
+    // Shows a context menu until it closes; tests replace menuPresenter.
+    void popUpMenu(QMenu &menu, const QPoint &globalPos);
+    std::function<void(QMenu &, const QPoint &)> menuPresenter;
+    // The record list's right-click on a row, before the page's menu.
+    void tableView(VideoListTableView *table, const wz::shell::IndexSet &rows) override;
+    void rightMouseDown(const QPoint &globalPos);
     // Takes the camera's remote-playback video view out of the tile; the
     // camera keeps it for its next playback.
     void detachVideoView(const std::shared_ptr<MyDefCamera> &camera);
@@ -120,6 +134,8 @@ public:
 
     OnlineSearch &search() { return *search_; }
     OnlinePlayback &playback() { return *playback_; }
+    OnlineDownload &download() { return *download_; }
+    OnlinePasswordChange &passwordChange() { return *passwordChange_; }
 
     // The page's camera delegate; registering it makes the page listen.
     const std::shared_ptr<OnlinePageDelegate> &delegate() const { return delegate_; }
@@ -167,6 +183,8 @@ private:
     std::shared_ptr<OnlinePageDelegate> delegate_;
     std::unique_ptr<OnlineSearch> search_;
     std::unique_ptr<OnlinePlayback> playback_;
+    std::unique_ptr<OnlineDownload> download_;
+    std::unique_ptr<OnlinePasswordChange> passwordChange_;
 
     std::shared_ptr<MyDefCamera> wzCamera_;
     QList<std::shared_ptr<MyDefCamera>> searchedArr_;

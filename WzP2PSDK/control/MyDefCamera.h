@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
@@ -214,6 +215,8 @@ public:
     // a text does not fit its field. The camera's answer comes as the reply
     // of that code; the caller stores the new password only on success.
     uint32_t requestChangePassword(const QString &userName, const QString &newPassword);
+    // Whether the change's request can carry these texts (no field overruns).
+    bool changePasswordFits(const QString &userName, const QString &newPassword) const;
 
     void requestMdParamAreas();
     void setMdParamAreasWithNum(int number);
@@ -249,6 +252,9 @@ protected:
 
 private:
     void send(uint32_t code, const std::vector<uint8_t> &payload);
+    // The change's code and payload; an empty payload when a text does not fit.
+    std::pair<uint32_t, std::vector<uint8_t>> changePasswordRequest(const QString &userName,
+                                                                    const QString &newPassword) const;
     void sendBare(uint32_t code);
     // Runs a stream action on a new serial queue, so the callback returns
     // without waiting for the session; the camera is held weakly meanwhile.

@@ -47,25 +47,33 @@ void MyDefCamera::requestWithCommand(int code, const uint8_t *data, int size, co
     sendIOCtrl(code, data, size);
 }
 
-uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
+std::pair<uint32_t, std::vector<uint8_t>> MyDefCamera::changePasswordRequest(const QString &userName,
+                                                                          const QString &newPassword) const
 {
-    uint32_t code;
-    std::vector<uint8_t> payload;
     if (getCommandFunction(WZ_P2P_SET_USER_PARAM_EXT) && getCommandFunction(WZ_P2P_FUNC_EXT256)) {
         UserParamExtRecord r;
         r.userName = userName;
         r.password = newPassword;
-        code = WZ_P2P_SET_USER_PARAM_EXT;
-        payload = r.model();
-    } else {
-        UserParamRecord r;
-        r.newUserName = userName;
-        r.newPassword = newPassword;
-        r.oldUserName = username();
-        r.oldPassword = password();
-        code = WZ_P2P_SET_USER_PARAM;
-        payload = r.model();
+        return {WZ_P2P_SET_USER_PARAM_EXT, r.model()};
     }
+    UserParamRecord r;
+    r.newUserName = userName;
+    r.newPassword = newPassword;
+    r.oldUserName = username();
+    r.oldPassword = password();
+    return {WZ_P2P_SET_USER_PARAM, r.model()};
+}
+
+bool MyDefCamera::changePasswordFits(const QString &userName, const QString &newPassword) const
+{
+    auto [code, payload] = changePasswordRequest(userName, newPassword);
+    std::fill(payload.begin(), payload.end(), 0);
+    return code != 0 && !payload.empty();
+}
+
+uint32_t MyDefCamera::requestChangePassword(const QString &userName, const QString &newPassword)
+{
+    auto [code, payload] = changePasswordRequest(userName, newPassword);
     if (payload.empty())
         return 0;
     send(code, payload);

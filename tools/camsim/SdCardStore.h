@@ -48,6 +48,9 @@ struct SdCardStore {
     // A card that never answers a recording search (a test ends the
     // session while the client waits).
     bool holdsLists = false;
+    // A card that breaks every download off after this many bytes of the
+    // file and then sends nothing more (0: whole files).
+    size_t downloadCutAt = 0;
 
     // The recording that starts at t (weekday ignored), or null.
     const SdRecording *find(const TimeDay &t) const;

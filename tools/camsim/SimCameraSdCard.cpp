@@ -273,7 +273,8 @@ private:
         info.codec = int8_t(r->videoType);
         const bool ok = link_.reply(cmd, 0, info.model());
         downloading_ = true;
-        downloader_ = std::thread([this, r] { sendFile(*r); });
+        const size_t cut = store().downloadCutAt;
+        downloader_ = std::thread([this, r, cut] { sendFile(*r, cut); });
         return ok;
     }
 
@@ -292,12 +293,15 @@ private:
         return false;
     }
 
-    // The file in blocks: the first names the stream, the last is empty.
-    void sendFile(const SdRecording &r)
+    // The file in blocks: the first names the stream, the last is empty. A
+    // download cut at `cut` bytes (not 0) stops there without its last block.
+    void sendFile(const SdRecording &r, size_t cut)
     {
         size_t at = 0;
         uint32_t kind = P2P_DOWNLOAD_BLOCK_STREAM_INFO;
         while (roomForBlock()) {
+            if (cut != 0 && at >= cut)
+                return;
             const size_t n = std::min(kDownloadBlockPayload, r.file.size() - at);
             if (n == 0)
                 kind = P2P_DOWNLOAD_BLOCK_LAST;

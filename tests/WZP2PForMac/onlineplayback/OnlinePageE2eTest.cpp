@@ -3,17 +3,29 @@
 // those under 1 s or over 1000 s; an empty range says so; a session that
 // ends mid-search ends the wait; a played recording shows ffmpeg's pictures
 // of the camera's file, pauses on the camera, seeks to the key frame before
-// the position and, at its end marker, resets its texts.
+// the position and, at its end marker, resets its texts. A download of a
+// 3 MiB recording lands byte for byte in the day folder with one row, once;
+// an early end and a killed session leave nothing behind; a password change
+// reaches the camera in either form and is stored on its reply.
+#include "WZP2PForMac/devicemanage/DeviceDialogs.h"
+#include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
+#include "WZP2PForMac/onlineplayback/OnlineDownload.h"
+#include "WZP2PForMac/onlineplayback/OnlinePasswordChange.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackControlBarView.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayback.h"
 #include "WZP2PForMac/onlineplayback/OnlineSearch.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
+#include "WZP2PForMac/onlineplayback/PictureButton.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
+#include "tests/WZP2PForMac/database/SqliteOracle.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlinePageTestSupport.h"
 #include "tests/WzP2PSDK/control/SimServerSetup.h"
 #include "tools/camsim/SdCardStore.h"
 #include "tools/camsim/SimCamera.h"
 
+#include <QDir>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -273,4 +285,204 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
     EXPECT_EQ(bar->playTimeLabel()->text(), "00:00:00/00:00:00");
     EXPECT_FALSE(page->playback().playingOnlineVidItem());
     EXPECT_TRUE(page->play_ImgV()->showImgV()->isHidden());
+}
+
+namespace {
+
+// A recording of about 3 MiB: the camera's own pictures, pass after pass.
+camsim::SdRecording bigRecording(const camsim::SdRecording &one)
+{
+    camsim::SdRecording r = one;
+    r.frames.clear();
+    uint32_t offset = 0;
+    while (camsim::SdCardStore::rawFile(r).size() < 3u * 1048576) {
+        for (camsim::SdFrame f : one.frames) {
+            f.stamp += offset;
+            r.frames.push_back(f);
+        }
+        offset = r.frames.back().stamp + 40;
+    }
+    EXPECT_EQ(camsim::SdCardStore::finish(r), 0);
+    return r;
+}
+
+}  // namespace
+
+class OnlineDownloadE2e : public OnlinePageE2e {
+protected:
+    OwnUserFolders folders{dir.str()};
+    // Lists the card and opens the download window for its first recording.
+    DownloadWindowController *openWindow()
+    {
+        search();
+        EXPECT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
+        if (page->items().empty())
+            return nullptr;
+        page->menuPresenter = [](QMenu &menu, const QPoint &) { menu.actions().first()->trigger(); };
+        page->tableView(page->tableV(), {0});
+        page->rightMouseDown(QPoint(5, 5));
+        return page->download().downloadWindowC();
+    }
+    QString dayFolder() const { return OnlineDownload::cameraFolder(QString::fromLatin1(kUid)) + "/20240520/"; }
+    QStringList dayFolderEntries() const
+    {
+        return QDir(dayFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    std::string sql(const std::string &q) { return dbtest::sqlite(dir.str() + "/quendal.sqlite", q); }
+    // The slider's values while the download runs, until the window closes.
+    std::vector<double> progressUntilClosed(DownloadWindowController *w)
+    {
+        std::vector<double> seen;
+        QPointer<DownloadWindowController> watched = w;
+        spinUntil([&] {
+            if (watched && (seen.empty() || seen.back() != watched->downloadProgressSlider()->value()))
+                seen.push_back(watched->downloadProgressSlider()->value());
+            return !page->download().downloadWindowC();
+        }, 60);
+        return seen;
+    }
+};
+
+TEST_F(OnlineDownloadE2e, A3MiBRecordingLandsByteForByteWithOneRowAndTheWindowCloses)
+{
+    auto card = std::make_shared<camsim::SdCardStore>();
+    const camsim::SdRecording big = bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]);
+    card->recordings.push_back(big);
+    camsim::SdCardStore::install(kUid, card);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first download" : "the same recording again");
+        DownloadWindowController *w = openWindow();
+        ASSERT_NE(w, nullptr);
+        w->downloadStartBtn()->click();
+        if (round == 0) {
+            const std::vector<double> seen = progressUntilClosed(w);
+            ASSERT_FALSE(page->download().downloadWindowC()) << "the window stayed";
+            // The slider moved through values below its end before completion.
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double v) { return v > 0 && v < 1; }));
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return w->isDownloading_Label()->text() == "下载失败!"; }, 60));
+            w->downloadCancelBtn()->click();
+        }
+        const std::vector<uint8_t> kept = wztest::readFile((dayFolder() + "20240520_080000.h264").toStdString());
+        EXPECT_EQ(kept.size(), big.file.size());
+        EXPECT_TRUE(kept == big.file);
+        EXPECT_EQ(dayFolderEntries(), QStringList({"20240520_080000.h264"}));
+        EXPECT_EQ(sql("SELECT dev_uid, dateAndStartTime, videoRecordType, videoType, isDownLoad FROM tab_LocalVideos"),
+                  std::string(kUid) + "|20240520080000|2|h264|1\n");
+    }
+}
+
+TEST_F(OnlineDownloadE2e, AnEarlyEndFailsAndLeavesNoTemporaryFile)
+{
+    // The camera breaks the file off and falls silent; the client gives up
+    // on the stalled stream.
+    auto card = std::make_shared<camsim::SdCardStore>();
+    card->recordings.push_back(bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]));
+    card->downloadCutAt = 1048576;
+    camsim::SdCardStore::install(kUid, card);
+
+    DownloadWindowController *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->downloadStartBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return w->isDownloading_Label()->text() == "下载失败!"; }, 60));
+    EXPECT_TRUE(dayFolderEntries().isEmpty());
+    w->downloadCancelBtn()->click();
+    EXPECT_TRUE(dayFolderEntries().isEmpty());
+    EXPECT_EQ(sql("SELECT count(*) FROM tab_LocalVideos"), "0\n");
+    // No download of ours went to the shared temporary folder.
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"20240520_080000*"}).isEmpty());
+}
+
+TEST_F(OnlineDownloadE2e, AKilledSessionSaysSoAndTheCameraReconnectsAfterTheWindow)
+{
+    auto card = std::make_shared<camsim::SdCardStore>();
+    card->recordings.push_back(bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]));
+    camsim::SdCardStore::install(kUid, card);
+
+    DownloadWindowController *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->downloadStartBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return w->isDownloading_Label()->text() == "正在下载，请稍后…"; }, 60));
+    sim->dropSessions();
+    ASSERT_TRUE(spinUntil([&] { return w->isDownloading_Label()->text() == "设备断线，下载失败!"; }, 60));
+    EXPECT_FALSE(page->download().isCanDownload());
+    w->downloadCancelBtn()->click();
+    EXPECT_TRUE(dayFolderEntries().isEmpty());
+    EXPECT_EQ(sql("SELECT count(*) FROM tab_LocalVideos"), "0\n");
+    ASSERT_TRUE(spinUntil([&] { return camera->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }, 60));
+}
+
+// ------------------------------------------------------------ the password, on the camera
+
+class OnlinePasswordE2e : public OnlinePageE2e {
+protected:
+    // Runs the road from the warning to a confirmed change of camera `uid`.
+    void changeThrough(const std::shared_ptr<MyDefCamera> &cam)
+    {
+        notices.pressSure = true;
+        page->search().clickToSearch(QStringLiteral("2024-05-20"), QStringLiteral("00:00:00"),
+                                     QStringLiteral("23:59:59"), 0, 0, page->storedDevices());
+        ASSERT_TRUE(spinUntil([&] { return page->passwordChange().modifyDev_WindowC() != nullptr; }));
+        ModifyDeviceWindowController *form = page->passwordChange().modifyDev_WindowC();
+        form->anewPassWord_TF()->setText("Abcdef12");
+        form->surePassWord_TF()->setText("Abcdef12");
+        form->sureBtn()->click();
+        ASSERT_TRUE(spinUntil([&] { return cam->password() == "Abcdef12"; }));
+    }
+};
+
+TEST_F(OnlinePasswordE2e, BothFormsReachTheCameraAndTheNewPasswordIsStoredOnItsReply)
+{
+    for (bool longForm : {false, true}) {
+        SCOPED_TRACE(longForm ? "688-byte form" : "264-byte form");
+        // A camera still on the factory password, marking both codes or not.
+        page.reset();
+        camera->disconnect();
+        camera.reset();
+        sim->stop();
+        camsim::CameraConfig cfg = sim->config();
+        cfg.password = "mirel";
+        if (longForm) {
+            cfg.capabilities = camsim::DefaultCapabilities();
+            cfg.capabilities.push_back(WZ_P2P_SET_USER_PARAM_EXT);
+            cfg.capabilities.push_back(WZ_P2P_FUNC_EXT256);
+        }
+        sim = std::make_unique<camsim::SimCamera>(cfg);
+        ASSERT_EQ(sim->start(), 0);
+        ASSERT_TRUE(server_->waitDeviceLogin(cfg.uid, 5000));
+        store = DataBase::openAtPath(QString::fromStdString(dir.str() + (longForm ? "/b.sqlite" : "/a.sqlite")));
+        for (bool needConnect : {false, true}) {
+            const auto row = DevItem::initWithdev_uid(kUid, {}, QStringLiteral("Gate"), QStringLiteral("mirel"),
+                                                      QStringLiteral("admin"), QStringLiteral("mirel"),
+                                                      QStringLiteral("0"), 0, {}, 0, {}, 1);
+            ASSERT_TRUE(needConnect ? store->insertIntoNeedConnectedDevicesListWithAnDevice(*row)
+                                    : store->insertIntoDevicesListWithAnDevice(*row));
+        }
+        camera = MyDefCamera::initWithUid(kUid, "admin", "mirel");
+        camera->setReconnectTimes(1);
+        store->setCameras_QmrSet({camera});
+        camera->connect();
+        ASSERT_TRUE(spinUntil([&] { return camera->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+        ASSERT_TRUE(spinUntil([&] {
+            return camera->getCommandFunction(WZ_P2P_SET_USER_PARAM) &&
+                   camera->getCommandFunction(WZ_P2P_FUNC_EXT256) == longForm;
+        }));
+        page = std::make_unique<OnlinePlayBackViewController>(&window, *defaults, store.get());
+        page->pageView()->resize(1200, 800);
+        page->pageView()->show();
+        QApplication::processEvents();
+
+        ASSERT_NO_FATAL_FAILURE(changeThrough(camera));
+        // camsim took the request in its form: it now holds the new password.
+        EXPECT_EQ(sim->state().password(), "Abcdef12");
+        const std::string db = dir.str() + (longForm ? "/b.sqlite" : "/a.sqlite");
+        EXPECT_EQ(dbtest::sqlite(db, "SELECT dev_pwd FROM tab_Devices"), "Abcdef12\n");
+        EXPECT_EQ(dbtest::sqlite(db, "SELECT dev_pwd FROM tab_DevicesNeedConnect"), "Abcdef12\n");
+        // The next login uses it, and the next search passes the lock.
+        camera->disconnect();
+        camera->connect();
+        ASSERT_TRUE(spinUntil([&] { return camera->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+        EXPECT_FALSE(camera->getIfNowUserIsAdminNeedStateLogin(true));
+    }
 }

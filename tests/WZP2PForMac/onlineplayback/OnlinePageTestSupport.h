@@ -90,6 +90,8 @@ public:
     {
         auto *w = qobject_cast<MessageWindowController *>(window);
         if (!w) {
+            // The page's own windows stay up, as a modal run shows them.
+            window->show();
             others.push_back(window);
             return;
         }
@@ -110,6 +112,26 @@ public:
     std::vector<Notice> notices;
     std::vector<QDialog *> others;
     bool pressSure = false;
+};
+
+// The user's folders (Movies, Pictures) of one test: HOME and the XDG
+// configuration point into `dir` until the object goes.
+class OwnUserFolders {
+public:
+    explicit OwnUserFolders(const std::string &dir)
+        : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QByteArray::fromStdString(dir + "/home"));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/home/.config"));
+    }
+    ~OwnUserFolders()
+    {
+        qputenv("HOME", home_);
+        qputenv("XDG_CONFIG_HOME", config_);
+    }
+
+private:
+    QByteArray home_, config_;
 };
 
 // Runs the main loop until `done` or 20 s.

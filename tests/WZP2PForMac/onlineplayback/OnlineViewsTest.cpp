@@ -1,16 +1,21 @@
 // The remote playback page's views, offscreen: the control bar's layout,
 // its presses and the one-second rest of its sliders (the timer fired by
 // hand), the tile's even video sizes, and the search panel's devices,
-// defaults, calendar pop-over and search hook.
+// defaults, calendar pop-over and search hook; the download window's frames
+// and its progress bar that clicks do not move.
+#include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackControlBarView.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackShowImageView.h"
 #include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
+#include "WZP2PForMac/onlineplayback/PictureButton.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "WZP2PForMac/shell/QMRButton.h"
 #include "platform/foundation/RunLoopTimer.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -269,4 +274,49 @@ TEST(SearchPanel, CalendarPopOverStates)
     EXPECT_FALSE(panel.isShowCalendar());
     EXPECT_EQ(panel.choseDate_Btn()->currentDate().date(), QDate::currentDate());
     EXPECT_EQ(panel.lastDate(), other);
+}
+
+TEST(DownloadWindow, FramesInUnitsOfItsWidth)
+{
+    // At 370 points the unit is one point.
+    const DownloadWindowLayout l = downloadWindowLayout(370);
+    expectFrame(l.cancelBtn, 283, 15, 62, 18, "cancel");
+    expectFrame(l.pauseBtn, 217.5, 15, 62, 18, "pause");
+    expectFrame(l.startBtn, 217.5, 15, 62, 18, "start over pause");
+    expectFrame(l.stateLabel, 0, 15, 160, 19, "state");
+    expectFrame(l.progressSlider, 58, 44, 265, 15, "progress");
+    expectFrame(l.formatCaption, 58, 69, 60, 19, "format caption");
+    expectFrame(l.formatPopUp, 118, 69, 70, 19, "format");
+    expectFrame(l.pathCaption, 58, 98, 60, 19, "path caption");
+    expectFrame(l.pathField, 118, 98, 205, 20, "path");
+    expectFrame(l.nameCaption, 58, 127, 60, 19, "name caption");
+    expectFrame(l.nameField, 118, 127, 205, 20, "name");
+    // The name row's top stays clear of the title strip.
+    EXPECT_LE(l.nameField.y() + l.nameField.height() + TitledDialog::kTitleBarHeight,
+              DownloadWindowController::windowSize().height());
+    // Twice the width, twice every length.
+    expectFrame(downloadWindowLayout(740).progressSlider, 116, 88, 530, 30, "progress at 740");
+}
+
+TEST(DownloadWindow, TheProgressCannotBeDraggedAndStartLiesOverPause)
+{
+    DownloadWindowController w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "下载文件");
+    EXPECT_EQ(w.videoTypeArr(), QStringList({"h265", "h264", "mp4", "avi"}));
+    EXPECT_TRUE(w.isDownloading_Label()->text().isEmpty());
+    EXPECT_EQ(w.downloadStartBtn()->geometry(), w.downloadPauseBtn()->geometry());
+    EXPECT_EQ(w.childAt(w.downloadStartBtn()->geometry().center()), w.downloadStartBtn());
+
+    w.downloadProgressSlider()->setValue(0.25);
+    const QPoint middle = w.downloadProgressSlider()->geometry().center();
+    EXPECT_EQ(w.childAt(middle), w.progressCover());
+    QTest::mouseClick(&w, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, w.downloadProgressSlider()->geometry().topRight() + QPoint(-2, 4));
+    EXPECT_DOUBLE_EQ(w.downloadProgressSlider()->value(), 0.25);
+
+    bool closed = false;
+    QObject::connect(&w, &TitledDialog::dialogWillClose, [&] { closed = true; });
+    w.downloadCancelBtn()->click();
+    EXPECT_TRUE(closed);
 }

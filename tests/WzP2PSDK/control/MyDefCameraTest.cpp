@@ -719,7 +719,9 @@ TEST_F(ClientCameraRequests, PasswordChangeTakesTheFormTheCameraMarks)
     EXPECT_EQ(wire[0].code, WZ_P2P_SET_USER_PARAM_EXT);
     EXPECT_EQ(wire[0].payload.size(), 688u);
 
-    // A password too long for its field sends nothing.
+    // A password too long for its field sends nothing, and the form can tell beforehand.
+    EXPECT_TRUE(cam->changePasswordFits("admin", QString(258, 'p')));
+    EXPECT_FALSE(cam->changePasswordFits("admin", QString(259, 'p')));
     wire = sent([&] { code = cam->requestChangePassword("admin", QString(259, 'p')); });
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(wire.empty());
