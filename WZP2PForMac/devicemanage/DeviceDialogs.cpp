@@ -125,20 +125,21 @@ DevManageDialog::DevManageDialog(const char *title, QSize size, QWidget *parent)
     setWindowTitle(localizedString(title));
 }
 
+QMRButton *makeDialogSwitchButton(const char *title, const char *objectName, const QRectF &frame, QWidget *parent) {
+    auto *b = new QMRButton(localizedString(title), parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setCheckable(true);  // a switch: on after a click until clicked again
+    b->setAutoDefault(false);
+    b->setImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_nor")));
+    b->setAlternateImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_sel")));
+    wz::shell::setTitleColorToColor(b, Qt::black);
+    wz::geo::setFrame(b, frame);
+    return b;
+}
+
 void DevManageDialog::makeButtons(const QRectF &sureFrame, const QRectF &cancelFrame) {
-    auto make = [this](const char *title, const char *name, const QRectF &frame) {
-        auto *b = new QMRButton(localizedString(title), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setCheckable(true);  // a switch: on after a click until clicked again
-        b->setAutoDefault(false);
-        b->setImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_nor")));
-        b->setAlternateImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_sel")));
-        wz::shell::setTitleColorToColor(b, Qt::black);
-        wz::geo::setFrame(b, frame);
-        return b;
-    };
-    sureBtn_ = make("确定", "sureBtn", sureFrame);
-    cancelBtn_ = make("取消", "cancelBtn", cancelFrame);
+    sureBtn_ = makeDialogSwitchButton("确定", "sureBtn", sureFrame, this);
+    cancelBtn_ = makeDialogSwitchButton("取消", "cancelBtn", cancelFrame, this);
     connect(cancelBtn_, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -51,6 +51,11 @@ RegionDialogLayout regionDialogLayout(double W);
 QSize deviceDialogSize();
 QSize regionDialogSize();
 
+// A dialog's switch button with the device page's button face
+// ("DeviceManage_Button_nor", "_sel" while on) and its black title, placed at
+// a bottom-left frame. The download window's buttons share it.
+QMRButton *makeDialogSwitchButton(const char *title, const char *objectName, const QRectF &frame, QWidget *parent);
+
 // What the four windows share: OK and Cancel as switch buttons with the
 // page's button faces, and no key that presses or closes.
 class DevManageDialog : public TitledDialog {

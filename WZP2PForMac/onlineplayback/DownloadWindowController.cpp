@@ -1,13 +1,12 @@
 #include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
 
+#include "WZP2PForMac/devicemanage/DeviceDialogs.h"
 #include "WZP2PForMac/onlineplayback/OnlineImages.h"
 #include "WZP2PForMac/onlineplayback/PictureButton.h"
-#include "WZP2PForMac/shell/ButtonTitle.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
-#include "WZP2PForMac/shell/images/ShellArt.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -82,22 +81,11 @@ void DownloadWindowController::getTheVideoTypeArr()
 void DownloadWindowController::setUpAllViews()
 {
     const DownloadWindowLayout l = downloadWindowLayout(width());
-    auto button = [this](const char *title, const char *name, const QRectF &frame) {
-        auto *b = new QMRButton(localizedString(title), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setCheckable(true);  // a switch: its on state shows the alternate picture
-        b->setAutoDefault(false);
-        b->setImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_nor")));
-        b->setAlternateImage(wz::shell::imageNamed(QStringLiteral("DeviceManage_Button_sel")));
-        wz::shell::setTitleColorToColor(b, Qt::black);
-        wz::geo::setFrame(b, frame);
-        return b;
-    };
-    downloadCancelBtn_ = button("取消", "downloadCancelBtn", l.cancelBtn);
+    downloadCancelBtn_ = makeDialogSwitchButton("取消", "downloadCancelBtn", l.cancelBtn, this);
     connect(downloadCancelBtn_, &QPushButton::clicked, this, &QWidget::close);
-    downloadPauseBtn_ = button("暂停", "downloadPauseBtn", l.pauseBtn);
+    downloadPauseBtn_ = makeDialogSwitchButton("暂停", "downloadPauseBtn", l.pauseBtn, this);
     // Made after the pause button, on the same frame: start lies over pause.
-    downloadStartBtn_ = button("开始", "downloadStartBtn", l.startBtn);
+    downloadStartBtn_ = makeDialogSwitchButton("开始", "downloadStartBtn", l.startBtn, this);
 
     isDownloading_Label_ = new QLabel(this);
     isDownloading_Label_->setObjectName(QStringLiteral("isDownloading_Label"));

@@ -130,6 +130,7 @@ void OnlineDownload::creatWindowForDownloadOnlineVideo()
     window_ = w;
     w->fileName_Label()->setText(item_->titleStr());
     w->filePath_Label()->setText(QDir::toNativeSeparators(dir_));
+    w->filePath_Label()->setCursorPosition(0);  // a long path shows its start
     w->fileFormat_PopBtn()->addItems(
         {QStringLiteral("h264"), QStringLiteral("h265"), QStringLiteral("mp4"), QStringLiteral("avi")});
     w->fileFormat_PopBtn()->setEnabled(false);

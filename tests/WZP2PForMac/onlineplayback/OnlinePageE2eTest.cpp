@@ -18,6 +18,7 @@
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
 #include "WZP2PForMac/onlineplayback/PictureButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlinePageTestSupport.h"
 #include "tests/WzP2PSDK/control/SimServerSetup.h"
@@ -485,4 +486,34 @@ TEST_F(OnlinePasswordE2e, BothFormsReachTheCameraAndTheNewPasswordIsStoredOnItsR
         ASSERT_TRUE(spinUntil([&] { return camera->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
         EXPECT_FALSE(camera->getIfNowUserIsAdminNeedStateLogin(true));
     }
+}
+
+TEST_F(OnlinePageE2e, TheApplicationGoingInactivePausesAndResumesButAUserPauseStays)
+{
+    search();
+    ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
+    ASSERT_FALSE(page->items().empty());
+    page->playback().tableViewDoubleClick(0);
+    ASSERT_TRUE(spinUntil([&] { return page->playback().isPlaying(); }));
+    auto pauses = [] {
+        const auto seen = camsim::PlaybackCommandsSeen(kUid);
+        return std::count(seen.begin(), seen.end(), WZ_P2P_PB_PLAY_CMD_PAUSE);
+    };
+    auto &center = wz::NotificationCenter::defaultCenter();
+
+    // Inactive while playing: the camera pauses; active again: it plays on.
+    center.post(QStringLiteral("WillResignActive"));
+    ASSERT_TRUE(spinUntil([&] { return pauses() == 1; }));
+    EXPECT_FALSE(page->playback().isPaused());  // only the user's own pause counts as one
+    center.post(QStringLiteral("WillBecomeActive"));
+    ASSERT_TRUE(spinUntil([&] { return pauses() == 2; }));
+
+    // The user pauses; leaving and coming back leaves the camera paused.
+    page->onlinePlayBackContBarV()->pauseOrPlayBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return pauses() == 3; }));
+    center.post(QStringLiteral("WillResignActive"));
+    center.post(QStringLiteral("WillBecomeActive"));
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(pauses(), 3);
+    EXPECT_TRUE(page->playback().isPaused());
 }
