@@ -100,6 +100,15 @@ void MyDefCamera::setNewCHRParam(std::shared_ptr<CarAndHumanRecParam> p)
     newCHRParam_ = std::move(p);
 }
 
+void MyDefCamera::changeNewCHRParam(const std::function<void(CarAndHumanRecParam &)> &change)
+{
+    std::lock_guard<std::mutex> g(chrLock_);
+    auto next = newCHRParam_ ? std::make_shared<CarAndHumanRecParam>(*newCHRParam_)
+                             : std::make_shared<CarAndHumanRecParam>();
+    change(*next);
+    newCHRParam_ = std::move(next);
+}
+
 // ------------------------------------------------------------ blocks
 
 template <class Block, class Wrap>
@@ -250,7 +259,7 @@ void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data,
     case WZ_P2P_GET_CAR_HUMAN_PARAM:
     case WZ_P2P_GET_CAR_HUMAN_LINK:
         if (status >= 0)
-            NewCHRParam()->setInfosWithData(bytes, size, type);
+            changeNewCHRParam([&](CarAndHumanRecParam &p) { p.setInfosWithData(bytes, size, type); });
         break;
     case WZ_P2P_GET_MD_PARAM:
         copyMdParamArea(MdParam::initWithData(bytes, size));

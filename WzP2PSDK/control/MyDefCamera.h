@@ -133,9 +133,13 @@ public:
     Locked<std::shared_ptr<alarmSoundModel>> ala_SoundModel;
     Locked<std::shared_ptr<FishDevInfo>> fishDevInfo;
     Locked<std::shared_ptr<humanRecognitionParam>> HRParam;
-    // Car and human recognition state, created empty on first use.
+    // Car and human recognition state, created empty on first use. Replies
+    // fill it on the receive thread while a page edits it on the main thread,
+    // so it is changed only through changeNewCHRParam: under its lock, on a
+    // copy that then takes its place. A record handed out never changes.
     std::shared_ptr<CarAndHumanRecParam> NewCHRParam();
     void setNewCHRParam(std::shared_ptr<CarAndHumanRecParam> p);
+    void changeNewCHRParam(const std::function<void(CarAndHumanRecParam &)> &change);
 
     // ---- main-thread state of the pages
     WzSubMTKView *mwzsubmtkview = nullptr;  // the live view owns it

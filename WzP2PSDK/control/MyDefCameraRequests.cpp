@@ -212,6 +212,17 @@ void MyDefCamera::setupMotionSensi(int sensitivity, bool switchOn)
 
 // ------------------------------------------------------------ human and car recognition
 
+namespace {
+
+// A page counts the replies of one set of three recognition commands.
+void resetReplyCounters(CarAndHumanRecParam &p)
+{
+    p.successNum = 0;
+    p.nowNum = 0;
+}
+
+}  // namespace
+
 void MyDefCamera::requestHumanRecongnition() { sendBare(WZ_P2P_GET_HUMAN_RECOGNITION); }
 
 void MyDefCamera::setHumanRecongnition()
@@ -222,9 +233,7 @@ void MyDefCamera::setHumanRecongnition()
 
 void MyDefCamera::requestHumanRecongnitionIsCanCarNew()
 {
-    auto p = NewCHRParam();
-    p->successNum = 0;
-    p->nowNum = 0;
+    changeNewCHRParam(resetReplyCounters);
     for (uint32_t code : {WZ_P2P_GET_CAR_HUMAN_SWITCH, WZ_P2P_GET_CAR_HUMAN_PARAM, WZ_P2P_GET_CAR_HUMAN_LINK})
         sendBare(code);
 }
@@ -242,9 +251,7 @@ void MyDefCamera::setCarHumanRecong_Link() { send(WZ_P2P_SET_CAR_HUMAN_LINK, New
 
 void MyDefCamera::setAllCarHumanInfos()
 {
-    auto p = NewCHRParam();
-    p->successNum = 0;
-    p->nowNum = 0;
+    changeNewCHRParam(resetReplyCounters);
     setCarHumanRecong_TotalSwitch();
     setCarHumanRecong_DrawFrame_Sensitivity_RecogType();
     setCarHumanRecong_Link();

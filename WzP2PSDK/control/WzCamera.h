@@ -309,6 +309,9 @@ protected:
     // subclass while it is being torn down.
     void stopWorkersAndJoin();
 
+    // Stores the session's capability record, as the reply to 0xF005 does.
+    void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
+
     // Worker slots (connect, commands, and the stream workers that the
     // session's endings stop).
     WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,

@@ -111,6 +111,12 @@ std::shared_ptr<const WzCommandFunction> WzCamera::commandFunction() const
     return commandFunction_;
 }
 
+void WzCamera::setCommandFunction(std::shared_ptr<const WzCommandFunction> function)
+{
+    std::lock_guard<std::mutex> lk(recordsLock_);
+    commandFunction_ = std::move(function);
+}
+
 // ---------------------------------------------------------------- send
 
 void WzCamera::doSendIOCtrl(WzThread &t)

@@ -180,10 +180,8 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
         return uint32_t(type) == WZ_P2P_GET_DEVICE_MOLD_PARAM;
     case WZ_P2P_GET_FUNCTION:
         if (result >= 0) {
-            auto f = std::make_shared<const WzCommandFunction>(
-                data, result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize : size_t(32));
-            std::lock_guard<std::mutex> lk(recordsLock_);
-            commandFunction_ = std::move(f);
+            setCommandFunction(std::make_shared<const WzCommandFunction>(
+                data, result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize : size_t(32)));
         }
         return false;
     case WZ_P2P_GET_DEVICE_INFO_EXT:

@@ -51,11 +51,24 @@ std::vector<uint32_t> DefaultCapabilities()
             WZ_P2P_GET_TIME_ZONE_EXT,  WZ_P2P_SET_TIME_ZONE_EXT,  WZ_P2P_SET_USER_PARAM};
 }
 
+std::vector<uint32_t> OlderRecognitionCapabilities()
+{
+    return {WZ_P2P_GET_HUMAN_RECOGNITION, WZ_P2P_SET_HUMAN_RECOGNITION};
+}
+
+std::vector<uint32_t> NewerRecognitionCapabilities()
+{
+    return {WZ_P2P_GET_CAR_HUMAN_SWITCH, WZ_P2P_SET_CAR_HUMAN_SWITCH, WZ_P2P_GET_CAR_HUMAN_PARAM,
+            WZ_P2P_SET_CAR_HUMAN_PARAM,  WZ_P2P_GET_CAR_HUMAN_LINK,   WZ_P2P_SET_CAR_HUMAN_LINK};
+}
+
 std::vector<uint8_t> CapabilityBitmap(const std::vector<uint32_t> &codes)
 {
     std::vector<uint8_t> bitmap(WzCommandFunction::kSize, 0);
     for (uint32_t code : codes) {
-        const int k = WzCommandTablePosition(WzCommandTable(), code);
+        // The session reads the bitmap through its own table and the client
+        // camera through its longer one; the two agree where both hold a code.
+        const int k = WzCommandTablePosition(CommandTable(), code);
         if (k >= 0)
             bitmap[size_t(k / 8)] |= uint8_t(1u << (k % 8));
     }
@@ -349,6 +362,18 @@ bool CameraState::handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size,
         else
             setRecord(alarmSound_, payload, size, reply);
         return true;
+    default:
+        return handleRecognition(cmd, payload, size, reply);
+    }
+}
+
+// Called with the lock held: the recognition set the camera's capabilities
+// name; the other set's codes are not served.
+bool CameraState::handleRecognition(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply)
+{
+    if (!hasCapability(cmd))
+        return false;
+    switch (cmd) {
     case WZ_P2P_GET_HUMAN_RECOGNITION:
         reply->payload = human_.getModel();
         return true;

@@ -54,8 +54,15 @@ struct CameraConfig {
 // The commands a plain camera of ours supports.
 std::vector<uint32_t> DefaultCapabilities();
 
-// The 256-byte capability bitmap for these codes (positions of the session's
-// command table; codes it does not hold are skipped).
+// Human recognition: the older command set (one record, 0x419B/0x419C) or
+// the newer one (switch, parameters and link, 0x41BB to 0x41C0). A camera
+// answers the set whose codes its capabilities hold.
+std::vector<uint32_t> OlderRecognitionCapabilities();
+std::vector<uint32_t> NewerRecognitionCapabilities();
+
+// The 256-byte capability bitmap for these codes (positions of the client's
+// command table, which extends the session's; codes it does not hold are
+// skipped).
 std::vector<uint8_t> CapabilityBitmap(const std::vector<uint32_t> &codes);
 
 // A reply to one command: its result (0 accepted, negative refused), payload
@@ -102,6 +109,7 @@ private:
     bool handleCommand(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool changeLogin(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleAlarm(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
+    bool handleRecognition(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);
     bool handleSystem(uint32_t cmd, CommandReply *reply);
     void setUpStorage();
     bool handleStorage(uint32_t cmd, const uint8_t *payload, size_t size, CommandReply *reply);

@@ -21,13 +21,13 @@ inline constexpr const char *kSimPassword = "Sim3cret";
 class CamsimRig {
 public:
     // Starts the server and the camera; call inside ASSERT_NO_FATAL_FAILURE.
-    void start(std::vector<uint32_t> extraCapabilities = {}) {
+    void start(std::vector<uint32_t> extraCapabilities = {}, const char *password = kSimPassword) {
         ASSERT_EQ(server.start(), 0);
         server.forceRoad(camsim::P2PRoad::Lan);
         ASSERT_NO_FATAL_FAILURE(useSimServer(server, P2P_BACKEND_OWN, 1));
         camsim::CameraConfig cfg;
         cfg.uid = kSimUid;
-        cfg.password = kSimPassword;
+        cfg.password = password;
         cfg.serverString = server.serverString();
         cfg.capabilities = camsim::DefaultCapabilities();
         for (uint32_t c : extraCapabilities) cfg.capabilities.push_back(c);

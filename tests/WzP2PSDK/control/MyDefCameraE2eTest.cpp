@@ -79,6 +79,9 @@ protected:
         for (uint32_t code : {WZ_P2P_SET_MD_PARAM_NEW, WZ_P2P_GET_ALARM_SOUND, WZ_P2P_GET_WIFI_PARAM_EXT,
                               WZ_P2P_FUNC_EXT256, WZ_P2P_SET_PTZ_CTRL, WZ_P2P_SET_PTZ_PRESET})
             cfg.capabilities.push_back(code);
+        // Both recognition sets, so that each round trip below is served.
+        for (const auto &set : {OlderRecognitionCapabilities(), NewerRecognitionCapabilities()})
+            cfg.capabilities.insert(cfg.capabilities.end(), set.begin(), set.end());
         sim = std::make_unique<SimCamera>(cfg);
         ASSERT_EQ(sim->start(), 0);
         ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));

@@ -231,8 +231,10 @@ TEST_F(ClientCamera, RepliesFillTheRecordsAndShortOnesLeaveNothingBehind)
     reply(WZ_P2P_GET_HUMAN_RECOGNITION, words({1, 1, 0, 0}));
     EXPECT_TRUE(cam->HRParam());
 
+    const auto handedOut = cam->NewCHRParam();
     reply(WZ_P2P_GET_CAR_HUMAN_PARAM, words({1, 40, 50, 2, 3, 0}));
     EXPECT_EQ(cam->NewCHRParam()->Sensitivity, 40);
+    EXPECT_EQ(handedOut->Sensitivity, 0);  // a page reading it on another thread sees no change under it
 
     reply(WZ_P2P_GET_RESOLUTION, words({0, 1, 16}));
     EXPECT_EQ(cam->ResolutionLV.load(), 16);
@@ -571,7 +573,7 @@ TEST_F(ClientCameraRequests, EachRequestSendsItsBytes)
              p->Link = 6;
              p->successNum = 7;
              cam->setAllCarHumanInfos();
-             EXPECT_EQ(p->successNum, 0u);
+             EXPECT_EQ(cam->NewCHRParam()->successNum, 0u);
          },
          {{0x41BC, "01 00 00 00 00 00 00 00 "},
           {0x41BE, "02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 "},
