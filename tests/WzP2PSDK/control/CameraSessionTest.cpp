@@ -182,6 +182,9 @@ TEST_F(CameraSession, EachLoginFormReachesLoggedInAfterTheFirstQueries)
         auto rec = watch(cam);
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+        // The last query's reply reaches the delegates after the state
+        // change it causes.
+        ASSERT_TRUE(waitFor([&] { return !rec->repliesTo(int(WZ_P2P_GET_UUID_CRCKEY)).empty(); }));
         EXPECT_EQ(rec->statesNow(), (std::vector<int>{WZ_CONNECT_STATE_CONNECTING, WZ_CONNECT_STATE_LOGGED_IN}));
         auto codes = fake->codes();
         EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(WZ_P2P_LOGIN)), c.logins);
