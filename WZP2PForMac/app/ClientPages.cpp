@@ -8,8 +8,11 @@
 #include "WZP2PForMac/settings/SettingsPageMaker.h"
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 
+#include "WZP2PForMac/liveview/LiveShowPageMaker.h"
+
 void registerClientPages() {
     [[maybe_unused]] ShellPageFactory &makers = shellPageFactory();
+    makers.liveShow = makeLiveShowPage;
     makers.localPlay = [](const ShellPageContext &c) {
         return std::make_unique<LocalPlayBackViewController>(c.parent, *c.defaults, DataBase::shareDataBase());
     };

@@ -88,13 +88,21 @@ void MainWindowState::windowWillExitFullScreen() {
 void MainWindowState::windowWillMiniaturize() {
     if (hooks_.setIsInMiniaturizeState) hooks_.setIsInMiniaturizeState(true);
     ShellPage *current = currentPage_();
+    // The page hears of it with the miniaturised state already set.
+    if (current) current->viewWillDisappear();
     if (pages_.localPlayVC && current == pages_.localPlayVC) pages_.localPlayVC->pauseLocalPlayForIntoBackGround();
     else if (pages_.onlinePlayVC && current == pages_.onlinePlayVC) pages_.onlinePlayVC->pauseLocalPlayForIntoBackGround();
 }
 
 void MainWindowState::windowDidDeminiaturize() {
-    if (hooks_.setIsInMiniaturizeState) hooks_.setIsInMiniaturizeState(false);
     ShellPage *current = currentPage_();
+    // The page comes back from the Dock: it hears of it while the
+    // miniaturised state still holds.
+    if (current) {
+        current->viewWillAppear();
+        current->viewDidAppear();
+    }
+    if (hooks_.setIsInMiniaturizeState) hooks_.setIsInMiniaturizeState(false);
     if (pages_.localPlayVC && current == pages_.localPlayVC) pages_.localPlayVC->resumePlayLocalPlayForBecomeActive();
     else if (pages_.onlinePlayVC && current == pages_.onlinePlayVC)
         pages_.onlinePlayVC->resumePlayLocalPlayForBecomeActive();

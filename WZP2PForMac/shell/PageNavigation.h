@@ -19,11 +19,18 @@ namespace wz {
 class UserDefaults;
 }
 
-// What the shell needs of every page: its view.
+// What the shell needs of every page: its view, and the calls around its
+// showing. The shell calls viewWillAppear before the page's view is shown
+// (and viewDidAppear after), viewWillDisappear before another page replaces
+// it; around miniaturising it makes the same calls with the app-wide
+// isInMiniaturizeState set, so a page can tell the two apart.
 class ShellPage {
 public:
     virtual ~ShellPage() = default;
     virtual QWidget *pageView() = 0;
+    virtual void viewWillAppear() {}
+    virtual void viewDidAppear() {}
+    virtual void viewWillDisappear() {}
 };
 
 // A page that can ask the main window for full screen.

@@ -149,6 +149,15 @@ ViewController::ViewController(wz::UserDefaults &defaults, QWidget *parent) : QW
 ViewController::~ViewController() { viewWillDisappear(); }
 
 void ViewController::viewWillAppear() {
+    // The current page appears with the window (once: de-miniaturising is
+    // the window state's business).
+    if (!pageAppeared_) {
+        pageAppeared_ = true;
+        if (ShellPage *page = navigation_->currentVC()) {
+            page->viewWillAppear();
+            page->viewDidAppear();
+        }
+    }
     if (!observers_.empty()) return;
     auto &center = wz::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(QStringLiteral("DidChangeOcclusionState"), [](const wz::Notification &) {}));
@@ -161,16 +170,24 @@ void ViewController::viewWillAppear() {
 }
 
 void ViewController::viewWillDisappear() {
+    if (pageAppeared_) {
+        pageAppeared_ = false;
+        if (ShellPage *page = navigation_ ? navigation_->currentVC() : nullptr) page->viewWillDisappear();
+    }
     for (auto token : observers_) wz::NotificationCenter::defaultCenter().removeObserver(token);
     observers_.clear();
 }
 
 void ViewController::switchPage(ShellPage *from, ShellPage *to) {
+    const bool tell = pageAppeared_ && from != to;
+    if (tell && from) from->viewWillDisappear();
+    if (tell && to) to->viewWillAppear();
     if (to) {
         to->pageView()->setGeometry(bottomTotalV_->rect());
         to->pageView()->show();
     }
     if (from && from != to) from->pageView()->hide();
+    if (tell && to) to->viewDidAppear();
 }
 
 void ViewController::resizeEvent(QResizeEvent *e) {

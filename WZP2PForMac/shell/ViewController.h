@@ -101,6 +101,7 @@ private:
     QLabel *launchView_ = nullptr;
     QLabel *details_ = nullptr;
     QLabel *version_ = nullptr;
+    bool pageAppeared_ = false;  // the current page has been told it appears
     bool titleShown_ = true;
     bool topShown_ = true;
     bool buttonsShown_ = true;

@@ -563,8 +563,16 @@ void WzCamera::removeObserver(int token)
 
 void WzCamera::setPlayChange(std::shared_ptr<WzPlayChange> bridge)
 {
-    std::lock_guard<std::mutex> lk(delegatesLock_);
-    mplaychange = std::move(bridge);
+    // A new bridge serves the delegates registered before it was made.
+    std::vector<std::weak_ptr<WzPlayChangeReceiver>> receivers;
+    {
+        std::lock_guard<std::mutex> lk(delegatesLock_);
+        mplaychange = bridge;
+        for (const DelegateEntry &e : cameraIOSessionProtocolArray)
+            receivers.emplace_back(e.delegate);
+    }
+    if (bridge)
+        bridge->setAddDelegate(receivers);
 }
 
 std::shared_ptr<WzPlayChange> WzCamera::playChange() const

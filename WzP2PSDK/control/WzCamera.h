@@ -55,6 +55,7 @@ public:
     void setConnectState(int state);
     int getConnectState() const { return connectState.load(); }
     void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
+    int reconnectInterval() const { return reconnectTimes.load(); }  // seconds between attempts
     // How long an open session may wait for its login to complete (state 4)
     // before it is closed like an open that timed out; 15 s by default.
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }

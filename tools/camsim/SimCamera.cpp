@@ -214,6 +214,7 @@ private:
             return login(hdr, payload);
         if (!loggedIn_)
             return reply(cmd, kRefused, {});
+        cam_.commandLog_.add(cmd);
         decipher(cipher_.load().get(), payload.data(), int(payload.size()));
         const CameraConfig &cfg = cam_.config();
         switch (cmd) {

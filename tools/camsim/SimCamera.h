@@ -13,6 +13,7 @@
 
 #include "WzP2PSDK/data/AnnexB.h"
 #include "tools/camsim/CameraState.h"
+#include "tools/camsim/CommandLog.h"
 #include "tools/camsim/SimDevice.h"
 
 namespace camsim {
@@ -36,6 +37,9 @@ public:
     // Ends every session being served now, as a camera that drops off the
     // network does; later connects are served as usual.
     void dropSessions() { ++dropEpoch_; }
+
+    // Every command of a logged-in session, all sessions together.
+    CommandLog &commandLog() { return commandLog_; }
 
     // Logins accepted and refused so far (all sessions).
     int loginsAccepted() const { return accepted_; }
@@ -62,6 +66,7 @@ private:
     std::atomic<int> accepted_{0};
     std::atomic<int> refused_{0};
     std::atomic<uint64_t> dropEpoch_{0};
+    CommandLog commandLog_;
 };
 
 // Reads a video file into the access units a camera sends. 0, or -1.

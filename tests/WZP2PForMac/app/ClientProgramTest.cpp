@@ -60,8 +60,8 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
     // The top bar (27 below the window's top, 100 high) between the caption and the first button.
     EXPECT_TRUE(near(at(196, 27 + 50), 32, 48, 61)) << std::hex << at(196, 27 + 50);
     EXPECT_TRUE(near(at(main.width() / 2.0, 27 + 95), 32, 48, 61));
-    // Below the bar: the page area's background.
-    EXPECT_TRUE(near(at(main.width() / 2.0, 600), 33, 50, 62)) << std::hex << at(main.width() / 2.0, 600);
+    // Below the bar: the live page, its empty windows black.
+    EXPECT_TRUE(near(at(main.width() / 2.0, 600), 0, 0, 0)) << std::hex << at(main.width() / 2.0, 600);
     // The clock: a black field with white digits, at the bar's top right.
     int black = 0, white = 0;
     for (int y = 27 + 58; y < 27 + 82; ++y)

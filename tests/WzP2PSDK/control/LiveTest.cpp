@@ -261,3 +261,21 @@ TEST_F(Live, ACameraDroppedWithItsFrameBridgeOnIsStillDestroyed)
     cam.reset();
     EXPECT_TRUE(gone.expired());
 }
+
+TEST_F(Live, AFrameBridgeMadeAfterTheDelegatesRegisteredServesThem)
+{
+    // A page registers when it connects and turns the bridge on only when it
+    // shows the camera; its pictures must reach it all the same.
+    struct Pictures : CameraIOSessionProtocol {
+        void CallBackVideo(const std::shared_ptr<WzCamera> &, const CVPixelBufferRef &, int, int) override { ++count; }
+        std::atomic<int> count{0};
+    };
+    auto pictures = std::make_shared<Pictures>();
+    cam->registerIOSessionDelegate(pictures);
+    cam->SetEnable2CVPBR();
+    ASSERT_TRUE(cam->playChange());
+    const std::vector<uint8_t> yuv(64 * 36 * 3 / 2, 0x80);
+    cam->playChange()->setYuvFrame(yuv.data(), 64, 36);
+    EXPECT_TRUE(waitFor([&] { return pictures->count > 0; }));
+    cam->SetDisable2CVPBR();
+}

@@ -1,0 +1,297 @@
+#include "WZP2PForMac/liveview/LiveCameraLinks.h"
+
+#include "WZP2PForMac/liveview/LiveFrameHandoff.h"
+#include "WZP2PForMac/liveview/LiveLookups.h"
+#include "WZP2PForMac/liveview/LiveReplies.h"
+#include "WZP2PForMac/liveview/LiveShowViewController.h"
+#include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
+#include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
+#include "WzP2PSDK/metalview/WzVideoGeometry.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace wz::liveview;
+
+namespace {
+
+// The replies the page handles; the others never leave the camera's thread.
+bool pageHandles(int command) {
+    switch (uint32_t(command)) {
+    case WZ_P2P_START_LIVE:
+    case WZ_P2P_STOP_LIVE:
+    case WZ_P2P_SET_USER_PARAM_EXT:
+    case WZ_P2P_SET_USER_PARAM:
+    case WZ_P2P_SET_VIDEO_PARAM_EXT:
+    case LiveReplies::kAlarmEvent:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<MyDefCamera> held(MyDefCamera *camera) {
+    return std::static_pointer_cast<MyDefCamera>(camera->shared_from_this());
+}
+
+}  // namespace
+
+LiveCameraLinks::LiveCameraLinks(LiveShowViewController &page) : page_(page) {
+    LiveFrameHandoff::Hooks hooks;
+    hooks.draw = [this](MyDefCamera &camera, const CVPixelBufferRef &buffer) {
+        if (page_.services().draw) return page_.services().draw(camera, buffer);
+        if (WzSubMTKView *view = videoViewOf(camera))
+            view->WzrenderWithPixelBuffer(buffer, GeneralSetsSingleClass::shareGeneralSetsSingleClass().renderShared());
+    };
+    hooks.disableFrames = [this](const std::shared_ptr<MyDefCamera> &camera) { page_.calls().disableFrames(camera); };
+    hooks.showHiddenHost = [this](const std::shared_ptr<MyDefCamera> &camera) { showHiddenHost(camera); };
+    handoff_ = LiveFrameHandoff::create(page_.needConnectCameras(), std::move(hooks));
+}
+
+LiveCameraLinks::~LiveCameraLinks() {
+    *alive_ = false;
+    handoff_->setOn(false);
+    for (auto it = observed_.cbegin(); it != observed_.cend(); ++it) {
+        if (auto cam = it->camera.lock()) {
+            for (int token : {it->sessionState, it->replies, it->playState}) cam->removeCamerarecBlock(token);
+            cam->unregisterIOSessionDelegate(handoff_.get());
+            // The views go with the page's widgets.
+            if (cam->mwzsubmtkview && videoViews_.contains(cam.get())) cam->mwzsubmtkview = nullptr;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ connecting
+
+void LiveCameraLinks::registerPage(const std::shared_ptr<MyDefCamera> &camera) {
+    if (camera) camera->registerIOSessionDelegate(handoff_);
+}
+
+void LiveCameraLinks::unregisterPage(const std::shared_ptr<MyDefCamera> &camera) {
+    if (camera) camera->unregisterIOSessionDelegate(handoff_.get());
+}
+
+void LiveCameraLinks::connectCamera(const std::shared_ptr<MyDefCamera> &camera) {
+    // The page hears of the camera before it can log in.
+    setAllCamerasBlocksAndMutableArr({camera});
+    registerPage(camera);
+    page_.calls().connect(camera);
+}
+
+void LiveCameraLinks::addAllNeedConnectToSingleArrayAndConnect() {
+    page_.store().connectCameras();
+    connectAllCameras();
+}
+
+void LiveCameraLinks::connectAllCameras() {
+    CameraQmrSet &needConnect = page_.needConnectCameras();
+    if (!page_.state().isNotFirstTimeIntoVC &&
+        page_.defaults().boolForKey(wz::keys::kIsNeed_AutoConnectAllDevices_WhenLuanch)) {
+        for (const auto &cam : page_.store().allCameras_QmrSet().snapshot()) {
+            connectCamera(cam);
+            if (!setHolds(needConnect, cam.get())) {
+                needConnect.addObjectForItemArrayObject(cam);
+                cam->isAutoConnect = true;
+            }
+        }
+        return;
+    }
+    for (const auto &cam : needConnect.snapshot()) connectCamera(cam);
+}
+
+void LiveCameraLinks::connectAllOffLineCameras() {
+    for (const auto &cam : page_.needConnectCameras().snapshot()) {
+        if (cam->getConnectState() != WZ_CONNECT_STATE_LOGGED_IN) connectCamera(cam);
+        else registerPage(cam);
+    }
+}
+
+void LiveCameraLinks::connectAllOffLineCamerasByKeyAdd() {
+    for (const auto &cam : page_.store().keyAddCam_Arr_QmrSet().snapshot()) {
+        setAllCamerasBlocksAndMutableArr({cam});
+        registerPage(cam);
+        page_.afterMain(std::chrono::milliseconds(50), [this, cam] { page_.calls().connect(cam); });
+    }
+}
+
+void LiveCameraLinks::refrenshTheInfosOfDevItem(DevItem &item) {
+    for (const auto &saved : page_.tree().savedAllDevListArr()) {
+        if (saved->dev_uid != item.dev_uid) continue;
+        const int state = item.myDefCam ? item.myDefCam->getConnectState() : 0;
+        item.devConctState = LiveDeviceTree::shownStateForCameraState(state);
+        const DevItemList sons = item.getBelowSonArray();
+        if (!sons.isEmpty()) sons.first()->devConctState = item.devConctState;
+        break;
+    }
+    // A camera takes a changed login only when the store makes it again:
+    // the session keeps the login it was made with.
+}
+
+// ------------------------------------------------------------------ observers
+
+void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_ptr<MyDefCamera>> &cameras) {
+    std::weak_ptr<bool> alive = alive_;
+    for (const auto &cam : cameras) {
+        if (!cam) continue;
+        auto it = observed_.find(cam.get());
+        if (it != observed_.end() && it->camera.lock() == cam) continue;
+        Tokens t;
+        t.camera = cam;
+        LiveShowViewController *page = &page_;
+        // Each report is copied on the camera's thread and handled on the main one.
+        t.sessionState = cam->addCamerarecSessionStateBlock([alive, page](MyDefCamera *c, int state) {
+            auto camera = held(c);
+            wz::dispatchMain([alive, page, camera, state] {
+                if (auto a = alive.lock(); a && *a) page->sessions().handleSessionState(camera, state);
+            });
+        });
+        t.replies = cam->addCamerarecIOCtrlBlock(
+            [alive, page](MyDefCamera *c, int command, const uint8_t *data, int size, int status) {
+                if (!pageHandles(command)) return;
+                QByteArray bytes;
+                if (data && size > 0 && status >= 0) bytes = QByteArray(reinterpret_cast<const char *>(data), size);
+                const bool isGoke = uint32_t(command) == WZ_P2P_START_LIVE && c->getChipVersion() == 1;
+                auto camera = held(c);
+                wz::dispatchMain([alive, page, camera, command, bytes, size, status, isGoke] {
+                    if (auto a = alive.lock(); a && *a)
+                        page->replies().handleReply(camera, command, bytes, size, status, isGoke);
+                });
+            });
+        t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int, int) {
+            auto camera = held(c);
+            wz::dispatchMain([alive, page, camera, state] {
+                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state);
+            });
+        });
+        observed_.insert(cam.get(), t);
+    }
+}
+
+void LiveCameraLinks::setUpEveryTimeBlocks() { handoff_->setOn(true); }
+
+void LiveCameraLinks::deleteEveryTimeBlocks() { handoff_->setOn(false); }
+
+// ------------------------------------------------------------------ video views
+
+WzSubMTKView *LiveCameraLinks::videoViewOf(const MyDefCamera &camera) const {
+    const QPointer<WzSubMTKView> view = videoViews_.value(&camera);
+    return view && view.data() == camera.mwzsubmtkview ? view.data() : nullptr;
+}
+
+WzSubMTKView *LiveCameraLinks::ensureVideoView(const std::shared_ptr<MyDefCamera> &camera, QWidget *host) {
+    if (WzSubMTKView *view = videoViewOf(*camera)) return view;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSizeF size = screen ? QSizeF(screen->availableGeometry().size()) + QSizeF(100, 100) : QSizeF(100, 100);
+    auto *view = new WzSubMTKView(QRectF(QPointF(0, 0), size), camera->uid(), host);
+    camera->mwzsubmtkview = view;
+    videoViews_.insert(camera.get(), view);
+    return view;
+}
+
+void LiveCameraLinks::setPlayImgViewWithCameraAndSingleView(const std::shared_ptr<MyDefCamera> &camera,
+                                                           LiveShowSingleView *window) {
+    if (!camera || !window) return;
+    QWidget *host = window->liveShowImgV();
+    const bool created = !videoViewOf(*camera);
+    WzSubMTKView *view = ensureVideoView(camera, host);
+    if (created) host->hide();
+    view->setISRetina(page_.state().isSupportRetina);
+    view->setParent(host);
+    const QRectF fit = WzVideoFitFrame(host->size(), int(camera->u32VideoWidth.load()),
+                                       int(camera->u32VideoHeight.load()), camera->isAutoSizeModel);
+    LiveShowSingleView::placeVideoView(view, host, fit);
+    view->show();
+    camera->isCloseOnlinePlay = false;
+    page_.calls().enableFrames(camera);
+    registerPage(camera);
+    camera->hasHiddenLiveShowImgV = true;
+}
+
+void LiveCameraLinks::setPlayImgViewWithCameraAndLiveShowImgView(const std::shared_ptr<MyDefCamera> &camera,
+                                                                QWidget *host) {
+    if (!camera || !host) return;
+    WzSubMTKView *view = ensureVideoView(camera, host);
+    view->setISRetina(page_.state().isSupportRetina);
+    view->setParent(host);
+    LiveShowSingleView::placeVideoView(view, host, QRectF(QPointF(0, 0), QSizeF(host->size())));
+    view->show();
+    camera->isCloseOnlinePlay = false;
+    page_.calls().enableFrames(camera);
+    registerPage(camera);
+}
+
+void LiveCameraLinks::removeVideoView(const std::shared_ptr<MyDefCamera> &camera) {
+    if (!camera) return;
+    if (WzSubMTKView *view = videoViewOf(*camera)) {
+        // Out of its window, kept by the page until it is placed again.
+        view->setParent(page_.rootView());
+        view->hide();
+    }
+}
+
+void LiveCameraLinks::showHiddenHost(const std::shared_ptr<MyDefCamera> &camera) {
+    LiveShowSingleView *w = windowOfUid(page_.liveTotal_V(), camera->uid());
+    if (w && w->liveShowImgV()->isHidden()) {
+        w->liveShowImgV()->show();
+        camera->hasHiddenLiveShowImgV = false;
+    }
+}
+
+// ------------------------------------------------------------------ restarts
+
+void LiveCameraLinks::restartInItsWindow(const std::shared_ptr<MyDefCamera> &camera) {
+    LiveShowSingleView *w = windowOfUid(page_.liveTotal_V(), camera->uid());
+    const bool factory = LiveShowViewController::isOnFactoryPassword(camera);
+    if (w) {
+        QPointer<LiveShowSingleView> window(w);
+        if (factory) {
+            w->setShowLabelWithStr(LiveShowViewController::factoryPasswordText(), camera->uid());
+        } else {
+            page_.onMain([this, camera, window] {
+                if (window) setPlayImgViewWithCameraAndSingleView(camera, window);
+            });
+            camera->isInChannelLiveShow = true;
+        }
+    }
+    if (!factory) page_.starter().startCameraStream(camera);
+}
+
+void LiveCameraLinks::startPlayAllChangedPwdCameras() {
+    LivePageState &st = page_.state();
+    for (const auto &cam : page_.store().changePwd_Arr_QmrSet().snapshot()) {
+        registerPage(cam);
+        LiveShowSingleView *alone = st.douClickLiveShowSingleV;
+        if (alone && sameUid(alone->camera(), cam->uid())) {
+            const int stream = page_.starter().streamAfterFishRule(cam);
+            QPointer<LiveShowSingleView> window(alone);
+            page_.onMain([this, cam, window, stream] {
+                if (!window) return;
+                if (LiveShowViewController::isOnFactoryPassword(cam)) {
+                    window->setShowLabelWithStr(LiveShowViewController::factoryPasswordText(), cam->uid());
+                    return;
+                }
+                setPlayImgViewWithCameraAndSingleView(cam, window);
+                cam->isInChannelLiveShow = true;
+                page_.calls().setDecode(cam, 1);
+                page_.calls().startLiveShow(cam, stream);
+            });
+            return;
+        }
+        if (cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN && !cam->isLiveShow) restartInItsWindow(cam);
+    }
+}
+
+void LiveCameraLinks::startPlayAllOnlineSearchedCameras() {
+    CameraQmrSet &borrowed = page_.store().onlineSearchArr_QmrSet();
+    for (const auto &cam : borrowed.snapshot()) {
+        registerPage(cam);
+        if (cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN) restartInItsWindow(cam);
+    }
+    borrowed.letOperationLock();
+    borrowed.itemArray().clear();
+    borrowed.letOperationUnlock();
+}

@@ -1,0 +1,216 @@
+// The client program on the test's display, against the camsim program: three
+// stored cameras with saved windows (the database written beforehand with the
+// sqlite3 tool) appear on the live page with their pictures and no user
+// action, and the program then quits cleanly.
+#include "WZP2PForMac/database/DataBase.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WZP2PForMac/liveview/LiveCamsim.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool near(QRgb c, int r, int g, int b, int tolerance = 48) {
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+// Pixels of each of the fixture's four colours inside a screen region.
+struct Colours {
+    int red = 0, green = 0, blue = 0, white = 0;
+    bool all(int least) const { return red >= least && green >= least && blue >= least && white >= least; }
+};
+
+Colours countColours(const QImage &shot, const QRect &region) {
+    Colours c;
+    for (int y = region.top(); y <= region.bottom(); y += 2)
+        for (int x = region.left(); x <= region.right(); x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            c.red += near(p, 255, 0, 0);
+            c.green += near(p, 0, 255, 0);
+            c.blue += near(p, 0, 0, 255);
+            c.white += near(p, 255, 255, 255, 20);
+        }
+    return c;
+}
+
+// The client's screen places: the main window (1824 x 1026 at 48, 27) shows
+// the page area 129 points below its top; the grid sits right of the
+// 200-point left panel and its gap, above the 25-point control bar, three
+// windows to a row.
+const QRect kGrid(48 + 206, 27 + 129, 1824 - 206, 1026 - 129 - 25);
+QRect gridWindow(int i) {
+    return QRect(kGrid.x() + (i % 3) * kGrid.width() / 3, kGrid.y() + (i / 3) * kGrid.height() / 3, kGrid.width() / 3,
+                 kGrid.height() / 3);
+}
+
+QProcessEnvironment clientEnvironment(const QString &h, int quitAfter) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), h);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QString::number(quitAfter));
+    return env;
+}
+
+// The client's store with the rows of `sql` and the 3 x 3 layout.
+void prepareHome(const QString &h, const std::string &sql) {
+    const QString dbPath = h + QStringLiteral("/data/WZP2PForMac/quendal.sqlite");
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("/data/WZP2PForMac")));
+    QFile::setPermissions(h + QStringLiteral("/data/WZP2PForMac"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(DataBase::openAtPath(dbPath));
+    ASSERT_EQ(wztest::run("sqlite3 '" + dbPath.toStdString() + "' \"" + sql + "\""), 0);
+    wz::UserDefaults saved(h + QStringLiteral("/config/WZP2PForMac/UserDefaults.ini"));
+    saved.setInteger(4, QStringLiteral("Total_Picture_Number_Mode"));
+    saved.setInteger(4, QStringLiteral("Saved_Local_Picture_Number_Mode"));
+    ASSERT_TRUE(saved.synchronize());
+}
+
+// The camsim program serving `count` cameras WZPA-<first + i>-ABCDE.
+void startCamsim(QProcess &camsim, int first, int count) {
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
+                     QStringLiteral("640x360"), QStringLiteral("--fps"), QStringLiteral("25")};
+    for (int i = 0; i < count; ++i)
+        args << QStringLiteral("--camera")
+             << QStringLiteral("WZPA-%1-ABCDE,s3cret,h264,%2")
+                    .arg(first + i)
+                    .arg(QString::fromStdString(wztest::fixture("video/live_quads_640x360.h264")));
+    camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
+    ASSERT_TRUE(camsim.waitForStarted(10000));
+    const QByteArray last = QStringLiteral("WZPA-%1").arg(first + count - 1).toUtf8();
+    QByteArray printed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (printed += camsim.readAllStandardOutput()).contains(last); }, 20000))
+        << "camsim did not start its cameras";
+}
+
+bool windowShowsPictures(QScreen *screen, int i, QImage *shot, int tries = 60) {
+    for (int t = 0; t < tries; ++t) {
+        QTest::qWait(500);
+        *shot = screen->grabWindow(0).toImage();
+        if (countColours(*shot, gridWindow(i)).all(500)) return true;
+    }
+    return false;
+}
+
+bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+
+    // The stored cameras and their windows 0, 1 and 2 of the 3 x 3 layout.
+    std::string sql = livetest::sqlForDevices(3);
+    for (int i = 0; i < 3; ++i)
+        sql = QString::fromStdString(sql).replace(livetest::simUid(i), QStringLiteral("WZPA-%1-ABCDE").arg(300100 + i)).toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(h, sql));
+    QProcess camsim;
+    ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300100, 3));
+
+    QProcess client;
+    client.setProcessEnvironment(clientEnvironment(h, 40));
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+
+    QImage shot;
+    bool shown = false;
+    for (int tries = 0; tries < 60 && !shown; ++tries) {
+        shown = windowShowsPictures(screen, 0, &shot, 1);
+        for (int i = 1; i < 3 && shown; ++i) shown = countColours(shot, gridWindow(i)).all(500);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Colours c = countColours(shot, gridWindow(i));
+        EXPECT_TRUE(c.all(500)) << "window " << i << ": red " << c.red << " green " << c.green << " blue " << c.blue
+                                << " white " << c.white;
+    }
+    // Windows without a camera stay black.
+    const Colours empty = countColours(shot, gridWindow(4).adjusted(10, 30, -10, -10));
+    EXPECT_EQ(empty.red + empty.green + empty.blue + empty.white, 0);
+
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    camsim.terminate();
+    EXPECT_TRUE(camsim.waitForFinished(10000));
+}
+
+// A device stored beforehand shows in the tree; a double-click on its row in
+// the running program (after the client login it asks for) starts it in the
+// selected window.
+TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    std::string sql = livetest::sqlForDevices(1);
+    const std::string assignment = "INSERT INTO tab_DevicesInLiveShowView (dev_uid,num_inLiveShowV) VALUES ('" +
+                                   livetest::simUid(0).toStdString() + "',0);";
+    sql.erase(sql.find(assignment), assignment.size());
+    sql = QString::fromStdString(sql).replace(livetest::simUid(0), QStringLiteral("WZPA-300200-ABCDE")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(h, sql));
+    QProcess camsim;
+    ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300200, 1));
+
+    QProcess client;
+    client.setProcessEnvironment(clientEnvironment(h, 90));
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    // The splash, the main window, the camera's login.
+    QTest::qWait(10000);
+    QImage shot = screen->grabWindow(0).toImage();
+    EXPECT_EQ(countColours(shot, gridWindow(0)).red, 0) << "nothing starts before the double-click";
+
+    // The device's row: the second row of the tree, under its header.
+    const QStringList row{QStringLiteral("mousemove"), QStringLiteral("148"), QStringLiteral("211")};
+    const QStringList dclick{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
+    ASSERT_TRUE(xdotool(row));
+    ASSERT_TRUE(xdotool(dclick));
+    // No client user yet: the login window comes first, centred on the main
+    // window, in its first-login form: the new password of "admin" twice.
+    QTest::qWait(1500);
+    const auto clickAt = [](int x, int y) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const QString newPassword = QStringLiteral("Quendal2024");
+    ASSERT_TRUE(clickAt(997, 534));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), newPassword}));
+    ASSERT_TRUE(clickAt(997, 574));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), newPassword}));
+    ASSERT_TRUE(clickAt(905, 625));
+    QTest::qWait(1500);
+    // A camera not logged in yet ignores the double-click: it is repeated
+    // until the window shows pictures (one that is starting ignores it too).
+    bool shows = false;
+    for (int tries = 0; tries < 10 && !shows; ++tries) {
+        ASSERT_TRUE(xdotool(row));
+        ASSERT_TRUE(xdotool(dclick));
+        shows = windowShowsPictures(screen, 0, &shot, 10);
+    }
+    EXPECT_TRUE(shows) << "the selected window shows no pictures";
+    if (!shows) shot.save(QDir::tempPath() + QStringLiteral("/live-double-click.png"));
+    const Colours other = countColours(shot, gridWindow(1).adjusted(10, 30, -10, -10));
+    EXPECT_EQ(other.red + other.green + other.blue, 0);
+
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitCode(), 0);
+    camsim.terminate();
+    EXPECT_TRUE(camsim.waitForFinished(10000));
+}
+
+}  // namespace
