@@ -168,7 +168,7 @@ QPixmap makeImage(const QString &name) {
             p.drawLine(QPointF(4, 4), QPointF(4, 10));
             p.drawLine(QPointF(4, 10), QPointF(11, 10));
         });
-    return {};
+    return controlImage(name);
 }
 
 }  // namespace

@@ -9,5 +9,8 @@ namespace wz::liveart {
 
 // A null pixmap for a name the page does not use. Main thread.
 QPixmap imageNamed(const QString &name);
+// The pan-tilt, tab and window-control images (LiveControlArt.cpp); null for
+// another name.
+QPixmap controlImage(const QString &name);
 
 }  // namespace wz::liveart

@@ -64,5 +64,12 @@ LiveCameraCalls LiveCameraCalls::real() {
     c.pauseAudio = queued([](MyDefCamera &cam) { cam.PausePlayAudio(); });
     c.resumeAudio = queued([](MyDefCamera &cam) { cam.ResumePlayAudio(); });
     c.stopRecording = queued([](MyDefCamera &cam) { cam.stopRecording(); });
+    // Both only queue a command on the camera's command channel.
+    c.moveDirection = [](const std::shared_ptr<MyDefCamera> &cam, int direction, int runMode) {
+        if (cam) cam->moveDirection(direction, runMode);
+    };
+    c.presetWithNumber = [](const std::shared_ptr<MyDefCamera> &cam, int number, int action) {
+        if (cam) cam->presetWithNumber(number, action);
+    };
     return c;
 }

@@ -20,6 +20,7 @@ class SerialQueue;
 struct LiveCameraCalls {
     using Call = std::function<void(const std::shared_ptr<MyDefCamera> &)>;
     using FlagCall = std::function<void(const std::shared_ptr<MyDefCamera> &, int)>;
+    using PairCall = std::function<void(const std::shared_ptr<MyDefCamera> &, int, int)>;
 
     Call connect;
     Call disconnect;
@@ -30,6 +31,8 @@ struct LiveCameraCalls {
     Call enableFrames;   // the camera's frame bridge on (SetEnable2CVPBR)
     Call disableFrames;  // and released (SetDisable2CVPBR)
     Call startTalk, stopTalk, startListening, stopListening, pauseAudio, resumeAudio, stopRecording;
+    // Pan-tilt (direction, run mode) and presets (number, action).
+    PairCall moveDirection, presetWithNumber;
 
     // The session's own calls, each on the camera's own serial queue.
     static LiveCameraCalls real();

@@ -281,10 +281,12 @@ std::shared_ptr<DevItem> LiveDeviceTree::selectedItem() const {
 void LiveDeviceTree::setUpLeftTotalViews() {
     QWidget *root = page_.rootView();
     bottomV_ = new LiveShowTempTwoBottomView(QRectF(0, 0, kLeftWidth, 40), root);
-    bottomV_->setStyleSheet(QStringLiteral("background: rgb(231,231,231);"));
     LiveShowViewController *page = &page_;
-    bottomV_->editStateBlock = [](bool) {};
-    bottomV_->directionNineButtonBlock = [page](int n, QPushButton *sender) { page->panTilt().directionNineButton(n, sender); };
+    // The tree follows the panel's top edge as it folds and unfolds.
+    bottomV_->editStateBlock = [page](bool) { page->layoutPageAreas(); };
+    bottomV_->directionNineButtonBlock = [page](int n, QAbstractButton *sender) {
+        page->panTilt().directionNineButton(n, sender);
+    };
     bottomV_->functionButtonBlock = [page](int n) { page->panTilt().functionButton(n); };
     bottomV_->CallsOfPrePostionBlock = [page](int a, int row) { page->panTilt().callsOfPrePostion(a, row); };
     bottomV_->show();
@@ -352,7 +354,7 @@ void LiveDeviceTree::showLeftTotalView() {
     });
 }
 
-double LiveDeviceTree::leftAreaRight() const { return leftShown_ ? kLeftWidth : 0; }
+double LiveDeviceTree::leftAreaRight() const { return leftShown_ && sidePartsShown_ ? kLeftWidth : 0; }
 
 void LiveDeviceTree::layoutLeftArea(const QSizeF &root) {
     const double w = leftAreaRight();

@@ -41,6 +41,8 @@ public:
     // The panel's place in the page's root view (left area 200 wide).
     void layoutLeftArea(const QSizeF &root);
     double leftAreaRight() const;
+    // The page's full screen hides the left panel and the panel under it.
+    void setSidePartsShown(bool shown) { sidePartsShown_ = shown; }
 
     // The row shown for a node: its text, its icon, whether highlighted.
     static QString rowText(const DevItem &item);
@@ -88,4 +90,5 @@ private:
     QPointer<QScrollArea> scroll_;
     QPointer<DeviceListOutlineView> outLineV_;
     bool leftShown_ = true;
+    bool sidePartsShown_ = true;
 };

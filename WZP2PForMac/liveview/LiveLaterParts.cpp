@@ -89,33 +89,3 @@ void LiveQuality::adjustsEquipmentScreenFull() {}
 void LiveQuality::singleViewSetImgViewFrameToLiveShowForAutoSizeOrNotWithTheSingleV(LiveShowSingleView *window) {
     if (window) window->fitCameraVideo();
 }
-
-// ------------------------------------------------------------------ full screen and the window menu
-
-// A click selects its window (the grid did); the bar follows the selection.
-void LiveFullScreen::windowClick(LiveShowSingleView *, int, const QPointF &) { page_.checkAndRefrenshTheViewsOfBarV(); }
-void LiveFullScreen::clickFullScreenForLiveShowView() {}
-void LiveFullScreen::autoSizeForLiveShowView() {}
-void LiveFullScreen::stopAndRemoveForLiveShowView() {}
-void LiveFullScreen::showStatusBarForLiveShowView() {}
-void LiveFullScreen::showOrHideViewsOfLiveShowForFullScreenIsShow(bool) {}
-void LiveFullScreen::showOrHideLeftVForFullScreenIsShow(bool) {}
-void LiveFullScreen::showOrHideBottomVForFullScreenIsShow(bool) {}
-void LiveFullScreen::showOrHideTheBtnForCloseOrShowLeftVForFullScreenIsShow(bool) {}
-void LiveFullScreen::showOrHideTheLiveContBarVForFullScreenIsShow(bool) {}
-void LiveFullScreen::showTheOrignalStateForListOutlineVAndCloseShowLeftVBtn() {}
-void LiveFullScreen::setUpCloseShowLeftViewsButton() {}
-void LiveFullScreen::clickToCloseOrShowLeftTotalV() {}
-
-// ------------------------------------------------------------------ pan-tilt
-
-void LivePanTilt::showControlPanelForLiveShowView() {}
-void LivePanTilt::closeControlPanelWindow() {}
-void LivePanTilt::directionNineButton(int, QPushButton *) {}
-void LivePanTilt::functionButton(int) {}
-void LivePanTilt::callsOfPrePostion(int, int) {}
-
-// ------------------------------------------------------------------ layouts
-
-void LiveLayouts::choseWinNumMode(int) {}
-void LiveLayouts::leftMouseDoubleClick(LiveShowSingleView *) {}

@@ -14,7 +14,6 @@
 class LiveShowSingleView;
 class LiveShowViewController;
 class MyDefCamera;
-class QPushButton;
 
 // Client login and notice windows; the camera password change.
 class LiveDialogs {
@@ -102,53 +101,6 @@ public:
     void adjustsEquipmentScreenAutomatically();
     void adjustsEquipmentScreenFull();
     void singleViewSetImgViewFrameToLiveShowForAutoSizeOrNotWithTheSingleV(LiveShowSingleView *window);
-
-private:
-    LiveShowViewController &page_;
-};
-
-// Full screen, the window menu and the left panel's button.
-class LiveFullScreen {
-public:
-    explicit LiveFullScreen(LiveShowViewController &page) : page_(page) {}
-    void windowClick(LiveShowSingleView *window, int kind, const QPointF &point);
-    void clickFullScreenForLiveShowView();
-    void autoSizeForLiveShowView();
-    void stopAndRemoveForLiveShowView();
-    void showStatusBarForLiveShowView();
-    void showOrHideViewsOfLiveShowForFullScreenIsShow(bool show);
-    void showOrHideLeftVForFullScreenIsShow(bool show);
-    void showOrHideBottomVForFullScreenIsShow(bool show);
-    void showOrHideTheBtnForCloseOrShowLeftVForFullScreenIsShow(bool show);
-    void showOrHideTheLiveContBarVForFullScreenIsShow(bool show);
-    void showTheOrignalStateForListOutlineVAndCloseShowLeftVBtn();
-    void setUpCloseShowLeftViewsButton();
-    void clickToCloseOrShowLeftTotalV();
-
-private:
-    LiveShowViewController &page_;
-};
-
-// Pan-tilt, lens and preset commands and the control-panel window.
-class LivePanTilt {
-public:
-    explicit LivePanTilt(LiveShowViewController &page) : page_(page) {}
-    void showControlPanelForLiveShowView();
-    void closeControlPanelWindow();
-    void directionNineButton(int number, QPushButton *sender);
-    void functionButton(int number);
-    void callsOfPrePostion(int action, int selectRowNum);
-
-private:
-    LiveShowViewController &page_;
-};
-
-// The layout chooser's handler and single-window mode.
-class LiveLayouts {
-public:
-    explicit LiveLayouts(LiveShowViewController &page) : page_(page) {}
-    void choseWinNumMode(int layout);
-    void leftMouseDoubleClick(LiveShowSingleView *window);
 
 private:
     LiveShowViewController &page_;

@@ -99,14 +99,8 @@ void LiveRightArea::checkAndRefrenshTheViewsOfBarV() {
     liveContBarV_->setButtonState(liveContBarV_->recordBtn(), cam && cam->isRecording);
 }
 
-// The bar's talk, listen, record, snapshot, chooser and volume handling comes
-// with talk, listen and layouts; until then a press only flips its button.
-void LiveRightArea::sendSliderValue(float) {}
-
-void LiveRightArea::clickButton(int, bool) {}
-
 void LiveRightArea::layoutRightArea(const QSizeF &root, double left) {
-    const double x = left + kLeftGap, w = qMax(0.0, root.width() - x);
+    const double x = left, w = qMax(0.0, root.width() - x);
     const double eventHeight = eventAreaOpen_ ? kEventAreaHeight : 0;
     if (btm_RightV_) {
         wz::geo::setFrame(btm_RightV_, QRectF(x, 0, w, eventHeight));
@@ -119,4 +113,10 @@ void LiveRightArea::layoutRightArea(const QSizeF &root, double left) {
     if (liveContBarV_) wz::geo::setFrame(liveContBarV_, QRectF(0, bar - kBarHeight, w, kBarHeight));
     if (liveTotal_V_ && liveTotal_V_->parentWidget() == rightV_)
         wz::geo::setFrame(liveTotal_V_, QRectF(0, bar, w, qMax(0.0, h - bar)));
+    // The chooser sits on the bar's right end, above the bar.
+    if (choseWinModeV_) {
+        wz::geo::setFrame(choseWinModeV_, QRectF(root.width() - kChooserSize.width(), kBarHeight, kChooserSize.width(),
+                                                 kChooserSize.height()));
+        choseWinModeV_->raise();
+    }
 }

@@ -2,9 +2,9 @@
 // The right area of the live page: the grid (made once, on the first
 // appearance, and placed again at every later one), the control bar under it
 // and the event area below, the layout restored when the page is shown, and
-// the bar kept in step with the selected window's camera. The bar's talk,
-// listen, record, snapshot, chooser and volume handlers come with the talk
-// and layout work that follows; they are installed here.
+// the bar kept in step with the selected window's camera. The bar's handlers
+// (talk, listen, record, snapshot, the layout chooser, the volume as the
+// application's own gain) are in LiveBarHandlers.cpp.
 #include <QPointer>
 #include <QSizeF>
 #include <QTableView>
@@ -18,6 +18,7 @@ class LiveRightArea {
 public:
     static constexpr double kBarHeight = 25;
     static constexpr double kLeftGap = 6.25;
+    static constexpr QSizeF kChooserSize{150, 70};
 
     explicit LiveRightArea(LiveShowViewController &page) : page_(page) {}
     ~LiveRightArea();
@@ -30,8 +31,8 @@ public:
     void sendSliderValue(float value);
     void clickButton(int index, bool selected);
 
-    // Places the areas in the page's root view; `left` is where the left
-    // area ends.
+    // Places the areas in the page's root view; `left` is where the right
+    // area starts.
     void layoutRightArea(const QSizeF &root, double left);
 
     LiveTotalView *liveTotal_V() const { return liveTotal_V_; }
@@ -42,6 +43,10 @@ public:
     QWidget *btm_RightV() const { return btm_RightV_; }
     QTableView *botLogsTabV() const { return botLogsTabV_; }
     bool eventAreaOpen() const { return eventAreaOpen_; }
+    // The number of layouts the chooser offers for a style.
+    static int chooserCount(int style);
+    void openChooser();
+    void closeChooser();
     bool barShown() const { return barShown_; }
     void setBarShown(bool shown) { barShown_ = shown; }
 

@@ -205,7 +205,9 @@ void LiveShowViewController::layoutPageAreas() {
     if (!root_) return;
     const QSizeF size = root_->size();
     tree_.layoutLeftArea(size);
-    right_.layoutRightArea(size, tree_.leftAreaRight());
+    const double left = tree_.leftAreaRight();
+    fullScreen_.layoutButton(size, left);
+    right_.layoutRightArea(size, left + fullScreen_.closeShowWidth());
 }
 
 void LiveShowViewController::viewRefrenshAllViewByAddingAllDevicesIsInLiveShowVC(bool isInLiveShowVC) {

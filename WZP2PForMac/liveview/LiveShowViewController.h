@@ -13,12 +13,15 @@
 //   LiveAlarms          alarm periods and the event table
 //   LiveDeviceTree      the left panel: tree, highlight, collapse, row states
 //   LiveOneWindow       tree double-click start, one-window stop, assignments
-//   LiveRightArea       grid, control bar and event area; bar refresh
+//   LiveRightArea       grid, control bar and event area; bar refresh and
+//                       the bar's handlers (LiveBarHandlers.cpp)
+//   LiveFullScreen      the window menu, full screen, the left-panel button
+//   LivePanTilt         pan-tilt and preset commands, the control window
+//   LiveLayouts         the layout chooser's handler, single-window mode
 //   LiveSupportRules    video and density support (7.116 rules)
 //   LiveLaterParts.h    dialogs and password change, the device menu,
-//                       recording and snapshots, quality and fit, full screen
-//                       and the window menu, pan-tilt, layouts and
-//                       single-window mode: each a part there with its
+//                       recording and snapshots, quality and fit: each a
+//                       part there with its
 //                       operations declared; their own work goes in their
 //                       bodies (give each files of its own as it grows).
 //
@@ -39,9 +42,12 @@
 #include "WZP2PForMac/liveview/LiveAlarms.h"
 #include "WZP2PForMac/liveview/LiveCameraLinks.h"
 #include "WZP2PForMac/liveview/LiveDeviceTree.h"
+#include "WZP2PForMac/liveview/LiveFullScreen.h"
 #include "WZP2PForMac/liveview/LiveLaterParts.h"
+#include "WZP2PForMac/liveview/LiveLayouts.h"
 #include "WZP2PForMac/liveview/LiveOneWindow.h"
 #include "WZP2PForMac/liveview/LivePageState.h"
+#include "WZP2PForMac/liveview/LivePanTilt.h"
 #include "WZP2PForMac/liveview/LiveReplies.h"
 #include "WZP2PForMac/liveview/LiveRightArea.h"
 #include "WZP2PForMac/liveview/LiveServices.h"

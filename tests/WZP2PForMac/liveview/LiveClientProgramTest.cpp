@@ -1,7 +1,9 @@
 // The client program on the test's display, against the camsim program: three
 // stored cameras with saved windows (the database written beforehand with the
 // sqlite3 tool) appear on the live page with their pictures and no user
-// action, and the program then quits cleanly.
+// action, and the program then quits cleanly; four cameras in the 3 x 3
+// layout with the status bars, a selected window and the pan-tilt panel
+// unfolded, as a screenshot probed at known points.
 #include "WZP2PForMac/database/DataBase.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/liveview/LiveCamsim.h"
@@ -103,6 +105,24 @@ bool windowShowsPictures(QScreen *screen, int i, QImage *shot, int tries = 60) {
     return false;
 }
 
+// Windows 0 to count - 1 all show pictures; `shot` is the last screen read.
+bool waitForPictures(QScreen *screen, int count, QImage *shot) {
+    bool shown = false;
+    for (int tries = 0; tries < 60 && !shown; ++tries) {
+        shown = windowShowsPictures(screen, 0, shot, 1);
+        for (int i = 1; i < count && shown; ++i) shown = countColours(*shot, gridWindow(i)).all(500);
+    }
+    return shown;
+}
+
+// The client program in `h`, quitting by itself after `quitAfter` seconds.
+void startClient(QProcess &client, const QString &h, int quitAfter) {
+    client.setProcessEnvironment(clientEnvironment(h, quitAfter));
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted(10000));
+}
+
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
@@ -120,17 +140,9 @@ TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300100, 3));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 40));
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
-
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 40));
     QImage shot;
-    bool shown = false;
-    for (int tries = 0; tries < 60 && !shown; ++tries) {
-        shown = windowShowsPictures(screen, 0, &shot, 1);
-        for (int i = 1; i < 3 && shown; ++i) shown = countColours(shot, gridWindow(i)).all(500);
-    }
+    waitForPictures(screen, 3, &shot);
     for (int i = 0; i < 3; ++i) {
         const Colours c = countColours(shot, gridWindow(i));
         EXPECT_TRUE(c.all(500)) << "window " << i << ": red " << c.red << " green " << c.green << " blue " << c.blue
@@ -165,10 +177,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300200, 1));
 
     QProcess client;
-    client.setProcessEnvironment(clientEnvironment(h, 90));
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90));
     // The splash, the main window, the camera's login.
     QTest::qWait(10000);
     QImage shot = screen->grabWindow(0).toImage();
@@ -206,6 +215,78 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     if (!shows) shot.save(QDir::tempPath() + QStringLiteral("/live-double-click.png"));
     const Colours other = countColours(shot, gridWindow(1).adjusted(10, 30, -10, -10));
     EXPECT_EQ(other.red + other.green + other.blue, 0);
+
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitCode(), 0);
+    camsim.terminate();
+    EXPECT_TRUE(camsim.waitForFinished(10000));
+}
+
+// Pixels near one colour inside a region.
+int countNear(const QImage &shot, const QRect &region, QColor c, int tolerance) {
+    int n = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            n += near(shot.pixel(x, y), c.red(), c.green(), c.blue(), tolerance);
+    return n;
+}
+
+TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPanelOpen) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    std::string sql = livetest::sqlForDevices(4);
+    for (int i = 0; i < 4; ++i)
+        sql = QString::fromStdString(sql).replace(livetest::simUid(i), QStringLiteral("WZPA-%1-ABCDE").arg(300300 + i)).toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(h, sql));
+    {
+        wz::UserDefaults saved(h + QStringLiteral("/config/WZP2PForMac/UserDefaults.ini"));
+        saved.setBool(true, QStringLiteral("ShowStatusBar"));
+        ASSERT_TRUE(saved.synchronize());
+    }
+    QProcess camsim;
+    ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300300, 4));
+
+    QProcess client;
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 60));
+    QImage shot;
+    ASSERT_TRUE(waitForPictures(screen, 4, &shot)) << "the four cameras show no pictures";
+
+    // Window 4 selected with a click; the panel unfolded to its pad with a
+    // click on its "云台" tab (folded, the upper of its two tabs).
+    const QRect w4 = gridWindow(4);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(w4.center().x()), QString::number(w4.center().y())}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    const int pageBottom = 27 + 1026;
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("148"), QString::number(pageBottom - 30)}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(1500);
+    shot = screen->grabWindow(0).toImage();
+    const QString saved = QDir::tempPath() + QStringLiteral("/live-page-four-cameras.png");
+    shot.save(saved);
+    std::printf("screenshot: %s\n", qPrintable(saved));
+
+    // Pictures in windows 0-3, none in the others.
+    for (int i = 0; i < 4; ++i) {
+        const Colours c = countColours(shot, gridWindow(i));
+        EXPECT_TRUE(c.all(500)) << "window " << i;
+    }
+    const Colours empty = countColours(shot, w4.adjusted(10, 30, -10, -10));
+    EXPECT_EQ(empty.red + empty.green + empty.blue + empty.white, 0);
+    // The selection border: magenta around window 4 only.
+    const QColor magenta(255, 0, 255);
+    EXPECT_GE(countNear(shot, QRect(w4.left() - 1, w4.top(), 3, w4.height()), magenta, 40), w4.height() / 2);
+    EXPECT_EQ(countNear(shot, QRect(gridWindow(0).left() - 1, gridWindow(0).top(), 3, gridWindow(0).height()), magenta, 40), 0);
+    // Each window's status bar along its top with its idle icons.
+    for (int i : {0, 3, 4}) {
+        const QRect bar(gridWindow(i).left(), gridWindow(i).top(), gridWindow(i).width(), 20);
+        EXPECT_GE(countNear(shot, bar, QColor(90, 110, 125), 16), 40) << "status-bar icons of window " << i;
+    }
+    // The panel open: its pad's round faces in the left area's bottom part,
+    // the device tree's bottom above them.
+    const QRect pad(48, pageBottom - 148, 200, 128);
+    EXPECT_GE(countNear(shot, pad, QColor(52, 76, 94), 12), 2000) << "the pad";
 
     ASSERT_TRUE(client.waitForFinished(120000));
     EXPECT_EQ(client.exitCode(), 0);

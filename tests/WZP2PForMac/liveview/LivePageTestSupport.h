@@ -74,6 +74,13 @@ inline LiveCameraCalls recordingCalls(const std::shared_ptr<CallLog> &log) {
     calls.pauseAudio = plain("audio-pause");
     calls.resumeAudio = plain("audio-resume");
     calls.stopRecording = plain("record-off");
+    const auto pair = [log, uid](const char *name) {
+        return [log, uid, name](const std::shared_ptr<MyDefCamera> &c, int a, int b) {
+            log->add(std::string(name) + " " + uid(c) + " " + std::to_string(a) + " " + std::to_string(b));
+        };
+    };
+    calls.moveDirection = pair("move");
+    calls.presetWithNumber = pair("preset");
     return calls;
 }
 
