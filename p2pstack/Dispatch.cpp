@@ -513,25 +513,26 @@ void CSession_HelloTo_Deal(CSession *s, const PktNode *node) {
         WZ_LOGA("should be p2p,so reject relay\n");
         return;
     }
-    if (!client) {
+    uint8_t mark[4];
+    {
         std::lock_guard<std::mutex> g(s->addrLock);
-        std::memcpy(s->relayMark, body.mark, 4);
-        s->clientAddr = body.relayAddr;
-        s->namedRelay = body.relayAddr;
-    } else {
-        if (std::memcmp(body.mark, s->relayMark, 4) != 0) {
+        if (!client) {
+            std::memcpy(s->relayMark, body.mark, 4);
+            s->clientAddr = body.relayAddr;
+        } else if (std::memcmp(body.mark, s->relayMark, 4) != 0) {
             WZ_LOGV("invalid---pkt-magic:%.4s ,myown:%.4s, from %s\n\n", reinterpret_cast<const char *>(body.mark),
                     reinterpret_cast<const char *>(s->relayMark), addrText(node->from).c_str());
             return;
+        } else {
+            s->devAddr = body.relayAddr;
         }
-        std::lock_guard<std::mutex> g(s->addrLock);
-        s->devAddr = body.relayAddr;
         s->namedRelay = body.relayAddr;
+        std::memcpy(mark, s->relayMark, 4);
     }
     sockaddr_in6 relay6{};
     if (s->isIPv6 && CSession_MapTo6(body.relayAddr, &relay6) < 0) return;
     PktNode ack;
-    if (Pkt_Build_HelloToAck(&ack, s->relayMark, s->uid, s->bCorD) <= 0) return;
+    if (Pkt_Build_HelloToAck(&ack, mark, s->uid, s->bCorD) <= 0) return;
     repeatTo(s, ack, body.relayAddr, 2, 10);
     WZ_LOGV("nono my pack_helloToAck to relay addr %s:%d\n\n", addrText(body.relayAddr).c_str(),
             ntohs(body.relayAddr.sin_port));
@@ -544,9 +545,14 @@ void CSession_HelloToAck_Deal(CSession *s, const PktNode *node, int status) {
         WZ_LOGA("should be P2Ptype, from %s\n\n", addrText(node->from).c_str());
         return;
     }
-    if (std::memcmp(body.mark, s->relayMark, 4) != 0) {
+    uint8_t mark[4];
+    {
+        std::lock_guard<std::mutex> g(s->addrLock);
+        std::memcpy(mark, s->relayMark, 4);
+    }
+    if (std::memcmp(body.mark, mark, 4) != 0) {
         WZ_LOGA("get hellotoack from %d!! magic[%.4s][%.4s]\n", int(body.senderKind),
-                reinterpret_cast<const char *>(body.mark), reinterpret_cast<const char *>(s->relayMark));
+                reinterpret_cast<const char *>(body.mark), reinterpret_cast<const char *>(mark));
         return;
     }
     WZ_LOGV("my bCorD=%d get hellotoack from %s!![%s:%d]\n", s->bCorD, body.senderKind ? "device" : "client",

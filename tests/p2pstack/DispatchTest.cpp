@@ -27,6 +27,16 @@ UidRecord otherUid() {
 }
 
 const uint8_t kMarkA[4] = {'W', 'X', 'Y', 'Z'};
+
+// The relay mark is the receive thread's, under the address lock.
+void setRelayMark(CSession *s, const uint8_t *mark) {
+    std::lock_guard<std::mutex> g(s->addrLock);
+    std::memcpy(s->relayMark, mark, 4);
+}
+bool relayMarkIs(CSession *s, const uint8_t *mark) {
+    std::lock_guard<std::mutex> g(s->addrLock);
+    return std::memcmp(s->relayMark, mark, 4) == 0;
+}
 const uint8_t kMarkB[4] = {'Q', 'Q', 'Q', 'Q'};
 
 }  // namespace
@@ -96,7 +106,7 @@ TEST(Dispatch, ClientWalksTheRelayRoadToAConnectedRelayedSession) {
     EXPECT_EQ(req.relayAddr.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(std::memcmp(req.mark, kMarkA, 4), 0);
     EXPECT_EQ(CSession_Status_Get(s.get()), 1);
-    EXPECT_EQ(std::memcmp(s->relayMark, kMarkA, 4), 0);
+    EXPECT_TRUE(relayMarkIs(s.get(), kMarkA));
 
     // A second RlyPortAck within 2 s of the request is ignored.
     relayA.send(n, s->localPort);
@@ -138,7 +148,7 @@ TEST(Dispatch, DirectClientRejectsRelayGreeting) {
     RawPeer relay;
     CSessionPtr s = makeSession(ts.stack, kKindClient);
     s->bMode = kModeDirect;
-    std::memcpy(s->relayMark, kMarkA, 4);
+    setRelayMark(s.get(), kMarkA);
     PktNode n;
     Pkt_Build_HelloTo(&n, relay.addr(), kMarkA);
     server.send(n, s->localPort);
@@ -323,7 +333,7 @@ TEST(Dispatch, RelayNodeJoinsBothEndsAndForwardsBetweenThem) {
     TestStack ts;
     RawPeer client, device;
     CSessionPtr relay = makeSession(ts.stack, kKindSuperDevice);
-    std::memcpy(relay->relayMark, kMarkA, 4);
+    setRelayMark(relay.get(), kMarkA);
     PktNode n;
     Pkt_Build_HelloToAck(&n, kMarkA, testUid(), 0);
     client.send(n, relay->localPort);
@@ -530,7 +540,7 @@ TEST(SetupSenders, EachSetupPacketIsTakenOnlyFromWhereTheSessionAskedIt) {
         ASSERT_EQ(countTypes(e.relay.drain(150))[uint8_t(PktType::RlyHello)], 2);
     };
     const Prepare nameRelay = [](CSession *s, Ends &e) {
-        std::memcpy(s->relayMark, kMarkA, 4);
+        setRelayMark(s, kMarkA);
         PktNode n;
         Pkt_Build_HelloTo(&n, e.relay.addr(), kMarkA);
         e.server.send(n, s->localPort);
