@@ -7,6 +7,8 @@
 #include "WZP2PForMac/shell/MainWindow.h"
 #include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
+#include "glviews/WzClientVariant.h"
+#include "glviews/WzOpenGLBuild.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -16,6 +18,9 @@
 #include <cstdlib>
 
 namespace {
+
+// Set by the build: 1 for WZP2PForMac-gl.
+constexpr const WzClientVariant &kVariant = WZ_OPENGL_BUILD ? kOpenGLBuild : kNewerBuild;
 
 // WZP2PFORMAC_QUIT_AFTER=<seconds>: end the run in an orderly way after that
 // long, for unattended start-up checks. 0 or unset: run until the user quits.
@@ -38,6 +43,9 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("WZP2PForMac"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     wz::setDisplayName(QStringLiteral("WZP2PForMac"));
+    // Before any camera exists: each camera picks its display path when made.
+    if constexpr (kVariant.imageViewDisplay)
+        installOpenGLBuild();
 
     wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
     AppDelegate delegate(defaults);

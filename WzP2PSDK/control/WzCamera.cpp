@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/UidList.h"
@@ -83,7 +84,8 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       uidUtf8_(uid.toStdString()),
       userUtf8_(username.toStdString()),
       password_(password),
-      wz_getuid(std::make_unique<WzGetUid>())
+      wz_getuid(std::make_unique<WzGetUid>()),
+      m_showImg(WzImageViewPath::make(uid.toStdString()))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
@@ -131,6 +133,7 @@ void WzCamera::stopWorkersAndJoin()
                              &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
     for (WzWorkerSlot *slot : workers)
         slot->stop();
+    releaseImageView();
     for (WzWorkerSlot *slot : workers)
         slot->stopAndJoin();
 }

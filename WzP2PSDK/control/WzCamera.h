@@ -29,7 +29,11 @@
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/control/WzTransparentData.h"
 
+class QObject;
+class QWidget;
+struct RgbImage;
 class WzGetUid;
+class WzImageViewPath;
 class WzPlayChange;
 
 class WzCamera : public std::enable_shared_from_this<WzCamera> {
@@ -159,10 +163,22 @@ public:
     void SetDisable2CVPBR();
     void SetDecodeVidtoType(int systemVersion, int decodeType);
     void SetDecode_Ing(int flag);
-    // The image-view display path of the older build; no effect here.
+    // The newer build's image-view hook; no effect.
     void SetImgview(void *view, bool retina) { (void)view, (void)retina; }
-    void SetImgviewFrame(const class QRectF &frame) { (void)frame; }
-    void RemImgview() {}
+    // ---- the image-view display path of the OpenGL build (WzCameraImageView.cpp)
+    // Without a path (the newer build) these do nothing and monitor() is null.
+    // Main thread.
+    void SetImgview(QWidget *parent);
+    void SetImgviewFrame(const class QRectF &frame);
+    void RemImgview();
+    const std::shared_ptr<WzImageViewPath> &imageViewPath() const { return m_showImg; }
+    // The grid view a caller binds (not owned); nothing in the client does.
+    QObject *monitor() const;
+    void setMonitor(QObject *view);
+    void setMonitor(QObject *view, int unused);
+    void setMonitor(QObject *view, int unused, int allWin, int windowRow, float lInterval, float vInterval,
+                    float leftSide, float rightSide, float topSide, float bottomSide);
+    // ---- end image-view display path
     QString audioTypeString() const;
     // The stream's codecs and picture size, taken together: a live or
     // playback start sets them as one, so a reader never pairs the width of
@@ -250,6 +266,9 @@ public:
     // whose reply starts the frame reader and decoders on channel 3.
     void startPlayback2(struct TimeDay t);
     void startPlayback(const struct TimeDay *t);
+    // The OpenGL build's forms, with a grid view argument they ignore.
+    void startPlayback2(struct TimeDay t, QObject *monitor);
+    void startPlayback(const struct TimeDay *t, QObject *monitor);
     // Stops what startPlayback2/startPlayback started; nothing otherwise.
     void stopPlayback();
     // The newest generation (0x418A): position 0 plays from the start and
@@ -356,6 +375,16 @@ protected:
     void stopQosThread();
 
     // ---- protected: live view and decoding
+    // Shows the current picture in the image view through a display step
+    // that `t` waits for; `before` and `after` run inside the step around the
+    // picture, only when it is shown (view present, decode thread running,
+    // decoding on).
+    void showInImageView(WzThread &t, const std::function<void()> &before = {},
+                         const std::function<void()> &after = {});
+    // Ends a display step the decode thread waits for (after its stop).
+    void releaseImageView();
+    // The current picture as packed RGB (the modes of getSnapshot_EXT).
+    RgbImage snapshotRgb(int mode, int ow, int oh);
     void startLiveShowThread();
     void stopLiveShowThread();
     // Stops the frame reader and both decode threads, ends a frame read in
@@ -409,6 +438,24 @@ protected:
     void sendPlaybackControl(uint16_t command, const struct TimeDay &t);
     void doDownloadRecording(WzThread &t);
     // ---- end protected: SD-card playback and download
+
+public:
+    // ---- the OpenGL build's extra camera routines (WzCameraOlderConnect.cpp);
+    // nothing in the client calls them.
+    // Sets the login variant flag for the UID prefixes "SSSS" and "NNNN".
+    void getDevLogin_flag();
+    int loginFlagValue() const { return login_flag.load(); }
+    // The older connect loop: opens (by the prefix's built-in server string
+    // or the initialised servers), starts the command threads and sends the
+    // plain login, retrying every second up to the reconnect setting.
+    void doConnect(WzThread &t);
+    // Starts the older loop on the connect thread, or wakes it.
+    void startOlderConnect();
+    // The older loop's two built-in server strings (deployment data: by
+    // default the loopback servers of the directory's transport 1 and 0
+    // groups): UIDs "XXXX", "YYYY", "ZZZZ" open through the first, "IIII",
+    // "JJJJ", "KKKK" through the second.
+    static void setOlderConnectServers(std::string first, std::string second);
 
 private:
     struct DelegateEntry {
@@ -498,6 +545,8 @@ private:
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
     std::shared_ptr<WzPlayChange> mplaychange;
+    // The OpenGL build's image view and grid-view binding; null in the newer build.
+    const std::shared_ptr<WzImageViewPath> m_showImg;
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
 

@@ -13,6 +13,7 @@
 #include "WzP2PSDK/data/PlaneLayout.h"
 #include "WzP2PSDK/data/Rgb565ToUIImage.h"
 #include "WzP2PSDK/data/VTDecode.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -274,6 +275,25 @@ void WzCamera::doDecodeVideo(WzThread &t)
             const int r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
             if (r == 0)
                 publish();
+            if (m_showImg) {
+                // The image view shows nothing before the stream's first key
+                // frame, which is reported at once, before its picture.
+                if (!firstReported) {
+                    if (!key)
+                        continue;
+                    callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
+                    firstReported = true;
+                }
+                if (r == 0) {
+                    // Live reports a frame's time before its picture, playback after it.
+                    const auto utc = [this, ts = int(fh.u32TimeStamp)] { callbackUTCTime(ts); };
+                    showInImageView(t, newHeader ? std::function<void()>{} : utc,
+                                    newHeader ? utc : std::function<void()>{});
+                    if (s_bCallBackFlag)
+                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                }
+                continue;
+            }
             const auto bridge = playChange();
             if (newHeader) {
                 if (!firstReported && key)
@@ -309,7 +329,9 @@ void WzCamera::doDecodeVideo(WzThread &t)
             if (r == 0) {
                 publish();
                 const auto bridge = playChange();
-                if (bridge && Decode_Ing && t.isRunning())
+                if (m_showImg)
+                    showInImageView(t);
+                else if (bridge && Decode_Ing && t.isRunning())
                     bridge->setYuvFrame(yuvBuffer.data(), w, h);
             }
         } else {
@@ -318,7 +340,13 @@ void WzCamera::doDecodeVideo(WzThread &t)
         if (!firstReported && r == 0) {
             if (!key)
                 continue;
-            reportFirstPicture();
+            if (m_showImg) {
+                // After the display step, straight from this thread.
+                callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
+                firstReported = true;
+            } else {
+                reportFirstPicture();
+            }
         }
         callbackUTCTime(int(fh.u32TimeStamp));
         if (s_bCallBackFlag)
@@ -386,7 +414,10 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
     if (!picture)
         return -1;
     const auto bridge = playChange();
-    if (!bridge || !Decode_Ing)
+    // The frame counts as not decoded when nothing can show it.
+    if (m_showImg ? !m_showImg->hasImgview() : !bridge)
+        return -1;
+    if (!Decode_Ing)
         return -1;
     int w, h;
     {
@@ -396,8 +427,12 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
         if (VTPixelBufferToYuvFrame(*picture, yuvBuffer.data(), int64_t(yuvBuffer.size()), w, h) != 0)
             return -1;
     }
-    if (Decode_Ing)
+    if (m_showImg) {
+        if (const auto t = threadDecodeVideo.thread())
+            showInImageView(*t);
+    } else if (Decode_Ing) {
         bridge->setYuvFrame(yuvBuffer.data(), w, h);
+    }
     return 0;
 }
 
@@ -407,6 +442,14 @@ QImage WzCamera::getSnapshot()
 }
 
 QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
+{
+    const RgbImage image = snapshotRgb(mode, ow, oh);
+    if (image.isNull())
+        return {};
+    return QImage(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888).copy();
+}
+
+RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
 {
     std::vector<uint8_t> copy;
     int w, h;
@@ -431,11 +474,9 @@ QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
     uint8_t *rgb = sws_scaleYUVToRGB24(copy.data(), w, h, outW, outH);
     if (!rgb)
         return {};
-    const RgbImage image = Rgb565ToUIImage::RGB24ToImage(rgb, outW, outH);
+    RgbImage image = Rgb565ToUIImage::RGB24ToImage(rgb, outW, outH);
     std::free(rgb);
-    if (image.isNull())
-        return {};
-    return QImage(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888).copy();
+    return image;
 }
 
 int WzCamera::ShowPic(const QString &path)

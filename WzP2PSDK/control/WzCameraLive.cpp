@@ -210,6 +210,9 @@ void WzCamera::stopFrameWorkers()
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
     threadDecodeAudio.stop();
+    // A display step the decode thread waits for on the main thread is let
+    // go, since the caller may be the main thread that joins it below.
+    releaseImageView();
     // A frame read in progress ends now rather than at its time-out; then
     // the workers are waited for, so that no picture or report of this run
     // comes after the stop.

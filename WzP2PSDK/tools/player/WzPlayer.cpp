@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "WzP2PSDK/audio/OpenALPlayer.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/tools/Wz_Log.h"
 #include "WzP2PSDK/tools/player/PlayerRecords.h"
 #include "WzP2PSDK/video/wz_rec_264.h"
@@ -24,7 +25,8 @@ std::shared_ptr<WzPlayer> WzPlayer::init(std::shared_ptr<wzplayer::WzPlayerClock
 WzPlayer::WzPlayer(std::shared_ptr<wzplayer::WzPlayerClock> clock)
     : clock_(std::move(clock)),
       queueFrameVideo(std::make_shared<wzplayer::PlayerFrameQueue>(kVideoQueueBytes)),
-      queueFrameAudio(std::make_shared<wzplayer::PlayerFrameQueue>(kAudioQueueBytes))
+      queueFrameAudio(std::make_shared<wzplayer::PlayerFrameQueue>(kAudioQueueBytes)),
+      m_showImg(WzImageViewPath::make("player"))
 {
 }
 
@@ -191,9 +193,14 @@ void WzPlayer::startPlayLocalFile(const std::string &path) { startRun(path, {}, 
 void WzPlayer::stopRun()
 {
     isPlayStop = true;
-    std::lock_guard<std::mutex> g(threadsLock_);
-    for (WorkerPtr *w : {&threadReadFrame, &threadDecodeAudio, &threadDecodeVideo})
-        if (*w) (*w)->stop();
+    {
+        std::lock_guard<std::mutex> g(threadsLock_);
+        for (WorkerPtr *w : {&threadReadFrame, &threadDecodeAudio, &threadDecodeVideo})
+            if (*w) (*w)->stop();
+    }
+    // The caller may be the main thread, which joins the video worker next:
+    // a display step that worker waits for is let go.
+    if (m_showImg) m_showImg->releaseDisplayStep();
 }
 
 void WzPlayer::stopPlayLocalFile() { stopRun(); }

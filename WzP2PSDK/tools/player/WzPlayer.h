@@ -21,6 +21,10 @@
 #include "WzP2PSDK/tools/player/PlayerWorker.h"
 
 class OpenALPlayer;
+class QObject;
+class QRectF;
+class QWidget;
+class WzImageViewPath;
 struct H264Reader;
 struct AVIReader;
 struct MP4Reader;
@@ -114,11 +118,23 @@ public:
     // File kind by the path's last three characters: 0 MP4, 1 AVI, 2 raw.
     static int fileKind(const std::string &path);
 
-    // Display hooks of the image-view path: no effect in this build.
+    // The newer build's image-view hooks: no effect.
     void SetImgview(const void *view, bool retina);
     void SetImgviewFrame(const WzImgviewFrame &frame);
-    void RemImgview() {}
     void SetCallBackYUV(int) {}
+    // The image-view display path of the OpenGL build (WzPlayerImageView.cpp):
+    // the player's one image view in `parent`, its frame (the parent's
+    // top-left coordinates) and its removal; no effect without the path.
+    // Main thread.
+    void SetImgview(QWidget *parent);
+    void SetImgviewFrame(const QRectF &frame);
+    void RemImgview();
+    const std::shared_ptr<WzImageViewPath> &imageViewPath() const { return m_showImg; }
+    // The grid view bound to the player (not owned): SetImgmonitor binds one
+    // only while none is bound.
+    QObject *monitor() const;
+    void setMonitor(QObject *view);
+    void SetImgmonitor(QObject *view);
 
     WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkview_.data(); }
     void setMwzsubmtkview(WzSubMTKView *view) { mwzsubmtkview_ = view; }
@@ -185,6 +201,9 @@ private:
     void videoProc(Worker &w);
     void audioProc(Worker &w);
     void showPicture(const uint8_t *payload, size_t length, void *decoder);
+    // Shows the current picture in the image view through a display step the
+    // video worker `w` waits for.
+    void showInImageView(Worker &w);
     void playPcm(const uint8_t *pcm, size_t length);
 
     // Conversion mode (WzPlayerExtras.cpp).
@@ -263,4 +282,6 @@ private:
     // Made once and never replaced, so the threads of a run ending late
     // never see them change.
     const std::shared_ptr<wzplayer::PlayerFrameQueue> queueFrameVideo, queueFrameAudio;
+    // The OpenGL build's image view; null in the newer build.
+    const std::shared_ptr<WzImageViewPath> m_showImg;
 };

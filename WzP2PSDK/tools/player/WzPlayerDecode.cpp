@@ -178,7 +178,9 @@ void WzPlayer::videoProc(Worker &w)
                 yuvHeight_ = H;
             }
             // Only this thread changes the picture, so it reads it unlocked.
-            if (Decode_Ing != 0 && w.isRunning()) {
+            if (m_showImg) {
+                showInImageView(w);
+            } else if (Decode_Ing != 0 && w.isRunning()) {
                 std::shared_ptr<WzPlayerFrameSink> sink;
                 std::shared_ptr<WzPlayChange> bridge;
                 {

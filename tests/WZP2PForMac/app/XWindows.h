@@ -26,6 +26,39 @@ inline QProcessEnvironment clientEnvironment(const QString &home)
     return env;
 }
 
+// The client program started with a home of its own in `home`, no sound
+// device, and a time after which it quits by itself; ended (terminated, then
+// killed) when the object goes.
+class ClientProgram {
+public:
+    ClientProgram(const QString &program, const QString &home, int quitAfterSeconds)
+    {
+        QProcessEnvironment env = clientEnvironment(home);
+        env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+        env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QString::number(quitAfterSeconds));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(program, {});
+    }
+    ~ClientProgram()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(20000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    ClientProgram(const ClientProgram &) = delete;
+    ClientProgram &operator=(const ClientProgram &) = delete;
+
+    bool waitForStarted() { return process_.waitForStarted(10000); }
+    QProcess &process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
 // Every mapped window "WxH+X+Y" whose line matches `name` (a pattern).
 inline QList<QRect> xWindows(const QString &name)
 {

@@ -74,18 +74,8 @@ TEST(DevicePageClient, AUserReachesTheDevicePageHighlightsARowAndAddsARegion) {
             *DevItem::initWithdev_uid("WZPA-000001-AAAAA", "", "porch", "pw", "admin", "pw", "", 1, "", 0, "gate", 0)));
     }
 
-    QProcessEnvironment env = wztest::clientEnvironment(h);
-    env.insert("ALSOFT_DRIVERS", "null");
-    env.insert("WZP2PFORMAC_QUIT_AFTER", "180");
-    QProcess client;
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(WZ_CLIENT_PROGRAM, {});
-    ASSERT_TRUE(client.waitForStarted(10000));
-    const auto stop = qScopeGuard([&] {
-        client.terminate();
-        if (!client.waitForFinished(20000)) client.kill();
-    });
+    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 180);
+    ASSERT_TRUE(client.waitForStarted());
 
     QRect win;
     ASSERT_TRUE(waitUntil([&] {

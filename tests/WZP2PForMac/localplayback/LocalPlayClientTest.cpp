@@ -149,18 +149,8 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         defaults.setValue("IsSupportMetal", true);
     }
 
-    QProcessEnvironment env = wztest::clientEnvironment(h);
-    env.insert("ALSOFT_DRIVERS", "null");
-    env.insert("WZP2PFORMAC_QUIT_AFTER", "240");
-    QProcess client;
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(WZ_CLIENT_PROGRAM, {});
-    ASSERT_TRUE(client.waitForStarted(10000));
-    const auto stop = qScopeGuard([&] {
-        client.terminate();
-        if (!client.waitForFinished(20000)) client.kill();
-    });
+    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
+    ASSERT_TRUE(client.waitForStarted());
 
     // The main window, once its launch cover has gone (the top bar shows).
     QRect win;

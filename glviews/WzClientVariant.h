@@ -1,0 +1,48 @@
+#pragma once
+// What sets the OpenGL build of the client apart from the newer build, as
+// settings fixed at compile time. Both programs link the same libraries;
+// each program picks its variant at start.
+#include <array>
+#include <string_view>
+
+struct WzClientVariant {
+    // Pictures reach the screen through image views rather than video views.
+    bool imageViewDisplay;
+    // The camera settings list, the same whether the camera is online or not.
+    std::array<std::string_view, 5> settingEntries;
+    int settingEntryCount;
+    // Local playback: players shown at once.
+    int localPlayers;
+    // The live grid builds only square layouts (layouts 4 and 5 build none).
+    bool squareLayoutsOnly;
+    // The live page keeps its own foreground flag from the activity
+    // notifications, starting NO.
+    bool pageOwnForegroundFlag;
+    // A display-sleep assertion is held while live video plays.
+    bool displaySleepAssertion;
+    // The run-log page, its switch and its hourly files exist.
+    bool runLogPage;
+};
+
+inline constexpr WzClientVariant kNewerBuild{
+    false, {"报警设置", "SD卡", "登录信息", "系统", "无线连接"}, 5, 4, false, false, true, true};
+
+inline constexpr WzClientVariant kOpenGLBuild{
+    true, {"SD卡", "登录信息", "系统", "无线连接", ""}, 4, 1, true, true, false, false};
+
+// Window position of a live window (row r, column c) in a grid of layout
+// `pictureNumMod` of the OpenGL build: c + n x ((n - 1) - r) with n windows
+// per row; 0 for the single window and for layouts without windows.
+constexpr int olderGridPosition(int pictureNumMod, int r, int c)
+{
+    int n = 0;
+    switch (pictureNumMod) {
+    case 1: n = 2; break;
+    case 2: n = 3; break;
+    case 3: n = 4; break;
+    case 6: n = 5; break;
+    case 7: n = 6; break;
+    default: return 0;
+    }
+    return c + n * ((n - 1) - r);
+}

@@ -1,0 +1,5 @@
+#include "glviews/WzOpenGLBuild.h"
+
+#include "glviews/WzImageView.h"
+
+void installOpenGLBuild() { installImageViewDisplayPath(); }

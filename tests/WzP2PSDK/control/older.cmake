@@ -1,0 +1,3 @@
+# The OpenGL build's older connect loop and login-flag test, against the fake camera.
+wz_test(NAME test_wzsdk_control_older SOURCES OlderConnectTest.cpp
+  LIBS wzsdk_control wz_test_support LABELS unit MAIN qtcore)
