@@ -3,9 +3,14 @@
 // build's), then what a new user does through the real windows, on an X
 // display of the test's own so that no other test's window is in the way:
 // the first login with a new password through the login window, the camera
-// added by UID on the device page, and quitting with "退出程序" and Ctrl-C.
+// added by UID on the device page, the option that connects every stored
+// camera at start, the client started again, the camera's live picture on
+// the live page (the screen read with ffmpeg's grabber), and quitting with
+// "退出程序" and Ctrl-C.
 #include "WZP2PForMac/devicemanage/DeviceDialogs.h"
 #include "WZP2PForMac/devicemanage/DeviceManageViewController.h"
+#include "WZP2PForMac/settings/OtherManageViewController.h"
+#include "WZP2PForMac/settings/SettingViewController.h"
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/TopBar.h"
 #include "WZP2PForMac/shell/UserLoginWindow.h"
@@ -13,6 +18,7 @@
 #include "tests/WZP2PForMac/app/XWindows.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -21,11 +27,46 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <signal.h>
 
 namespace {
 
-constexpr int kSettingsMenuWidth = 200;  // the settings area's menu, left of its pages
+const QString kAnyWindow = QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":");
+const QString kPassword = QStringLiteral("New1pass");
+// The options page's check box "启动软件自动连接所有设备": centred in the
+// page's box, its middle this far above the box's bottom edge.
+constexpr double kAutoConnectAboveBoxBottom = 59.7;
+// The live page: its left panel (the device tree) and the gap beside the
+// grid, the control bar below the grid, and the device tree's second row
+// (the first camera under the root region) in the main window.
+constexpr int kLivePanelWidth = 206;
+constexpr int kLiveControlBarHeight = 25;
+const QPoint kLiveCameraRow(100, 184);
+
+// How many of the six pure colours of the camera's test pattern (red, green,
+// blue, yellow, cyan, magenta bars) cover a fair part of `area`, read at
+// every second pixel of every second line. The client's own greys and blues
+// are far from pure, and a selected window's magenta frame is one colour.
+int patternColours(const QImage &shot, const QRect &area)
+{
+    std::array<int, 8> count{};
+    int samples = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2, ++samples) {
+            const QRgb p = shot.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            const bool rh = r > 160, gh = g > 160, bh = b > 160, rl = r < 90, gl = g < 90, bl = b < 90;
+            if ((rh || rl) && (gh || gl) && (bh || bl))
+                ++count[(rh ? 4 : 0) | (gh ? 2 : 0) | (bh ? 1 : 0)];
+        }
+    int colours = 0;
+    for (int c = 1; c < 7; ++c)  // not black (0) or white (7)
+        colours += count[c] * 400 >= samples;  // a quarter of a per cent each
+    return colours;
+}
+constexpr int kPicture = 5;  // the pattern's bars, even in one window of nine
 
 // The commands of the README's try-it section that start with `program`,
 // in order, each with the build folder of this build in place of "build/".
@@ -97,7 +138,20 @@ QString startPrivateDisplay(QProcess &xvfb)
     return number.contains('\n') ? QStringLiteral(":") + number.trimmed() : QString();
 }
 
-TEST(Walkthrough, FromCamsimToTheAddedCameraAndOut)
+// Waits until the client's saved settings in `ini` hold `value` under `key`.
+bool waitForSetting(const QString &ini, const QString &key, const QString &value)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        if (QSettings(ini, QSettings::IniFormat).value(key).toString() == value)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
 {
     if (!wztest::haveTool("xdotool") || !wztest::haveTool("Xvfb"))
         GTEST_SKIP() << "xdotool or Xvfb missing (scripts/setup installs them)";
@@ -127,42 +181,48 @@ TEST(Walkthrough, FromCamsimToTheAddedCameraAndOut)
 
     // 2. The client: splash, then the main window.
     QProcess client;
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
-    startCommand(client, clientCommands.front(), env);
-    ASSERT_TRUE(client.waitForStarted(10000));
     QRect main;
-    ASSERT_TRUE(wztest::waitForWindowSize(QSize(1824, 1026), &main, 30000)) << "no main window";
-    QTest::qWait(500);
-
-    // 3. "设置" asks for the login; the first login's window asks for a new
-    //    password twice.
+    const auto startClient = [&] {
+        client.setProcessChannelMode(QProcess::ForwardedChannels);
+        startCommand(client, clientCommands.front(), env);
+        if (!client.waitForStarted(10000) || !wztest::waitForWindowSize(QSize(1824, 1026), &main, 30000))
+            return false;
+        QTest::qWait(500);
+        return true;
+    };
+    ASSERT_TRUE(startClient()) << "no main window";
     const auto topBarButton = [&](int index) {
         return centreOf(wz::topbar::navigationButtonFrame(index), wz::topbar::kHeight,
                         main.topLeft() + QPoint(0, int(ViewController::kTitleBarHeight)));
     };
-    ASSERT_TRUE(wztest::clickAt(topBarButton(4)));
-    const wz::login::Layout form = wz::login::layout(true);
-    QRect login;
-    ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), form.size, &login, 15000))
-        << "no first-login window";
-    const auto inLogin = [&](const QRectF &frame) { return centreOf(frame, form.size.height(), login.topLeft()); };
-    ASSERT_TRUE(wztest::clickAt(inLogin(form.passwordField)));
-    ASSERT_TRUE(wztest::xdotool({"type", "--delay", "30", "New1pass"}));
-    ASSERT_TRUE(wztest::clickAt(inLogin(form.confirmField)));
-    ASSERT_TRUE(wztest::xdotool({"type", "--delay", "30", "New1pass"}));
-    ASSERT_TRUE(wztest::xdotool({"key", "Return"}));
+    // Settings (and the device page), under the top bar, right of the settings menu.
+    const int pageTop = int(ViewController::kTitleBarHeight + wz::topbar::kHeight) + 2;
+    const QRect page(main.x() + int(SettingViewController::kMenuWidth), main.y() + pageTop,
+                     main.width() - int(SettingViewController::kMenuWidth), main.height() - pageTop);
+
+    // 3. "设置" asks for the login; the first login's window asks for a new
+    //    password twice, later ones for the password once.
+    const QString ini = h + QStringLiteral("/config/WZP2PForMac/UserDefaults.ini");
+    const auto logIn = [&](bool first) {
+        if (!wztest::clickAt(topBarButton(4)))
+            return false;
+        const wz::login::Layout form = wz::login::layout(first);
+        QRect login;
+        if (!wztest::waitForWindow(kAnyWindow, form.size, &login, 15000))
+            return false;
+        const auto inLogin = [&](const QRectF &frame) { return centreOf(frame, form.size.height(), login.topLeft()); };
+        bool typed = wztest::clickAt(inLogin(form.passwordField)) && wztest::xdotool({"type", "--delay", "30", kPassword});
+        if (first)
+            typed = typed && wztest::clickAt(inLogin(form.confirmField)) &&
+                    wztest::xdotool({"type", "--delay", "30", kPassword});
+        return typed && wztest::xdotool({"key", "Return"}) &&
+               waitForSetting(ini, QStringLiteral("UserHasLogined"), QStringLiteral("true")) &&
+               wztest::xWindows(kAnyWindow + QStringLiteral(".*%1x%2").arg(form.size.width()).arg(form.size.height()))
+                   .isEmpty();
+    };
+    ASSERT_TRUE(logIn(true)) << "the first login did not complete";
 
     // Logged in: the settings say so, and "admin" holds a hash of the new password.
-    const QString ini = h + QStringLiteral("/config/WZP2PForMac/UserDefaults.ini");
-    QElapsedTimer t;
-    t.start();
-    bool loggedIn = false;
-    while (!loggedIn && t.elapsed() < 15000) {
-        QTest::qWait(200);
-        QSettings saved(ini, QSettings::IniFormat);
-        loggedIn = saved.value(QStringLiteral("UserHasLogined")).toString() == QStringLiteral("true");
-    }
-    ASSERT_TRUE(loggedIn) << "the first login did not complete";
     EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("DefaultUserInformation")).toString(),
               QStringLiteral("admin"));
     const QString db = findFile(h + QStringLiteral("/data"), QStringLiteral("quendal.sqlite"));
@@ -172,22 +232,17 @@ TEST(Walkthrough, FromCamsimToTheAddedCameraAndOut)
                           &users),
               0);
     EXPECT_EQ(users, "admin|pbkdf2-sha256$\n");
-    EXPECT_TRUE(wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":.*360x260")).isEmpty()) << "login window still up";
 
     // 4. The page asked for opens: settings on its first page, device
     //    management. "输入设备UID" opens the add window; the UID, the camera's
     //    password in place of the factory one filled in, OK.
-    const QRect page(main.x() + kSettingsMenuWidth, main.y() + int(ViewController::kTitleBarHeight + wz::topbar::kHeight) + 2,
-                     main.width() - kSettingsMenuWidth,
-                     main.height() - int(ViewController::kTitleBarHeight + wz::topbar::kHeight) - 2);
     const DeviceManageLayout devicePage = deviceManageLayout(QSizeF(page.size()));
     QTest::qWait(1000);
     ASSERT_TRUE(wztest::clickAt(centreOf(devicePage.buttons[DeviceManageViewController::kEnterUid], page.height(),
                                          page.topLeft())));
     const QSize addSize = deviceDialogSize();
     QRect add;
-    ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), addSize, &add, 15000))
-        << "no add-device window";
+    ASSERT_TRUE(wztest::waitForWindow(kAnyWindow, addSize, &add, 15000)) << "no add-device window";
     const DeviceDialogLayout addForm = deviceDialogLayout(addSize.width());
     const auto inAdd = [&](const QRectF &frame) { return centreOf(frame, addSize.height(), add.topLeft()); };
     ASSERT_TRUE(wztest::clickAt(inAdd(addForm.fields[4])));
@@ -199,27 +254,79 @@ TEST(Walkthrough, FromCamsimToTheAddedCameraAndOut)
     const std::string devices = "sqlite3 '" + db.toStdString() +
                                 "' \"select dev_uid, view_acc, dev_pwd, fatherRegion from tab_Devices where isTheRegion = 0;\"";
     std::string stored;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     while (stored.empty() && t.elapsed() < 15000) {
         QTest::qWait(200);
         wztest::run(devices, &stored);
     }
     EXPECT_EQ(stored, "WZPA-000001-ABCDE|admin|Secret123|区域\n");
-    EXPECT_TRUE(wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":.*%1x%2").arg(addSize.width()).arg(addSize.height()))
-                    .isEmpty())
+    EXPECT_TRUE(wztest::xWindows(kAnyWindow + QStringLiteral(".*%1x%2").arg(addSize.width()).arg(addSize.height())).isEmpty())
         << "add-device window still up";
 
-    // 6. Stop both: "退出程序", confirmed with "确定"; Ctrl-C for camsim.
-    ASSERT_TRUE(wztest::clickAt(topBarButton(6)));
-    const QSize quitSize = messageWindowSize(MessageWindowKind::QuitAppNoitce);
-    QRect quit;
-    ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), quitSize, &quit, 15000))
-        << "no quit confirmation";
-    const MessageWindowLayout quitLayout = messageWindowLayout(MessageWindowKind::QuitAppNoitce, quitSize.width());
-    ASSERT_TRUE(wztest::clickAt(centreOf(quitLayout.sureBtn, quitSize.height(), quit.topLeft())));
-    ASSERT_TRUE(client.waitForFinished(30000)) << "the client did not quit";
-    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(client.exitCode(), 0);
+    // 5. An added camera connects at the next start once the option "启动软件
+    //    自动连接所有设备" is on: the settings menu's "其他管理", the box
+    //    ticked, "保存".
+    const QRectF otherMenu = SettingViewController::menuButtonFrame(3);
+    ASSERT_TRUE(wztest::clickAt(main.topLeft() + QPoint(0, pageTop) + otherMenu.center().toPoint()));
+    QTest::qWait(2000);
+    const QRectF box = OtherManageViewController::pathBoxFrame(page.width());
+    ASSERT_TRUE(wztest::clickAt(page.topLeft() +
+                                QPointF(box.center().x(), box.bottom() - kAutoConnectAboveBoxBottom).toPoint()));
+    QTest::qWait(300);
+    // "保存", 75 x 25 under the box's right end.
+    ASSERT_TRUE(wztest::clickAt(page.topLeft() + QPointF(box.right() - 37.5, box.bottom() + 8.3 + 12.5).toPoint()));
+    EXPECT_TRUE(waitForSetting(ini, QStringLiteral("IsNeed_AutoConnectAllDevices_WhenLuanch"), QStringLiteral("true")))
+        << "the option was not saved";
+
+    // 6 (and again at the end). Stop the client: "退出程序", confirmed with "确定".
+    const auto quitClient = [&] {
+        if (!wztest::clickAt(topBarButton(6)))
+            return false;
+        const QSize quitSize = messageWindowSize(MessageWindowKind::QuitAppNoitce);
+        QRect quit;
+        if (!wztest::waitForWindow(kAnyWindow, quitSize, &quit, 15000))
+            return false;
+        const MessageWindowLayout quitLayout = messageWindowLayout(MessageWindowKind::QuitAppNoitce, quitSize.width());
+        return wztest::clickAt(centreOf(quitLayout.sureBtn, quitSize.height(), quit.topLeft())) &&
+               client.waitForFinished(30000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    };
+    ASSERT_TRUE(quitClient()) << "the client did not quit cleanly";
+
+    // The client started again with the same command connects the camera;
+    // the user logs in again (the password only), then "预览".
+    ASSERT_TRUE(startClient()) << "no main window at the second start";
+    ASSERT_TRUE(logIn(false)) << "the second login did not complete";
+    ASSERT_TRUE(wztest::clickAt(topBarButton(0)));
+
+    // On the live page the camera is the first row under the region; a
+    // double-click plays it in the selected window. A camera that has not
+    // logged in yet ignores the double-click, so it is repeated, as a user would.
+    const QRect grid(main.x() + kLivePanelWidth, main.y() + pageTop, main.width() - kLivePanelWidth,
+                     main.height() - pageTop - kLiveControlBarHeight);
+    QTest::qWait(1000);
+    QImage shot = wztest::grabScreen(display);
+    ASSERT_FALSE(shot.isNull()) << "no screen grab";
+    EXPECT_LT(patternColours(shot, grid), kPicture) << "a picture before the double-click";
+    const QPoint cameraRow = main.topLeft() + kLiveCameraRow;
+    // (xdotool's "mousemove --sync" waits for a move, so the pointer is
+    // moved there once and the later double-clicks leave it in place.)
+    ASSERT_TRUE(wztest::xdotool({"mousemove", "--sync", QString::number(cameraRow.x()), QString::number(cameraRow.y())}));
+    bool shown = false;
+    for (int tries = 0; tries < 20 && !shown; ++tries) {
+        ASSERT_TRUE(wztest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+        for (int look = 0; look < 8 && !shown; ++look) {
+            QTest::qWait(500);
+            shot = wztest::grabScreen(display);
+            shown = patternColours(shot, grid) >= kPicture;
+        }
+    }
+    EXPECT_TRUE(shown) << "no live picture: " << patternColours(shot, grid) << " of the pattern's colours";
+    if (!shown)
+        shot.save(QDir::tempPath() + QStringLiteral("/walkthrough-live.png"));
+
+    // 6. Stop both: the client as above, Ctrl-C for camsim.
+    ASSERT_TRUE(quitClient()) << "the client did not quit cleanly";
 
     ::kill(pid_t(camsim.processId()), SIGINT);
     ASSERT_TRUE(camsim.waitForFinished(15000));
