@@ -23,6 +23,9 @@ ChoseDateButton::ChoseDateButton(const QRectF &frame, QWidget *parent) : QWidget
 
     datePicker_ = new QDateTimeEdit(currentDate_, this);
     datePicker_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // A plain text field: the calendar button is its stepper, and arrows
+    // would leave too little room for the year.
+    datePicker_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     wz::geo::setFrame(datePicker_, pickerFrame(size));
     // The picker shows the day only; the time of day it keeps is carried along.
     connect(datePicker_, &QDateTimeEdit::dateTimeChanged, this,

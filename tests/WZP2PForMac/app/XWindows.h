@@ -1,16 +1,20 @@
 #pragma once
 // For tests that drive the real client program: its environment with a home
-// of its own, the X server's view of its windows (xwininfo), and pointer and
-// key input through xdotool.
+// of its own, the X server's view of its windows (xwininfo), pointer and key
+// input through xdotool, and the way to a page through the login window.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 
+#include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace wztest {
@@ -116,11 +120,86 @@ inline bool xdotool(const QStringList &args)
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// A left click at a point of the screen.
-inline bool clickAt(const QPoint &p)
+// A click of `button` (or `repeat` of them) at a point of the screen.
+inline bool clickAt(const QPoint &p, int button = 1, int repeat = 1)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
-                    QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // Off the point first: a --sync move to where the pointer already is
+    // waits for a motion that never comes.
+    const auto moveTo = [](int x, int y) {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+    };
+    if (!moveTo(p.x() + 7, p.y() + 7) || !moveTo(p.x(), p.y()))
+        return false;
+    QTest::qWait(150);
+    return xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                    QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+}
+
+// The screen of the test's own display.
+inline QImage screenShot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+inline bool nearColour(QRgb c, int r, int g, int b, int tolerance = 8)
+{
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+// Colourful pixels among a grid of 7 x 7 probes inside `area`: a camera's
+// picture, not a black, grey or blue background.
+inline int colourfulProbes(const QImage &shot, const QRectF &area)
+{
+    int n = 0;
+    for (int iy = 1; iy < 8; ++iy)
+        for (int ix = 1; ix < 8; ++ix) {
+            const QColor c = shot.pixelColor(int(area.x() + area.width() * ix / 8),
+                                             int(area.y() + area.height() * iy / 8));
+            if (c.hsvSaturation() > 80 && c.value() > 60)
+                ++n;
+        }
+    return n;
+}
+
+// Polls `done` every 200 ms, events running between, until it holds (true)
+// or `ms` have passed (false).
+inline bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// The client's main window at its first size, once its launch cover has
+// gone (the top bar shows), on the test's own display.
+inline bool waitForMainWindow(QRect *win, int capMs = 40000)
+{
+    return waitUntil([&] {
+        const auto r = clientWindow();
+        if (!r || r->size() != QSize(1824, 1026))
+            return false;
+        *win = *r;
+        return nearColour(screenShot().pixel(win->x() + 196, win->y() + 77), 32, 48, 61);
+    }, capMs);
+}
+
+// Presses the top bar's page button `index` (0 the live view, 1 adding,
+// 2 local playback, 3 remote playback) of the main window `win` and logs in
+// with `password` in the login window that asks first. The page's rectangle
+// on screen, under the title and top bars.
+inline QRect openPageThroughLogin(const QRect &win, int index, const QString &password)
+{
+    constexpr double kTitleH = 27, kTopH = 100;
+    clickAt((win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, kTitleH + 50)).toPoint());
+    const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
+    QTest::qWait(1500);
+    clickAt((login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13)).toPoint());
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), password});
+    clickAt((login.topLeft() + QPointF(125, 220 - 26.4 - 15)).toPoint());
+    return QRect(win.x(), win.y() + int(kTitleH + kTopH + 2), win.width(), win.height() - int(kTitleH + kTopH + 2));
 }
 
 // The whole screen of X display `display` (":N"), read with ffmpeg's screen

@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -29,35 +28,20 @@ namespace {
 using namespace wz::localplay;
 
 constexpr const char *kUid = "ABCD-123456-EFGHI";
-constexpr double kTitleH = 27, kTopH = 100;
 
 using wztest::clientWindow;
+using wztest::waitUntil;
 
 void xdo(const QStringList &args) { ASSERT_TRUE(wztest::xdotool(args)) << args.join(' ').toStdString(); }
 
 // A click (or `repeat` of them) of `button` at a point of the screen.
 void click(const QPointF &at, int button = 1, int repeat = 1) {
-    xdo({"mousemove", "--sync", QString::number(qRound(at.x())), QString::number(qRound(at.y()))});
-    QTest::qWait(150);
-    xdo({"click", "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+    ASSERT_TRUE(wztest::clickAt(at.toPoint(), button, repeat));
 }
 
-QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+QImage screen() { return wztest::screenShot(); }
 
-bool near(QRgb c, int r, int g, int b, int tolerance = 8) {
-    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
-           std::abs(qBlue(c) - b) <= tolerance;
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(200);
-    }
-    return true;
-}
+bool near(QRgb c, int r, int g, int b, int tolerance = 8) { return wztest::nearColour(c, r, g, b, tolerance); }
 
 // The pictures of the four tiles (idexNum order), in screen pixels, for a
 // page of `page` (its screen rectangle) in the normal or full-screen layout.
@@ -80,18 +64,6 @@ std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen) {
     return out;
 }
 
-// Colourful pixels among a grid of probes inside a picture: the test
-// pattern, not a black, grey or blue background.
-int colourful(const QImage &shot, const QRectF &picture) {
-    int n = 0;
-    for (int iy = 1; iy < 8; ++iy)
-        for (int ix = 1; ix < 8; ++ix) {
-            const QColor c = shot.pixelColor(int(picture.x() + picture.width() * ix / 8),
-                                             int(picture.y() + picture.height() * iy / 8));
-            if (c.hsvSaturation() > 80 && c.value() > 60) ++n;
-        }
-    return n;
-}
 
 // The centres of the list's rows: lines of white text over the list colour
 // (a line's glyphs may leave a few pixel rows without white).
@@ -152,23 +124,11 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
     ASSERT_TRUE(client.waitForStarted());
 
-    // The main window, once its launch cover has gone (the top bar shows).
     QRect win;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto r = clientWindow();
-        if (!r || r->size() != QSize(1824, 1026)) return false;
-        win = *r;
-        return near(screen().pixel(win.x() + 196, win.y() + 77), 32, 48, 61);
-    }, 40000)) << "no main window";
+    ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
 
     // Local playback asks for a login first; then the page shows.
-    click(win.topLeft() + QPointF(205 + 2 * 71.66667 + 33.3, kTitleH + 50));
-    const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
-    QTest::qWait(1500);
-    click(login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13));
-    xdo({"type", "--delay", "40", "Secret123"});
-    click(login.topLeft() + QPointF(125, 220 - 26.4 - 15));
-    const QRect page(win.x(), win.y() + int(kTitleH + kTopH + 2), win.width(), win.height() - int(kTitleH + kTopH + 2));
+    const QRect page = wztest::openPageThroughLogin(win, 2, "Secret123");
     ASSERT_TRUE(waitUntil([&] { return near(screen().pixel(page.x() + 195, page.bottom() - 140), 33, 50, 62); }, 15000))
         << "no local playback page";
 
@@ -189,7 +149,7 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         return waitUntil([&] {
             const QImage shot = screen();
             for (const QRectF &p : at)
-                if (colourful(shot, p) < 10) return false;
+                if (wztest::colourfulProbes(shot, p) < 10) return false;
             return true;
         }, ms);
     };

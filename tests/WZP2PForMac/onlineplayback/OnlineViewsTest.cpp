@@ -195,6 +195,11 @@ TEST(SearchPanel, DevicesDefaultsAndTheSearchHook)
     EXPECT_EQ(panel.startTime_DatePicker()->time(), QTime(0, 0, 0));
     EXPECT_EQ(panel.endTime_DatePicker()->time(), QTime(23, 59, 59));
     EXPECT_EQ(panel.choseDate_Btn()->datePicker()->date(), QDate::currentDate());
+    // Each field is wide enough for its whole text (the year too).
+    for (QAbstractSpinBox *field : {static_cast<QAbstractSpinBox *>(panel.choseDate_Btn()->datePicker()),
+                                    static_cast<QAbstractSpinBox *>(panel.startTime_DatePicker()),
+                                    static_cast<QAbstractSpinBox *>(panel.endTime_DatePicker())})
+        EXPECT_LE(field->minimumSizeHint().width(), field->width()) << field->text().toStdString();
 
     Searches s;
     panel.ClickToSearchBlock = s.block();

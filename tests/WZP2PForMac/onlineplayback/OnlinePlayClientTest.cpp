@@ -1,0 +1,160 @@
+// The real client on the test's X display against the camsim program,
+// driven by pointer and keys: a user logs in through the remote playback
+// button, sets the card's day in the search panel's date field, searches,
+// double-clicks the first recording and sees its picture in the tile.
+// Screens are checked by probes at points the layout gives. With
+// WZ_TEST_SHOTS set to a folder, the screen of each step is saved there.
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
+#include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WZP2PForMac/app/XWindows.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wztest::nearColour;
+using wztest::screenShot;
+using wztest::waitUntil;
+
+constexpr const char *kUid = "WZPA-000001-ABCDE";
+
+void xdo(const QStringList &args) { ASSERT_TRUE(wztest::xdotool(args)) << args.join(' ').toStdString(); }
+
+void click(const QPointF &at, int repeat = 1) { ASSERT_TRUE(wztest::clickAt(at.toPoint(), 1, repeat)); }
+
+void saveShot(const char *name)
+{
+    if (const char *dir = std::getenv("WZ_TEST_SHOTS"))
+        screenShot().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// Lines of white text in the list column, top down: the header, then rows.
+QList<int> textLines(const QImage &shot, const QRect &page)
+{
+    QList<int> centres;
+    int first = -1, last = -1;
+    const int bottom = page.bottom() - int(OnlinePlayBackViewController::kSearchPanelHeight) - 2;
+    for (int y = page.y(); y < bottom; ++y) {
+        bool text = false;
+        for (int x = page.x() + 4; x < page.x() + 180 && !text; ++x)
+            text = qGray(shot.pixel(x, y)) > 200;
+        if (!text)
+            continue;
+        if (first >= 0 && y - last > 4) {
+            centres << (first + last) / 2;
+            first = -1;
+        }
+        if (first < 0)
+            first = y;
+        last = y;
+    }
+    if (first >= 0)
+        centres << (first + last) / 2;
+    return centres;
+}
+
+TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
+{
+    if (!wztest::haveTool("xdotool"))
+        GTEST_SKIP() << "xdotool missing";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
+    {
+        auto store = DataBase::openAtPath(h + "/data/WZP2PForMac/quendal.sqlite");
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
+        ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
+            *DevItem::initWithdev_uid(kUid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
+    }
+    {
+        // The user has the client connect every camera at launch.
+        wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
+        saved.setBool(true, "IsSupportMetal");
+        saved.setBool(true, "IsNeed_AutoConnectAllDevices_WhenLuanch");
+        ASSERT_TRUE(saved.synchronize());
+    }
+
+    // The camera's card: three recordings of its 50-frame video, 10 s each
+    // at 5 fps, on 2024-05-20.
+    QProcess camsim;
+    camsim.setProcessEnvironment(wztest::clientEnvironment(h));
+    camsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    camsim.start(WZ_CAMSIM_PROGRAM, {"--host", "127.0.0.1", "--size", "640x360", "--fps", "5", "--camera",
+                                     QString(kUid) + ",Secret123,h264," +
+                                         QString::fromStdString(wztest::fixture("video/live_quads_640x360.h264"))});
+    ASSERT_TRUE(camsim.waitForStarted(10000));
+    const auto stopCamsim = qScopeGuard([&] {
+        camsim.terminate();
+        if (!camsim.waitForFinished(10000))
+            camsim.kill();
+    });
+    QByteArray printed;
+    ASSERT_TRUE(waitUntil([&] { return (printed += camsim.readAllStandardOutput()).contains(kUid); }, 20000))
+        << printed.toStdString();
+
+    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
+    ASSERT_TRUE(client.waitForStarted());
+    QRect win;
+    ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
+
+    // Remote playback asks for a login first; then the page shows.
+    const QRect page = wztest::openPageThroughLogin(win, 3, "Secret123");
+    ASSERT_TRUE(waitUntil([&] { return nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
+                          15000))
+        << "no remote playback page";
+    saveShot("1-page");
+
+    // The card's day in the date field (today at first), section by section
+    // with the arrow keys: year, then month, then day.
+    const OnlineSearchBottomView::Layout l =
+        OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
+                                                 OnlinePlayBackViewController::kSearchPanelHeight));
+    click(QPointF(page.x() + l.dayRow.x() + 8, page.bottom() + 1 - l.dayRow.y() - l.dayRow.height() / 2));
+    const QDate today = QDate::currentDate();
+    const auto step = [](int from, int to) {
+        for (int i = 0; i < std::abs(to - from); ++i)
+            xdo({"key", to < from ? "Down" : "Up"});
+    };
+    step(today.year(), 2024);
+    xdo({"key", "Tab"});
+    step(today.month(), 5);
+    xdo({"key", "Tab"});
+    step(today.day(), 20);
+    QTest::qWait(500);
+    saveShot("2-day");
+
+    // Search until the camera, perhaps still logging in at first, answers
+    // with its list: only that day holds recordings.
+    QList<int> lines;
+    const bool listed = waitUntil([&] {
+        click(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2));
+        QTest::qWait(2500);
+        saveShot("3-searched");
+        xdo({"key", "Return"});  // a notice, if the camera was not ready yet
+        QTest::qWait(500);
+        return (lines = textLines(screenShot(), page)).size() >= 4;  // header and three rows
+    }, 60000);
+    ASSERT_TRUE(listed) << "lines seen: " << lines.size();
+
+    click(QPointF(page.x() + 60, lines[1]), 2);
+    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
+    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
+                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
+    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
+    saveShot("4-play");
+    ASSERT_TRUE(shown) << "no picture in the tile";
+}
+
+}  // namespace
