@@ -4,6 +4,7 @@
 #include "WZP2PForMac/localplayback/LocalPlayBackShowImageView.h"
 #include "WZP2PForMac/localplayback/LocalPlayTexts.h"
 #include "WZP2PForMac/shell/Geometry.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 
 #include <QLabel>
@@ -118,9 +119,14 @@ void LocalVideoPlayBackView::applyLayout(const GridLayout &layout, const QSizeF 
 void LocalVideoPlayBackView::fitPictureOfTile(LocalPlayBackShowImageView *tile) {
     const int slot = slotOfIndex(tile->idexNum());
     const std::shared_ptr<WzPlayer> player = playerOfIndex(tile->idexNum());
-    if (slot < 0 || !player || !player->mwzsubmtkview()) return;
-    player->mwzsubmtkview()->SetImgviewFrame(
-        fitPicture(layout_.boxes[size_t(slot)], tile->u32VideoWidth, tile->u32VideoHeight, tile->isAutoAdjust));
+    if (slot < 0 || !player) return;
+    const QRectF fit = fitPicture(layout_.boxes[size_t(slot)], tile->u32VideoWidth, tile->u32VideoHeight, tile->isAutoAdjust);
+    if (const auto &path = player->imageViewPath()) {
+        if (path->isImgviewIn(tile->showImgV())) player->SetImgviewFrame(fit);
+        return;
+    }
+    if (!player->mwzsubmtkview()) return;
+    player->mwzsubmtkview()->SetImgviewFrame(fit);
 }
 
 void LocalVideoPlayBackView::showTitleBarVForFullScreenIsShow(bool show) {

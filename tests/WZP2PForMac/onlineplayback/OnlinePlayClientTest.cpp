@@ -63,7 +63,10 @@ QList<int> textLines(const QImage &shot, const QRect &page)
     return centres;
 }
 
-TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
+// Both programs: the newer build's video views and the OpenGL build's image views.
+class OnlinePlayClient : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
 {
     if (!wztest::haveTool("xdotool"))
         GTEST_SKIP() << "xdotool missing";
@@ -104,7 +107,7 @@ TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     ASSERT_TRUE(waitUntil([&] { return (printed += camsim.readAllStandardOutput()).contains(kUid); }, 20000))
         << printed.toStdString();
 
-    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
+    wztest::ClientProgram client(GetParam(), h, 240);
     ASSERT_TRUE(client.waitForStarted());
     QRect win;
     ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
@@ -156,5 +159,8 @@ TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     saveShot("4-play");
     ASSERT_TRUE(shown) << "no picture in the tile";
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, OnlinePlayClient, ::testing::Values(WZ_CLIENT_PROGRAM, WZ_CLIENT_GL_PROGRAM),
+                         [](const auto &info) { return info.index == 0 ? "Newer" : "OpenGL"; });
 
 }  // namespace
