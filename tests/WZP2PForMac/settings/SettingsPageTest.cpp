@@ -10,12 +10,14 @@
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/RunLog.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,28 @@ TEST_F(SettingsArea, TheRunLogItemComesAndGoesWithTheLog) {
     EXPECT_EQ(notices.toasts().back(), "日志已关闭");
     EXPECT_EQ(menu(), kFive);
     EXPECT_EQ(page->currentVC(), page->devManageVC());
+}
+
+TEST_F(SettingsArea, TheOpenGLBuildHasNoRunLogToUnlock) {
+    setClientVariant(kOpenGLBuild);
+    const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
+    makePage();
+    VersionViewController::setPressDuration(std::chrono::milliseconds(100));
+    page->clickToPresentSetItemVCwithButton(104);
+    QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+    ASSERT_TRUE(name);
+    QTest::mousePress(name, Qt::LeftButton);
+    QTest::qWait(600);
+    if (name) QTest::mouseRelease(name, Qt::LeftButton);
+    EXPECT_EQ(menu().size(), 5);
+    EXPECT_EQ(page->currentVC(), page->vesrionVC());
+    EXPECT_FALSE(runLog.isOpenLogToDoc());
+    EXPECT_FALSE(runLog.isWritingToFile());
+    EXPECT_TRUE(notices.toasts().empty());
+    // Unlocked some other way, the log still has no page here.
+    runLog.setIsOpenLogToDoc(true);
+    page->logOpened();
+    EXPECT_EQ(menu().size(), 5);
 }
 
 TEST_F(SettingsArea, ChangesAreReportedToTheMainWindow) {
