@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -32,6 +33,8 @@ LocalVideoPlayBackView::LocalVideoPlayBackView(const QRectF &frame, double voice
     // The upper-left tile is selected first.
     selectLiveShowV_ = tiles_[size_t(slotOfIndex(0))];
     selectLiveShowV_->setIsSelected(true);
+    // With one player (the OpenGL build) its tile is the only one shown.
+    isBigShowState_ = clientVariant().localPlayers == 1;
 
     titleBar_ImgV_ = new QLabel(this);
     titleBar_ImgV_->setPixmap(imageNamed(QStringLiteral("titleBar_Image")));
@@ -144,6 +147,7 @@ void LocalVideoPlayBackView::setTitleWithChanelNum(int channel, const std::optio
 
 void LocalVideoPlayBackView::tileDoubleClicked(LocalPlayBackShowImageView *tile) {
     if (leftMouseDoubleClickBlock) leftMouseDoubleClickBlock(tile);
+    if (clientVariant().localPlayers == 1) return;
     selectLiveShowV_ = tile;
     if (isBigShowState_) setTheAllViewsFrameToSmallAllShowStateWithRect(QRectF());
     else setTheAllViewsFrameToBigShowStateWithRect(QRectF());
