@@ -64,5 +64,12 @@ LiveCameraCalls LiveCameraCalls::real() {
     c.pauseAudio = queued([](MyDefCamera &cam) { cam.PausePlayAudio(); });
     c.resumeAudio = queued([](MyDefCamera &cam) { cam.ResumePlayAudio(); });
     c.stopRecording = queued([](MyDefCamera &cam) { cam.stopRecording(); });
+    c.reconnect = queued([](MyDefCamera &cam) { cam.connect(); });
+    c.startRecording = [](const std::shared_ptr<MyDefCamera> &cam, const QString &path) {
+        queued([path](MyDefCamera &c) { c.startRecording(path); })(cam);
+    };
+    c.changePassword = [](const std::shared_ptr<MyDefCamera> &cam, const QString &user, const QString &password) {
+        queued([user, password](MyDefCamera &c) { c.requestChangePassword(user, password); })(cam);
+    };
     return c;
 }

@@ -20,6 +20,8 @@ class SerialQueue;
 struct LiveCameraCalls {
     using Call = std::function<void(const std::shared_ptr<MyDefCamera> &)>;
     using FlagCall = std::function<void(const std::shared_ptr<MyDefCamera> &, int)>;
+    using PathCall = std::function<void(const std::shared_ptr<MyDefCamera> &, const QString &)>;
+    using LoginCall = std::function<void(const std::shared_ptr<MyDefCamera> &, const QString &user, const QString &password)>;
 
     Call connect;
     Call disconnect;
@@ -30,6 +32,11 @@ struct LiveCameraCalls {
     Call enableFrames;   // the camera's frame bridge on (SetEnable2CVPBR)
     Call disableFrames;  // and released (SetDisable2CVPBR)
     Call startTalk, stopTalk, startListening, stopListening, pauseAudio, resumeAudio, stopRecording;
+    // A connect queued behind the camera's pending calls (a reconnect after
+    // a close).
+    Call reconnect;
+    PathCall startRecording;  // into the file at the path
+    LoginCall changePassword;  // the camera's login change command
 
     // The session's own calls, each on the camera's own serial queue.
     static LiveCameraCalls real();

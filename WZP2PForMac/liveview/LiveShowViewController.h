@@ -15,9 +15,11 @@
 //   LiveOneWindow       tree double-click start, one-window stop, assignments
 //   LiveRightArea       grid, control bar and event area; bar refresh
 //   LiveSupportRules    video and density support (7.116 rules)
-//   LiveLaterParts.h    dialogs and password change, the device menu,
-//                       recording and snapshots, quality and fit, full screen
-//                       and the window menu, pan-tilt, layouts and
+//   LiveDialogs         login and notice windows, camera password change
+//   LiveDeviceMenu      the tree's menu, device and region connect/disconnect
+//   LiveRecording       recordings in segments, snapshots
+//   LiveQuality         stream quality and picture fit
+//   LiveLaterParts.h    full screen and the window menu, pan-tilt, layouts and
 //                       single-window mode: each a part there with its
 //                       operations declared; their own work goes in their
 //                       bodies (give each files of its own as it grows).
@@ -38,10 +40,14 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveAlarms.h"
 #include "WZP2PForMac/liveview/LiveCameraLinks.h"
+#include "WZP2PForMac/liveview/LiveDeviceMenu.h"
 #include "WZP2PForMac/liveview/LiveDeviceTree.h"
+#include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "WZP2PForMac/liveview/LiveLaterParts.h"
 #include "WZP2PForMac/liveview/LiveOneWindow.h"
 #include "WZP2PForMac/liveview/LivePageState.h"
+#include "WZP2PForMac/liveview/LiveQuality.h"
+#include "WZP2PForMac/liveview/LiveRecording.h"
 #include "WZP2PForMac/liveview/LiveReplies.h"
 #include "WZP2PForMac/liveview/LiveRightArea.h"
 #include "WZP2PForMac/liveview/LiveServices.h"
@@ -205,8 +211,8 @@ public:
 
     // ---- device menu and actions
     void outlineViewMouseRightToMenuForRows(int row) { deviceMenu_.outlineViewMouseRightToMenuForRows(row); }
-    void rightMouseDown(const QPointF &p) { deviceMenu_.rightMouseDown(p); }
-    void creatAnMenuForDeviceListWithEvent(const QPointF &p) { deviceMenu_.creatAnMenuForDeviceListWithEvent(p); }
+    void rightMouseDown(const QPoint &p) { deviceMenu_.rightMouseDown(p); }
+    void creatAnMenuForDeviceListWithEvent(const QPoint &p) { deviceMenu_.creatAnMenuForDeviceListWithEvent(p); }
     void connectDevice() { deviceMenu_.connectDevice(); }
     void disConnectDevice() { deviceMenu_.disConnectDevice(); }
     void connectAllDevice() { deviceMenu_.connectAllDevice(); }

@@ -3,6 +3,7 @@
 // made, a clock the test moves by hand, and a page over a temporary store
 // and settings, shown in a window of its own.
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 
@@ -74,8 +75,33 @@ inline LiveCameraCalls recordingCalls(const std::shared_ptr<CallLog> &log) {
     calls.pauseAudio = plain("audio-pause");
     calls.resumeAudio = plain("audio-resume");
     calls.stopRecording = plain("record-off");
+    calls.reconnect = plain("reconnect");
+    calls.startRecording = [log, uid](const std::shared_ptr<MyDefCamera> &c, const QString &) { log->add("record-on " + uid(c)); };
+    calls.changePassword = [log, uid](const std::shared_ptr<MyDefCamera> &c, const QString &user, const QString &password) {
+        log->add("password " + uid(c) + " " + user.toStdString() + " " + password.toStdString());
+    };
     return calls;
 }
+
+// The user's folders (Pictures, Videos) in a folder of the test's own, for
+// as long as it lives: tests running beside each other share no media.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string &home)
+        : savedHome_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        QDir().mkpath(QString::fromStdString(home));
+        qputenv("HOME", QByteArray::fromStdString(home));
+        qunsetenv("XDG_CONFIG_HOME");  // no user-dirs file: the folders under HOME
+    }
+    ~ScopedHome() {
+        qputenv("HOME", savedHome_);
+        if (savedConfig_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+
+private:
+    QByteArray savedHome_, savedConfig_;
+};
 
 // Timed steps wait for the test to move this clock.
 class ManualTimers : public LiveTimers {
