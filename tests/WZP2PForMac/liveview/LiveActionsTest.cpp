@@ -23,24 +23,6 @@ namespace {
 const QString A = QStringLiteral("WZSIM-100001-AAAAA");
 const QString B = QStringLiteral("WZSIM-100002-BBBBB");
 
-std::string sql(PageHarness &h, const std::string &query) {
-    std::string out;
-    EXPECT_EQ(wztest::run("sqlite3 '" + h.dbPath() + "' \"" + query + "\"", &out), 0);
-    return out;
-}
-
-// A camera of the page, logged in, started in window 0 and drawing.
-void playInWindowZero(PageHarness &h, const QString &uid) {
-    auto c = h.camera(uid);
-    c->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
-    h.settle();
-    reply(c, WZ_P2P_START_LIVE, startReply(640, 360));
-    c->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
-    h.settle();
-    ASSERT_TRUE(c->isNowLiveShow);
-    ASSERT_EQ(h.window(0)->camera(), c);
-}
-
 std::shared_ptr<DevItem> node(const QString &uid, bool region = false, const QString &quality = QStringLiteral("0")) {
     auto n = std::make_shared<DevItem>();
     n->dev_uid = region ? QString() : uid;
@@ -276,6 +258,8 @@ TEST(LiveQuality, ASwitchOfALiveCameraReconnectsAndStoresTheNewStream) {
     EXPECT_TRUE(a->isChangeQuality);
     EXPECT_TRUE(a->isHighDefinition);
     EXPECT_TRUE(h.log->has("stop " + A.toStdString()));
+    EXPECT_FALSE(h.log->has("disconnect " + A.toStdString())) << "the stop command goes out first";
+    h.settle(int(LiveDeviceMenu::kStopCommandGrace.count()));
     EXPECT_TRUE(h.log->has("disconnect " + A.toStdString()));
     EXPECT_FALSE(h.log->has("reconnect " + A.toStdString()));
     h.settle(1000);

@@ -26,6 +26,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace livetest {
 
 // Every camera call the page makes, as text: "start UID 1", "decode UID 0" ...
@@ -248,6 +250,25 @@ inline QByteArray startReply(uint32_t width, uint32_t height, uint8_t codec = 4)
 
 inline void reply(const std::shared_ptr<MyDefCamera> &c, int command, const QByteArray &payload, int status = 0) {
     c->callbackIOCtrl(command, reinterpret_cast<const uint8_t *>(payload.constData()), int(payload.size()), status);
+}
+
+// The sqlite3 tool's answer to a query on the page's store.
+inline std::string sql(PageHarness &h, const std::string &query) {
+    std::string out;
+    EXPECT_EQ(wztest::run("sqlite3 '" + h.dbPath() + "' \"" + query + "\"", &out), 0);
+    return out;
+}
+
+// A camera of the page, logged in, started in window 0 and drawing.
+inline void playInWindowZero(PageHarness &h, const QString &uid) {
+    auto c = h.camera(uid);
+    c->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+    h.settle();
+    reply(c, WZ_P2P_START_LIVE, startReply(640, 360));
+    c->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+    h.settle();
+    ASSERT_TRUE(c->isNowLiveShow);
+    ASSERT_EQ(h.window(0)->camera(), c);
 }
 
 }  // namespace livetest
