@@ -368,18 +368,10 @@ void LiveDeviceMenu::disConnectTheDeviceCameraIfNeedReConnect(const std::shared_
         c->isLiveShow = false;
         c->deleteJudgeTimer();
     }
+    page_.calls().disconnect(c);
     c->isOnLine = false;
-    if (!reconnect) {
-        page_.calls().disconnect(c);
-        return;
-    }
-    // A restart: the stop command the caller queued goes out before the
-    // session closes; the connect follows 1 s after the close, queued behind
-    // it on the camera's own queue.
-    page_.afterMain(kStopCommandGrace, [this, c] {
-        page_.calls().disconnect(c);
-        page_.afterMain(1000ms, [this, c] { page_.calls().reconnect(c); });
-    });
+    // Queued behind the close on the camera's own queue, at least 1 s later.
+    if (reconnect) page_.afterMain(1000ms, [this, c] { page_.calls().reconnect(c); });
 }
 
 // ------------------------------------------------------------------ region actions

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -63,8 +62,6 @@ public:
     // The disconnect notice, shown once per action and removed only while it
     // is the notice on the window.
     static QString disconnectNoticeText();
-    // How long a restart's close waits for the stop command to go out.
-    static constexpr std::chrono::milliseconds kStopCommandGrace{300};
     void showDisconnectNotice();
     void removeDisconnectNotice();
 

@@ -447,6 +447,7 @@ void WzCamera::delete_camera()
 void WzCamera::disconnect_session()
 {
     isRunningConnectThread = false;
+    flushCommands(sessionHandle.load());
     if (closeSession()) {
         stopQos();
         stopLive();

@@ -257,10 +257,14 @@ TEST(LiveQuality, ASwitchOfALiveCameraReconnectsAndStoresTheNewStream) {
     h.page->changeQualityToHighDefinitionWithTheDeviceItem(item);
     EXPECT_TRUE(a->isChangeQuality);
     EXPECT_TRUE(a->isHighDefinition);
-    EXPECT_TRUE(h.log->has("stop " + A.toStdString()));
-    EXPECT_FALSE(h.log->has("disconnect " + A.toStdString())) << "the stop command goes out first";
-    h.settle(int(LiveDeviceMenu::kStopCommandGrace.count()));
-    EXPECT_TRUE(h.log->has("disconnect " + A.toStdString()));
+    {
+        // The stop is queued on the camera before the close.
+        std::lock_guard<std::mutex> g(h.log->lock);
+        const auto &calls = h.log->calls;
+        const auto stop = std::find(calls.begin(), calls.end(), "stop " + A.toStdString());
+        ASSERT_NE(stop, calls.end());
+        EXPECT_NE(std::find(stop, calls.end(), "disconnect " + A.toStdString()), calls.end());
+    }
     EXPECT_FALSE(h.log->has("reconnect " + A.toStdString()));
     h.settle(1000);
     EXPECT_TRUE(h.log->has("reconnect " + A.toStdString()));
