@@ -2,15 +2,11 @@
 // program: a stored camera that the client connects at launch, with a saved
 // window on the live page, shows its live picture there through the camera's
 // image view once the user has logged in to "预览".
-#include "WZP2PForMac/database/DataBase.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/WZP2PForMac/app/XWindows.h"
-#include "tests/support/TestSupport.h"
+#include "tests/WZP2PForMac/app/ClientHome.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -30,37 +26,16 @@ TEST(GlClientProgram, AStoredCameraPlaysLiveInItsSavedWindow)
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
-    {
-        auto store = DataBase::openAtPath(h + "/data/WZP2PForMac/quendal.sqlite");
-        ASSERT_TRUE(store);
-        ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
-        ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
-            *DevItem::initWithdev_uid(kUid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
-        // The camera's window on the live page, kept from an earlier run.
-        ASSERT_TRUE(store->insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0));
-    }
-    {
-        wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
-        saved.setBool(true, "IsNeed_AutoConnectAllDevices_WhenLuanch");
-        ASSERT_TRUE(saved.synchronize());
-    }
+    // The camera's window on the live page, kept from an earlier run.
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(
+        h, kUid, [](DataBase &store) { ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0)); }));
 
-    QProcess camsim;
-    camsim.setProcessEnvironment(wztest::clientEnvironment(h));
-    camsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    camsim.start(WZ_CAMSIM_PROGRAM, {"--host", "127.0.0.1", "--camera",
-                                     QString(kUid) + ",Secret123,h264," +
-                                         QString::fromStdString(wztest::fixture("video/h264_main.h264"))});
-    ASSERT_TRUE(camsim.waitForStarted(10000));
-    const auto stopCamsim = qScopeGuard([&] {
-        camsim.terminate();
-        if (!camsim.waitForFinished(10000))
-            camsim.kill();
-    });
-    QByteArray printed;
-    ASSERT_TRUE(wztest::waitUntil([&] { return (printed += camsim.readAllStandardOutput()).contains(kUid); }, 20000))
-        << printed.toStdString();
+    wztest::CamsimProgram camsim;
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        {"--host", "127.0.0.1", "--camera",
+         QString(kUid) + ",Secret123,h264," + QString::fromStdString(wztest::fixture("video/h264_main.h264"))},
+        kUid));
 
     wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
     ASSERT_TRUE(client.waitForStarted());

@@ -47,6 +47,14 @@ protected:
         page->resize(1600, 900);
         page->show();
     }
+    // The version page shown and its name pressed (a long press after 100 ms).
+    QPointer<LongPressLabel> pressTheVersionName() {
+        VersionViewController::setPressDuration(std::chrono::milliseconds(100));
+        page->clickToPresentSetItemVCwithButton(104);
+        QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+        if (name) QTest::mousePress(name, Qt::LeftButton);
+        return name;
+    }
     QStringList menu() {
         QStringList out;
         for (QMRButton *b : page->menuButtons())
@@ -100,11 +108,8 @@ TEST_F(SettingsArea, TheRunLogItemComesAndGoesWithTheLog) {
     page.reset();
 
     makePage();
-    VersionViewController::setPressDuration(std::chrono::milliseconds(100));
-    page->clickToPresentSetItemVCwithButton(104);
-    QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+    QPointer<LongPressLabel> name = pressTheVersionName();
     ASSERT_TRUE(name);
-    QTest::mousePress(name, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return menu().size() == 6; }));
     if (name) QTest::mouseRelease(name, Qt::LeftButton);  // the version page has gone by now
     EXPECT_EQ(menu().last(), "105:运行日志*");
@@ -132,11 +137,8 @@ TEST_F(SettingsArea, TheOpenGLBuildHasNoRunLogToUnlock) {
     setClientVariant(kOpenGLBuild);
     const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
     makePage();
-    VersionViewController::setPressDuration(std::chrono::milliseconds(100));
-    page->clickToPresentSetItemVCwithButton(104);
-    QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+    QPointer<LongPressLabel> name = pressTheVersionName();
     ASSERT_TRUE(name);
-    QTest::mousePress(name, Qt::LeftButton);
     QTest::qWait(600);
     if (name) QTest::mouseRelease(name, Qt::LeftButton);
     EXPECT_EQ(menu().size(), 5);
