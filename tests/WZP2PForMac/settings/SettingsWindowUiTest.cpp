@@ -65,18 +65,8 @@ protected:
         camera = store->cameras_QmrSet().snapshot().first();
         ASSERT_TRUE(CamsimRig::loggedIn(camera));
 
-        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(50));
         defaults().setObject(QStringLiteral("admin"), wz::keys::kDefaultUserInformation);
-        window = std::make_unique<MainWindow>(defaults());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(spinUntil([&] { return window->splashEnded(); }));
-        spinFor(300);
-        defaults().setBool(true, wz::keys::kUserHasLogined);  // a client user is logged in
-        window->viewController()->navigation().clickTheButton(kNavSetting);
-        settings = dynamic_cast<SettingViewController *>(window->viewController()->pages().settingVC);
-        ASSERT_TRUE(settings);
-        ASSERT_TRUE(spinUntil([&] { return settings->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openSettingsInMainWindow(window, settings));
     }
     void TearDown() override {
         // the test's own output goes back to where it went
