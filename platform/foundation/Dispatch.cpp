@@ -1,4 +1,5 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,7 +10,39 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define WZ_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WZ_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef WZ_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 namespace wz {
+
+namespace queued {
+
+void releaseTo(QObject *context) {
+#ifdef WZ_THREAD_SANITIZER
+    if (QThread *receiver = context->thread()) __tsan_release(receiver);
+#else
+    (void)context;
+#endif
+}
+
+void acquireHere() {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_acquire(QThread::currentThread());
+#endif
+}
+
+}  // namespace queued
+
 namespace {
 
 // Blocking work (connects, downloads) runs on global queues, so the pool is
@@ -181,7 +214,7 @@ bool dispatchMain(Task task) {
         std::lock_guard<std::mutex> lock(gMainMutex);
         mainTasks().push_back(std::move(task));
     }
-    return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
+    return invokeQueued(app, &runOneMainTask);
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {
