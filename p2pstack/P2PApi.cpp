@@ -232,7 +232,11 @@ int _SessionWrite(Stack &st, int index, uint32_t channel, const uint8_t *data, i
 int _SessionRead(Stack &st, int index, uint32_t channel, uint8_t *buf, int wanted) {
     return Slot_WithSession(st, index, [&](CSession *s) {
         int status = CSession_Status_Get(s);
-        int r = status != 0 ? status : CSession_DataRead(s, channel, buf, wanted);
+        if (status > 0) return status;
+        int r = CSession_DataRead(s, channel, buf, wanted);
+        // Data that arrived in order before the peer closed is still read;
+        // the close is reported once it is all read.
+        if (status < 0 && r <= 0) r = status;
         if (r < 0) WZ_LOGV("2 ret=%d, DataSizeToRead=%d\n", r, wanted);
         return r;
     });

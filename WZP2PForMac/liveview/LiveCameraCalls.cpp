@@ -71,5 +71,12 @@ LiveCameraCalls LiveCameraCalls::real() {
     c.presetWithNumber = [](const std::shared_ptr<MyDefCamera> &cam, int number, int action) {
         if (cam) cam->presetWithNumber(number, action);
     };
+    c.reconnect = queued([](MyDefCamera &cam) { cam.connect(); });
+    c.startRecording = [](const std::shared_ptr<MyDefCamera> &cam, const QString &path) {
+        queued([path](MyDefCamera &c) { c.startRecording(path); })(cam);
+    };
+    c.changePassword = [](const std::shared_ptr<MyDefCamera> &cam, const QString &user, const QString &password) {
+        queued([user, password](MyDefCamera &c) { c.requestChangePassword(user, password); })(cam);
+    };
     return c;
 }

@@ -21,6 +21,8 @@ struct LiveCameraCalls {
     using Call = std::function<void(const std::shared_ptr<MyDefCamera> &)>;
     using FlagCall = std::function<void(const std::shared_ptr<MyDefCamera> &, int)>;
     using PairCall = std::function<void(const std::shared_ptr<MyDefCamera> &, int, int)>;
+    using PathCall = std::function<void(const std::shared_ptr<MyDefCamera> &, const QString &)>;
+    using LoginCall = std::function<void(const std::shared_ptr<MyDefCamera> &, const QString &user, const QString &password)>;
 
     Call connect;
     Call disconnect;
@@ -33,6 +35,11 @@ struct LiveCameraCalls {
     Call startTalk, stopTalk, startListening, stopListening, pauseAudio, resumeAudio, stopRecording;
     // Pan-tilt (direction, run mode) and presets (number, action).
     PairCall moveDirection, presetWithNumber;
+    // A connect queued behind the camera's pending calls (a reconnect after
+    // a close).
+    Call reconnect;
+    PathCall startRecording;  // into the file at the path
+    LoginCall changePassword;  // the camera's login change command
 
     // The session's own calls, each on the camera's own serial queue.
     static LiveCameraCalls real();

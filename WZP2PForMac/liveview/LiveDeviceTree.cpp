@@ -320,7 +320,12 @@ void LiveDeviceTree::setUpLeftViews() {
     QObject::connect(outLineV_, &QTreeView::collapsed, outLineV_, [this](const QModelIndex &i) {
         if (auto n = nodeAt(i)) outlineViewItemDidCollapse(n);
     });
+    page_.deviceMenu().attachTo(outLineV_);
     outLineV_->show();
+}
+
+std::shared_ptr<DevItem> LiveDeviceTree::nodeAtRow(int row) const {
+    return outLineV_ && row >= 0 ? nodeAt(outLineV_->itemAtRow(row)) : nullptr;
 }
 
 std::shared_ptr<DevItem> LiveDeviceTree::nodeAt(const QModelIndex &index) const {

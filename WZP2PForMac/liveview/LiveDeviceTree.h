@@ -55,6 +55,9 @@ public:
 
     // The outline view reloads its rows (queued when asked off the main thread).
     void reloadData();
+    // The node shown at a row of the outline view (rows counted over the
+    // nodes shown), or null.
+    std::shared_ptr<DevItem> nodeAtRow(int row) const;
     // The node of the outline view's selected row, or null.
     std::shared_ptr<DevItem> selectedItem() const;
 

@@ -40,7 +40,8 @@ void LiveReplies::handleReply(const std::shared_ptr<MyDefCamera> &c, int command
         break;
     case WZ_P2P_SET_USER_PARAM_EXT:
     case WZ_P2P_SET_USER_PARAM:
-        if (shown) page_.dialogs().changePasswordReply(c, size);
+        // Applied to the camera that answers, shown or not.
+        page_.dialogs().changePasswordReply(c, size, status);
         break;
     case WZ_P2P_SET_VIDEO_PARAM_EXT:
         if (shown) dealSetStreamWithCamera(c, status);
@@ -64,6 +65,10 @@ void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int sta
         break;
     case WZ_PLAY_STATE_RECORD_FAILED:
         dealRecordErrorWithCamera(c);
+        page_.recording().recordingFileEnded(c);
+        break;
+    case WZ_PLAY_STATE_RECORD_DONE:
+        page_.recording().recordingFileEnded(c);
         break;
     default:
         break;

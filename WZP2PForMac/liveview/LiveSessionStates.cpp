@@ -135,9 +135,7 @@ void LiveSessionStates::dealDisconnectWithCamera(const std::shared_ptr<MyDefCame
     CameraQmrSet &asked = page_.state().needDisconnectDevices_Arr_QmrSet;
     asked.removeObjectForItemArrayObject(c);
     if (asked.count() == 0) {
-        page_.afterMain(500ms, [this] {
-            if (QWidget *root = page_.rootView()) AddProgressView::deleteProgressViewIsCanTouch(root->window(), false);
-        });
+        page_.afterMain(500ms, [this] { page_.deviceMenu().removeDisconnectNotice(); });
     }
     refreshRecordState(windowOfUid(page_.liveTotal_V(), c->uid()));
 }

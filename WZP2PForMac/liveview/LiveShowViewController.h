@@ -19,11 +19,10 @@
 //   LivePanTilt         pan-tilt and preset commands, the control window
 //   LiveLayouts         the layout chooser's handler, single-window mode
 //   LiveSupportRules    video and density support (7.116 rules)
-//   LiveLaterParts.h    dialogs and password change, the device menu,
-//                       recording and snapshots, quality and fit: each a
-//                       part there with its
-//                       operations declared; their own work goes in their
-//                       bodies (give each files of its own as it grows).
+//   LiveDialogs         login and notice windows, camera password change
+//   LiveDeviceMenu      the tree's menu, device and region connect/disconnect
+//   LiveRecording       recordings in segments, snapshots
+//   LiveQuality         stream quality and picture fit
 //
 // Threads: everything runs on the main thread. Camera reports are copied on
 // the camera's thread and handled here; pictures come on the frame bridges'
@@ -41,13 +40,16 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveAlarms.h"
 #include "WZP2PForMac/liveview/LiveCameraLinks.h"
+#include "WZP2PForMac/liveview/LiveDeviceMenu.h"
 #include "WZP2PForMac/liveview/LiveDeviceTree.h"
 #include "WZP2PForMac/liveview/LiveFullScreen.h"
-#include "WZP2PForMac/liveview/LiveLaterParts.h"
+#include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "WZP2PForMac/liveview/LiveLayouts.h"
 #include "WZP2PForMac/liveview/LiveOneWindow.h"
 #include "WZP2PForMac/liveview/LivePageState.h"
 #include "WZP2PForMac/liveview/LivePanTilt.h"
+#include "WZP2PForMac/liveview/LiveQuality.h"
+#include "WZP2PForMac/liveview/LiveRecording.h"
 #include "WZP2PForMac/liveview/LiveReplies.h"
 #include "WZP2PForMac/liveview/LiveRightArea.h"
 #include "WZP2PForMac/liveview/LiveServices.h"
@@ -211,8 +213,8 @@ public:
 
     // ---- device menu and actions
     void outlineViewMouseRightToMenuForRows(int row) { deviceMenu_.outlineViewMouseRightToMenuForRows(row); }
-    void rightMouseDown(const QPointF &p) { deviceMenu_.rightMouseDown(p); }
-    void creatAnMenuForDeviceListWithEvent(const QPointF &p) { deviceMenu_.creatAnMenuForDeviceListWithEvent(p); }
+    void rightMouseDown(const QPoint &p) { deviceMenu_.rightMouseDown(p); }
+    void creatAnMenuForDeviceListWithEvent(const QPoint &p) { deviceMenu_.creatAnMenuForDeviceListWithEvent(p); }
     void connectDevice() { deviceMenu_.connectDevice(); }
     void disConnectDevice() { deviceMenu_.disConnectDevice(); }
     void connectAllDevice() { deviceMenu_.connectAllDevice(); }

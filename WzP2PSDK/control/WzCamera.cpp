@@ -450,6 +450,7 @@ void WzCamera::delete_camera()
 void WzCamera::disconnect_session()
 {
     isRunningConnectThread = false;
+    flushCommands(sessionHandle.load());
     if (closeSession()) {
         stopQos();
         stopLive();

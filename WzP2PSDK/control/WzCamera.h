@@ -483,6 +483,12 @@ private:
 
     // command threads
     void doSendIOCtrl(WzThread &t);
+    // Before a close the client asked for: lets the commands queued so far
+    // (a stop sent just before it) be written and leave the stack's send
+    // queue, waiting at most kCommandFlushMs. The close itself drops both.
+    void flushCommands(int handle);
+    static constexpr int kCommandFlushMs = 500;
+    std::mutex commandSendStep_;  // held by the send thread from taking a command until it is written
     void doReceiveIOCtrl(WzThread &t);
     void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);

@@ -3,7 +3,9 @@
 // reads replies on channels 0, 4 and 1 and hands them to the handlers and
 // then to the delegates.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
@@ -147,6 +149,7 @@ void WzCamera::doSendIOCtrl(WzThread &t)
             t.sleep(0.1);
             continue;
         }
+        std::lock_guard<std::mutex> step(commandSendStep_);
         int type = 0, size = 0;
         if (queue->getLast(&type, buffer.data(), kMaxCommandPayload, &size) != 0)
             continue;
@@ -177,6 +180,36 @@ void WzCamera::doSendIOCtrl(WzThread &t)
             WZ_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
     }
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), uid_, kLogType, kInfo);
+}
+
+void WzCamera::flushCommands(int handle)
+{
+    const auto sender = threadSendIOCtrl.thread();
+    if (handle < 0 || !sender || sender->isWorkerThread())
+        return;
+    const auto backend = WZ_P2P_GetBackend(p2pSDKVersion);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandFlushMs);
+    const auto queue = queueSendIOCtrl;
+    for (;;) {
+        bool written;
+        {
+            // Empty under the step lock: no command is between the queue and
+            // the write either.
+            std::unique_lock<std::mutex> step(commandSendStep_, std::try_to_lock);
+            written = step.owns_lock() && queue->isEmpty();
+        }
+        uint32_t waiting = 0;
+        if (written && (!backend || backend->checkBuffer(handle, P2P_CHANNEL_COMMAND, &waiting, nullptr) < 0 ||
+                        waiting == 0))
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("commands still unsent at the close"), int(written), int(waiting), 1,
+                     kLogType, kError);
+            return;
+        }
+        sender->weakup();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // ---------------------------------------------------------------- receive

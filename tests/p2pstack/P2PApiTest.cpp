@@ -3,6 +3,7 @@
 // of requests as a stand-in server sees it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -136,6 +137,32 @@ TEST(P2PReadWrite, ReadReturnsTimeOutWithWhatArrived) {
     len = 10;
     EXPECT_EQ(PPPP_Read(j.s.st, j.h, 1, buf, &len, 2000), 0);
     EXPECT_EQ(len, 10);
+}
+
+TEST(P2PReadWrite, DataSentBeforeThePeerClosedIsReadBeforeTheClose) {
+    Joined j;
+    ASSERT_GE(j.h, 0);
+    const uint8_t ten[10] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    ASSERT_EQ(CSession_DataWrite(j.device.get(), 0, ten, 10), 10);
+    uint32_t readable = 0;
+    for (int i = 0; i < 500 && readable < 10; ++i) {
+        P2P_ChannelBufferCheck(j.s.st, j.h, 0, nullptr, &readable);
+        if (readable < 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(readable, 10u);
+    CSession_Free(j.device);  // the device closes: Close goes to the client
+    for (int i = 0; i < 500 && _SessionStatusGet(j.s.st, j.h) != -12; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(_SessionStatusGet(j.s.st, j.h), -12);
+    uint8_t buf[10] = {};
+    int len = 10;
+    EXPECT_EQ(P2P_Read(j.s.st, j.h, 0, buf, &len, 200), 0);
+    EXPECT_EQ(len, 10);
+    EXPECT_EQ(std::memcmp(buf, ten, 10), 0);
+    // All read: now the close.
+    len = 4;
+    EXPECT_EQ(P2P_Read(j.s.st, j.h, 0, buf, &len, 200), -12);
+    EXPECT_EQ(len, 0);
 }
 
 TEST(P2PReadWrite, WriteToAQueueThatTakesNothingTimesOut) {

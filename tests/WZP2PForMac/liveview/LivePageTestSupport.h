@@ -3,6 +3,7 @@
 // made, a clock the test moves by hand, and a page over a temporary store
 // and settings, shown in a window of its own.
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 
@@ -24,6 +25,8 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace livetest {
 
@@ -81,8 +84,33 @@ inline LiveCameraCalls recordingCalls(const std::shared_ptr<CallLog> &log) {
     };
     calls.moveDirection = pair("move");
     calls.presetWithNumber = pair("preset");
+    calls.reconnect = plain("reconnect");
+    calls.startRecording = [log, uid](const std::shared_ptr<MyDefCamera> &c, const QString &) { log->add("record-on " + uid(c)); };
+    calls.changePassword = [log, uid](const std::shared_ptr<MyDefCamera> &c, const QString &user, const QString &password) {
+        log->add("password " + uid(c) + " " + user.toStdString() + " " + password.toStdString());
+    };
     return calls;
 }
+
+// The user's folders (Pictures, Videos) in a folder of the test's own, for
+// as long as it lives: tests running beside each other share no media.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string &home)
+        : savedHome_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        QDir().mkpath(QString::fromStdString(home));
+        qputenv("HOME", QByteArray::fromStdString(home));
+        qunsetenv("XDG_CONFIG_HOME");  // no user-dirs file: the folders under HOME
+    }
+    ~ScopedHome() {
+        qputenv("HOME", savedHome_);
+        if (savedConfig_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+
+private:
+    QByteArray savedHome_, savedConfig_;
+};
 
 // Timed steps wait for the test to move this clock.
 class ManualTimers : public LiveTimers {
@@ -229,6 +257,25 @@ inline QByteArray startReply(uint32_t width, uint32_t height, uint8_t codec = 4)
 
 inline void reply(const std::shared_ptr<MyDefCamera> &c, int command, const QByteArray &payload, int status = 0) {
     c->callbackIOCtrl(command, reinterpret_cast<const uint8_t *>(payload.constData()), int(payload.size()), status);
+}
+
+// The sqlite3 tool's answer to a query on the page's store.
+inline std::string sql(PageHarness &h, const std::string &query) {
+    std::string out;
+    EXPECT_EQ(wztest::run("sqlite3 '" + h.dbPath() + "' \"" + query + "\"", &out), 0);
+    return out;
+}
+
+// A camera of the page, logged in, started in window 0 and drawing.
+inline void playInWindowZero(PageHarness &h, const QString &uid) {
+    auto c = h.camera(uid);
+    c->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+    h.settle();
+    reply(c, WZ_P2P_START_LIVE, startReply(640, 360));
+    c->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+    h.settle();
+    ASSERT_TRUE(c->isNowLiveShow);
+    ASSERT_EQ(h.window(0)->camera(), c);
 }
 
 }  // namespace livetest

@@ -4,7 +4,7 @@
 // camera that drops the session comes back in the same window by itself; a
 // camera refusing the stored password shows that in the tree and never
 // reaches a window.
-#include "tests/WZP2PForMac/liveview/LiveCamsim.h"
+#include "tests/WZP2PForMac/liveview/LivePageE2e.h"
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveDeviceTreeModel.h"
@@ -27,58 +27,7 @@ using namespace livetest;
 
 namespace {
 
-class LiveSessionsE2e : public ::testing::Test {
-protected:
-    // Cameras 0 .. count-1 stored; `assigned` of them with windows 0, 1, ...
-    void open(int count, int assigned, const std::string &storedPassword = "s3cret") {
-        ASSERT_EQ(sims.start(count, wztest::fixture("video/live_quads_640x360.h264"), 25), 0);
-        const QString db = QString::fromStdString(dir.str()) + QStringLiteral("/quendal.sqlite");
-        DataBase::openAtPath(db);
-        std::string sql = sqlForDevices(count, 1, storedPassword);
-        // Only the first `assigned` cameras keep their window rows.
-        for (int i = assigned; i < count; ++i) {
-            const std::string row = "INSERT INTO tab_DevicesInLiveShowView (dev_uid,num_inLiveShowV) VALUES ('" +
-                                    simUid(i).toStdString() + "'," + std::to_string(i) + ");";
-            sql.erase(sql.find(row), row.size());
-        }
-        ASSERT_EQ(wztest::run("sqlite3 '" + dir.str() + "/quendal.sqlite' \"" + sql + "\""), 0);
-        store = DataBase::openAtPath(db);
-        defaults = std::make_unique<wz::UserDefaults>(QString::fromStdString(dir.str()) + QStringLiteral("/ud.ini"));
-        defaults->setInteger(4, wz::keys::kSaved_Local_Picture_Number_Mode);
-        defaults->setBool(true, wz::keys::kUserHasLogined);
-        LiveShowServices s;
-        s.store = store.get();
-        s.defaults = defaults.get();
-        window.move(0, 0);
-        window.resize(1280, 800);
-        page = std::make_unique<LiveShowViewController>(std::move(s), &window);
-        page->pageView()->setGeometry(window.rect());
-        window.show();
-        page->viewWillAppear();
-        page->viewDidAppear();
-    }
-    std::shared_ptr<MyDefCamera> camera(int i) {
-        for (const auto &c : store->cameras_QmrSet().snapshot())
-            if (c->uid() == simUid(i)) return c;
-        return nullptr;
-    }
-    quint64 drawn(int i) {
-        const auto c = camera(i);
-        return c && c->mwzsubmtkview ? c->mwzsubmtkview->mtkView()->drawnFrames() : 0;
-    }
-    int rowState(int i) {
-        const auto item = page->tree().deviceItemOfUid(simUid(i));
-        return item ? item->devConctState : -100;
-    }
-    void TearDown() override { page.reset(); }
-
-    wztest::TempDir dir;
-    SimCameras sims;
-    std::unique_ptr<DataBase> store;
-    std::unique_ptr<wz::UserDefaults> defaults;
-    QWidget window;
-    std::unique_ptr<LiveShowViewController> page;
-};
+class LiveSessionsE2e : public LivePageE2e {};
 
 TEST_F(LiveSessionsE2e, ADoubleClickOnATreeRowStartsTheCameraInTheSelectedWindow) {
     open(1, 0);

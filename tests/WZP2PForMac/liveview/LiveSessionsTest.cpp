@@ -25,24 +25,6 @@ int rowState(PageHarness &h, const QString &uid) {
     return item ? item->devConctState : -100;
 }
 
-std::string sql(PageHarness &h, const std::string &query) {
-    std::string out;
-    EXPECT_EQ(wztest::run("sqlite3 '" + h.dbPath() + "' \"" + query + "\"", &out), 0);
-    return out;
-}
-
-// A camera of the page, logged in, started in window 0 and drawing.
-void playInWindowZero(PageHarness &h, const QString &uid) {
-    auto c = h.camera(uid);
-    c->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
-    h.settle();
-    reply(c, WZ_P2P_START_LIVE, startReply(640, 360));
-    c->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
-    h.settle();
-    ASSERT_TRUE(c->isNowLiveShow);
-    ASSERT_EQ(h.window(0)->camera(), c);
-}
-
 // ------------------------------------------------------------------ connect states
 
 struct StateCase {

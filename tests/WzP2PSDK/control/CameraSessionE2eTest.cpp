@@ -5,6 +5,7 @@
 // camera that shows another UID.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
+#include "tests/WzP2PSDK/control/SimServerSetup.h"
 // clang-format on
 
 using namespace camsim;
@@ -131,6 +133,56 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
         cam.reset();
         sim.stop();
     }
+    WZ_P2P_DeInit(transport);
+    WZ_P2P_SetBackend(transport, nullptr);
+}
+
+// A stop sent just before the client closes the session reaches the camera:
+// the close lets the commands queued so far go out first. Several rounds,
+// each closing at once after the stop.
+TEST_P(CameraSessionE2e, CommandsQueuedBeforeTheCloseReachTheCamera)
+{
+    const int transport = GetParam();
+    P2PServer server;
+    ASSERT_EQ(server.start(), 0);
+    ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
+    CameraConfig cfg;
+    cfg.uid = kUid;
+    cfg.password = "s3cret";
+    cfg.serverString = server.serverString();
+    SimCamera sim(cfg);
+    ASSERT_EQ(sim.start(), 0);
+    ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
+
+    auto cam = WzCamera::initWithUid(kUid, "admin", "s3cret");
+    auto states = std::make_shared<States>();
+    cam->registerIOSessionDelegate(states);
+    const auto has = [&](uint32_t code) {
+        const std::vector<uint32_t> sent = sim.commandLog().commands();
+        return std::find(sent.begin(), sent.end(), code) != sent.end();
+    };
+    const auto logins = [&] {
+        const std::vector<int> seen = states->get();
+        return std::count(seen.begin(), seen.end(), WZ_CONNECT_STATE_LOGGED_IN);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto before = logins();
+        cam->connect();
+        ASSERT_TRUE(waitFor([&] { return logins() > before; }));
+        // The first replies have come: the log then holds only what follows.
+        ASSERT_TRUE(waitFor([&] { return bool(cam->deviceInfo()); }));
+        sim.commandLog().clear();
+        cam->startLiveShow(0);
+        cam->stopLiveShow();
+        cam->disconnect_session();
+        EXPECT_EQ(cam->getConnectState(), WZ_CONNECT_STATE_OFFLINE);
+        EXPECT_TRUE(waitFor([&] { return has(WZ_P2P_STOP_LIVE); }, 10)) << "the stop never reached the camera";
+        EXPECT_TRUE(has(WZ_P2P_SET_VIDEO_PARAM) || has(WZ_P2P_SET_VIDEO_PARAM_EXT)) << "nor the start before it";
+    }
+    cam->disconnect();
+    cam.reset();
+    sim.stop();
     WZ_P2P_DeInit(transport);
     WZ_P2P_SetBackend(transport, nullptr);
 }
