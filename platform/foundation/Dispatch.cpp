@@ -12,8 +12,40 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define WZ_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WZ_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef WZ_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 namespace wz {
 namespace {
+
+// The wake-up event is made on the posting thread and read on the main
+// thread after a hand-off inside Qt's queue, which ThreadSanitizer cannot
+// see; these marks tell it about that hand-off. Empty in other builds.
+void eventPosted(QEvent *e) {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_release(e);
+#else
+    (void)e;
+#endif
+}
+
+void eventReceived(QEvent *e) {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_acquire(e);
+#else
+    (void)e;
+#endif
+}
 
 // Blocking work (connects, downloads) runs on global queues, so the pool is
 // as wide as the dispatch library lets a process grow, not as wide as the CPU.
@@ -124,6 +156,7 @@ public:
     ~MainTaskReceiver() override;
 
     bool event(QEvent *e) override {
+        eventReceived(e);
         if (e->type() != mainTaskEventType()) return QObject::event(e);
         runOneMainTask();
         return true;
@@ -231,7 +264,9 @@ bool dispatchMain(Task task) {
         // Posting under the lock: the receiver cannot go while it is used.
         std::lock_guard<std::mutex> lock(gReceiverMutex);
         if (gReceiver && gReceiverApp == app) {
-            QCoreApplication::postEvent(gReceiver, new QEvent(mainTaskEventType()));
+            auto *wake = new QEvent(mainTaskEventType());
+            eventPosted(wake);
+            QCoreApplication::postEvent(gReceiver, wake);
             return true;
         }
     }
