@@ -8,6 +8,9 @@
 struct WzClientVariant {
     // Pictures reach the screen through image views rather than video views.
     bool imageViewDisplay;
+    // The live page is its cameras' session delegate and follows connect
+    // states, play states and start/stop replies with the older handlers.
+    bool olderLiveHandlers;
     // The camera settings list, the same whether the camera is online or not.
     std::array<std::string_view, 5> settingEntries;
     int settingEntryCount;
@@ -25,10 +28,15 @@ struct WzClientVariant {
 };
 
 inline constexpr WzClientVariant kNewerBuild{
-    false, {"报警设置", "SD卡", "登录信息", "系统", "无线连接"}, 5, 4, false, false, true, true};
+    false, false, {"报警设置", "SD卡", "登录信息", "系统", "无线连接"}, 5, 4, false, false, true, true};
 
 inline constexpr WzClientVariant kOpenGLBuild{
-    true, {"SD卡", "登录信息", "系统", "无线连接", ""}, 4, 1, true, true, false, false};
+    true, true, {"SD卡", "登录信息", "系统", "无线连接", ""}, 4, 1, true, true, false, false};
+
+// The variant of the running program: the newer build's until the program
+// picks its own at start (before any page exists). Main thread.
+const WzClientVariant &clientVariant();
+void setClientVariant(const WzClientVariant &variant);
 
 // Window position of a live window (row r, column c) in a grid of layout
 // `pictureNumMod` of the OpenGL build: c + n x ((n - 1) - r) with n windows

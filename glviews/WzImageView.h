@@ -36,6 +36,7 @@ public:
     void RemImgview() override;
     void showPicture(const PictureMaker &make) override;
     bool hasImgview() const override { return hasView_.load(); }
+    bool isImgviewIn(const QWidget *parent) const override { return view_ && parent && view_->parentWidget() == parent; }
 
     // The view itself, for pages and tests; main thread.
     WzImageView *m_showImg() const { return view_.data(); }

@@ -175,7 +175,7 @@ void WzOlderLiveHandlers::dealWhenFinishTheCameraLoadWorkWithTheCameraUID(const 
     }
     canDoubleClick_[uid] = true;
     mySelCam_Arr.erase(it);
-    page_.stopTheProgressAnimation();
+    page_.stopTheProgressAnimation(uid);
 }
 
 void WzOlderLiveHandlers::dealWhenStartLiveshowForLiveShowSingleView(int w)

@@ -74,7 +74,8 @@ public:
     virtual void setTheUIDLabelForTheSingleView(int w, const QString &uid) = 0;
     virtual void checkAndRefrenshTheViewsOfBarV() = 0;
     virtual void singleViewSetImgViewFrameToLiveShow(int w) = 0;
-    virtual void stopTheProgressAnimation() = 0;
+    // The load of this camera ended: the grid's busy indicator stops.
+    virtual void stopTheProgressAnimation(const QString &uid) = 0;
     virtual void removeBlockingOverlay() = 0;
 
     // ---- a window's views; a null icon name leaves that icon as it is

@@ -43,12 +43,15 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("WZP2PForMac"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     wz::setDisplayName(QStringLiteral("WZP2PForMac"));
-    // Before any camera exists: each camera picks its display path when made.
+    // Before any page or camera exists: pages read the variant when made,
+    // each camera picks its display path when made.
+    setClientVariant(kVariant);
     if constexpr (kVariant.imageViewDisplay)
         installOpenGLBuild();
 
     wz::UserDefaults &defaults = wz::UserDefaults::standardUserDefaults();
     AppDelegate delegate(defaults);
+    delegate.setTakesDisplaySleepAssertion(kVariant.displaySleepAssertion);
     DataBase *store = DataBase::shareDataBase();
     // Before any camera records again: what a crash left unfinished.
     wz::shell::recoverInterruptedRecordings(store, wz::moviesFolder());

@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/liveview/LiveFrameHandoff.h"
 #include "WZP2PForMac/liveview/LiveLookups.h"
+#include "WZP2PForMac/liveview/LiveOlderPage.h"
 #include "WZP2PForMac/liveview/LiveReplies.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
@@ -9,6 +10,7 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -50,6 +52,7 @@ LiveCameraLinks::LiveCameraLinks(LiveShowViewController &page) : page_(page) {
     hooks.disableFrames = [this](const std::shared_ptr<MyDefCamera> &camera) { page_.calls().disableFrames(camera); };
     hooks.showHiddenHost = [this](const std::shared_ptr<MyDefCamera> &camera) { showHiddenHost(camera); };
     handoff_ = LiveFrameHandoff::create(page_.needConnectCameras(), std::move(hooks));
+    if (clientVariant().olderLiveHandlers) older_ = std::make_unique<LiveOlderPage>(page_);
 }
 
 LiveCameraLinks::~LiveCameraLinks() {
@@ -57,8 +60,10 @@ LiveCameraLinks::~LiveCameraLinks() {
     handoff_->setOn(false);
     for (auto it = observed_.cbegin(); it != observed_.cend(); ++it) {
         if (auto cam = it->camera.lock()) {
-            for (int token : {it->sessionState, it->replies, it->playState}) cam->removeCamerarecBlock(token);
+            for (int token : {it->sessionState, it->replies, it->playState})
+                if (token) cam->removeCamerarecBlock(token);
             cam->unregisterIOSessionDelegate(handoff_.get());
+            if (older_) cam->unregisterIOSessionDelegate(older_->handlers().get());
             // The views go with the page's widgets.
             if (cam->mwzsubmtkview && videoViews_.contains(cam.get())) cam->mwzsubmtkview = nullptr;
         }
@@ -142,16 +147,23 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
         Tokens t;
         t.camera = cam;
         LiveShowViewController *page = &page_;
+        // The older handlers take connect states, play states and the
+        // start/stop replies; the page's own blocks keep the other replies.
+        const bool older = older_ != nullptr;
+        if (older) cam->registerIOSessionDelegate(older_->handlers());
         // Each report is copied on the camera's thread and handled on the main one.
-        t.sessionState = cam->addCamerarecSessionStateBlock([alive, page](MyDefCamera *c, int state) {
+        if (!older)
+            t.sessionState = cam->addCamerarecSessionStateBlock([alive, page](MyDefCamera *c, int state) {
             auto camera = held(c);
             wz::dispatchMain([alive, page, camera, state] {
                 if (auto a = alive.lock(); a && *a) page->sessions().handleSessionState(camera, state);
             });
         });
         t.replies = cam->addCamerarecIOCtrlBlock(
-            [alive, page](MyDefCamera *c, int command, const uint8_t *data, int size, int status) {
+            [alive, page, older](MyDefCamera *c, int command, const uint8_t *data, int size, int status) {
                 if (!pageHandles(command)) return;
+                if (older && (uint32_t(command) == WZ_P2P_START_LIVE || uint32_t(command) == WZ_P2P_STOP_LIVE))
+                    return;
                 QByteArray bytes;
                 if (data && size > 0 && status >= 0) bytes = QByteArray(reinterpret_cast<const char *>(data), size);
                 const bool isGoke = uint32_t(command) == WZ_P2P_START_LIVE && c->getChipVersion() == 1;
@@ -161,7 +173,8 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
                         page->replies().handleReply(camera, command, bytes, size, status, isGoke);
                 });
             });
-        t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int, int) {
+        if (!older)
+            t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int, int) {
             auto camera = held(c);
             wz::dispatchMain([alive, page, camera, state] {
                 if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state);
@@ -171,9 +184,15 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
     }
 }
 
-void LiveCameraLinks::setUpEveryTimeBlocks() { handoff_->setOn(true); }
+void LiveCameraLinks::setUpEveryTimeBlocks() {
+    handoff_->setOn(true);
+    if (older_) older_->followActivity(true);
+}
 
-void LiveCameraLinks::deleteEveryTimeBlocks() { handoff_->setOn(false); }
+void LiveCameraLinks::deleteEveryTimeBlocks() {
+    handoff_->setOn(false);
+    if (older_) older_->followActivity(false);
+}
 
 // ------------------------------------------------------------------ video views
 
@@ -196,6 +215,12 @@ void LiveCameraLinks::setPlayImgViewWithCameraAndSingleView(const std::shared_pt
                                                            LiveShowSingleView *window) {
     if (!camera || !window) return;
     QWidget *host = window->liveShowImgV();
+    if (camera->imageViewPath()) {
+        placeImageView(camera, host,
+                       WzVideoFitFrame(host->size(), int(camera->u32VideoWidth.load()),
+                                       int(camera->u32VideoHeight.load()), camera->isAutoSizeModel));
+        return;
+    }
     const bool created = !videoViewOf(*camera);
     WzSubMTKView *view = ensureVideoView(camera, host);
     if (created) host->hide();
@@ -214,6 +239,10 @@ void LiveCameraLinks::setPlayImgViewWithCameraAndSingleView(const std::shared_pt
 void LiveCameraLinks::setPlayImgViewWithCameraAndLiveShowImgView(const std::shared_ptr<MyDefCamera> &camera,
                                                                 QWidget *host) {
     if (!camera || !host) return;
+    if (camera->imageViewPath()) {
+        placeImageView(camera, host, QRectF(QPointF(0, 0), QSizeF(host->size())));
+        return;
+    }
     WzSubMTKView *view = ensureVideoView(camera, host);
     view->setISRetina(page_.state().isSupportRetina);
     view->setParent(host);
@@ -224,8 +253,22 @@ void LiveCameraLinks::setPlayImgViewWithCameraAndLiveShowImgView(const std::shar
     registerPage(camera);
 }
 
+void LiveCameraLinks::placeImageView(const std::shared_ptr<MyDefCamera> &camera, QWidget *host,
+                                     const QRectF &frame) {
+    // The image view covers the host and shows its pictures at `frame`; the
+    // host shows once the window's video starts.
+    camera->SetImgview(host);
+    camera->SetImgviewFrame(frame);
+    camera->isCloseOnlinePlay = false;
+    registerPage(camera);
+}
+
 void LiveCameraLinks::removeVideoView(const std::shared_ptr<MyDefCamera> &camera) {
     if (!camera) return;
+    if (camera->imageViewPath()) {
+        camera->RemImgview();
+        return;
+    }
     if (WzSubMTKView *view = videoViewOf(*camera)) {
         // Out of its window, kept by the page until it is placed again.
         view->setParent(page_.rootView());

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "WZP2PForMac/database/DevItem.h"
 
 class LiveFrameHandoff;
+class LiveOlderPage;
 class LiveShowSingleView;
 class LiveShowViewController;
 class MyDefCamera;
@@ -49,6 +51,9 @@ public:
     void startPlayAllOnlineSearchedCameras();
 
     const std::shared_ptr<LiveFrameHandoff> &handoff() const { return handoff_; }
+    // The OpenGL build's page follows its cameras with the older handlers
+    // (null in the newer build).
+    LiveOlderPage *older() const { return older_.get(); }
 
 private:
     struct Tokens {
@@ -61,9 +66,12 @@ private:
     // stream restarted when no window shows it.
     void restartInItsWindow(const std::shared_ptr<MyDefCamera> &camera);
     void showHiddenHost(const std::shared_ptr<MyDefCamera> &camera);
+    // The OpenGL build: the camera's image view in the host, at `frame`.
+    void placeImageView(const std::shared_ptr<MyDefCamera> &camera, QWidget *host, const QRectF &frame);
 
     LiveShowViewController &page_;
     std::shared_ptr<LiveFrameHandoff> handoff_;
+    std::unique_ptr<LiveOlderPage> older_;
     QHash<const MyDefCamera *, Tokens> observed_;
     QHash<const MyDefCamera *, QPointer<WzSubMTKView>> videoViews_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,11 +1,13 @@
 #include "WZP2PForMac/liveview/LiveLayouts.h"
 
+#include "WZP2PForMac/liveview/LiveGridGeometry.h"
 #include "WZP2PForMac/liveview/LiveLookups.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
 #include "WZP2PForMac/liveview/LiveTotalView.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QPointer>
 
@@ -58,6 +60,8 @@ void LiveLayouts::choseWinNumMode(int layout) {
     LiveTotalView *grid = page_.liveTotal_V();
     if (!grid) return;
     int L = unsigned(layout) >= 8 ? st.picturesMod : layout;
+    // The OpenGL build's grid has the square layouts only.
+    if (clientVariant().squareLayoutsOnly && L != 0 && wz::livegrid::regularPerRow(L) == 0) return;
     const int G = grid->pictureNumMod();
     LiveShowSingleView *S = grid->douClickOneLiveSingleV();
 

@@ -1,6 +1,7 @@
 #include "WZP2PForMac/liveview/LiveOneWindow.h"
 
 #include "WZP2PForMac/liveview/LiveLookups.h"
+#include "WZP2PForMac/liveview/LiveOlderPage.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
@@ -143,6 +144,7 @@ void LiveOneWindow::placeInWindow(const std::shared_ptr<MyDefCamera> &cam, LiveS
     st.douClickToLiveCam = cam;
     cam->isBeenToDouClickToLive = true;
     st.startsFromTree.insert(cam->uid());
+    if (LiveOlderPage *older = page_.links().older()) older->handlers()->addToLoadingList(cam);
     w->setCamera(cam);
     QPointer<LiveShowSingleView> window(w);
     page_.onMain([this, cam, window] {

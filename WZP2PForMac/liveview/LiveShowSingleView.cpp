@@ -5,6 +5,7 @@
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
 #include "platform/foundation/Dispatch.h"
@@ -177,9 +178,14 @@ void LiveShowSingleView::placeVideoView(WzSubMTKView *view, QWidget *host, const
 
 void LiveShowSingleView::fitCameraVideo() {
     const std::shared_ptr<MyDefCamera> cam = camera();
-    if (!cam || !cam->mwzsubmtkview) return;
+    if (!cam) return;
     const QRectF video = WzVideoFitFrame(hostFrame_.size(), int(cam->u32VideoWidth.load()),
                                          int(cam->u32VideoHeight.load()), cam->isAutoSizeModel);
+    if (const auto &path = cam->imageViewPath()) {
+        if (path->isImgviewIn(liveShowImgV_)) cam->SetImgviewFrame(video);
+        return;
+    }
+    if (!cam->mwzsubmtkview) return;
     if (cam->mwzsubmtkview->parentWidget() == liveShowImgV_) placeVideoView(cam->mwzsubmtkview, liveShowImgV_, video);
 }
 

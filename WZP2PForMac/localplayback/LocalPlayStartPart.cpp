@@ -125,6 +125,16 @@ void LocalPlayStartPart::playTheLocalVideoWithWzPlayer(const std::shared_ptr<WzP
 void LocalPlayStartPart::setLocalPlayImgViewWithWzplayer(const std::shared_ptr<WzPlayer> &player,
                                                          LocalPlayBackShowImageView *tile,
                                                          const std::shared_ptr<LocalVideoItem> &item) {
+    if (player->imageViewPath()) {
+        // The OpenGL build: the player's image view in the tile, black until
+        // the first picture.
+        player->SetImgview(tile->showImgV());
+        player->SetImgviewFrame(QRectF(0, 0, tile->showImgV()->width(), tile->showImgV()->height()));
+        tile->showImgV()->show();
+        player->setIsCloseLocalPlay(false);
+        player->setDelegate(page_.statePart().receiver());
+        return;
+    }
     const bool retina = page_.defaults().boolForKey(wz::keys::kIsSupportRetina);
     WzSubMTKView *view = player->mwzsubmtkview();
     if (!view) {

@@ -4,7 +4,9 @@
 #include "WZP2PForMac/localplayback/LocalPlayBackShowImageView.h"
 #include "WZP2PForMac/localplayback/LocalPlayTexts.h"
 #include "WZP2PForMac/shell/Geometry.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -31,6 +33,8 @@ LocalVideoPlayBackView::LocalVideoPlayBackView(const QRectF &frame, double voice
     // The upper-left tile is selected first.
     selectLiveShowV_ = tiles_[size_t(slotOfIndex(0))];
     selectLiveShowV_->setIsSelected(true);
+    // With one player (the OpenGL build) its tile is the only one shown.
+    isBigShowState_ = clientVariant().localPlayers == 1;
 
     titleBar_ImgV_ = new QLabel(this);
     titleBar_ImgV_->setPixmap(imageNamed(QStringLiteral("titleBar_Image")));
@@ -118,9 +122,14 @@ void LocalVideoPlayBackView::applyLayout(const GridLayout &layout, const QSizeF 
 void LocalVideoPlayBackView::fitPictureOfTile(LocalPlayBackShowImageView *tile) {
     const int slot = slotOfIndex(tile->idexNum());
     const std::shared_ptr<WzPlayer> player = playerOfIndex(tile->idexNum());
-    if (slot < 0 || !player || !player->mwzsubmtkview()) return;
-    player->mwzsubmtkview()->SetImgviewFrame(
-        fitPicture(layout_.boxes[size_t(slot)], tile->u32VideoWidth, tile->u32VideoHeight, tile->isAutoAdjust));
+    if (slot < 0 || !player) return;
+    const QRectF fit = fitPicture(layout_.boxes[size_t(slot)], tile->u32VideoWidth, tile->u32VideoHeight, tile->isAutoAdjust);
+    if (const auto &path = player->imageViewPath()) {
+        if (path->isImgviewIn(tile->showImgV())) player->SetImgviewFrame(fit);
+        return;
+    }
+    if (!player->mwzsubmtkview()) return;
+    player->mwzsubmtkview()->SetImgviewFrame(fit);
 }
 
 void LocalVideoPlayBackView::showTitleBarVForFullScreenIsShow(bool show) {
@@ -138,6 +147,7 @@ void LocalVideoPlayBackView::setTitleWithChanelNum(int channel, const std::optio
 
 void LocalVideoPlayBackView::tileDoubleClicked(LocalPlayBackShowImageView *tile) {
     if (leftMouseDoubleClickBlock) leftMouseDoubleClickBlock(tile);
+    if (clientVariant().localPlayers == 1) return;
     selectLiveShowV_ = tile;
     if (isBigShowState_) setTheAllViewsFrameToSmallAllShowStateWithRect(QRectF());
     else setTheAllViewsFrameToBigShowStateWithRect(QRectF());

@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 
 #include <cmath>
@@ -40,6 +41,11 @@ void OnlinePlayBackShowImageView::fitVideoView()
     showImgV_->setGeometry(rect());
     if (!myCam_)
         return;
+    if (const auto &path = myCam_->imageViewPath()) {
+        if (path->isImgviewIn(showImgV_))
+            myCam_->SetImgviewFrame(QRectF(QPointF(0, 0), evenVideoSize(size())));
+        return;
+    }
     WzSubMTKView *view = myCam_->onlinePlayBcak_mwzsubmtkview;
     if (!view || view->parentWidget() != showImgV_)
         return;

@@ -137,6 +137,18 @@ void OnlinePlayback::placeInTile(const std::shared_ptr<MyDefCamera> &camera)
 
 void OnlinePlayback::setPlayImgViewWithCamera(const std::shared_ptr<MyDefCamera> &camera, QWidget *host)
 {
+    if (camera->imageViewPath()) {
+        // The OpenGL build: the camera's image view moves into the tile, each
+        // side even; the tile shows it black until the first picture.
+        if (host) {
+            camera->SetImgview(host);
+            camera->SetImgviewFrame(QRectF(0, 0, host->width() & ~1, host->height() & ~1));
+            host->show();
+        }
+        camera->isCloseOnlinePlayBack = false;
+        page_.listenTo(camera);
+        return;
+    }
     WzSubMTKView *view = camera->onlinePlayBcak_mwzsubmtkview;
     if (!view) {
         QSizeF screen(1920, 1080);

@@ -7,6 +7,9 @@
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/settings/VideoSettingsViewController.h"
 #include "WZP2PForMac/settings/WireLessSettingsViewController.h"
+#include "glviews/WzClientVariant.h"
+
+#include <string_view>
 
 std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const DevicePageContext &context) {
     switch (slot) {
@@ -26,18 +29,31 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     return nullptr;
 }
 
+int settingItemCount() { return clientVariant().settingEntryCount; }
+
 const char *settingItemTitle(int tag) {
-    static constexpr const char *kTitles[kSettingItemCount] = {"报警设置", "SD卡", "登录信息", "系统", "无线连接"};
-    return tag >= 0 && tag < kSettingItemCount ? kTitles[tag] : "";
+    // The variant's texts are literals, so each view ends in a NUL.
+    const WzClientVariant &v = clientVariant();
+    return tag >= 0 && tag < v.settingEntryCount ? v.settingEntries[size_t(tag)].data() : "";
 }
 
 DeviceSlot slotOfSettingItem(int tag) {
-    switch (tag) {
-    case 0: return DeviceSlot::Alert;
-    case 1: return DeviceSlot::SDCard;
-    case 2: return DeviceSlot::LoginInInfo;
-    case 3: return DeviceSlot::System;
-    case 4: return DeviceSlot::WireLess;
-    default: return DeviceSlot::MoveDetetion;
-    }
+    static constexpr struct {
+        std::string_view title;
+        DeviceSlot slot;
+    } kSlots[] = {{"报警设置", DeviceSlot::Alert},
+                  {"SD卡", DeviceSlot::SDCard},
+                  {"登录信息", DeviceSlot::LoginInInfo},
+                  {"系统", DeviceSlot::System},
+                  {"无线连接", DeviceSlot::WireLess}};
+    const std::string_view title = settingItemTitle(tag);
+    for (const auto &s : kSlots)
+        if (!title.empty() && s.title == title) return s.slot;
+    return DeviceSlot::MoveDetetion;
+}
+
+int settingItemTagOf(DeviceSlot slot) {
+    for (int tag = 0; tag < settingItemCount(); ++tag)
+        if (slotOfSettingItem(tag) == slot) return tag;
+    return -1;
 }

@@ -40,10 +40,14 @@ struct DevicePageContext {
 // A new page for the slot, without a parent.
 std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const DevicePageContext &context);
 
-// The setting items: five, the same for every camera, logged in or not.
+// The setting items, the same for every camera, logged in or not: five in
+// the newer build, four (no "报警设置") in the OpenGL build.
 inline constexpr int kSettingItemCount = 5;
+int settingItemCount();
 // The item's text (a translation key): "报警设置", "SD卡", "登录信息",
-// "系统", "无线连接" for tags 0 to 4.
+// "系统", "无线连接" for tags 0 to 4 in the newer build; "" past the list.
 const char *settingItemTitle(int tag);
-// The slot an item shows; tag 5 (which no list holds) is motion detection.
+// The slot an item shows; a tag past the list is motion detection.
 DeviceSlot slotOfSettingItem(int tag);
+// The tag of the item that shows `slot`, or -1.
+int settingItemTagOf(DeviceSlot slot);

@@ -76,7 +76,7 @@ void ParametersViewController::resizeEvent(QResizeEvent *e) {
 
 void ParametersViewController::getAllKindOfTheSettingItemArray() {
     QStringList items;
-    for (int tag = 0; tag < kSettingItemCount; ++tag) items << localizedString(settingItemTitle(tag));
+    for (int tag = 0; tag < settingItemCount(); ++tag) items << localizedString(settingItemTitle(tag));
     totalSettingItemArr_ = noMoveDetetion_totalSettingItemArr_ = offLineSettingItemArr_ = items;
 }
 
@@ -253,7 +253,7 @@ void ParametersViewController::showDevicePage(DeviceSlot slot) {
 }
 
 void ParametersViewController::delayToLoginInfosVCForSetPwd() {
-    const QString title = localizedString(settingItemTitle(2));
+    const QString title = localizedString(settingItemTitle(settingItemTagOf(DeviceSlot::LoginInInfo)));
     for (QMRButton *b : settingItemButtons()) b->setChecked(b->text() == title);
     QPointer<ParametersViewController> self(this);
     wz::dispatchMainAfter(kLoginInfosDelay, [self] {

@@ -11,6 +11,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/SimplePages.h"
 #include "WZP2PForMac/shell/UserManagePage.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QHideEvent>
 #include <QResizeEvent>
@@ -55,7 +56,7 @@ void SettingViewController::setUpLeftTotalViews() {
 }
 
 void SettingViewController::setUpLeftViews() {
-    const QStringList items = menuItems(runLog_.isOpenLogToDoc());
+    const QStringList items = menuItems(clientVariant().runLogPage && runLog_.isOpenLogToDoc());
     runLog_Tag_ = version_Tag_ = 0;
     for (int i = 0; i < items.size(); ++i) {
         const QByteArray key = items[i].toUtf8();

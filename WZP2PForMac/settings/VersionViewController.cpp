@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/p2p/VantrelSDK.h"
 #include "platform/foundation/Paths.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -86,7 +87,8 @@ void VersionViewController::viewWillDisappear() {
 }
 
 void VersionViewController::checkIsOpenLogAndGoToStartLog() {
-    if (!runLog_.checkIsOpenLogAndGoToStartLog()) return;
+    // The OpenGL build has no run log to unlock.
+    if (!clientVariant().runLogPage || !runLog_.checkIsOpenLogAndGoToStartLog()) return;
     PageNotices::shared().toast(this, localizedString("日志已打开"));
     if (openLogBlock) openLogBlock();
 }

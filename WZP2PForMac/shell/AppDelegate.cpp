@@ -183,7 +183,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (sdkStarter_) sdkStarter_(*this);
     defaults_.setFloat(GetAndSetSystemVoice::getSystemVolume(), wz::keys::kSystemVoiceNumber);
     WZ_NSLOG(Wz_NSLogE2, QStringLiteral("沙盒路径：%1\n").arg(QDir::homePath()), 0, 0, 0, 1, 0);
-    preventSystemSleep();
+    if (takesDisplaySleepAssertion_) preventSystemSleep();
 }
 
 void AppDelegate::onInitResult(int32_t) {}

@@ -96,6 +96,9 @@ public:
     // Joins the recording and download threads; answers whether all ended in time.
     void setWorkerJoinHook(std::function<bool(std::chrono::milliseconds)> hook) { workerJoinHook_ = std::move(hook); }
     static std::chrono::milliseconds workerJoinTimeout() { return std::chrono::seconds(10); }
+    // Whether the launch takes the display-sleep assertion (the OpenGL
+    // build's program takes none).
+    void setTakesDisplaySleepAssertion(bool on) { takesDisplaySleepAssertion_ = on; }
 
     // Hooks the delegate to the application: activity changes, the window
     // whose occlusion is watched, and termination on the way out.
@@ -131,4 +134,5 @@ private:
     int32_t inLogDocType_ = 0;
     bool wasActive_ = false;
     bool terminated_ = false;
+    bool takesDisplaySleepAssertion_ = true;
 };

@@ -325,6 +325,10 @@ void WzCamera::doConnect_EXT(WzThread &t)
 // One attempt; false when the inner loop must end.
 bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
 {
+    // A connect called off (a refused login, a disconnect) leaves the state
+    // it set alone.
+    if (!t.isRunning() || !isRunningConnectThread)
+        return false;
     setConnectState(WZ_CONNECT_STATE_CONNECTING);
     bConnectThreadState = true;
     openInProgress_ = true;

@@ -118,9 +118,9 @@ bool WzCamera::usesPlainLoginPrefix() const
 
 void WzCamera::PwdError()
 {
+    const bool wrong = PwdError_flag.load() != 0;
     if (PwdError_flag) {
         PwdError_flag = 0;
-        setConnectState(WZ_CONNECT_STATE_WRONG_PASSWORD);
     } else if (threadConnect.isRunning()) {
         // One more try on a new session before the password is called wrong.
         login_flag = 0;
@@ -134,6 +134,11 @@ void WzCamera::PwdError()
         Pwd_Error();
     else
         disconnect_inner(0);
+    // Told once the session is down: the connect thread may have begun a new
+    // attempt while it closed, and that attempt's "connecting" must not be
+    // the last word.
+    if (wrong)
+        setConnectState(WZ_CONNECT_STATE_WRONG_PASSWORD);
 }
 
 void WzCamera::Pwd_Error()

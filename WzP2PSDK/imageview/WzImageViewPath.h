@@ -51,6 +51,8 @@ public:
 
     // Whether the view exists; any thread.
     virtual bool hasImgview() const = 0;
+    // Whether the view sits in `parent`; main thread.
+    virtual bool isImgviewIn(const QWidget *parent) const = 0;
 
     // ---- the decode thread's hand-off
     // Runs `step` on the main thread and waits for it (MainHandoff::run).

@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
+#include "WzP2PSDK/metalview/WzRedrawPacer.h"
 #include "WzP2PSDK/metalview/WzRenderShared.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
 
@@ -73,7 +74,7 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
         return false;
     pending_ = pixelBuffer;
     shared_ = shared;
-    update();
+    WzRedrawPacer::shared().pictureArrived(this);
     return true;
 }
 
@@ -168,8 +169,7 @@ void WzMTKView::paintGL()
     const QRect vp = WzDrawViewport(viewportSize_, retina_, dpr,
                                     QSize(int(width() * dpr), int(height() * dpr)));
     glViewport(vp.x(), vp.y(), vp.width(), vp.height());
-    glUseProgram(objects->program);
-    glUniform1i(objects->planarLocation, textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? 1 : 0);
+    glUseProgram(textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? objects->planarProgram : objects->program);
     glBindBufferBase(GL_UNIFORM_BUFFER, kWzConversionBinding, objects->conversionBuffer);
     glActiveTexture(GL_TEXTURE0 + kWzTextureUnitY);
     glBindTexture(GL_TEXTURE_2D, textureY_);

@@ -30,7 +30,8 @@ public:
     void setRetina(bool retina) { retina_ = retina; }
     bool isRetina() const { return retina_; }
 
-    // Takes the buffer for the next paint and schedules it. Draws nothing
+    // Takes the buffer for the next paint and schedules it (paced with the
+    // other views' pictures: WzRedrawPacer). Draws nothing
     // (returns false) without a buffer or render objects, or while the view
     // or its viewport has no size yet. The buffer is held only until its
     // planes are uploaded.

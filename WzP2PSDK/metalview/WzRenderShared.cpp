@@ -1,5 +1,6 @@
 #include "WzP2PSDK/metalview/WzRenderShared.h"
 
+#include <QByteArray>
 #include <QOpenGLContext>
 
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -26,7 +27,6 @@ out vec4 fragColor;
 uniform sampler2D textureY;
 uniform sampler2D textureUV;
 uniform sampler2D textureV;
-uniform int planar;
 layout(std140) uniform Conversion {
     mat3 matrix;
     vec3 offset;
@@ -35,13 +35,23 @@ void main()
 {
     vec3 ycc;
     ycc.x = texture(textureY, vTexCoord).r;
-    if (planar != 0)
-        ycc.yz = vec2(texture(textureUV, vTexCoord).r, texture(textureV, vTexCoord).r);
-    else
-        ycc.yz = texture(textureUV, vTexCoord).rg;
+#if PLANAR
+    ycc.yz = vec2(texture(textureUV, vTexCoord).r, texture(textureV, vTexCoord).r);
+#else
+    ycc.yz = texture(textureUV, vTexCoord).rg;
+#endif
     fragColor = vec4(clamp(matrix * (ycc + offset), 0.0, 1.0), 1.0);
 }
 )";
+
+// The sampling shader for one plane layout. A branch on a uniform instead
+// would cost a software renderer both sides on every pixel.
+QByteArray samplingShaderFor(bool planar)
+{
+    QByteArray source(samplingShader);
+    source.insert(source.indexOf('\n') + 1, planar ? "#define PLANAR 1\n" : "#define PLANAR 0\n");
+    return source;
+}
 
 // BT.601 luma weights; video range puts luma on 16..235 and chroma on 16..240.
 constexpr double kKr = 0.299;
@@ -67,10 +77,10 @@ GLuint compile(QOpenGLExtraFunctions *f, GLenum type, const char *source)
     return shader;
 }
 
-GLuint buildProgram(QOpenGLExtraFunctions *f)
+GLuint buildProgram(QOpenGLExtraFunctions *f, bool planar)
 {
     const GLuint vs = compile(f, GL_VERTEX_SHADER, vertexShader);
-    const GLuint fs = compile(f, GL_FRAGMENT_SHADER, samplingShader);
+    const GLuint fs = compile(f, GL_FRAGMENT_SHADER, samplingShaderFor(planar).constData());
     GLuint program = 0;
     if (vs && fs) {
         program = f->glCreateProgram();
@@ -94,6 +104,19 @@ GLuint buildProgram(QOpenGLExtraFunctions *f)
     if (fs)
         f->glDeleteShader(fs);
     return program;
+}
+
+// Texture units and the conversion block's binding, fixed once per program.
+void bindUnits(QOpenGLExtraFunctions *f, GLuint program)
+{
+    f->glUseProgram(program);
+    f->glUniform1i(f->glGetUniformLocation(program, "textureY"), kWzTextureUnitY);
+    f->glUniform1i(f->glGetUniformLocation(program, "textureUV"), kWzTextureUnitCbCr);
+    f->glUniform1i(f->glGetUniformLocation(program, "textureV"), kWzTextureUnitCr);
+    const GLuint block = f->glGetUniformBlockIndex(program, "Conversion");
+    if (block != GL_INVALID_INDEX)
+        f->glUniformBlockBinding(program, block, kWzConversionBinding);
+    f->glUseProgram(0);
 }
 
 GLuint makeBuffer(QOpenGLExtraFunctions *f, GLenum target, const void *data, GLsizeiptr size)
@@ -150,17 +173,15 @@ const WzRenderShared::GLObjects *WzRenderShared::glObjects(QOpenGLExtraFunctions
     auto it = groups_.find(group);
     if (it == groups_.end()) {
         GLObjects o;
-        o.program = buildProgram(f);
-        if (o.program) {
-            f->glUseProgram(o.program);
-            f->glUniform1i(f->glGetUniformLocation(o.program, "textureY"), kWzTextureUnitY);
-            f->glUniform1i(f->glGetUniformLocation(o.program, "textureUV"), kWzTextureUnitCbCr);
-            f->glUniform1i(f->glGetUniformLocation(o.program, "textureV"), kWzTextureUnitCr);
-            o.planarLocation = f->glGetUniformLocation(o.program, "planar");
-            const GLuint block = f->glGetUniformBlockIndex(o.program, "Conversion");
-            if (block != GL_INVALID_INDEX)
-                f->glUniformBlockBinding(o.program, block, kWzConversionBinding);
-            f->glUseProgram(0);
+        o.program = buildProgram(f, false);
+        o.planarProgram = buildProgram(f, true);
+        if (!o.program || !o.planarProgram) {
+            f->glDeleteProgram(o.program);
+            f->glDeleteProgram(o.planarProgram);
+            o.program = o.planarProgram = 0;
+        } else {
+            bindUnits(f, o.program);
+            bindUnits(f, o.planarProgram);
             o.vertexBuffer = makeBuffer(f, GL_ARRAY_BUFFER, vertexData().data(), sizeof(float) * vertexData().size());
             o.conversionBuffer = makeBuffer(f, GL_UNIFORM_BUFFER, conversionData().data(),
                                             sizeof(float) * conversionData().size());

@@ -1,6 +1,6 @@
 #pragma once
 // The render objects every video view draws with: the program built from
-// "vertexShader" and "samplingShader", the vertex buffer (two triangles over
+// "vertexShader" and "samplingShader" (one variant per plane layout), the vertex buffer (two triangles over
 // the viewport), the colour-conversion buffer and the vertex count.
 // WzMainMTKView makes one of these and hands it to its delegate; the app-wide
 // state (GeneralSetsSingleClass) keeps it, and the pages pass it to every
@@ -32,10 +32,10 @@ public:
     static const std::array<float, 16> &conversionData();
 
     struct GLObjects {
-        GLuint program = 0;
+        GLuint program = 0;        // two planes: Y, then Cb Cr pairs ('420v')
+        GLuint planarProgram = 0;  // three planes: Y, Cb, Cr ('y420')
         GLuint vertexBuffer = 0;
         GLuint conversionBuffer = 0;
-        GLint planarLocation = -1;
     };
     // The objects of the current context's share group, made on first use;
     // null when the program cannot be built there (the views then draw

@@ -1,7 +1,8 @@
 // Live-view load: N cameras of 640 x 360 at 25 pictures per second, each
 // through its own frame bridge, the one-in-flight hand-off and a
 // WzSubMTKView in a grid, as the live view shows them. Prints pictures drawn
-// per second and the process's CPU time per wall second.
+// per second, compositions of the window per second and the process's CPU
+// time per wall second and per drawn picture.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
 #include "WzP2PSDK/metalview/WzMTKView.h"
@@ -60,8 +61,21 @@ struct Receiver : WzPlayChangeReceiver {
     }
 };
 
+// Counts the top-level window's update passes: one composition of every
+// view surface into the window each.
+struct CompositionCounter : QObject {
+    quint64 count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::UpdateRequest)
+            ++count;
+        return false;
+    }
+};
+
 struct Result {
     int views;
+    double compositionsPerSecond;
     double drawnPerSecond;  // all views together
     double deliveredPerSecond;
     double cpuPercent;      // of one core
@@ -99,6 +113,8 @@ Result run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics
         bridge->setAddDelegate({r});
         bridges.push_back(bridge);
     }
+    CompositionCounter compositions;
+    window.installEventFilter(&compositions);
     window.show();
 
     // One decode thread per camera, each at 25 pictures per second.
@@ -133,13 +149,14 @@ Result run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics
     };
 
     spin(2000);  // warm-up: contexts, programs, first pictures
-    const quint64 d0 = drawn(), p0 = delivered();
+    const quint64 d0 = drawn(), p0 = delivered(), k0 = compositions.count;
     const double c0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     spin(seconds * 1000);
     const double secs = wall.elapsed() / 1000.0;
-    const Result r{views, (drawn() - d0) / secs, (delivered() - p0) / secs, 100.0 * (cpuSeconds() - c0) / secs};
+    const Result r{views, (compositions.count - k0) / secs, (drawn() - d0) / secs, (delivered() - p0) / secs,
+                   100.0 * (cpuSeconds() - c0) / secs};
 
     stop = true;
     for (auto &t : decoders)
@@ -171,12 +188,12 @@ int main(int argc, char **argv)
     const auto pics = pictures();
     std::printf("%d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH, kFps, seconds,
                 std::thread::hardware_concurrency());
-    std::printf("%6s %14s %16s %14s %14s %16s\n", "views", "drawn/s (all)", "drawn/s (view)", "handed over/s",
-                "CPU % (1 core)", "CPU ms / drawn");
+    std::printf("%6s %14s %16s %14s %14s %14s %16s\n", "views", "drawn/s (all)", "drawn/s (view)", "handed over/s",
+                "compositions/s", "CPU % (1 core)", "CPU ms / drawn");
     for (int n : counts) {
         const Result r = run(n, seconds, pics);
-        std::printf("%6d %14.1f %16.2f %14.1f %14.1f %16.2f\n", r.views, r.drawnPerSecond, r.drawnPerSecond / r.views,
-                    r.deliveredPerSecond, r.cpuPercent,
+        std::printf("%6d %14.1f %16.2f %14.1f %14.1f %14.1f %16.2f\n", r.views, r.drawnPerSecond,
+                    r.drawnPerSecond / r.views, r.deliveredPerSecond, r.compositionsPerSecond, r.cpuPercent,
                     r.drawnPerSecond > 0 ? 10.0 * r.cpuPercent / r.drawnPerSecond : 0.0);
         std::fflush(stdout);
     }

@@ -109,7 +109,7 @@ public:
     void setTheUIDLabelForTheSingleView(int w, const QString &uid) override { windows[size_t(w)].label = uid; }
     void checkAndRefrenshTheViewsOfBarV() override { log << "bar"; }
     void singleViewSetImgViewFrameToLiveShow(int w) override { log << QStringLiteral("fit:%1").arg(w); }
-    void stopTheProgressAnimation() override { log << "progressStopped"; }
+    void stopTheProgressAnimation(const QString &) override { log << "progressStopped"; }
     void removeBlockingOverlay() override { log << "overlayRemoved"; }
     void setWindowIcons(int w, const char *talk, const char *listen, const char *record) override
     {

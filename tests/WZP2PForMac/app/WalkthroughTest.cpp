@@ -27,8 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <signal.h>
 
 namespace {
@@ -45,28 +43,6 @@ constexpr int kLivePanelWidth = 206;
 constexpr int kLiveControlBarHeight = 25;
 const QPoint kLiveCameraRow(100, 184);
 
-// How many of the six pure colours of the camera's test pattern (red, green,
-// blue, yellow, cyan, magenta bars) cover a fair part of `area`, read at
-// every second pixel of every second line. The client's own greys and blues
-// are far from pure, and a selected window's magenta frame is one colour.
-int patternColours(const QImage &shot, const QRect &area)
-{
-    std::array<int, 8> count{};
-    int samples = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2, ++samples) {
-            const QRgb p = shot.pixel(x, y);
-            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            const bool rh = r > 160, gh = g > 160, bh = b > 160, rl = r < 90, gl = g < 90, bl = b < 90;
-            if ((rh || rl) && (gh || gl) && (bh || bl))
-                ++count[(rh ? 4 : 0) | (gh ? 2 : 0) | (bh ? 1 : 0)];
-        }
-    int colours = 0;
-    for (int c = 1; c < 7; ++c)  // not black (0) or white (7)
-        colours += count[c] * 400 >= samples;  // a quarter of a per cent each
-    return colours;
-}
-constexpr int kPicture = 5;  // the pattern's bars, even in one window of nine
 
 // The commands of the README's try-it section that start with `program`,
 // in order, each with the build folder of this build in place of "build/".
@@ -307,7 +283,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     QTest::qWait(1000);
     QImage shot = wztest::grabScreen(display);
     ASSERT_FALSE(shot.isNull()) << "no screen grab";
-    EXPECT_LT(patternColours(shot, grid), kPicture) << "a picture before the double-click";
+    EXPECT_LT(wztest::patternColours(shot, grid), wztest::kPatternShown) << "a picture before the double-click";
     const QPoint cameraRow = main.topLeft() + kLiveCameraRow;
     // (xdotool's "mousemove --sync" waits for a move, so the pointer is
     // moved there once and the later double-clicks leave it in place.)
@@ -318,10 +294,10 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
         for (int look = 0; look < 8 && !shown; ++look) {
             QTest::qWait(500);
             shot = wztest::grabScreen(display);
-            shown = patternColours(shot, grid) >= kPicture;
+            shown = wztest::patternColours(shot, grid) >= wztest::kPatternShown;
         }
     }
-    EXPECT_TRUE(shown) << "no live picture: " << patternColours(shot, grid) << " of the pattern's colours";
+    EXPECT_TRUE(shown) << "no live picture: " << wztest::patternColours(shot, grid) << " of the pattern's colours";
     if (!shown)
         shot.save(QDir::tempPath() + QStringLiteral("/walkthrough-live.png"));
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -158,6 +159,30 @@ inline int colourfulProbes(const QImage &shot, const QRectF &area)
         }
     return n;
 }
+
+// How many of the six pure colours of the camera's test pattern (red, green,
+// blue, yellow, cyan, magenta bars) cover a fair part of `area`, read at
+// every second pixel of every second line. The client's own greys and blues
+// are far from pure, and a selected window's magenta frame is one colour.
+inline int patternColours(const QImage &shot, const QRect &area)
+{
+    std::array<int, 8> count{};
+    int samples = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2, ++samples) {
+            const QRgb p = shot.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            const bool rh = r > 160, gh = g > 160, bh = b > 160, rl = r < 90, gl = g < 90, bl = b < 90;
+            if ((rh || rl) && (gh || gl) && (bh || bl))
+                ++count[(rh ? 4 : 0) | (gh ? 2 : 0) | (bh ? 1 : 0)];
+        }
+    int colours = 0;
+    for (int c = 1; c < 7; ++c)  // not black (0) or white (7)
+        colours += count[c] * 400 >= samples;  // a quarter of a per cent each
+    return colours;
+}
+// The pattern's bars are on screen, even in one window of nine.
+inline constexpr int kPatternShown = 5;
 
 // Polls `done` every 200 ms, events running between, until it holds (true)
 // or `ms` have passed (false).

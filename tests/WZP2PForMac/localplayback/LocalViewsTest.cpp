@@ -7,12 +7,14 @@
 #include "WZP2PForMac/localplayback/LocalSearchBottomView.h"
 #include "WZP2PForMac/localplayback/LocalVideoPlayBackView.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -210,6 +212,24 @@ TEST(LocalGridView, ClicksSelectTheTileUnderThePointerAndReportOnce) {
     grid.setTitleWithChanelNum(3, std::nullopt, std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid.nameLabel()->text(), "[本地回放] [通道 03]");
+}
+
+TEST(LocalGridView, TheOpenGLBuildShowsTheFirstPlayersTileAloneAndKeepsIt) {
+    setClientVariant(kOpenGLBuild);
+    const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
+    LocalVideoPlayBackView grid(QRectF(0, 0, 801, 627), 0.5);
+    grid.resize(801, 627);
+    LocalPlayBackShowImageView *first = grid.tileOfIndex(0);
+    EXPECT_TRUE(grid.isBigShowState());
+    EXPECT_EQ(grid.selectLiveShowV(), first);
+    EXPECT_EQ(first->geometry(), QRect(0, 27, 800, 600));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(grid.tileOfIndex(i)->size(), QSize(0, 0)) << i;
+    int doubleClicks = 0;
+    grid.leftMouseDoubleClickBlock = [&](LocalPlayBackShowImageView *) { ++doubleClicks; };
+    QTest::mouseDClick(first, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_TRUE(grid.isBigShowState());
+    EXPECT_EQ(first->geometry(), QRect(0, 27, 800, 600));
 }
 
 DevItemList devices(std::initializer_list<std::pair<const char *, const char *>> uidsAndNames) {

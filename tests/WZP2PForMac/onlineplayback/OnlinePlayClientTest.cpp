@@ -4,11 +4,9 @@
 // double-clicks the first recording and sees its picture in the tile.
 // Screens are checked by probes at points the layout gives. With
 // WZ_TEST_SHOTS set to a folder, the screen of each step is saved there.
-#include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
 #include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/WZP2PForMac/app/XWindows.h"
+#include "tests/WZP2PForMac/app/ClientHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -63,48 +61,28 @@ QList<int> textLines(const QImage &shot, const QRect &page)
     return centres;
 }
 
-TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
+// Both programs: the newer build's video views and the OpenGL build's image views.
+class OnlinePlayClient : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
 {
     if (!wztest::haveTool("xdotool"))
         GTEST_SKIP() << "xdotool missing";
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
-    {
-        auto store = DataBase::openAtPath(h + "/data/WZP2PForMac/quendal.sqlite");
-        ASSERT_TRUE(store);
-        ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
-        ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
-            *DevItem::initWithdev_uid(kUid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
-    }
-    {
-        // The user has the client connect every camera at launch.
-        wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
-        saved.setBool(true, "IsSupportMetal");
-        saved.setBool(true, "IsNeed_AutoConnectAllDevices_WhenLuanch");
-        ASSERT_TRUE(saved.synchronize());
-    }
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid));
 
     // The camera's card: three recordings of its 50-frame video, 10 s each
     // at 5 fps, on 2024-05-20.
-    QProcess camsim;
-    camsim.setProcessEnvironment(wztest::clientEnvironment(h));
-    camsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    camsim.start(WZ_CAMSIM_PROGRAM, {"--host", "127.0.0.1", "--size", "640x360", "--fps", "5", "--camera",
-                                     QString(kUid) + ",Secret123,h264," +
-                                         QString::fromStdString(wztest::fixture("video/live_quads_640x360.h264"))});
-    ASSERT_TRUE(camsim.waitForStarted(10000));
-    const auto stopCamsim = qScopeGuard([&] {
-        camsim.terminate();
-        if (!camsim.waitForFinished(10000))
-            camsim.kill();
-    });
-    QByteArray printed;
-    ASSERT_TRUE(waitUntil([&] { return (printed += camsim.readAllStandardOutput()).contains(kUid); }, 20000))
-        << printed.toStdString();
+    wztest::CamsimProgram camsim;
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        {"--host", "127.0.0.1", "--size", "640x360", "--fps", "5", "--camera",
+         QString(kUid) + ",Secret123,h264," + QString::fromStdString(wztest::fixture("video/live_quads_640x360.h264"))},
+        kUid));
 
-    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
+    wztest::ClientProgram client(GetParam(), h, 240);
     ASSERT_TRUE(client.waitForStarted());
     QRect win;
     ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
@@ -156,5 +134,8 @@ TEST(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     saveShot("4-play");
     ASSERT_TRUE(shown) << "no picture in the tile";
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, OnlinePlayClient, ::testing::Values(WZ_CLIENT_PROGRAM, WZ_CLIENT_GL_PROGRAM),
+                         [](const auto &info) { return info.index == 0 ? "Newer" : "OpenGL"; });
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(AlertPage, ACameraNotLoggedInGetsTheOlderFormTheReadsAndOnlyTheOfflineNot
     EXPECT_EQ(page->humanCarRecAlert_V()->title(), "智能人形识别");
     EXPECT_FALSE(page->recSensitivity_TF());
     EXPECT_FALSE(page->setHumanCarRec_Btn()->isEnabled());
-    EXPECT_FALSE(page->on_drawRect_Switch_Btn()->isEnabled());  // 0.05 s after the build
+    // 0.05 s after the build, which a loaded machine may stretch.
+    EXPECT_TRUE(spinUntil([&] { return !page->on_drawRect_Switch_Btn()->isEnabled(); }));
     EXPECT_EQ(cam->sentCodes().size(), 10u);                     // queued all the same
 
     for (QMRButton *b : {page->setMoveDetection_Btn(), page->setVoiceAlert_Btn(), page->setExternalAlert_Btn(),

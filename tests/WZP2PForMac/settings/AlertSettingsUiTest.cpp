@@ -16,6 +16,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
+#include "tests/WZP2PForMac/settings/SettingsScreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,28 +27,6 @@
 namespace {
 
 using namespace settingstest;
-
-bool near(QRgb c, int r, int g, int b, int tolerance = 10) {
-    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
-           std::abs(qBlue(c) - b) <= tolerance;
-}
-
-QRgb pixelAt(QWidget *w, QPoint p) {
-    const QPoint g = w->mapToGlobal(p);
-    return w->screen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0);
-}
-
-// What the screen shows of the widget.
-QImage screenOf(QWidget *w) {
-    const QPoint g = w->mapToGlobal(QPoint(0, 0));
-    return w->screen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage();
-}
-
-QMRButton *buttonTitled(const QList<QMRButton *> &buttons, const QString &title) {
-    for (QMRButton *b : buttons)
-        if (b->text() == title) return b;
-    return nullptr;
-}
 
 class AlarmPageWindow : public ::testing::Test {
 protected:
@@ -72,17 +51,7 @@ protected:
         camera->connect();
         ASSERT_TRUE(CamsimRig::loggedIn(camera));
 
-        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(50));
-        window = std::make_unique<MainWindow>(defaults());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(spinUntil([&] { return window->splashEnded(); }));
-        spinFor(300);
-        defaults().setBool(true, wz::keys::kUserHasLogined);  // a client user is logged in
-        window->viewController()->navigation().clickTheButton(kNavSetting);
-        settings = dynamic_cast<SettingViewController *>(window->viewController()->pages().settingVC);
-        ASSERT_TRUE(settings);
-        ASSERT_TRUE(spinUntil([&] { return settings->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openSettingsInMainWindow(window, settings));
     }
     void TearDown() override {
         window.reset();
@@ -143,9 +112,9 @@ TEST_F(AlarmPageWindow, TheAlarmPageShowsTheCamerasValues) {
     EXPECT_LE(page->getAllInfos_btn()->geometry().bottom(), page->height());
     // The page's ground inside a box, and the box's blue border.
     CircleBorderView *box = page->voiceAlert_V();
-    EXPECT_TRUE(near(pixelAt(box, QPoint(box->width() / 2, box->height() - 8)), 33, 50, 62))
+    EXPECT_TRUE(near(pixelAt(box, QPoint(box->width() / 2, box->height() - 8)), 33, 50, 62, 10))
         << std::hex << pixelAt(box, QPoint(box->width() / 2, box->height() - 8));
-    EXPECT_TRUE(near(pixelAt(box, QPoint(1, box->height() / 2)), 58, 130, 205))
+    EXPECT_TRUE(near(pixelAt(box, QPoint(1, box->height() / 2)), 58, 130, 205, 10))
         << std::hex << pixelAt(box, QPoint(1, box->height() / 2));
     // The sound alarm is off: its field shows light grey digits on the dark ground.
     QLineEdit *range = page->voiceRange_TF();
@@ -155,7 +124,7 @@ TEST_F(AlarmPageWindow, TheAlarmPageShowsTheCamerasValues) {
         for (int x = 3; x < shown.width() - 3; ++x) {
             const QRgb c = shown.pixel(x, y);
             if (near(c, 170, 170, 170, 40)) ++grey;
-            if (near(c, 255, 255, 255)) ++white;
+            if (near(c, 255, 255, 255, 10)) ++white;
         }
     EXPECT_GT(grey, 4);
     EXPECT_EQ(white, 0);
@@ -168,7 +137,7 @@ TEST_F(AlarmPageWindow, TheAlarmPageShowsTheCamerasValues) {
     EXPECT_EQ(page->voiceRange_TF()->text(), "805");
     page->voiceRange_TF()->setText("85");
     spinFor(100);
-    EXPECT_TRUE(near(pixelAt(range, QPoint(range->width() - 6, range->height() / 2)), 255, 255, 255))
+    EXPECT_TRUE(near(pixelAt(range, QPoint(range->width() - 6, range->height() / 2)), 255, 255, 255, 10))
         << std::hex << pixelAt(range, QPoint(range->width() - 6, range->height() / 2));
     const auto sent = camera->audioAla_Param();
     QTest::mouseClick(page->setVoiceAlert_Btn(), Qt::LeftButton);

@@ -10,12 +10,14 @@
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/RunLog.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,14 @@ protected:
         page = std::make_unique<SettingViewController>(store.get(), *defaults, runLog);
         page->resize(1600, 900);
         page->show();
+    }
+    // The version page shown and its name pressed (a long press after 100 ms).
+    QPointer<LongPressLabel> pressTheVersionName() {
+        VersionViewController::setPressDuration(std::chrono::milliseconds(100));
+        page->clickToPresentSetItemVCwithButton(104);
+        QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+        if (name) QTest::mousePress(name, Qt::LeftButton);
+        return name;
     }
     QStringList menu() {
         QStringList out;
@@ -98,11 +108,8 @@ TEST_F(SettingsArea, TheRunLogItemComesAndGoesWithTheLog) {
     page.reset();
 
     makePage();
-    VersionViewController::setPressDuration(std::chrono::milliseconds(100));
-    page->clickToPresentSetItemVCwithButton(104);
-    QPointer<LongPressLabel> name = page->vesrionVC()->nameLabel();
+    QPointer<LongPressLabel> name = pressTheVersionName();
     ASSERT_TRUE(name);
-    QTest::mousePress(name, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return menu().size() == 6; }));
     if (name) QTest::mouseRelease(name, Qt::LeftButton);  // the version page has gone by now
     EXPECT_EQ(menu().last(), "105:运行日志*");
@@ -124,6 +131,25 @@ TEST_F(SettingsArea, TheRunLogItemComesAndGoesWithTheLog) {
     EXPECT_EQ(notices.toasts().back(), "日志已关闭");
     EXPECT_EQ(menu(), kFive);
     EXPECT_EQ(page->currentVC(), page->devManageVC());
+}
+
+TEST_F(SettingsArea, TheOpenGLBuildHasNoRunLogToUnlock) {
+    setClientVariant(kOpenGLBuild);
+    const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
+    makePage();
+    QPointer<LongPressLabel> name = pressTheVersionName();
+    ASSERT_TRUE(name);
+    QTest::qWait(600);
+    if (name) QTest::mouseRelease(name, Qt::LeftButton);
+    EXPECT_EQ(menu().size(), 5);
+    EXPECT_EQ(page->currentVC(), page->vesrionVC());
+    EXPECT_FALSE(runLog.isOpenLogToDoc());
+    EXPECT_FALSE(runLog.isWritingToFile());
+    EXPECT_TRUE(notices.toasts().empty());
+    // Unlocked some other way, the log still has no page here.
+    runLog.setIsOpenLogToDoc(true);
+    page->logOpened();
+    EXPECT_EQ(menu().size(), 5);
 }
 
 TEST_F(SettingsArea, ChangesAreReportedToTheMainWindow) {

@@ -7,10 +7,16 @@
 #include "WZP2PForMac/settings/ParametersTree.h"
 #include "WZP2PForMac/settings/SystemTimeZones.h"
 #include "WzP2PSDK/control/RecordsTime.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,15 +156,35 @@ TEST(SettingsTables, TheHighlightFollowsUidRegionParentAndKind) {
     EXPECT_EQ(model.nodeAt(door)->dev_uid, "UID-1");
 }
 
-TEST(SettingsTables, FiveSettingItemsEachWithItsPage) {
-    const char *titles[] = {"报警设置", "SD卡", "登录信息", "系统", "无线连接"};
-    const DeviceSlot shows[] = {DeviceSlot::Alert, DeviceSlot::SDCard, DeviceSlot::LoginInInfo, DeviceSlot::System,
-                                DeviceSlot::WireLess};
-    for (int tag = 0; tag < kSettingItemCount; ++tag) {
-        EXPECT_STREQ(settingItemTitle(tag), titles[tag]);
-        EXPECT_EQ(slotOfSettingItem(tag), shows[tag]);
+TEST(SettingsTables, TheSettingItemsOfEachBuildEachWithItsPage) {
+    using Item = std::pair<const char *, DeviceSlot>;
+    const struct {
+        const WzClientVariant &variant;
+        std::vector<Item> items;
+    } builds[] = {
+        {kNewerBuild,
+         {{"报警设置", DeviceSlot::Alert}, {"SD卡", DeviceSlot::SDCard}, {"登录信息", DeviceSlot::LoginInInfo},
+          {"系统", DeviceSlot::System}, {"无线连接", DeviceSlot::WireLess}}},
+        // The OpenGL build's list has no alarm page.
+        {kOpenGLBuild,
+         {{"SD卡", DeviceSlot::SDCard}, {"登录信息", DeviceSlot::LoginInInfo}, {"系统", DeviceSlot::System},
+          {"无线连接", DeviceSlot::WireLess}}},
+    };
+    const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
+    for (const auto &b : builds) {
+        setClientVariant(b.variant);
+        const int n = int(b.items.size());
+        ASSERT_EQ(settingItemCount(), n);
+        for (int tag = 0; tag < n; ++tag) {
+            EXPECT_STREQ(settingItemTitle(tag), b.items[size_t(tag)].first) << n << " items, tag " << tag;
+            EXPECT_EQ(slotOfSettingItem(tag), b.items[size_t(tag)].second) << n << " items, tag " << tag;
+        }
+        EXPECT_STREQ(settingItemTitle(n), "");
+        EXPECT_STREQ(settingItemTitle(-1), "");
+        EXPECT_EQ(slotOfSettingItem(n), DeviceSlot::MoveDetetion);
+        EXPECT_EQ(settingItemTagOf(DeviceSlot::LoginInInfo), n - 3);
+        EXPECT_EQ(settingItemTagOf(DeviceSlot::Alert), n == 5 ? 0 : -1);
     }
-    EXPECT_EQ(slotOfSettingItem(5), DeviceSlot::MoveDetetion);
     for (int s = 0; s < kDeviceSlotCount; ++s) EXPECT_TRUE(makeDevicePage(DeviceSlot(s), {})) << s;
 }
 

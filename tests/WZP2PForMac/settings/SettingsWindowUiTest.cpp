@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
+#include "tests/WZP2PForMac/settings/SettingsScreen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,23 +37,6 @@
 namespace {
 
 using namespace settingstest;
-
-bool near(QRgb c, int r, int g, int b, int tolerance = 8) {
-    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
-           std::abs(qBlue(c) - b) <= tolerance;
-}
-
-// The colour on screen at a point of a widget.
-QRgb pixelAt(QWidget *w, QPoint p) {
-    const QPoint g = w->mapToGlobal(p);
-    return w->screen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0);
-}
-
-QMRButton *buttonTitled(const QList<QMRButton *> &buttons, const QString &title) {
-    for (QMRButton *b : buttons)
-        if (b->text() == title) return b;
-    return nullptr;
-}
 
 class SettingsWindow : public ::testing::Test {
 protected:
@@ -81,18 +65,8 @@ protected:
         camera = store->cameras_QmrSet().snapshot().first();
         ASSERT_TRUE(CamsimRig::loggedIn(camera));
 
-        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(50));
         defaults().setObject(QStringLiteral("admin"), wz::keys::kDefaultUserInformation);
-        window = std::make_unique<MainWindow>(defaults());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(spinUntil([&] { return window->splashEnded(); }));
-        spinFor(300);
-        defaults().setBool(true, wz::keys::kUserHasLogined);  // a client user is logged in
-        window->viewController()->navigation().clickTheButton(kNavSetting);
-        settings = dynamic_cast<SettingViewController *>(window->viewController()->pages().settingVC);
-        ASSERT_TRUE(settings);
-        ASSERT_TRUE(spinUntil([&] { return settings->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openSettingsInMainWindow(window, settings));
     }
     void TearDown() override {
         // the test's own output goes back to where it went

@@ -2,6 +2,7 @@
 // the session bus: a private bus (dbus-daemon on a socket in a temporary
 // folder) with a stand-in screen-saver service answers it.
 #include "WZP2PForMac/shell/AppDelegate.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -70,6 +71,17 @@ TEST(DisplaySleepGuardTest, InhibitsThroughTheSessionBusScreenSaver) {
                                                       QStringLiteral("Describe Activity Type")));
     EXPECT_EQ(saver.inhibits.load(), 1);
     EXPECT_TRUE(saver.reason.contains(QStringLiteral("NoDisplaySleepAssertion")));
+
+    // The launch takes the assertion unless the program says it takes none.
+    for (const bool takes : {true, false}) {
+        wz::UserDefaults defaults(QString::fromStdString(dir.str()) + QStringLiteral("/defaults.ini"));
+        AppDelegate delegate(defaults);
+        delegate.setSdkStarter([](AppDelegate &) {});
+        delegate.setTakesDisplaySleepAssertion(takes);
+        const int before = saver.inhibits.load();
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(saver.inhibits.load() - before, takes ? 1 : 0) << "takes: " << takes;
+    }
 
     QMetaObject::invokeMethod(&saver, "disconnectBus", Qt::BlockingQueuedConnection);
     serviceThread.quit();

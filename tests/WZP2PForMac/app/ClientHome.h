@@ -1,0 +1,72 @@
+#pragma once
+// For tests that run the client program against the camsim program: a home
+// with a user and one stored camera, and camsim serving that camera.
+#include "WZP2PForMac/database/DataBase.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/WZP2PForMac/app/XWindows.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace wztest {
+
+// The home `h` of a client whose user "admin" has the password "Secret123"
+// and whose one stored camera `uid` ("gate", the same password) it connects
+// at launch; `more` adds to the store.
+inline void writeHomeWithOneCamera(const QString &h, const char *uid, const std::function<void(DataBase &)> &more = {})
+{
+    ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
+    {
+        auto store = DataBase::openAtPath(h + "/data/WZP2PForMac/quendal.sqlite");
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
+        ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
+            *DevItem::initWithdev_uid(uid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
+        if (more)
+            more(*store);
+    }
+    wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
+    saved.setBool(true, "IsSupportMetal");
+    saved.setBool(true, "IsNeed_AutoConnectAllDevices_WhenLuanch");
+    ASSERT_TRUE(saved.synchronize());
+}
+
+// The camsim program, ended (terminated, then killed) when the object goes.
+class CamsimProgram {
+public:
+    CamsimProgram() = default;
+    CamsimProgram(const CamsimProgram &) = delete;
+    CamsimProgram &operator=(const CamsimProgram &) = delete;
+    ~CamsimProgram()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // Starts `program` with `args` in the environment of a client whose
+    // home is `h`; returns once it has printed the camera `uid`.
+    void start(const QString &program, const QString &h, const QStringList &args, const char *uid)
+    {
+        process_.setProcessEnvironment(clientEnvironment(h));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, args);
+        ASSERT_TRUE(process_.waitForStarted(10000));
+        QByteArray printed;
+        ASSERT_TRUE(waitUntil([&] { return (printed += process_.readAllStandardOutput()).contains(uid); }, 20000))
+            << printed.toStdString();
+    }
+
+private:
+    QProcess process_;
+};
+
+}  // namespace wztest
