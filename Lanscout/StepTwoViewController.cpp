@@ -1,4 +1,5 @@
 #include "Lanscout/StepTwoViewController.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include "Lanscout/Interaction.h"
 #include "Lanscout/LanscoutDeployment.h"
@@ -165,15 +166,12 @@ void StepTwoViewController::reciveSearchDevice(const WzSearchResultPtr &result)
         return;
     // The list changes only on a later turn of the main queue.
     QPointer<StepTwoViewController> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, result] {
-            if (!self || listsUid(self->model_->dataSource(), result->uid))
-                return;
-            self->model_->append(result);
-            LS_LOG("row %d: %s", int(self->model_->dataSource().size()), qPrintable(result->uid));
-        },
-        Qt::QueuedConnection);
+    wz::invokeQueued(this, [self, result] {
+        if (!self || listsUid(self->model_->dataSource(), result->uid))
+            return;
+        self->model_->append(result);
+        LS_LOG("row %d: %s", int(self->model_->dataSource().size()), qPrintable(result->uid));
+    });
 }
 
 void StepTwoViewController::refreshWIFILists()

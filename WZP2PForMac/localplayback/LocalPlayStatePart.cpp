@@ -1,4 +1,5 @@
 #include "WZP2PForMac/localplayback/LocalPlayStatePart.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include "WZP2PForMac/localplayback/LocalPlayAreaPart.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackControlBarView.h"
@@ -78,22 +79,18 @@ void LocalPlayStatePart::setUpBlock() {
     const LocalVideoPlayBackView *grid = page_.localVideoPlayBackV();
     auto state = [this, generation, grid](WzPlayer *player, int width, int height, int total, uint64_t curMs, int,
                                     int st) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, grid, player, width, height, total, curMs, st] {
-                if (generation != generation_) return;  // a report for a page no longer shown
-                const int index = grid->indexOfPlayer(player);
-                if (index >= 0) playStateOnMain(index, width, height, total, curMs, st);
-            },
-            Qt::QueuedConnection);
+        wz::invokeQueued(this, [this, generation, grid, player, width, height, total, curMs, st] {
+            if (generation != generation_) return;  // a report for a page no longer shown
+            const int index = grid->indexOfPlayer(player);
+            if (index >= 0) playStateOnMain(index, width, height, total, curMs, st);
+        });
     };
     auto frame = [this, grid](const std::shared_ptr<WzPlayer> &player, const CVPixelBufferRef &buffer, int, int) {
         // One picture per player on its way to the main thread; the others are dropped.
         if (player->mDisplay() || !player->isInLocalPlay()) return;
         player->setMDisplay(true);
         const int index = grid->indexOfPlayer(player.get());
-        QMetaObject::invokeMethod(
-            this, [this, index, buffer] { frameOnMain(index, buffer); }, Qt::QueuedConnection);
+        wz::invokeQueued(this, [this, index, buffer] { frameOnMain(index, buffer); });
     };
     receiver_->setBlocks(std::move(state), std::move(frame));
 }

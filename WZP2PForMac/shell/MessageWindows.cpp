@@ -6,7 +6,9 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TextMeasure.h"
 #include "WZP2PForMac/shell/images/ShellArt.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -175,7 +177,10 @@ ProgressWindowController::ProgressWindowController(QWidget *parent) : QDialog(pa
     observer_ = wz::NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("Notifiy"), [this](const wz::Notification &) {
             // a post may come from any thread; the window closes on its own
-            QMetaObject::invokeMethod(this, [this] { getTheNotification(); }, Qt::AutoConnection);
+            if (wz::isMainThread())
+                getTheNotification();
+            else
+                wz::invokeQueued(this, [this] { getTheNotification(); });
         });
 }
 

@@ -1,4 +1,5 @@
 #include "WzP2PSDK/metalview/WzPixelBufferHandoff.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -28,8 +29,7 @@ void WzPixelBufferHandoff::post(const CVPixelBufferRef &buffer, int width, int h
     }
     // A queued call with a context object is discarded if that object is
     // deleted first; the shared reference keeps this slot alive until then.
-    QMetaObject::invokeMethod(context_, [self = shared_from_this()] { self->deliverLatest(); },
-                              Qt::QueuedConnection);
+    wz::invokeQueued(context_, [self = shared_from_this()] { self->deliverLatest(); });
 }
 
 void WzPixelBufferHandoff::deliverLatest()

@@ -1,6 +1,9 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/QueuedCall.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QThread>
 
 #include <condition_variable>
@@ -9,8 +12,40 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define WZ_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WZ_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef WZ_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 namespace wz {
 namespace {
+
+// The wake-up event is made on the posting thread and read on the main
+// thread after a hand-off inside Qt's queue, which ThreadSanitizer cannot
+// see; these marks tell it about that hand-off. Empty in other builds.
+void eventPosted(QEvent *e) {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_release(e);
+#else
+    (void)e;
+#endif
+}
+
+void eventReceived(QEvent *e) {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_acquire(e);
+#else
+    (void)e;
+#endif
+}
 
 // Blocking work (connects, downloads) runs on global queues, so the pool is
 // as wide as the dispatch library lets a process grow, not as wide as the CPU.
@@ -106,6 +141,45 @@ void runOneMainTask() {
     task();
 }
 
+// The main loop learns of a queued task from a bare event posted to this
+// receiver, a child of the application object made when that is made. The
+// task itself passes through the mutex above, which thread checkers see; the
+// event carries nothing of ours (Qt's own queue is not instrumented).
+QEvent::Type mainTaskEventType() {
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+class MainTaskReceiver final : public QObject {
+public:
+    explicit MainTaskReceiver(QCoreApplication *app) : QObject(app) {}
+    ~MainTaskReceiver() override;
+
+    bool event(QEvent *e) override {
+        eventReceived(e);
+        if (e->type() != mainTaskEventType()) return QObject::event(e);
+        runOneMainTask();
+        return true;
+    }
+};
+
+std::mutex gReceiverMutex;
+MainTaskReceiver *gReceiver = nullptr;
+QCoreApplication *gReceiverApp = nullptr;
+
+MainTaskReceiver::~MainTaskReceiver() {
+    std::lock_guard<std::mutex> lock(gReceiverMutex);
+    if (gReceiver == this) gReceiver = nullptr, gReceiverApp = nullptr;
+}
+
+void installMainTaskReceiver() {
+    auto *app = QCoreApplication::instance();
+    auto *receiver = new MainTaskReceiver(app);
+    std::lock_guard<std::mutex> lock(gReceiverMutex);
+    gReceiver = receiver;
+    gReceiverApp = app;
+}
+
 // One thread holds every delayed task until its time, then hands it to its
 // queue, so delays keep running while the main loop is busy.
 class DelayScheduler {
@@ -169,6 +243,11 @@ thread_local const SerialQueue *tlsCurrentQueue = nullptr;
 
 }  // namespace
 
+bool queued::isMainThreadObject(QObject *object) {
+    auto *app = QCoreApplication::instance();
+    return app && object->thread() == app->thread();
+}
+
 bool isMainThread() {
     auto *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -181,7 +260,28 @@ bool dispatchMain(Task task) {
         std::lock_guard<std::mutex> lock(gMainMutex);
         mainTasks().push_back(std::move(task));
     }
+    {
+        // Posting under the lock: the receiver cannot go while it is used.
+        std::lock_guard<std::mutex> lock(gReceiverMutex);
+        if (gReceiver && gReceiverApp == app) {
+            auto *wake = new QEvent(mainTaskEventType());
+            eventPosted(wake);
+            QCoreApplication::postEvent(gReceiver, wake);
+            return true;
+        }
+    }
+    // An application object made before this library was loaded.
     return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
+}
+
+bool queued::post(QObject *context, Task task) {
+    if (isMainThreadObject(context)) {
+        // Checked where it runs, as Qt drops a queued call whose context went.
+        return dispatchMain([guard = QPointer<QObject>(context), t = std::move(task)] {
+            if (guard) t();
+        });
+    }
+    return QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {
@@ -238,3 +338,7 @@ void SerialQueue::drain() {
 }
 
 }  // namespace wz
+
+// Runs on the main thread as each application object is made.
+static void installMainTaskReceiver() { wz::installMainTaskReceiver(); }
+Q_COREAPP_STARTUP_FUNCTION(installMainTaskReceiver)

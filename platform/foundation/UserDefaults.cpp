@@ -41,7 +41,13 @@ UserDefaults &UserDefaults::standardUserDefaults() {
 }
 
 UserDefaults::UserDefaults(const QString &iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+    // A write asks QSettings to write the file later, from an event on the
+    // thread that made it, outside our lock and while other threads write.
+    // Every write here syncs at once under the lock, so the object takes
+    // no events at all.
+    settings_->moveToThread(nullptr);
+}
 
 UserDefaults::~UserDefaults() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -23,7 +23,19 @@ public:
     std::atomic<int> inhibits{0};
     QString application, reason;  // read after the call returned
 
+    std::atomic<bool> registered{false};
+
 public slots:
+    // Called by name on the service thread: Qt copies the argument inside
+    // its own code, and the outcome comes back through an atomic.
+    void registerOn(const QString &address) {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-screensaver"));
+        registered = bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
+                     bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), this,
+                                        QDBusConnection::ExportAllSlots);
+    }
+    void disconnectBus() { QDBusConnection::disconnectFromBus(QStringLiteral("fake-screensaver")); }
+
     uint Inhibit(const QString &app, const QString &why) {
         application = app;
         reason = why;
@@ -49,17 +61,11 @@ TEST(DisplaySleepGuardTest, InhibitsThroughTheSessionBusScreenSaver) {
     QThread serviceThread;
     serviceThread.start();
     saver.moveToThread(&serviceThread);
-    bool registered = false;
-    QMetaObject::invokeMethod(
-        &saver,
-        [&] {
-            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-screensaver"));
-            registered = bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
-                         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
-                                            QDBusConnection::ExportAllSlots);
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(registered);
+    // Called by name, not with a lambda: the lambda's captures would pass to
+    // the service thread through Qt's queue, which thread checkers cannot see.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&saver, "registerOn", Qt::BlockingQueuedConnection,
+                                          Q_ARG(QString, address)));
+    ASSERT_TRUE(saver.registered.load());
 
     EXPECT_TRUE(DisplaySleepGuard::preventSystemSleep(QStringLiteral("NoDisplaySleepAssertion"),
                                                       QStringLiteral("Describe Activity Type")));
@@ -77,9 +83,7 @@ TEST(DisplaySleepGuardTest, InhibitsThroughTheSessionBusScreenSaver) {
         EXPECT_EQ(saver.inhibits.load() - before, takes ? 1 : 0) << "takes: " << takes;
     }
 
-    QMetaObject::invokeMethod(
-        &saver, [] { QDBusConnection::disconnectFromBus(QStringLiteral("fake-screensaver")); },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&saver, "disconnectBus", Qt::BlockingQueuedConnection);
     serviceThread.quit();
     serviceThread.wait();
     saver.moveToThread(QThread::currentThread());

@@ -1,7 +1,9 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/QueuedCall.h"
 #include "platform/foundation/RunLoopTimer.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QTest>
 #include <QThread>
 
@@ -39,6 +41,40 @@ TEST(Dispatch, MainQueueRunsOnMainThreadInOrder) {
     ASSERT_TRUE(waitFor([&] { return order.size() == 50; }));
     EXPECT_FALSE(offMain);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+// Plain (non-atomic) state written on a worker and read where the call runs:
+// under ThreadSanitizer this fails unless the hand-off through Qt's queue is
+// visible to it, in the call that runs and in the one dropped with its context.
+TEST(Dispatch, QueuedCallsRunOnTheContextThreadAndDieWithIt) {
+    struct Payload {
+        std::vector<int> values;
+        bool onMain = false;
+    };
+    auto context = std::make_unique<QObject>();
+    auto doomed = std::make_unique<QObject>();
+    std::vector<int> seen;
+    bool offMain = false;
+    std::thread worker([&] {
+        for (int i = 0; i < 20; ++i) {
+            auto payload = std::make_shared<Payload>();
+            payload->values = {i, i * 2};
+            ASSERT_TRUE(wz::invokeQueued(context.get(), [&seen, &offMain, payload] {
+                offMain |= !wz::isMainThread();
+                seen.insert(seen.end(), payload->values.begin(), payload->values.end());
+            }));
+            ASSERT_TRUE(wz::invokeQueued(doomed.get(), [payload] { payload->values.clear(); }));
+        }
+    });
+    worker.join();
+    doomed.reset();  // its pending calls go unrun, their captures freed here
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 40; }));
+    EXPECT_FALSE(offMain);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(seen[2 * i], i);
+        EXPECT_EQ(seen[2 * i + 1], 2 * i);
+    }
+    EXPECT_FALSE(wz::invokeQueued(nullptr, [] {}));
 }
 
 TEST(Dispatch, SerialQueueRunsOneTaskAtATimeInOrder) {

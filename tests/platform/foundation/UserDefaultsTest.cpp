@@ -2,10 +2,14 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <thread>
 #include <vector>
@@ -122,6 +126,31 @@ TEST(UserDefaults, WritesFromManyThreadsAllLand) {
     wz::UserDefaults d(iniIn(dir));
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 25; ++i) EXPECT_EQ(d.integerForKey(QString("isFishDevice_T%1-%2").arg(t).arg(i)), i);
+}
+
+// QSettings would write the file again later from an event on the main
+// thread, outside the lock the writers on other threads hold.
+TEST(UserDefaults, WritesLeaveNoDeferredWorkForTheMainLoop) {
+    struct UpdateCounter : QObject {
+        std::atomic<int> updates{0};
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::UpdateRequest) ++updates;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    wztest::TempDir dir;
+    {
+        wz::UserDefaults d(iniIn(dir));
+        d.setBool(true, "isFirstRun");
+        std::thread([&d] { d.setInteger(7, "isFishDevice"); }).join();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.integerForKey("isFishDevice"), 7);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    EXPECT_EQ(counter.updates.load(), 0);
 }
 
 TEST(UserDefaults, StandardDefaultsLiveUnderTheConfigFolder) {
