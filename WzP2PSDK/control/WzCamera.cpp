@@ -467,9 +467,13 @@ void WzCamera::disconnect_session()
 
 void WzCamera::disconnect_inner(int report)
 {
-    if (!closeSession())
+    // Called off before the close: the connect thread must not take the
+    // closed session as a reason to open another.
+    const bool wasRunning = isRunningConnectThread.exchange(false);
+    if (!closeSession()) {
+        isRunningConnectThread = wasRunning;  // nothing was open: nothing changes
         return;
-    isRunningConnectThread = false;
+    }
     stopIOThread();
     stopLive();
     stopTalk();
