@@ -1,4 +1,5 @@
 #include "glviews/WzGLMonitord.h"
+#include "platform/foundation/KeepDriverLoaded.h"
 
 #include <QPointer>
 
@@ -268,6 +269,7 @@ int WzGLMonitord::startFishView(int, int)
 
 void WzGLMonitord::initializeGL()
 {
+    wz::keepGraphicsDriverLoaded();
     initializeOpenGLFunctions();
     auto compile = [this](GLenum type, const char *source, const char *failText) -> GLuint {
         const GLuint shader = glCreateShader(type);

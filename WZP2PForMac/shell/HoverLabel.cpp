@@ -72,6 +72,16 @@ MouseTrackingArea::Event MouseTrackingArea::update(std::optional<QPointF> pos, b
     return now ? Event::Entered : Event::Exited;
 }
 
+bool isMouseTrackingEvent(const QEvent *e) {
+    switch (e->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+    case QEvent::Hide: return true;
+    default: return false;
+    }
+}
+
 void trackMouse(std::optional<MouseTrackingArea> &area, const QWidget *control, const QEvent *e,
                 const std::function<void()> &entered, const std::function<void()> &exited) {
     if (!area) return;

@@ -54,6 +54,9 @@ private:
     bool inside_ = false;
 };
 
+// The events a tracking area follows: enter, move, leave and hide.
+bool isMouseTrackingEvent(const QEvent *e);
+
 // Feeds a control's enter, move, leave and hide events to its tracking area
 // (if one is open) and calls `entered` or `exited` when the mouse crosses it.
 void trackMouse(std::optional<MouseTrackingArea> &area, const QWidget *control, const QEvent *e,

@@ -1,6 +1,7 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 
 QMRButton::QMRButton(QWidget *parent) : QPushButton(parent) {}
@@ -33,7 +34,13 @@ void QMRButton::mouseExited() {
 }
 
 bool QMRButton::event(QEvent *e) {
-    const bool handled = QPushButton::event(e);  // the platform's handling first
+    // The platform's handling first. It can end this control (a deferred
+    // delete, a click whose action deletes it), so nothing of it is touched
+    // afterwards unless it is still there.
+    if (!wz::shell::isMouseTrackingEvent(e)) return QPushButton::event(e);
+    const QPointer<QMRButton> alive(this);
+    const bool handled = QPushButton::event(e);
+    if (!alive) return handled;
     wz::shell::trackMouse(mTrackingArea_, this, e, [this] { mouseEntered(); }, [this] { mouseExited(); });
     return handled;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleHints>
@@ -36,7 +37,13 @@ void QMRTextField::setSecure(bool secure) {
 }
 
 bool QMRTextField::event(QEvent *e) {
-    const bool handled = QLineEdit::event(e);  // the platform's handling first
+    // The platform's handling first. It can end this control (a deferred
+    // delete, a click whose action deletes it), so nothing of it is touched
+    // afterwards unless it is still there.
+    if (!wz::shell::isMouseTrackingEvent(e)) return QLineEdit::event(e);
+    const QPointer<QMRTextField> alive(this);
+    const bool handled = QLineEdit::event(e);
+    if (!alive) return handled;
     wz::shell::trackMouse(mTrackingArea_, this, e, [this] { mouseEntered(); }, [this] { mouseExited(); });
     return handled;
 }

@@ -1,4 +1,5 @@
 #include "WzP2PSDK/metalview/WzMTKView.h"
+#include "platform/foundation/KeepDriverLoaded.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -53,6 +54,7 @@ bool WzMTKView::isSupported()
     if (!context.makeCurrent(&surface))
         return false;
     const QSurfaceFormat got = context.format();
+    wz::keepGraphicsDriverLoaded();
     context.doneCurrent();
     return got.version() >= qMakePair(3, 3) && got.profile() == QSurfaceFormat::CoreProfile;
 }
@@ -81,6 +83,7 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
 void WzMTKView::initializeGL()
 {
     initializeOpenGLFunctions();
+    wz::keepGraphicsDriverLoaded();
     glGenVertexArrays(1, &vertexArray_);
     GLuint textures[3];
     glGenTextures(3, textures);

@@ -13,6 +13,9 @@
 
 #include <functional>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace wztest {
 
 // The home `h` of a client whose user "admin" has the password "Secret123"
@@ -34,6 +37,14 @@ inline void writeHomeWithOneCamera(const QString &h, const char *uid, const std:
     saved.setBool(true, "IsSupportMetal");
     saved.setBool(true, "IsNeed_AutoConnectAllDevices_WhenLuanch");
     ASSERT_TRUE(saved.synchronize());
+}
+
+// A child that is killed when this process ends, also when the test is
+// killed on a time-out: a camsim left behind would hold its ports and fail
+// the tests after it.
+inline void endWithThisProcess(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 // The camsim program, ended (terminated, then killed) when the object goes.
@@ -58,6 +69,7 @@ public:
     {
         process_.setProcessEnvironment(clientEnvironment(h));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endWithThisProcess(process_);
         process_.start(program, args);
         ASSERT_TRUE(process_.waitForStarted(10000));
         QByteArray printed;

@@ -70,8 +70,8 @@ TEST(RecordingCrash, AKilledRecordingIsFinishedAndListedAtTheNextStart) {
     client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
     ASSERT_TRUE(client.waitForStarted(10000));
     ASSERT_TRUE(client.waitForFinished(120000));
-    EXPECT_EQ(client.exitCode(), 0);
     const QString runLog = QString::fromLocal8Bit(client.readAllStandardError() + client.readAllStandardOutput());
+    EXPECT_EQ(client.exitCode(), 0) << runLog.toStdString();
     EXPECT_TRUE(runLog.contains("recording recovery: finished " + finalPath)) << runLog.toStdString();
 
     const std::string file = finalPath.toStdString();

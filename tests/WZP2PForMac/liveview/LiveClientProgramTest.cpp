@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace {
 
 bool near(QRgb c, int r, int g, int b, int tolerance = 48) {
@@ -88,6 +91,7 @@ void startCamsim(QProcess &camsim, int first, int count) {
              << QStringLiteral("WZPA-%1-ABCDE,s3cret,h264,%2")
                     .arg(first + i)
                     .arg(QString::fromStdString(wztest::fixture("video/live_quads_640x360.h264")));
+    camsim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });  // never outlives the test
     camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
     ASSERT_TRUE(camsim.waitForStarted(10000));
     const QByteArray last = QStringLiteral("WZPA-%1").arg(first + count - 1).toUtf8();

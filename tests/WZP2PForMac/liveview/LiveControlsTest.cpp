@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 
 using namespace livetest;
@@ -628,6 +629,7 @@ TEST_F(LiveControls, ThePresetListHas256RowsAndComesBackWhereItWas) {
     h.settle();
     QTableView *t = p->prePositionTabV();
     ASSERT_TRUE(t);
+    const QPointer<QTableView> first(t);
     QAbstractItemModel *m = t->model();
     EXPECT_EQ(m->rowCount(), 256);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("001"));
@@ -654,7 +656,8 @@ TEST_F(LiveControls, ThePresetListHas256RowsAndComesBackWhereItWas) {
     p->prePositionBtn()->click();
     h.settle();
     ASSERT_TRUE(p->prePositionTabV());
-    ASSERT_NE(p->prePositionTabV(), t);
+    // A table of its own (the old one may be gone, and its address reused).
+    ASSERT_TRUE(first.isNull() || first.data() != p->prePositionTabV());
     QTRY_COMPARE(p->prePositionTabV()->verticalScrollBar()->value(), 300);
     EXPECT_EQ(p->selectRowNum(), 3);
 }

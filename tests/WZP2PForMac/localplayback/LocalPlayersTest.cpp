@@ -225,11 +225,12 @@ TEST_F(LocalPlayersTest, ACorruptFileShowsItsNoticeAndReleasesTheStartLock) {
 
 TEST_F(LocalPlayersTest, FourPlayersAtOnceAndLeavingThePageStopsThemAll) {
     addDevice(kUid);
-    // Long enough that the first still plays when the last has started.
-    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 40);
-    addRecording(RecordingKind::Download, "090000", "090100", FileKind::Raw, 40);
-    addRecording(RecordingKind::Download, "100000", "100100", FileKind::Avi, 40);
-    addRecording(RecordingKind::Download, "110000", "110100", FileKind::Mp4, 40);
+    // Long enough that the first still plays when the last has started,
+    // even on a slow (sanitizer) build of a loaded machine.
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 120);
+    addRecording(RecordingKind::Download, "090000", "090100", FileKind::Raw, 120);
+    addRecording(RecordingKind::Download, "100000", "100100", FileKind::Avi, 120);
+    addRecording(RecordingKind::Download, "110000", "110100", FileKind::Mp4, 120);
     openPage();
     searchDay(0);
     ASSERT_EQ(page_->localVideoArr().size(), 4u);

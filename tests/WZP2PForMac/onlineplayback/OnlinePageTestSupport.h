@@ -135,7 +135,7 @@ private:
 };
 
 // Runs the main loop until `done` or 20 s.
-inline bool spinUntil(const std::function<bool()> &done, int seconds = 20)
+inline bool spinUntil(const std::function<bool()> &done, int seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {

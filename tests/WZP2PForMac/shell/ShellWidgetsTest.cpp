@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -375,6 +376,32 @@ TEST_F(Widgets, MouseEntryCountsOnlyInsideTheBoundsTheAreaWasMadeWith) {
     leave();
     EXPECT_EQ(b->showInfos_TF(), nullptr);
     EXPECT_TRUE(superview->findChildren<QLabel *>(QStringLiteral("HoverLabel")).isEmpty());
+}
+
+// A control can end inside its own event handling: a deferred delete, or a
+// click whose action deletes it. Nothing of it may be read afterwards (the
+// sanitizer builds report such a read).
+TEST_F(Widgets, ControlsEndedByTheirOwnEventsAreNotTouchedAfterwards) {
+    auto *b = new QMRButton(QStringLiteral("云台"), superview);
+    auto *f = new QMRTextField(QStringLiteral("text"), superview);
+    b->openMouseOverflowEvent();
+    f->openMouseOverflowEvent();
+    QPointer<QMRButton> button(b);
+    QPointer<QMRTextField> field(f);
+    b->deleteLater();
+    f->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
+    EXPECT_TRUE(field.isNull());
+
+    auto *clicked = new QMRButton(QStringLiteral("删除"), superview);
+    clicked->setGeometry(10, 10, 60, 30);
+    clicked->openMouseOverflowEvent();
+    clicked->show();
+    button = clicked;
+    QObject::connect(clicked, &QPushButton::clicked, [clicked] { delete clicked; });
+    QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, QPoint(30, 15));
+    EXPECT_TRUE(button.isNull());
 }
 
 TEST_F(Widgets, ColourFieldDrawsALightGreyInsertionPoint) {

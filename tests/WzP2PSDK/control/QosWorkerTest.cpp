@@ -62,19 +62,21 @@ public:
 
     int read(int handle, int channel, uint8_t *buffer, int *count, int timeoutMs) override
     {
-        if (channel == P2P_CHANNEL_RESPONSE2 && filterChannel4) {
-            std::shared_ptr<WzThread> reader;
-            {
-                std::lock_guard<std::mutex> lk(readerLock_);
-                reader = channel4Reader_;
-            }
-            if (!reader || !reader->isWorkerThread()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
-                *count = 0;
-                return -3;  // nothing came in time
-            }
+        if (hidesChannel4(channel)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+            *count = 0;
+            return -3;  // nothing came in time
         }
         return FakeCameraBackend::read(handle, channel, buffer, count, timeoutMs);
+    }
+    // Other threads see nothing waiting there either: one that saw bytes
+    // would start a read that never ends.
+    int checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *readable) override
+    {
+        const int r = FakeCameraBackend::checkBuffer(handle, channel, waiting, readable);
+        if (r >= 0 && readable && hidesChannel4(channel))
+            *readable = 0;
+        return r;
     }
     void answerFunctions(const std::vector<uint32_t> &codes)
     {
@@ -93,6 +95,13 @@ public:
     }
 
 private:
+    bool hidesChannel4(int channel)
+    {
+        if (channel != P2P_CHANNEL_RESPONSE2 || !filterChannel4)
+            return false;
+        std::lock_guard<std::mutex> lk(readerLock_);
+        return !channel4Reader_ || !channel4Reader_->isWorkerThread();
+    }
     std::mutex readerLock_;
     std::shared_ptr<WzThread> channel4Reader_;
 };

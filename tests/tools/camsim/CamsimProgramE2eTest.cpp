@@ -7,9 +7,13 @@
 
 #include <arpa/inet.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -31,32 +35,57 @@ namespace {
 constexpr const char *kUid = "WZPA-000042-CAMSIM";
 constexpr const char *kVideo = "tests/fixtures/video/h264_main.h264";
 
-// A running camsim with its output gathered.
+// A running camsim with its output gathered. Started with fork and exec, not
+// QProcess: Qt starts children with vfork semantics (the child runs in this
+// process's memory until its exec), which leaves ThreadSanitizer blind to
+// this thread's locks afterwards, and this test runs a stack here too.
 class Camsim {
 public:
     explicit Camsim(const QStringList &args, const QString &folder = QString())
     {
-        if (!folder.isEmpty())
-            process_.setWorkingDirectory(folder);
-        process_.start(QStringLiteral(CAMSIM_PROGRAM), args);
-        process_.waitForStarted(10000);
+        std::vector<std::string> argv{CAMSIM_PROGRAM};
+        for (const QString &a : args)
+            argv.push_back(a.toStdString());
+        std::vector<char *> cargv;
+        for (std::string &a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        const std::string dir = folder.toStdString();
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between fork and exec.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that was killed
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+                ::_exit(127);
+            ::execv(cargv[0], cargv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        out_fd_ = out[0];
+        err_fd_ = err[0];
     }
     ~Camsim()
     {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            wait(5000);
         }
+        for (int fd : {out_fd_, err_fd_})
+            if (fd >= 0)
+                ::close(fd);
     }
     // Waits until the output holds `text`; the output so far.
     bool waitFor(const QString &text, int ms = 15000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!out_.contains(text) && std::chrono::steady_clock::now() < end) {
-            process_.waitForReadyRead(100);
-            out_ += QString::fromUtf8(process_.readAllStandardOutput());
-            err_ += QString::fromUtf8(process_.readAllStandardError());
-            if (process_.state() == QProcess::NotRunning)
+            if (!read(100) && !running())
                 break;
         }
         return out_.contains(text);
@@ -64,18 +93,21 @@ public:
     // Ends it as Ctrl-C would; its exit code.
     int interrupt()
     {
-        ::kill(pid_t(process_.processId()), SIGINT);
-        process_.waitForFinished(15000);
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        if (pid_ > 0)
+            ::kill(pid_, SIGINT);
+        wait(15000);
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
     // Waits for it to end by itself: its exit code and the error text.
     int finished(QString *errText)
     {
-        process_.waitForFinished(15000);
-        *errText = err_ + QString::fromUtf8(process_.readAllStandardError());
-        return process_.exitCode();
+        wait(15000);
+        while (read(0)) {
+        }
+        *errText = err_;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
-    qint64 pid() const { return process_.processId(); }
+    qint64 pid() const { return pid_; }
     const QString &output() const { return out_; }
     // The value printed after a label at the start of a line.
     QString field(const QString &label) const
@@ -86,7 +118,45 @@ public:
     }
 
 private:
-    QProcess process_;
+    bool running()
+    {
+        if (pid_ <= 0 || ended_)
+            return false;
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        return !ended_;
+    }
+    // Ends when it has ended or `ms` passed, reading its output meanwhile.
+    void wait(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (running() && std::chrono::steady_clock::now() < end)
+            read(50);
+    }
+    // Reads what is there (waiting up to `ms` for something); true if it read.
+    bool read(int ms)
+    {
+        pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+        if (::poll(fds, 2, ms) <= 0)
+            return false;
+        bool got = false;
+        char buffer[4096];
+        for (int k = 0; k < 2; ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (k == 0 ? out_ : err_) += QString::fromUtf8(buffer, int(n));
+                got = true;
+            }
+        }
+        return got;
+    }
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1, err_fd_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
     QString out_, err_;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+// In AddressSanitizer builds: keeps the OpenGL driver that the process has
+// loaded (Mesa's *_dri.so, libgallium) mapped until the process ends.
+//
+// The GL library unloads its driver before exit, and the leak check runs
+// after that, so the driver's own small allocations at exit are reported
+// with stack frames that point into unmapped memory and name no library, or
+// a wrong one. Kept loaded, they name the driver, and the suppression for it
+// in scripts/lsan.supp matches them; leaks in our code still show.
+//
+// Call with a GL context current (the driver is loaded by then). Cheap once
+// the driver is kept; does nothing in other builds.
+namespace wz {
+void keepGraphicsDriverLoaded();
+}
