@@ -26,6 +26,11 @@ function(wz_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  if(WZ_SANITIZE)
+    # The sanitizer builds run several times slower; the limit is only for
+    # a test that hangs.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+  endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE wz_includes ${A_LIBS} GTest::gtest GTest::gmock)
   if(A_MAIN STREQUAL "gtest")

@@ -6,6 +6,18 @@
 
 namespace wztest {
 
+// How many times slower this build runs than the plain one. Waits for
+// something to happen scale by it (they are limits for a hang, never
+// measurements); the sanitizer builds run several times slower.
+constexpr int kSlowBuild =
+#if defined(__SANITIZE_THREAD__)
+    5;
+#elif defined(__SANITIZE_ADDRESS__)
+    3;
+#else
+    1;
+#endif
+
 // A fresh folder under the test's temporary root, removed when it goes.
 class TempDir {
 public:

@@ -2,6 +2,8 @@
 // For tests that drive the real client program: its environment with a home
 // of its own, the X server's view of its windows (xwininfo), pointer and key
 // input through xdotool, and the way to a page through the login window.
+#include "tests/support/TestSupport.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -191,7 +193,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
+        if (t.elapsed() > qint64(ms) * kSlowBuild)
             return false;
         QTest::qWait(200);
     }

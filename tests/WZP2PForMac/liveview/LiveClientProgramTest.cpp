@@ -96,12 +96,12 @@ void startCamsim(QProcess &camsim, int first, int count) {
     ASSERT_TRUE(camsim.waitForStarted(10000));
     const QByteArray last = QStringLiteral("WZPA-%1").arg(first + count - 1).toUtf8();
     QByteArray printed;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (printed += camsim.readAllStandardOutput()).contains(last); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (printed += camsim.readAllStandardOutput()).contains(last); }, 20000 * wztest::kSlowBuild))
         << "camsim did not start its cameras";
 }
 
 bool windowShowsPictures(QScreen *screen, int i, QImage *shot, int tries = 60) {
-    for (int t = 0; t < tries; ++t) {
+    for (int t = 0; t < tries * wztest::kSlowBuild; ++t) {
         QTest::qWait(500);
         *shot = screen->grabWindow(0).toImage();
         if (countColours(*shot, gridWindow(i)).all(500)) return true;
@@ -112,7 +112,7 @@ bool windowShowsPictures(QScreen *screen, int i, QImage *shot, int tries = 60) {
 // Windows 0 to count - 1 all show pictures; `shot` is the last screen read.
 bool waitForPictures(QScreen *screen, int count, QImage *shot) {
     bool shown = false;
-    for (int tries = 0; tries < 60 && !shown; ++tries) {
+    for (int tries = 0; tries < 60 * wztest::kSlowBuild && !shown; ++tries) {
         shown = windowShowsPictures(screen, 0, shot, 1);
         for (int i = 1; i < count && shown; ++i) shown = countColours(*shot, gridWindow(i)).all(500);
     }
@@ -220,7 +220,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     const Colours other = countColours(shot, gridWindow(1).adjusted(10, 30, -10, -10));
     EXPECT_EQ(other.red + other.green + other.blue, 0);
 
-    ASSERT_TRUE(client.waitForFinished(120000));
+    ASSERT_TRUE(client.waitForFinished(120000 * wztest::kSlowBuild));
     EXPECT_EQ(client.exitCode(), 0);
     camsim.terminate();
     EXPECT_TRUE(camsim.waitForFinished(10000));
@@ -292,7 +292,7 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     const QRect pad(48, pageBottom - 148, 200, 128);
     EXPECT_GE(countNear(shot, pad, QColor(52, 76, 94), 12), 2000) << "the pad";
 
-    ASSERT_TRUE(client.waitForFinished(120000));
+    ASSERT_TRUE(client.waitForFinished(120000 * wztest::kSlowBuild));
     EXPECT_EQ(client.exitCode(), 0);
     camsim.terminate();
     EXPECT_TRUE(camsim.waitForFinished(10000));

@@ -141,6 +141,12 @@ TEST_F(LivePageE2e, ThreeStoredCamerasShowTheirPicturesInTheirWindows) {
 }
 
 TEST_F(LivePageE2e, ThirtySixCamerasFillLayoutThirtySix) {
+#if defined(__SANITIZE_THREAD__)
+    // A load test: 36 simulated cameras and their decoding in one process
+    // run far too slowly under ThreadSanitizer to draw in any fair time. The
+    // same hand-off and drawing paths run under it in the other live tests.
+    GTEST_SKIP() << "36 cameras are beyond a ThreadSanitizer build";
+#endif
     run(36, 7, QSize(1900, 1060), 10);
 }
 

@@ -9,6 +9,7 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSupport.h"
 #include "tests/WzP2PSDK/tools/player/PlayerTestUtil.h"
 
 #include <QAction>
@@ -52,7 +53,7 @@ bool waitFor(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return false;
+        if (t.elapsed() > qint64(ms) * wztest::kSlowBuild) return false;
         QTest::qWait(10);
     }
     return true;

@@ -48,7 +48,7 @@ public:
 };
 
 // Runs the main loop until `done` or `ms` have passed; answers `done()`.
-bool waitFor(const std::function<bool()> &done, int ms = 60000);
+bool waitFor(const std::function<bool()> &done, int ms = 20000);
 
 enum class FileKind { Mp4, Raw, Avi, Corrupt };
 

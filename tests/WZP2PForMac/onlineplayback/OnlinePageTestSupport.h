@@ -134,10 +134,10 @@ private:
     QByteArray home_, config_;
 };
 
-// Runs the main loop until `done` or 20 s.
-inline bool spinUntil(const std::function<bool()> &done, int seconds = 60)
+// Runs the main loop until `done` or 20 s (longer in the slow builds).
+inline bool spinUntil(const std::function<bool()> &done, int seconds = 20)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * wztest::kSlowBuild);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
