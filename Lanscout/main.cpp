@@ -3,6 +3,7 @@
 #include "Lanscout/LanscoutStrings.h"
 #include "Lanscout/LanscoutStyle.h"
 #include "Lanscout/MainWindowController.h"
+#include "platform/foundation/KeepDriverLoaded.h"
 #include "platform/foundation/Paths.h"
 
 #include <QApplication>
@@ -19,5 +20,7 @@ int main(int argc, char **argv)
 
     lanscout::ui::AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    return app.exec();
+    const int code = app.exec();
+    wz::keepGraphicsDriverLoaded();
+    return code;
 }

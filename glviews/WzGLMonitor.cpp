@@ -1,5 +1,4 @@
 #include "glviews/WzGLMonitor.h"
-#include "platform/foundation/KeepDriverLoaded.h"
 
 #include <QFile>
 #include <QPointer>
@@ -222,7 +221,6 @@ bool WzGLMonitor::compileProgram()
 
 void WzGLMonitor::initializeGL()
 {
-    wz::keepGraphicsDriverLoaded();
     initializeOpenGLFunctions();
     glGenTextures(GLsizei(_texture_YUV1.size()), _texture_YUV1.data());
     for (int u = 0; u < 3 * kMaxWindows; ++u) {

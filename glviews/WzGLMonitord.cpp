@@ -1,5 +1,4 @@
 #include "glviews/WzGLMonitord.h"
-#include "platform/foundation/KeepDriverLoaded.h"
 
 #include <QPointer>
 
@@ -269,7 +268,6 @@ int WzGLMonitord::startFishView(int, int)
 
 void WzGLMonitord::initializeGL()
 {
-    wz::keepGraphicsDriverLoaded();
     initializeOpenGLFunctions();
     auto compile = [this](GLenum type, const char *source, const char *failText) -> GLuint {
         const GLuint shader = glCreateShader(type);

@@ -9,6 +9,7 @@
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzOpenGLBuild.h"
+#include "platform/foundation/KeepDriverLoaded.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -71,5 +72,7 @@ int main(int argc, char **argv) {
     window.show();
 
     if (const int ms = quitAfterMs()) QTimer::singleShot(ms, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    wz::keepGraphicsDriverLoaded();
+    return code;
 }

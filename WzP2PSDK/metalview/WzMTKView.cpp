@@ -1,5 +1,4 @@
 #include "WzP2PSDK/metalview/WzMTKView.h"
-#include "platform/foundation/KeepDriverLoaded.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -54,7 +53,6 @@ bool WzMTKView::isSupported()
     if (!context.makeCurrent(&surface))
         return false;
     const QSurfaceFormat got = context.format();
-    wz::keepGraphicsDriverLoaded();
     context.doneCurrent();
     return got.version() >= qMakePair(3, 3) && got.profile() == QSurfaceFormat::CoreProfile;
 }
@@ -83,7 +81,6 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
 void WzMTKView::initializeGL()
 {
     initializeOpenGLFunctions();
-    wz::keepGraphicsDriverLoaded();
     glGenVertexArrays(1, &vertexArray_);
     GLuint textures[3];
     glGenTextures(3, textures);

@@ -8,8 +8,9 @@
 // a wrong one. Kept loaded, they name the driver, and the suppression for it
 // in scripts/lsan.supp matches them; leaks in our code still show.
 //
-// Call with a GL context current (the driver is loaded by then). Cheap once
-// the driver is kept; does nothing in other builds.
+// Qt's X11 platform loads the driver with the first window. A GUI program
+// calls this once its windows have been made and before its application
+// object goes (at the end of main, say). Does nothing in other builds.
 namespace wz {
 void keepGraphicsDriverLoaded();
 }

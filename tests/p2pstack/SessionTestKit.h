@@ -108,6 +108,8 @@ public:
             auto d = recv(int(left.count()) + 1);
             if (!d.empty()) all.push_back(std::move(d));
         }
+        // What had already arrived counts too, however late this thread ran.
+        for (auto d = recv(0); !d.empty(); d = recv(0)) all.push_back(std::move(d));
         return all;
     }
 

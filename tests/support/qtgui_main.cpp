@@ -1,3 +1,5 @@
+#include "platform/foundation/KeepDriverLoaded.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,5 +8,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("WZP2PForMacTests");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    wz::keepGraphicsDriverLoaded();
+    return result;
 }

@@ -247,7 +247,8 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
             shown.push_back(packed(*b));
     };
     page->playback().tableViewDoubleClick(0);
-    ASSERT_TRUE(spinUntil([&] { return page->playback().isPlaying() && shown.size() >= 10; }));
+    ASSERT_TRUE(spinUntil([&] { return page->playback().isPlaying() && shown.size() >= 10; }))
+        << "playing " << page->playback().isPlaying() << ", pictures shown " << shown.size();
     EXPECT_EQ(page->play_ImgV()->myCam(), camera);
     EXPECT_FALSE(page->play_ImgV()->showImgV()->isHidden());
     // Every picture is one of ffmpeg's, in the file's order (some may be skipped).
