@@ -14,7 +14,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
-#include <QProcess>
 
 namespace {
 
@@ -153,12 +152,15 @@ TEST_F(DevicePagesE2e, WifiScanTestAndASetThatDropsTheSession) {
     wifi->viewWillDisappear();
 }
 
-// One value read with the sqlite3 tool.
+// One value read with the sqlite3 tool (through the shell, not QProcess,
+// whose vfork-style start ThreadSanitizer cannot follow).
 QString sqliteValue(const QString &file, const QString &sql) {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {file, sql});
-    if (!p.waitForFinished(30000)) return QStringLiteral("<no answer>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const auto quoted = [](const QString &t) {
+        return "'" + QString(t).replace(QStringLiteral("'"), QStringLiteral("'\\''")).toStdString() + "'";
+    };
+    std::string out;
+    if (wztest::run("sqlite3 " + quoted(file) + " " + quoted(sql), &out) != 0) return QStringLiteral("<no answer>");
+    return QString::fromStdString(out).trimmed();
 }
 
 TEST_F(DevicePagesE2e, APasswordChangeIsRequiredByTheCameraAndStoredInBothTables) {
