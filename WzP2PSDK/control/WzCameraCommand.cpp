@@ -82,7 +82,11 @@ void WzCamera::startIOThread()
 {
     queueSendIOCtrl->Enpty();
     threadSendIOCtrl.start([this](WzThread &t) { doSendIOCtrl(t); });
-    threadReceiveIOCtrl.start([this](WzThread &t) { doReceiveIOCtrl(t); });
+    // A receive thread still running from the last session looks at the new
+    // one at once rather than at the end of its idle wait.
+    if (!threadReceiveIOCtrl.start([this](WzThread &t) { doReceiveIOCtrl(t); }))
+        if (auto t = threadReceiveIOCtrl.thread())
+            t->weakup();
 }
 
 void WzCamera::stopIOThread()
@@ -258,8 +262,6 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
     // Replies are rare: where the transport tells of data on the reply
     // channels, the thread sleeps until some comes instead of looking.
     const auto arrived = std::make_shared<std::atomic<bool>>(true);
-    int notifyingHandle = -1;
-    bool notified = false;
     while (t.isRunning()) {
         int handle;
         {
@@ -272,24 +274,21 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
             if (served)
                 WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), uid_, kLogType, kInfo);
             served = false;
-            notifyingHandle = -1;
             t.sleep(kPollSeconds);
             continue;
         }
         served = true;
         bSendIOThreadState = true;
         const int version = p2pSDKVersion;
-        if (handle != notifyingHandle) {
-            const auto backend = WZ_P2P_GetBackend(version);
-            const uint32_t channels =
-                1u << P2P_CHANNEL_COMMAND | 1u << P2P_CHANNEL_TALK | 1u << P2P_CHANNEL_RESPONSE2;
-            notified = backend && backend->setReadNotify(handle, channels, [arrived, worker = t.weak_from_this()] {
+        // Set on every pass: the handle may name a new session since the last.
+        const auto backend = WZ_P2P_GetBackend(version);
+        const uint32_t channels = 1u << P2P_CHANNEL_COMMAND | 1u << P2P_CHANNEL_TALK | 1u << P2P_CHANNEL_RESPONSE2;
+        const bool notified =
+            backend && backend->setReadNotify(handle, channels, [arrived, worker = t.weak_from_this()] {
                 arrived->store(true);
                 if (const auto w = worker.lock())
                     w->notify();
             });
-            notifyingHandle = handle;
-        }
         // Cleared before the reads: data that comes during them wakes the
         // wait below at once.
         arrived->store(false);
