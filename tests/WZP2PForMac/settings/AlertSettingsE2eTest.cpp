@@ -87,7 +87,9 @@ TEST_F(AlertPageE2e, EverySectionsSetIsReadBackFromTheCamera) {
     EXPECT_TRUE(page->off_voiceAlert_Btn()->isChecked());
     EXPECT_TRUE(page->on_Always_externalAlertMode_Btn()->isChecked());
     EXPECT_TRUE(page->saveVideoToSDCard_Btn()->isChecked());
-    EXPECT_EQ(page->voiceType_PopBtn()->currentText(), "犬吠");
+    // The alarm sound's reply may come after the three the page waits for.
+    EXPECT_TRUE(spinUntil([&] { return page->voiceType_PopBtn()->currentText() == "犬吠"; }))
+        << page->voiceType_PopBtn()->currentText().toStdString();
     EXPECT_EQ(page->timeLength_PopBtn()->currentText(), "10秒");
     EXPECT_FALSE(page->recognitionBuiltNewer());
     EXPECT_TRUE(page->off_rec_Switch_Btn()->isChecked());
