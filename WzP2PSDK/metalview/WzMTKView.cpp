@@ -39,7 +39,13 @@ void uploadPlane(QOpenGLExtraFunctions *f, GLuint texture, GLenum format, int by
 
 }  // namespace
 
-WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent) { setFormat(coreFormat()); }
+WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent)
+{
+    setFormat(coreFormat());
+    // Every paint draws the whole surface (or clears what the picture leaves
+    // out), so the surface need not be cleared before each paint.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+}
 
 bool WzMTKView::isSupported()
 {
@@ -141,46 +147,74 @@ bool WzMTKView::setupTexture(const CVPixelBuffer &buffer)
 
 void WzMTKView::paintGL()
 {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     const WzRenderShared::GLObjects *objects = shared_ ? shared_->glObjects(this) : nullptr;
     // The planes are copied into the textures here, so the buffer goes back
     // to its pool right away.
     const CVPixelBufferRef buffer = std::move(pending_);
     pending_.reset();
-    if (!objects)
-        return;
-    const bool newPicture = buffer && setupTexture(*buffer);
-    if (!textureFormat_ || viewportSize_.isEmpty())
-        return;
+    const bool newPicture = objects && buffer && setupTexture(*buffer);
+    const bool drawing = objects && textureFormat_ && !viewportSize_.isEmpty();
 
-    glBindVertexArray(vertexArray_);
-    if (boundVertexBuffer_ != objects->vertexBuffer) {
-        glBindBuffer(GL_ARRAY_BUFFER, objects->vertexBuffer);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                              reinterpret_cast<const void *>(4 * sizeof(float)));
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        boundVertexBuffer_ = objects->vertexBuffer;
-    }
+    // The whole surface, as the widget set the viewport for this paint.
+    GLint surface[4] = {};
+    glGetIntegerv(GL_VIEWPORT, surface);
     const qreal dpr = devicePixelRatioF();
-    const QRect vp = WzDrawViewport(viewportSize_, retina_, dpr,
-                                    QSize(int(width() * dpr), int(height() * dpr)));
-    glViewport(vp.x(), vp.y(), vp.width(), vp.height());
-    glUseProgram(textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? objects->planarProgram : objects->program);
-    glBindBufferBase(GL_UNIFORM_BUFFER, kWzConversionBinding, objects->conversionBuffer);
-    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitY);
-    glBindTexture(GL_TEXTURE_2D, textureY_);
-    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCbCr);
-    glBindTexture(GL_TEXTURE_2D, textureUV_);
-    glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCr);
-    glBindTexture(GL_TEXTURE_2D, textureV_);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(WzRenderShared::kVertexCount));
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glActiveTexture(GL_TEXTURE0);
-    if (newPicture)
-        ++drawnFrames_;
+    const QRect vp = drawing ? WzDrawViewport(viewportSize_, retina_, dpr, QSize(surface[2], surface[3])) : QRect();
+    // The surface keeps its pixels from paint to paint: what the picture
+    // does not cover is cleared.
+    if (!vp.contains(QRect(surface[0], surface[1], surface[2], surface[3]))) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (drawing) {
+        glBindVertexArray(vertexArray_);
+        if (boundVertexBuffer_ != objects->vertexBuffer) {
+            glBindBuffer(GL_ARRAY_BUFFER, objects->vertexBuffer);
+            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<const void *>(4 * sizeof(float)));
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(1);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            boundVertexBuffer_ = objects->vertexBuffer;
+        }
+        glViewport(vp.x(), vp.y(), vp.width(), vp.height());
+        glUseProgram(textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? objects->planarProgram
+                                                                            : objects->program);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kWzConversionBinding, objects->conversionBuffer);
+        glActiveTexture(GL_TEXTURE0 + kWzTextureUnitY);
+        glBindTexture(GL_TEXTURE_2D, textureY_);
+        glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCbCr);
+        glBindTexture(GL_TEXTURE_2D, textureUV_);
+        glActiveTexture(GL_TEXTURE0 + kWzTextureUnitCr);
+        glBindTexture(GL_TEXTURE_2D, textureV_);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(WzRenderShared::kVertexCount));
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+        if (newPicture)
+            ++drawnFrames_;
+    }
+    composeSurfacePixelForPixel();
+}
+
+void WzMTKView::composeSurfacePixelForPixel()
+{
+    // The window's composition draws this surface at its own size, pixel for
+    // pixel, yet Qt 6.4 samples it bilinearly: under a software renderer
+    // that reads four texels for every pixel of the window instead of one.
+    // Nearest sampling gives the same pixels. Qt sets its filter when it
+    // first composes a surface and leaves it afterwards, so the surface's
+    // own filter holds from the second composition on.
+    GLint type = GL_NONE, texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE)
+        return;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }

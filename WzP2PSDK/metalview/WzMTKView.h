@@ -48,6 +48,8 @@ private:
     // Uploads the buffer's planes into textureY / textureUV (/ textureV).
     // A buffer whose planes cannot be uploaded leaves the previous textures.
     bool setupTexture(const CVPixelBuffer &buffer);
+    // Has the window compose this surface with nearest sampling.
+    void composeSurfacePixelForPixel();
     void releaseGL();
 
     QSize viewportSize_;

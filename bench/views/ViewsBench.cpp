@@ -1,31 +1,50 @@
-// Live-view load: N cameras of 640 x 360 at 25 pictures per second, each
-// through its own frame bridge, the one-in-flight hand-off and a
-// WzSubMTKView in a grid, as the live view shows them. Prints pictures drawn
-// per second, compositions of the window per second and the process's CPU
-// time per wall second and per drawn picture.
+// Drawing load of the live page as a user sees it: the page in a 1920 x 1080
+// window showing 16 cameras (4 x 4) and then 36 (6 x 6), each at 640 x 360
+// and 25 pictures a second. The cameras' sessions are stood in (nothing goes
+// on the network): each camera is brought to playing as a logged-in camera
+// answers, and a thread standing in for its decoder hands pictures to its
+// frame bridge; from there on the pictures take the client's own road (the
+// bridge's render thread, the page's hand-off, the camera's video view).
+// Prints the pictures drawn per second per view (mean and lowest), the
+// compositions of the window per second and the process's CPU time per wall
+// second and per drawn picture.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
-#include "WzP2PSDK/metalview/WzMTKView.h"
-#include "WzP2PSDK/metalview/WzPixelBufferHandoff.h"
-#include "WzP2PSDK/metalview/WzPlayChange.h"
-#include "WzP2PSDK/metalview/WzRenderShared.h"
-#include "WzP2PSDK/metalview/WzSubMTKView.h"
-#include "WzP2PSDK/metalview/WzVideoGeometry.h"
+//
+// (views: 1, 4, 9, 16, 25 or 36; default 16 36)
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QOpenGLWidget>
 #include <QTimer>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
+
+#include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/liveview/LiveCameraLinks.h"
+#include "WZP2PForMac/liveview/LiveFrameHandoff.h"
+#include "WZP2PForMac/liveview/LiveShowSingleView.h"
+#include "WZP2PForMac/liveview/LiveShowViewController.h"
+#include "WZP2PForMac/liveview/LiveTotalView.h"
+#include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/control/WzCommandTable.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
@@ -53,121 +72,188 @@ std::vector<std::vector<uint8_t>> pictures()
     return out;
 }
 
-struct Receiver : WzPlayChangeReceiver {
-    std::shared_ptr<WzPixelBufferHandoff> handoff;
-    void CallBackVideo(const std::shared_ptr<WzCamera> &, const CVPixelBufferRef &pb, int w, int h) override
-    {
-        handoff->post(pb, w, h);
-    }
-};
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
-// Counts the top-level window's update passes: one composition of every
-// view surface into the window each.
-struct CompositionCounter : QObject {
-    quint64 count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::UpdateRequest)
-            ++count;
-        return false;
+bool waitFor(const std::function<bool()> &done, int seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000)
+            return false;
+        spin(20);
     }
-};
+    return true;
+}
+
+// The layout number of a grid of `views` windows.
+int layoutOf(int views)
+{
+    static const std::map<int, int> layouts{{1, 0}, {4, 1}, {9, 4}, {16, 5}, {25, 6}, {36, 7}};
+    const auto it = layouts.find(views);
+    return it == layouts.end() ? -1 : it->second;
+}
+
+QString uid(int i) { return QString::asprintf("WZPA-%06d-BENCH", 500100 + i); }
+
+// A logged-in camera's answer to the live start: codec, width, height.
+QByteArray startReply()
+{
+    QByteArray b(16, '\0');
+    b[0] = 4;
+    for (int i = 0; i < 4; ++i) {
+        b[4 + i] = char((uint32_t(kW) >> (8 * i)) & 0xff);
+        b[8 + i] = char((uint32_t(kH) >> (8 * i)) & 0xff);
+    }
+    return b;
+}
 
 struct Result {
-    int views;
-    double compositionsPerSecond;
-    double drawnPerSecond;  // all views together
-    double deliveredPerSecond;
-    double cpuPercent;      // of one core
+    double drawnPerView = 0, lowestView = 0, handedPerSecond = 0, compositionsPerSecond = 0, cpuPercent = 0;
 };
 
-Result run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics)
+bool run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics, Result *out)
 {
-    const auto shared = WzRenderShared::create();
-    const int cols = int(std::ceil(std::sqrt(double(views))));
-    const int rows = (views + cols - 1) / cols;
-    QWidget window;
-    window.setWindowTitle("bench_views");
-    window.resize(1920, 1080);
-    window.setAutoFillBackground(true);
-    window.setPalette(QPalette(Qt::black));
-    const int cw = 1920 / cols, ch = 1080 / rows;
-
-    std::vector<WzSubMTKView *> subs;
-    std::vector<std::shared_ptr<Receiver>> receivers;
-    std::vector<std::shared_ptr<WzPlayChange>> bridges;
-    auto tag = std::make_shared<int>(0);
+    namespace K = wz::keys;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wz-bench-views-" + std::to_string(getpid()) + "-" + std::to_string(views));
+    std::filesystem::create_directories(dir);
+    auto store = DataBase::openAtPath(QString::fromStdString((dir / "quendal.sqlite").string()));
     for (int i = 0; i < views; ++i) {
-        auto *host = new QWidget(&window);
-        host->setGeometry((i % cols) * cw, (i / cols) * ch, cw, ch);
-        auto *view = new WzSubMTKView(QRectF(0, 0, cw, ch), QString("cam%1").arg(i), host);
-        view->SetImgviewFrame(WzVideoFitFrame(QSizeF(cw, ch), kW, kH, true));
-        subs.push_back(view);
-        auto r = std::make_shared<Receiver>();
-        r->handoff = WzPixelBufferHandoff::create(view, [view, shared](const WzPixelBufferHandoff::Frame &f) {
-            view->WzrenderWithPixelBuffer(f.buffer, shared);
-        });
-        receivers.push_back(r);
-        auto bridge = WzPlayChange::initWithFramePlAndCamera(
-            std::shared_ptr<WzCamera>(tag, reinterpret_cast<WzCamera *>(tag.get())));
-        bridge->setAddDelegate({r});
-        bridges.push_back(bridge);
+        auto item = DevItem::initWithdev_uid(uid(i), QStringLiteral("cam%1").arg(i), QStringLiteral("cam%1").arg(i),
+                                             QStringLiteral("s3cret"), QStringLiteral("admin"), QString(),
+                                             QStringLiteral("1"), 1, QStringLiteral("区域"), 0, QStringLiteral("区域"), 1);
+        store->insertIntoDevicesListWithAnDevice(*item);
+        store->insertIntoNeedConnectedDevicesListWithAnDevice(*item);
+        store->insertIntoInLiveShowViewDevicesListWithAnDeviceUID(uid(i), i);
     }
-    CompositionCounter compositions;
-    window.installEventFilter(&compositions);
-    window.show();
+    wz::UserDefaults defaults(QString::fromStdString((dir / "ud.ini").string()));
+    defaults.setInteger(layoutOf(views), K::kTotal_Picture_Number_Mode);
+    defaults.setInteger(layoutOf(views), K::kSaved_Local_Picture_Number_Mode);
+    defaults.setBool(true, K::kShowStatusBar);
+    defaults.setBool(true, K::kUserHasLogined);
 
-    // One decode thread per camera, each at 25 pictures per second.
+    // The sessions are stood in; only the frame bridges are the cameras' own.
+    const LiveCameraCalls real = LiveCameraCalls::real();
+    LiveCameraCalls calls;
+    const auto none = [](const std::shared_ptr<MyDefCamera> &) {};
+    const auto noneFlag = [](const std::shared_ptr<MyDefCamera> &, int) {};
+    const auto nonePair = [](const std::shared_ptr<MyDefCamera> &, int, int) {};
+    calls.connect = calls.disconnect = calls.stopLiveShow = calls.reconnect = none;
+    calls.startTalk = calls.stopTalk = calls.startListening = calls.stopListening = none;
+    calls.pauseAudio = calls.resumeAudio = calls.stopRecording = none;
+    calls.startLiveShow = calls.setDecode = noneFlag;
+    calls.moveDirection = calls.presetWithNumber = nonePair;
+    calls.startRecording = [](const std::shared_ptr<MyDefCamera> &, const QString &) {};
+    calls.changePassword = [](const std::shared_ptr<MyDefCamera> &, const QString &, const QString &) {};
+    calls.enableFrames = real.enableFrames;
+    calls.disableFrames = real.disableFrames;
+
+    LiveShowServices s;
+    s.store = store.get();
+    s.defaults = &defaults;
+    s.calls = calls;
+    s.supportsVideo = [] { return true; };
+    s.retinaScreen = [] { return false; };
+    s.prensentToWindowForUserLogin = [] {};
+    s.showNotice = s.showLongNotice = [](const QString &) {};
+    s.showLongWarning = [](const QString &, std::function<void()>) {};
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bench_views"));
+    window.resize(1920, 1080);
+    auto page = std::make_unique<LiveShowViewController>(std::move(s), &window);
+    page->pageView()->setGeometry(window.rect());
+    window.show();
+    page->viewWillAppear();
+    page->viewDidAppear();
+    page->layoutPageAreas();
+    spin(200);
+
+    std::vector<std::shared_ptr<MyDefCamera>> cameras;
+    for (int i = 0; i < views; ++i)
+        for (const auto &c : store->allCameras_QmrSet().snapshot())
+            if (c->uid() == uid(i))
+                cameras.push_back(c);
+    if (int(cameras.size()) != views) {
+        std::fprintf(stderr, "the store made %zu of %d cameras\n", cameras.size(), views);
+        return false;
+    }
+    const QByteArray reply = startReply();
+    for (const auto &c : cameras) {
+        c->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+        spin(5);
+        c->callbackIOCtrl(WZ_P2P_START_LIVE, reinterpret_cast<const uint8_t *>(reply.constData()), int(reply.size()), 0);
+        c->callbackPlayState(WZ_PLAY_STATE_PLAYING, kW, kH);
+    }
+    if (!waitFor([&] {
+            return std::all_of(cameras.begin(), cameras.end(),
+                               [](const auto &c) { return c->playChange() && c->mwzsubmtkview; });
+        }, 30)) {
+        std::fprintf(stderr, "not every camera has its video view and frame bridge\n");
+        return false;
+    }
+
+    // One decode thread per camera, each at 25 pictures per second, spread
+    // over the frame interval as independent cameras are.
     std::atomic<bool> stop{false};
     std::vector<std::thread> decoders;
     for (int i = 0; i < views; ++i)
-        decoders.emplace_back([&, i] {
+        decoders.emplace_back([&, i, bridge = cameras[size_t(i)]->playChange()] {
             auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(i * 40 / views);
             for (int n = 0; !stop; ++n) {
                 std::this_thread::sleep_until(next);
                 next += std::chrono::microseconds(1000000 / kFps);
-                bridges[i]->setYuvFrame(pics[size_t(n % kPictures)].data(), kW, kH);
+                bridge->setYuvFrame(pics[size_t(n % kPictures)].data(), kW, kH);
             }
         });
 
-    auto drawn = [&] {
-        quint64 n = 0;
-        for (auto *v : subs)
-            n += v->mtkView()->drawnFrames();
+    const auto drawn = [&] {
+        std::vector<quint64> n;
+        for (const auto &c : cameras)
+            n.push_back(c->mwzsubmtkview ? c->mwzsubmtkview->mtkView()->drawnFrames() : 0);
         return n;
     };
-    auto delivered = [&] {
-        quint64 n = 0;
-        for (auto &r : receivers)
-            n += r->handoff->posted();
-        return n;
-    };
-    auto spin = [](int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
+    // Every composition of the window ends with each of its video surfaces
+    // told that the frame was swapped.
+    quint64 compositions = 0;
+    QObject::connect(cameras[0]->mwzsubmtkview->mtkView(), &QOpenGLWidget::frameSwapped, [&] { ++compositions; });
+    const auto handoff = page->links().handoff();
 
     spin(2000);  // warm-up: contexts, programs, first pictures
-    const quint64 d0 = drawn(), p0 = delivered(), k0 = compositions.count;
+    const auto d0 = drawn();
+    const quint64 p0 = handoff->posted(), k0 = compositions;
     const double c0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     spin(seconds * 1000);
     const double secs = wall.elapsed() / 1000.0;
-    const Result r{views, (compositions.count - k0) / secs, (drawn() - d0) / secs, (delivered() - p0) / secs,
-                   100.0 * (cpuSeconds() - c0) / secs};
+    const double cpu = cpuSeconds() - c0;
+    const auto d1 = drawn();
+    std::vector<double> rates;
+    for (size_t i = 0; i < d1.size(); ++i)
+        rates.push_back(double(d1[i] - d0[i]) / secs);
+    double total = 0;
+    for (double r : rates)
+        total += r;
+    out->drawnPerView = total / views;
+    out->lowestView = *std::min_element(rates.begin(), rates.end());
+    out->handedPerSecond = double(handoff->posted() - p0) / secs;
+    out->compositionsPerSecond = double(compositions - k0) / secs;
+    out->cpuPercent = 100.0 * cpu / secs;
 
     stop = true;
     for (auto &t : decoders)
         t.join();
-    for (auto &b : bridges) {
-        b->clearFrame();
-        b->waitUntilEnded();
-    }
-    for (auto &rc : receivers)
-        rc->handoff->close();
-    return r;
+    page.reset();
+    store.reset();
+    std::filesystem::remove_all(dir);
+    return true;
 }
 
 }  // namespace
@@ -180,21 +266,30 @@ int main(int argc, char **argv)
     std::vector<int> counts;
     if (argc > 1)
         seconds = std::max(1, std::atoi(argv[1]));
-    for (int i = 2; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    for (int i = 2; i < argc; ++i) {
+        const int n = std::atoi(argv[i]);
+        if (layoutOf(n) < 0) {
+            std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", n);
+            return 2;
+        }
+        counts.push_back(n);
+    }
     if (counts.empty())
         counts = {16, 36};
 
     const auto pics = pictures();
-    std::printf("%d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH, kFps, seconds,
-                std::thread::hardware_concurrency());
-    std::printf("%6s %14s %16s %14s %14s %14s %16s\n", "views", "drawn/s (all)", "drawn/s (view)", "handed over/s",
+    std::printf("live page in a 1920 x 1080 window; %d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH,
+                kFps, seconds, std::thread::hardware_concurrency());
+    std::printf("%6s %15s %13s %14s %15s %15s %15s\n", "views", "drawn/s (view)", "lowest view", "handed over/s",
                 "compositions/s", "CPU % (1 core)", "CPU ms / drawn");
     for (int n : counts) {
-        const Result r = run(n, seconds, pics);
-        std::printf("%6d %14.1f %16.2f %14.1f %14.1f %14.1f %16.2f\n", r.views, r.drawnPerSecond,
-                    r.drawnPerSecond / r.views, r.deliveredPerSecond, r.compositionsPerSecond, r.cpuPercent,
-                    r.drawnPerSecond > 0 ? 10.0 * r.cpuPercent / r.drawnPerSecond : 0.0);
+        Result r;
+        if (!run(n, seconds, pics, &r))
+            return 1;
+        const double drawnAll = r.drawnPerView * n;
+        std::printf("%6d %15.2f %13.2f %14.1f %15.1f %15.1f %15.2f\n", n, r.drawnPerView, r.lowestView,
+                    r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
+                    drawnAll > 0 ? 10.0 * r.cpuPercent / drawnAll : 0.0);
         std::fflush(stdout);
     }
     return 0;
