@@ -44,12 +44,7 @@ bool WzFrameQueue::waitForRecord(WzThread &worker, double seconds)
         std::lock_guard<std::mutex> lk(lock_);
         consumer_ = worker.weak_from_this();
     }
-    const bool held = worker.waitUntil(seconds, [this] { return !isEmpty(); });
-    // Records stored while the worker decodes, or sleeps for another reason,
-    // do not wake it.
-    std::lock_guard<std::mutex> lk(lock_);
-    consumer_.reset();
-    return held;
+    return worker.waitUntil(seconds, [this] { return !isEmpty(); });
 }
 
 int WzFrameQueue::take(uint8_t *header, uint8_t *payload, int payloadSize, int *length, int headerSize)
