@@ -412,7 +412,14 @@ void WzPlayer::applyPendingSeek()
 void WzPlayer::markEnd(Worker &w, double sleepSeconds)
 {
     w.sleep(sleepSeconds);
-    isPlayEnd = true;
+    // A stop that came meanwhile is what ended the run.
+    if (w.isRunning()) isPlayEnd = true;
+}
+
+bool WzPlayer::seekPending()
+{
+    std::lock_guard<std::mutex> g(myseekLock);
+    return SaveisSeek;
 }
 
 void WzPlayer::Save2Queue(const uint8_t *record, size_t length, uint32_t type, uint32_t key, Worker &w)
@@ -500,9 +507,10 @@ void WzPlayer::readLoop(Worker &w, bool pausable, double errorSleep, Read read, 
             r = read();
         }
         // After a seek with the seeking flag the end of the data is held, so
-        // a further seek can go on from there.
+        // a further seek can go on from there. Nothing more is read until
+        // that seek: past its end marker a file holds no frames.
         if (r == ReadResult::EndOfData && isSeekend) {
-            w.sleep(0.01);
+            while (w.isRunning() && isSeekend && !seekPending()) w.sleep(0.01);
             continue;
         }
         if (r != ReadResult::Frame) {

@@ -195,6 +195,7 @@ private:
     void readAviLoop(Worker &w);
     void readMp4Loop(Worker &w);
     void markEnd(Worker &w, double sleepSeconds);
+    bool seekPending();
     void Save2Queue(const uint8_t *record, size_t length, uint32_t type, uint32_t key, Worker &w);
 
     // Decode threads (WzPlayerDecode.cpp).

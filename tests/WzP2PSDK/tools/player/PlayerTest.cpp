@@ -3,8 +3,10 @@
 // stream, progress states recorded, and time read from an injected clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "PlayerTestUtil.h"
 #include "WzP2PSDK/tools/player/PlayerFrameQueue.h"
@@ -255,12 +257,21 @@ TEST_F(PlayerTest, SeekWhilePlaying) {
     for (bool seeking : {false, true}) {
         SCOPED_TRACE(seeking);
         PlayRun run;
+        int atEnd = 0;
         run.states->hook = [&](WzPlayer *p, const StateCall &call) {
             if (call.state == 2 && call.curMs == at) {
                 EXPECT_EQ(0, p->PlayLocal_Seek(3.0f, seeking));
             }
-            // With the seeking flag the reader waits at the end for a further seek.
-            if (seeking && call.state == 2 && call.curMs == last) p->stopPlayLocalFile();
+            // With the seeking flag the reader holds the end for a further
+            // seek, however long that takes; after the second pass it stops.
+            if (seeking && call.state == 2 && call.curMs == last) {
+                if (++atEnd == 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                    EXPECT_EQ(0, p->PlayLocal_Seek(3.0f, true));
+                } else {
+                    p->stopPlayLocalFile();
+                }
+            }
         };
         run.play(recordings().raw264);
         const std::vector<std::string> shown = run.frames->hashes();
@@ -275,7 +286,9 @@ TEST_F(PlayerTest, SeekWhilePlaying) {
         } else {
             EXPECT_GT(before, 11u) << "queued pictures are shown first";
         }
-        EXPECT_EQ(std::vector<std::string>(md5.begin() + 75, md5.end()), std::vector<std::string>(jump, shown.end()));
+        std::vector<std::string> rest(md5.begin() + 75, md5.end());
+        if (seeking) rest.insert(rest.end(), md5.begin() + 75, md5.end());
+        EXPECT_EQ(rest, std::vector<std::string>(jump, shown.end()));
         EXPECT_EQ(seeking ? 4 : 3, run.states->folded().back());
     }
 }
