@@ -1,5 +1,6 @@
 #include "p2pstack/Channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -45,7 +46,14 @@ int serialDiff(uint16_t a, uint16_t b) { return PktSeq_Diff(a, b); }
 int CSession_DataWrite(CSession *s, uint32_t channel, const uint8_t *data, int len) {
     PktQueue *q = s ? queueAt(s->sendQueues, channel) : nullptr;
     if (!q || len < 0) return -1;
-    return PktQueue_dataWrite(q, data, len, uint8_t(channel));
+    int r = PktQueue_dataWrite(q, data, len, uint8_t(channel));
+    if (r > 0 || (r == 0 && len == 0)) CSession_WakeSender(s);
+    return r;
+}
+
+void CSession_WakeSender(CSession *s) {
+    std::lock_guard<std::mutex> g(s->wakeLock);
+    if (s->sendIdle) s->wakeCond.notify_all();
 }
 
 int CSession_DataRead(CSession *s, uint32_t channel, uint8_t *buf, int len) {
@@ -115,6 +123,14 @@ void CSession_Drw_Deal(CSession *s, PktNode *node) {
             DrwAckList_add(list, body.seq, body.channel, s->socket, CSession_PeerAddr(s));
         }
         s->acksPending.store(true, std::memory_order_release);
+        if (body.channel < 32 && (s->readNotifyMask.load() & (1u << body.channel))) {
+            std::function<void()> notify;
+            {
+                std::lock_guard<std::mutex> g(s->readNotifyLock);
+                notify = s->readNotify;
+            }
+            if (notify) notify();
+        }
     }
 }
 
@@ -129,8 +145,7 @@ void CSession_DrwAck_Deal(CSession *s, PktNode *node) {
         WZ_LOGA("can not push Ack------ret[%d]\n", pos);
         return;
     }
-    std::lock_guard<std::mutex> g(s->wakeLock);
-    s->wakeCond.notify_all();
+    CSession_WakeSender(s);
 }
 
 int CSession_DrwAck_Flush(CSession *s, uint8_t, uint32_t channel) {
@@ -458,15 +473,30 @@ void _SendThread(CSession *s) {
             started = true;
             pause = s->cc.tickMs;
         }
+        bool woken = false;
         {
-            // The thread paces itself by this timer; the wait ends early only
-            // for a stop.
             std::unique_lock<std::mutex> lk(s->wakeLock);
-            s->wakeCond.wait_for(lk, std::chrono::milliseconds(pause), [s] { return !s->sendRun.load(); });
+            if (status == 0 && !CSession_SendPending(s)) {
+                // Nothing to send, resend or match: a tick would only look at
+                // the period. Asleep until a write or an acknowledgement, a
+                // stop, or the end of the period, which is stepped as before.
+                const CongestionState &c = s->cc;
+                const int64_t left = std::clamp<int64_t>(
+                    int64_t(c.periodMs) + 1 - WZ_TimeDiffMs(WZ_TimeNow(), c.periodStart), 0, int64_t(c.periodMs) + 1);
+                const auto periodEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(left);
+                s->sendIdle = true;
+                woken = s->wakeCond.wait_until(lk, periodEnd,
+                                               [s] { return !s->sendRun.load() || CSession_SendPending(s); });
+                s->sendIdle = false;
+            } else {
+                // The thread paces itself by this timer; the wait ends early
+                // only for a stop.
+                s->wakeCond.wait_for(lk, std::chrono::milliseconds(pause), [s] { return !s->sendRun.load(); });
+            }
         }
         if (status != 0 || !s->sendRun.load()) continue;
-        // A tick with nothing to send, resend or match only keeps the period.
-        const bool pending = CSession_SendPending(s);
+        // Work that came while idle is taken at once; ticks pace it from there.
+        const bool pending = woken || CSession_SendPending(s);
         if (pending) CSession_AckStep(s, s->cc.ccType);
         CSession_PeriodStep(s, s->cc.ccType);
         if (pending) CSession_SendStep(s);

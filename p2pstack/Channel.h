@@ -17,6 +17,9 @@ struct ChannelStat;
 // Queues len bytes on the channel's send queue; the bytes taken (fewer when
 // the queue filled), or -1 for a missing queue or a packet not made.
 int CSession_DataWrite(CSession *s, uint32_t channel, const uint8_t *data, int len);
+// Wakes the send thread when it sleeps for want of work (after a write or a
+// received acknowledgement).
+void CSession_WakeSender(CSession *s);
 // Moves up to len in-order bytes into buf; the count (0 when nothing is
 // ready), or -14 for a missing queue.
 int CSession_DataRead(CSession *s, uint32_t channel, uint8_t *buf, int len);

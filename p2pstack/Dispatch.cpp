@@ -212,7 +212,11 @@ void lateHandshake(CSession *s, const PktNode *node, PktType type) {
 // ---- receive thread and dispatcher ----------------------------------------
 
 void _RecvThread(CSession *s) {
-    socklen_t addrLen = s->isIPv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    // Datagrams that arrived together are read with one system call; each is
+    // still handled on its own, in the order it came.
+    constexpr int kBatch = 16;
+    PktNode *nodes[kBatch] = {};
+    UdpDatagram batch[kBatch];
     while (s->recvRun.load()) {
         int status = CSession_Status_Get(s);
         if (status < 0) {
@@ -220,25 +224,36 @@ void _RecvThread(CSession *s) {
             sleepMs(10);
             break;
         }
-        PktNode *node = PktNode_New();
-        if (!node) continue;
-        sockaddr_storage from{};
-        socklen_t fromLen = addrLen;
-        int n = Udp_PktRecv(node->data, PKT_MAX_DATAGRAM, s->socket, reinterpret_cast<sockaddr *>(&from), &fromLen, 1);
-        if (n < 4) {
-            if (n == 0) CSession_Status_Set(s, {}, {}, {}, {}, 1);
-            else if (n > 0) countDrop(s);
-            PktNode_Free(node);
-            if (n < 0) sleepMs(10);  // a failing wait must not spin
+        int ready = 0;
+        while (ready < kBatch && (nodes[ready] || (nodes[ready] = PktNode_New()))) {
+            batch[ready].buf = nodes[ready]->data;
+            batch[ready].size = PKT_MAX_DATAGRAM;
+            ++ready;
+        }
+        if (ready == 0) continue;
+        int got = Udp_PktRecvMany(s->socket, batch, ready, 1);
+        if (got <= 0) {
+            if (got == 0) CSession_Status_Set(s, {}, {}, {}, {}, 1);
+            else sleepMs(10);  // a failing wait must not spin
             continue;
         }
-        if (s->isIPv6) std::memcpy(&node->from6, &from, sizeof(sockaddr_in6));
-        else std::memcpy(&node->from, &from, sizeof(sockaddr_in));
-        node->length = uint16_t(n);
-        node->prev = node->next = nullptr;
-        node->stamp = WZ_TimeNow();
-        CSession_Pkt_Proc(s, node);
+        for (int i = 0; i < got; ++i) {
+            const int n = batch[i].length;
+            if (n < 4) {
+                countDrop(s);
+                continue;  // the node stays for the next read
+            }
+            PktNode *node = nodes[i];
+            nodes[i] = nullptr;
+            if (s->isIPv6) std::memcpy(&node->from6, &batch[i].from, sizeof(sockaddr_in6));
+            else std::memcpy(&node->from, &batch[i].from, sizeof(sockaddr_in));
+            node->length = uint16_t(n);
+            node->prev = node->next = nullptr;
+            node->stamp = WZ_TimeNow();
+            CSession_Pkt_Proc(s, node);
+        }
     }
+    for (PktNode *node : nodes) PktNode_Free(node);
 }
 
 void CSession_PeerCheck(CSession *s, const PktNode *node) {

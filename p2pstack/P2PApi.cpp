@@ -33,7 +33,8 @@ bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slot
 // and -14 for a channel without a queue. The session and the queue are held
 // for the wait, so a close during it frees neither under it.
 int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_clock::time_point until,
-                 const std::atomic<uint8_t> *stop, int minBytes = 1) {
+                 const std::atomic<uint8_t> *stop, int minBytes = 1, int blockHeader = 0,
+                 const std::function<int64_t(const uint8_t *header)> *blockSize = nullptr) {
     StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     CSessionPtr s;
@@ -48,7 +49,7 @@ int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_cl
     return PktQueue_waitReadable(
                q.get(), until,
                [&] { return CSession_Status_Get(s.get()) != 0 || (stop && stop->load(std::memory_order_relaxed)); },
-               minBytes)
+               minBytes, blockHeader, blockSize)
                ? 1
                : 0;
 }
@@ -319,17 +320,30 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
     return result;
 }
 
-int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop) {
+int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                 int blockHeader, const std::function<int64_t(const uint8_t *header)> *blockSize) {
     if (!st.initialised.load()) return -1;
     if (!inRange(st, handle)) return -11;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    return waitReadable(st, handle, channel, until, stop);
+    return waitReadable(st, handle, channel, until, stop, 1, blockHeader, blockSize);
 }
 
 void P2P_ReadWake(Stack &st, int handle) {
     if (!st.initialised.load()) return;
     Slot_WithSession(st, handle, [](CSession *s) {
         for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
+        return 0;
+    });
+}
+
+int P2P_SetReadNotify(Stack &st, int handle, uint32_t channelMask, std::function<void()> notify) {
+    if (!st.initialised.load()) return -1;
+    if (!inRange(st, handle)) return -11;
+    return Slot_WithSession(st, handle, [&](CSession *s) {
+        std::lock_guard<std::mutex> g(s->readNotifyLock);
+        const bool on = channelMask != 0 && notify;
+        s->readNotify = on ? std::move(notify) : std::function<void()>{};
+        s->readNotifyMask.store(on ? channelMask : 0);
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 // can run several stacks in one process. All results are ints: 0 or more
 // success (a handle, a count, a length), negative PPPPResult codes failure.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 #include <netinet/in.h>
@@ -156,9 +157,17 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
 // Waits up to timeoutMs until the channel holds bytes to read in order: 1
 // then; 0 when the time came, the session ended or `stop` (optional) was
 // set and P2P_ReadWake called; -1, -11 or -14 for no stack, slot or channel.
-int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop);
+// With blockHeader and blockSize, it waits for a whole block as
+// PktQueue_waitReadable describes.
+int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                 int blockHeader = 0, const std::function<int64_t(const uint8_t *header)> *blockSize = nullptr);
 // Makes the readers waiting on the session's channels test their stop again.
 void P2P_ReadWake(Stack &st, int handle);
+// Has `notify` called on the session's receive thread whenever data arrives
+// on a channel of channelMask (bit n: channel n), replacing what was set
+// before; a mask of 0 or an empty notify ends it. 0, or -1 / -11 for no stack
+// or session.
+int P2P_SetReadNotify(Stack &st, int handle, uint32_t channelMask, std::function<void()> notify);
 int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable);
 int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat);
 int P2P_Close(Stack &st, int handle);

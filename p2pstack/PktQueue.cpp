@@ -61,11 +61,49 @@ bool readableLocked(const PktQueue *q)
     return q->head && int16_t(uint16_t(PktNode_Seq(q->head) - q->nextSeq)) <= 0;
 }
 
-// Wakes a waiting reader once what it waits for is held.
-void wakeReaderLocked(PktQueue *q)
+// Copies the next n unread in-order bytes without taking them; false when
+// fewer are held in order.
+bool peekLocked(const PktQueue *q, uint8_t *out, int n)
 {
-    if (q->wantBytes > 0 && readableLocked(q) && q->bytes >= q->wantBytes)
-        q->readable.notify_all();
+    uint16_t want = q->nextSeq;
+    int offset = q->readOffset;  // of the awaited packet, once it is reached
+    int got = 0;
+    for (const PktNode *p = q->head; p && got < n; p = p->next) {
+        const uint16_t seq = PktNode_Seq(p);
+        if (int16_t(uint16_t(seq - want)) < 0 && want == q->nextSeq)
+            continue;  // an old duplicate the reader drops on its way
+        if (seq != want)
+            return false;  // a gap
+        const int take = std::min(PktNode_PayloadLen(p) - offset, n - got);
+        if (take > 0) {
+            std::memcpy(out + got, p->data + 8 + offset, size_t(take));
+            got += take;
+        }
+        offset = 0;
+        want = uint16_t(want + 1);
+    }
+    return got >= n;
+}
+
+// What the waiting reader asked for is held.
+bool wantedLocked(const PktQueue *q)
+{
+    if (!readableLocked(q) || q->bytes < q->wantBytes)
+        return false;
+    if (q->blockHeader <= 0 || !q->blockSize)
+        return true;
+    uint8_t header[64];
+    if (q->bytes < q->blockHeader || !peekLocked(q, header, q->blockHeader))
+        return false;
+    const int64_t room = int64_t(q->m_qMaxSize / 2) * q->payloadLimit;
+    return q->bytes >= std::min((*q->blockSize)(header), std::max<int64_t>(room, q->blockHeader));
+}
+
+// A reader waits and what it waits for is held: it is to be woken (after the
+// mutex is released, so that it does not wake only to wait for the mutex).
+bool readerToWakeLocked(const PktQueue *q)
+{
+    return q->wantBytes > 0 && wantedLocked(q);
 }
 
 }  // namespace
@@ -181,11 +219,8 @@ int PktQueue_copyNth(PktQueue *queue, int n, PktNode *dst)
     return 1;
 }
 
-int PktQueue_pktPush(PktQueue *queue, PktNode *node)
+static int pushLocked(PktQueue *queue, PktNode *node, bool *wake)
 {
-    if (!queue || !node)
-        return PKTQ_NO_QUEUE;
-    Lock lock(queue->mutex);
     if (queue->head && !queue->tail)
         return PKTQ_BROKEN;
     uint16_t s = PktNode_Seq(node);
@@ -199,7 +234,7 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
             return PKTQ_PUSHED;
         }
         linkTail(queue, node);
-        wakeReaderLocked(queue);
+        *wake = readerToWakeLocked(queue);
         return PKTQ_PUSHED;
     }
 
@@ -235,22 +270,44 @@ int PktQueue_pktPush(PktQueue *queue, PktNode *node)
         return PKTQ_FULL;
     }
     linkAfter(queue, p, node);
-    wakeReaderLocked(queue);
+    *wake = readerToWakeLocked(queue);
     return PKTQ_PUSHED;
 }
 
+int PktQueue_pktPush(PktQueue *queue, PktNode *node)
+{
+    if (!queue || !node)
+        return PKTQ_NO_QUEUE;
+    bool wake = false;
+    int r;
+    {
+        Lock lock(queue->mutex);
+        r = pushLocked(queue, node, &wake);
+    }
+    if (wake)
+        queue->readable.notify_all();
+    return r;
+}
+
 bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
-                           const std::function<bool()> &stop, int minBytes)
+                           const std::function<bool()> &stop, int minBytes, int blockHeader,
+                           const std::function<int64_t(const uint8_t *header)> *blockSize)
 {
     if (!queue)
         return false;
     std::unique_lock<std::mutex> lock(queue->mutex);
     queue->wantBytes = std::max(minBytes, 1);
-    queue->readable.wait_until(lock, until, [&] {
-        return (readableLocked(queue) && queue->bytes >= queue->wantBytes) || queue->closed || (stop && stop());
-    });
+    if (blockSize && blockHeader > 0 && blockHeader <= 64) {
+        queue->blockHeader = blockHeader;
+        queue->blockSize = blockSize;
+    }
+    queue->readable.wait_until(lock, until,
+                               [&] { return wantedLocked(queue) || queue->closed || (stop && stop()); });
+    const bool held = queue->blockSize ? wantedLocked(queue) : readableLocked(queue);
     queue->wantBytes = 0;
-    return readableLocked(queue);
+    queue->blockHeader = 0;
+    queue->blockSize = nullptr;
+    return held;
 }
 
 void PktQueue_wakeReaders(PktQueue *queue, bool close)

@@ -32,6 +32,10 @@ struct PktQueue {
     uint16_t lastPushedSeq = 0;
     bool closed = false;     // receive queue: its session has ended
     int32_t wantBytes = 0;   // receive queue: bytes the waiting reader needs before it is woken
+    // Receive queue: a reader waiting for a whole block (PktQueue_waitReadable)
+    // gives the block's header size and how to size the block from it.
+    int32_t blockHeader = 0;
+    const std::function<int64_t(const uint8_t *header)> *blockSize = nullptr;
     std::mutex mutex;        // guards everything above
     // Receive queue: signalled when the packet the reader awaits arrives,
     // when the queue is closed, and when a reader is to stop waiting.
@@ -101,8 +105,17 @@ int PktQueue_dataRead(PktQueue *queue, uint8_t *buf, int len);
 // least minBytes of payload, so that a reader of a large frame is not woken
 // packet by packet), the queue is closed, `stop` (tested under the queue's
 // mutex) holds, or the time comes. True when in-order bytes are held.
+//
+// With blockHeader (1..64) and blockSize, the reader waits for a whole block
+// instead: the block's header must be held in order, and then as many bytes
+// as blockSize gives for that header (header included), or half the queue's
+// room, whichever is less, so that a block larger than the queue still
+// flows; true then only when that much is held. blockSize runs on the
+// thread that queues the packets, under the queue's mutex; it must be quick
+// and touch nothing else.
 bool PktQueue_waitReadable(PktQueue *queue, std::chrono::steady_clock::time_point until,
-                           const std::function<bool()> &stop, int minBytes = 1);
+                           const std::function<bool()> &stop, int minBytes = 1, int blockHeader = 0,
+                           const std::function<int64_t(const uint8_t *header)> *blockSize = nullptr);
 // Wakes the readers waiting on a receive queue to test their stop again;
 // with close, the queue is marked closed first.
 void PktQueue_wakeReaders(PktQueue *queue, bool close = false);

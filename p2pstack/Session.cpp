@@ -286,6 +286,9 @@ void _SessionResource_Free(CSession *s) {
 void CSession_Free(CSessionPtr &s) {
     if (!s) return;
     if (CSession_Status_Get(s.get()) == 0 && s->bCorD != kKindSuperDevice) {
+        // A send step in progress puts its packets on the wire first: sent
+        // after the Close, the peer would drop them.
+        _SendThread_Stop(s.get());
         for (int i = 0; i < 3; ++i) {
             CSession_Close_Send(s.get());
             sleepMs(10);

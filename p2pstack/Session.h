@@ -3,6 +3,7 @@
 // per-channel queues, acknowledgement bookkeeping, congestion state, and its
 // receive and send threads.
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -167,6 +168,14 @@ struct CSession {
 
     std::mutex wakeLock;
     std::condition_variable wakeCond;
+    // Under wakeLock: the send thread sleeps until there is something to
+    // send, resend or match (CSession_WakeSender), not on its tick.
+    bool sendIdle = false;
+    // Called (outside every queue lock) after a Drw of a channel in the mask
+    // is queued, so that a reader of rare data need not poll for it.
+    std::mutex readNotifyLock;
+    std::function<void()> readNotify;
+    std::atomic<uint32_t> readNotifyMask{0};
     // Set when a received Drw left a sequence number to acknowledge; the
     // response thread flushes the channels only then.
     std::atomic<bool> acksPending{false};

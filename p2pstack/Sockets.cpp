@@ -88,17 +88,22 @@ int udpOpen(int family, int *port, uint32_t address = 0)
     return fd;
 }
 
-// Waits (1 s rounds, no overall limit) for writability, then sends one
-// datagram. A wait that fails outright (a closed or invalid descriptor) ends
-// at once with -1 instead of spinning for ever.
+// Sends one datagram; only when the socket's send buffer is full does it wait
+// (1 s rounds, no overall limit) for writability and try again. A wait that
+// fails outright (a closed or invalid descriptor) ends at once with -1
+// instead of spinning for ever.
 int udpSend(const void *data, int len, int fd, const sockaddr *to, socklen_t toLen)
 {
-    int r;
-    while ((r = waitFor(fd, POLLOUT, 1000)) == 0) {
+    for (;;) {
+        const ssize_t n = sendto(fd, data, size_t(len < 0 ? 0 : len), MSG_NOSIGNAL, to, toLen);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return int(n);
+        int r;
+        while ((r = waitFor(fd, POLLOUT, 1000)) == 0) {
+        }
+        if (r < 0)
+            return -1;
     }
-    if (r < 0)
-        return -1;
-    return int(sendto(fd, data, size_t(len < 0 ? 0 : len), MSG_NOSIGNAL, to, toLen));
 }
 
 }  // namespace
@@ -150,6 +155,41 @@ int Udp_PktRecv(void *buf, int size, int fd, sockaddr *from, socklen_t *fromLen,
     }
     int n = int(recvfrom(fd, buf, size_t(size < 0 ? 0 : size), 0, from, fromLen));
     WZ_LOGV("recev ok,ret is %d recv_sktfd=%d\n", n, fd);
+    return n;
+}
+
+int Udp_PktRecvMany(int fd, UdpDatagram *datagrams, int count, int timeoutSec)
+{
+    if (!datagrams || count <= 0)
+        return -1;
+    int r = waitFor(fd, POLLIN, timeoutSec < 0 ? 0 : timeoutSec * 1000);
+    if (r <= 0) {
+        WZ_LOGV("recev failed,ret is %d recv_sktfd=%d  %s\n", r, fd, strerror(errno));
+        return r;
+    }
+    constexpr int kMost = 64;
+    count = count < kMost ? count : kMost;
+    mmsghdr msgs[kMost];
+    iovec iov[kMost];
+    for (int i = 0; i < count; ++i) {
+        UdpDatagram &d = datagrams[i];
+        iov[i].iov_base = d.buf;
+        iov[i].iov_len = size_t(d.size < 0 ? 0 : d.size);
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_name = &d.from;
+        msgs[i].msg_hdr.msg_namelen = sizeof d.from;
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    // Whatever is waiting now, without waiting for more.
+    int n = recvmmsg(fd, msgs, unsigned(count), MSG_DONTWAIT, nullptr);
+    if (n < 0)
+        return -1;
+    for (int i = 0; i < n; ++i) {
+        datagrams[i].fromLen = msgs[i].msg_hdr.msg_namelen;
+        datagrams[i].length = int(msgs[i].msg_len);
+    }
+    WZ_LOGV("recev ok,%d datagrams recv_sktfd=%d\n", n, fd);
     return n;
 }
 

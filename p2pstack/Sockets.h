@@ -19,8 +19,9 @@ int Udp_ScktOpen_IPv6(int *port);
 // every address).
 int Udp_ScktOpenOn(uint32_t address, int *port);
 
-// Sends data as one datagram to an IPv4 address after waiting for the socket
-// to become writable. Returns the count the system accepted, or -1.
+// Sends data as one datagram to an IPv4 address, waiting for the socket to
+// become writable when its send buffer is full. Returns the count the system
+// accepted, or -1.
 int Udp_PktSend(const void *data, int len, int fd, sockaddr_in to);
 
 // As Udp_PktSend, to an IPv6 address.
@@ -30,6 +31,21 @@ int Udp_PktSendExt(const void *data, int len, int fd, sockaddr_in6 to);
 // bytes of it (a longer datagram is cut), storing its source in from/fromLen.
 // Returns the length read, 0 when the time-out passed, -1 on a failed wait.
 int Udp_PktRecv(void *buf, int size, int fd, sockaddr *from, socklen_t *fromLen, int timeoutSec);
+
+// One datagram of a batch read: the caller's buffer of `size` bytes; the read
+// fills in the source and the length (a longer datagram is cut to `size`).
+struct UdpDatagram {
+    void *buf = nullptr;
+    int size = 0;
+    sockaddr_storage from{};
+    socklen_t fromLen = 0;
+    int length = 0;
+};
+
+// As Udp_PktRecv, then takes every datagram already waiting, up to count (at
+// most 64), in one system call, in the order they arrived. Returns the number
+// read (1 or more), 0 when the time-out passed, -1 on a failed wait or read.
+int Udp_PktRecvMany(int fd, UdpDatagram *datagrams, int count, int timeoutSec);
 
 // Connects a TCP socket to addr (addrLen 16: IPv4, 28: IPv6; any other length
 // fails) within timeoutMs. Returns a connected, blocking descriptor, or -1 (no

@@ -282,7 +282,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
         if (n == 0) {
             // Nothing readable: asleep until the next frame's bytes, a stop
             // or the read's time-out.
-            WZ_P2P_WaitFrame(version, handle, channel, kFrameReadTimeoutMs);
+            WZ_P2P_WaitFrame(version, handle, channel, kFrameReadTimeoutMs, headerSize);
             continue;
         }
         if (n < 0) {

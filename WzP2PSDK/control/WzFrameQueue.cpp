@@ -44,7 +44,12 @@ bool WzFrameQueue::waitForRecord(WzThread &worker, double seconds)
         std::lock_guard<std::mutex> lk(lock_);
         consumer_ = worker.weak_from_this();
     }
-    return worker.waitUntil(seconds, [this] { return !isEmpty(); });
+    const bool held = worker.waitUntil(seconds, [this] { return !isEmpty(); });
+    // Records stored while the worker decodes, or sleeps for another reason,
+    // do not wake it.
+    std::lock_guard<std::mutex> lk(lock_);
+    consumer_.reset();
+    return held;
 }
 
 int WzFrameQueue::take(uint8_t *header, uint8_t *payload, int payloadSize, int *length, int headerSize)

@@ -40,8 +40,8 @@ public:
     int getLast_New(uint8_t *header, uint8_t *payload, int payloadSize, int *length);
 
     // For the worker that takes the records: waits up to `seconds` until a
-    // record is held, the worker is stopped or woken. Each record stored
-    // afterwards wakes it at once. True when a record is held.
+    // record is held, the worker is stopped or woken. A record stored during
+    // the wait wakes it at once. True when a record is held.
     bool waitForRecord(WzThread &worker, double seconds);
 
     bool isEmpty();

@@ -1,5 +1,7 @@
 #include "WzP2PSDK/data/DecodeSdk.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "WzP2PSDK/data/PlaneLayout.h"
@@ -15,6 +17,7 @@ struct DecoderContext {
     AVCodecContext *codecCtx = nullptr;
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
+    AVBufferRef *input = nullptr;  // the frame as the decoder gets it (see fillInput)
     int writePos = 0;
     int openWidth = 0;
     int openHeight = 0;
@@ -28,6 +31,7 @@ void freeCodecObjects(DecoderContext *ctx)
     av_frame_free(&ctx->frame);
     avcodec_free_context(&ctx->codecCtx);
     av_packet_free(&ctx->packet);
+    av_buffer_unref(&ctx->input);
     ctx->codec = nullptr;
     ctx->openWidth = 0;
     ctx->openHeight = 0;
@@ -54,6 +58,26 @@ int reopen(DecoderContext *ctx, int w, int h)
     if (ret < 0)
         avcodec_free_context(&ctx->codecCtx);
     return ret;
+}
+
+// Puts the frame into the packet in a reference-counted buffer of the
+// decoder context's own, with the zeroed padding the decoder's readers may
+// touch. Given a plain pointer, the decoder would allocate and copy a buffer
+// for every frame; this one is filled again whenever the decoder holds no
+// reference to it, and replaced (larger when needed) only when it does.
+bool fillInput(DecoderContext *ctx, const uint8_t *data, int size)
+{
+    const size_t need = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!ctx->input || !av_buffer_is_writable(ctx->input) || size_t(ctx->input->size) < need) {
+        const size_t had = ctx->input ? size_t(ctx->input->size) : 0;
+        av_buffer_unref(&ctx->input);
+        ctx->input = av_buffer_alloc(std::max(need, had));
+        if (!ctx->input)
+            return false;
+    }
+    std::memcpy(ctx->input->data, data, size_t(size));
+    std::memset(ctx->input->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    return true;
 }
 
 // One packet in, at most one picture out: the decoder is drained of a
@@ -143,9 +167,16 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
         return kDecodeFailed;
     }
 
-    ctx->packet->data = const_cast<uint8_t *>(data);
+    if (!fillInput(ctx, data, size)) {
+        WZ_LOG(Wz_LogE, "out of memory", 1, 1);
+        return kDecodeFailed;
+    }
+    // The packet lends the context's reference: the decoder takes its own.
+    ctx->packet->buf = ctx->input;
+    ctx->packet->data = ctx->input->data;
     ctx->packet->size = size;
     const bool gotPicture = decodeOne(ctx);
+    ctx->packet->buf = nullptr;
     ctx->packet->data = nullptr;
     ctx->packet->size = 0;
     if (!gotPicture) {

@@ -76,7 +76,14 @@ inline void copyPlane(const PlaneView &src, uint8_t *dst, int width, int height,
 {
     const int cols = (src.data && src.width > 0) ? (src.width < width ? src.width : width) : 0;
     const int rows = (src.data && src.height > 0) ? (src.height < height ? src.height : height) : 0;
-    for (int r = 0; r < height; ++r) {
+    int r = 0;
+    if (rows > 0 && cols == width && src.stride == width) {
+        // Rows that follow one another in the source as in the buffer (a
+        // decoder's plane whose stride is its width): one copy for them all.
+        std::memcpy(dst, src.data, size_t(rows) * size_t(width));
+        r = rows;
+    }
+    for (; r < height; ++r) {
         uint8_t *d = dst + int64_t(r) * width;
         int done = 0;
         if (r < rows && cols > 0) {

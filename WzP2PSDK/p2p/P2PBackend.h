@@ -6,6 +6,7 @@
 // each is registered with WZ_P2P_SetBackend. Plain C++, no Qt.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "p2pstack/InfoRecords.h"
 
@@ -16,6 +17,13 @@ struct P2PPayloadPieceRule {
     int maxPiece = 0;
     int fixedTimeoutMs = -1;
     int pauseAfterTimeoutMs = 0;
+};
+
+// A block a reader waits for whole: its header's size (at most 64) and the
+// whole block's size, header included, as its header gives it.
+struct P2PBlockShape {
+    int headerSize = 0;
+    std::function<int64_t(const uint8_t *header)> size;
 };
 
 // How a channel is drained before a stream starts.
@@ -59,10 +67,24 @@ public:
     virtual int checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *readable) = 0;
     // Waits up to timeoutMs for bytes to read on the channel, ending early
     // when `stop` is set and wakeReaders is called: 1 when bytes came, 0
-    // otherwise, or a negative code. This one only pauses a little, for a
-    // back-end that cannot wait on its channels.
-    virtual int waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop);
+    // otherwise, or a negative code. With `block`, a back-end that can waits
+    // until the whole next block is there, so that its reader wakes once a
+    // block. This one only pauses a little, for a back-end that cannot wait
+    // on its channels.
+    virtual int waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                             const P2PBlockShape *block = nullptr);
     virtual void wakeReaders(int handle) { (void)handle; }
+    // Has `notify` called whenever data arrives on a channel of channelMask
+    // (bit n: channel n) of the session, replacing what was set before (a
+    // mask of 0 ends it). True when the back-end will call it; this one
+    // cannot, and its readers poll.
+    virtual bool setReadNotify(int handle, uint32_t channelMask, std::function<void()> notify)
+    {
+        (void)handle;
+        (void)channelMask;
+        (void)notify;
+        return false;
+    }
 
     // Whether command headers carry the extension flag, check value and key stamp.
     virtual bool sendsExtensionFields() const = 0;

@@ -16,7 +16,7 @@ void P2PBackend::pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int P2PBackend::waitReadable(int, int, int timeoutMs, const std::atomic<uint8_t> *)
+int P2PBackend::waitReadable(int, int, int timeoutMs, const std::atomic<uint8_t> *, const P2PBlockShape *)
 {
     pause(timeoutMs < 15 ? timeoutMs : 15);
     return 0;
@@ -519,13 +519,24 @@ int WZ_P2P_ReadDownLoad(int backend, int handle, int channel, uint8_t *buffer, i
                      BlockKind::Download);
 }
 
-int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs)
+int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs, int headerSize)
 {
     auto b = backendFor(backend);
     if (!b)
         return 0;
     std::atomic<uint8_t> &abort = abortFlag(backend, handle);
-    return b->waitReadable(handle, channel, timeoutMs, &abort == &gNeverAborted ? nullptr : &abort);
+    // A payload frame is whole with its payload; a marker or a frame of an
+    // unknown type is the header alone (the read then reports it).
+    const P2PBlockShape frame{headerSize, [headerSize](const uint8_t *header) {
+                                  FrameHeader h;
+                                  FrameHeader_Read(&h, header, size_t(headerSize));
+                                  if (P2P_IsMarkerFrame(h.u32FrameFlag) || !P2P_IsPayloadFrame(h.u32FrameFlag))
+                                      return int64_t(headerSize);
+                                  return int64_t(headerSize) + h.u32FrameLen;
+                              }};
+    const bool framed = headerSize == P2P_FRAME_HEADER_SIZE || headerSize == P2P_FRAME_HEADER_NEW_SIZE;
+    return b->waitReadable(handle, channel, timeoutMs, &abort == &gNeverAborted ? nullptr : &abort,
+                           framed ? &frame : nullptr);
 }
 
 void WZ_P2P_StopRead(int backend, int handle)

@@ -66,8 +66,10 @@ int WZ_P2P_ReadFrame_New(int backend, int handle, int channel, uint8_t *buffer, 
 int WZ_P2P_ReadDownLoad(int backend, int handle, int channel, uint8_t *buffer, int bufferSize, int timeoutMs);
 // Waits up to timeoutMs for bytes on a frame channel, so that a reader that
 // found nothing sleeps until the next frame comes instead of polling: 1 when
-// bytes came, 0 after the time-out or a WZ_P2P_StopRead, or a failure.
-int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs);
+// bytes came, 0 after the time-out or a WZ_P2P_StopRead, or a failure. Where
+// the back-end can, it waits until the whole next frame (with a header of
+// headerSize bytes) is there, so that the reader wakes once a frame.
+int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs, int headerSize = P2P_FRAME_HEADER_SIZE);
 // Ends the frame or download read in progress on the handle at its next
 // check, and a WZ_P2P_WaitFrame at once.
 void WZ_P2P_StopRead(int backend, int handle);

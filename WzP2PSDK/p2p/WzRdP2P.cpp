@@ -129,14 +129,22 @@ int WzRdP2P::checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *r
     return PPPP_Check_Buffer(stack_, handle, uint8_t(channel), waiting, readable);
 }
 
-int WzRdP2P::waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop)
+int WzRdP2P::waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                          const P2PBlockShape *block)
 {
     if (!channelFits(channel))
         return ERROR_PPPP_INVALID_PARAMETER;
+    if (block && block->size)
+        return P2P_ReadWait(stack_, handle, uint32_t(channel), timeoutMs, stop, block->headerSize, &block->size);
     return P2P_ReadWait(stack_, handle, uint32_t(channel), timeoutMs, stop);
 }
 
 void WzRdP2P::wakeReaders(int handle) { P2P_ReadWake(stack_, handle); }
+
+bool WzRdP2P::setReadNotify(int handle, uint32_t channelMask, std::function<void()> notify)
+{
+    return P2P_SetReadNotify(stack_, handle, channelMask, std::move(notify)) == 0;
+}
 
 P2PPayloadPieceRule WzRdP2P::framePayloadRule() const
 {

@@ -5,8 +5,9 @@
 // Only this process's CPU is counted. It is measured over the same interval
 // twice: decoding every picture, and with decoding switched off (frames still
 // received and queued). Beside it, in the same run, the ffmpeg tool decodes
-// the same number of frames of the same stream on one thread per stream, its
-// start-up and stream probing measured apart and taken off.
+// the same number of frames of the same stream, in one process with one
+// single-threaded decoder per stream; its start-up and stream probing are
+// measured apart and taken off.
 //
 // When this process is pinned to some cores (taskset), camsim is moved to the
 // others, so that the cameras do not take the client's cores.
@@ -289,6 +290,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    std::printf("measuring: decoding\n");
+    std::fflush(stdout);
     const std::vector<int> before = counts(pictures);
     double cpu0 = cpuSeconds(RUSAGE_SELF);
     auto t0 = Clock::now();
@@ -307,6 +310,8 @@ int main(int argc, char **argv)
     for (const auto &c : cams)
         c->SetDecode_Ing(0);
     runFor(1.0);
+    std::printf("measuring: receiving only\n");
+    std::fflush(stdout);
     cpu0 = cpuSeconds(RUSAGE_SELF);
     t0 = Clock::now();
     runFor(seconds);
@@ -320,8 +325,11 @@ int main(int argc, char **argv)
     cams.clear();
     camsim.stop();  // waited for before the ffmpeg runs are counted
 
-    // The ffmpeg tool on the same frames: one single-threaded run per stream,
-    // over the stream repeated (its raw demuxer cannot loop by seeking back).
+    // The ffmpeg tool on the same frames: one process with one single-threaded
+    // decoder per stream, as this process has, each over the stream repeated
+    // (its raw demuxer cannot loop by seeking back). Its start-up and the
+    // probing of every input are measured apart, by runs of one picture per
+    // stream (the median of three), and taken off.
     const int perStream = decoded / kStreams;
     const std::string repeated = (dir / "repeated.h264").string();
     {
@@ -331,15 +339,22 @@ int main(int argc, char **argv)
         for (int i = 0; i <= perStream / 50; ++i)
             out << once;
     }
-    auto ffmpegRuns = [&](int frames) {
-        const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    auto ffmpegRun = [&](int frames) {
+        std::string command = "ffmpeg -v error -nostats";
         for (int i = 0; i < kStreams; ++i)
-            sh("ffmpeg -v error -nostats -threads 1 -f h264 -i '" + repeated + "' -frames:v " +
-               std::to_string(frames) + " -f null -");
+            command += " -threads 1 -f h264 -i '" + repeated + "'";
+        for (int i = 0; i < kStreams; ++i)
+            command += " -map " + std::to_string(i) + ":v -frames:v " + std::to_string(frames) + " -f null -";
+        const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+        sh(command);
         return cpuSeconds(RUSAGE_CHILDREN) - c0;
     };
-    const double ffmpegCpu = ffmpegRuns(perStream);
-    const double ffmpegStart = ffmpegRuns(1);  // start-up and probing, by runs of one picture
+    const double ffmpegCpu = ffmpegRun(perStream);
+    std::vector<double> starts;
+    for (int i = 0; i < 3; ++i)
+        starts.push_back(ffmpegRun(1));
+    std::sort(starts.begin(), starts.end());
+    const double ffmpegStart = starts[1];
     std::filesystem::remove_all(dir);
     const double ffmpegDecode = ffmpegCpu - ffmpegStart;
 

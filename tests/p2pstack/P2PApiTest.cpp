@@ -3,6 +3,7 @@
 // of requests as a stand-in server sees it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -137,6 +138,31 @@ TEST(P2PReadWrite, ReadReturnsTimeOutWithWhatArrived) {
     len = 10;
     EXPECT_EQ(PPPP_Read(j.s.st, j.h, 1, buf, &len, 2000), 0);
     EXPECT_EQ(len, 10);
+}
+
+// A reader of rare data is told when some arrives on the channels it chose,
+// and of nothing else.
+TEST(P2PReadWrite, ReadNotifyTellsOfDataOnTheChosenChannelsOnly) {
+    Joined j;
+    ASSERT_GE(j.h, 0);
+    std::atomic<int> told{0};
+    ASSERT_EQ(P2P_SetReadNotify(j.s.st, j.h, 1u << 0 | 1u << 4, [&] { ++told; }), 0);
+    const uint8_t four[4] = {1, 2, 3, 4};
+    uint8_t buf[4];
+    const auto sendAndRead = [&](uint32_t channel) {
+        ASSERT_EQ(CSession_DataWrite(j.device.get(), channel, four, 4), 4);
+        int len = 4;
+        ASSERT_EQ(P2P_Read(j.s.st, j.h, channel, buf, &len, 5000), 0);
+    };
+    sendAndRead(2);
+    sendAndRead(4);
+    EXPECT_TRUE(waitFor([&] { return told == 1; }, 5000));
+    EXPECT_EQ(told, 1) << "told of channel 4 alone";
+    // Ended: data on a chosen channel tells nobody.
+    ASSERT_EQ(P2P_SetReadNotify(j.s.st, j.h, 0, {}), 0);
+    sendAndRead(0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(P2P_SetReadNotify(j.s.st, 3, 1, [] {}), -11);  // a free slot
 }
 
 TEST(P2PReadWrite, DataSentBeforeThePeerClosedIsReadBeforeTheClose) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -272,6 +275,100 @@ TEST(PktQueue, MissingQueueOrNode) {
 
 // The receive thread pushes while a reader reads: the lock keeps them apart
 // (run under the thread sanitizer build as well).
+// A reader that waits for a whole block (a frame: a 16-byte header whose
+// bytes 4-7 give the payload length; 'M' in byte 0 marks a header-only
+// marker) is let go only when the block is held in order, or half the
+// queue's room when the block is larger than that.
+TEST(PktQueue, BlockWaitEndsOnlyWhenTheWholeBlockIsHeld) {
+    constexpr int kHeader = 16;
+    const std::function<int64_t(const uint8_t *)> blockSize = [](const uint8_t *h) {
+        if (h[0] == 'M') return int64_t(kHeader);
+        return int64_t(kHeader) + (h[4] | h[5] << 8 | h[6] << 16 | int64_t(h[7]) << 24);
+    };
+    const auto block = [](uint32_t payload, char kind = 'V') {
+        Bytes b(kHeader + (kind == 'M' ? 0 : payload), 0x5A);
+        b[0] = uint8_t(kind);
+        for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(payload >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char *name;
+        Bytes stream;                 // what the sender wrote
+        std::vector<size_t> cuts;     // its packets' payload sizes
+        std::vector<size_t> pushed;   // the packets that arrived
+        int readFirst;                // bytes the reader took before it waits
+        bool held;
+    };
+    const Bytes frame = block(3000);  // 3016 bytes in packets of 1000, 1000, 1000, 16
+    Bytes twoFrames = block(484);     // 500 bytes, then the frame
+    twoFrames.insert(twoFrames.end(), frame.begin(), frame.end());
+    const Case cases[] = {
+        {"nothing yet", frame, {1000, 1000, 1000, 16}, {}, 0, false},
+        {"first packet", frame, {1000, 1000, 1000, 16}, {0}, 0, false},
+        {"all but the last", frame, {1000, 1000, 1000, 16}, {0, 1, 2}, 0, false},
+        {"a gap before the end", frame, {1000, 1000, 1000, 16}, {0, 1, 3}, 0, false},
+        {"whole", frame, {1000, 1000, 1000, 16}, {0, 1, 2, 3}, 0, true},
+        {"header cut across packets, half", frame, {10, 1000, 1000, 1006}, {0}, 0, false},
+        {"header cut across packets, whole", frame, {10, 1000, 1000, 1006}, {0, 1, 2, 3}, 0, true},
+        {"second block inside a read packet", twoFrames, {1000, 1000, 1000, 516}, {0, 1, 2}, 500, false},
+        {"second block inside a read packet, whole", twoFrames, {1000, 1000, 1000, 516}, {0, 1, 2, 3}, 500, true},
+        {"marker: the header alone", block(0, 'M'), {16}, {0}, 0, true},
+        // 16 packets of room: a 20000-byte block lets the reader go at 8192.
+        {"larger than half the queue, 8000 held", block(20000), std::vector<size_t>(21, 1000), {0, 1, 2, 3, 4, 5, 6, 7}, 0, false},
+        {"larger than half the queue, 9000 held", block(20000), std::vector<size_t>(21, 1000), {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuePtr q = makeQueue(16, 7);
+        std::vector<PktNode *> packets;
+        size_t at = 0;
+        for (size_t n : c.cuts) {
+            n = std::min(n, c.stream.size() - at);
+            PktNode *p = PktNode_New();
+            ASSERT_GT(Pkt_Build_Drw(p, 2, uint16_t(7 + packets.size()), c.stream.data() + at, n), 0);
+            packets.push_back(p);
+            at += n;
+        }
+        for (size_t i : c.pushed) {
+            ASSERT_EQ(PktQueue_pktPush(q.get(), packets[i]), PKTQ_PUSHED);
+            packets[i] = nullptr;
+        }
+        for (PktNode *p : packets) PktNode_Free(p);
+        if (c.readFirst > 0) {
+            Bytes first(size_t(c.readFirst));
+            ASSERT_EQ(PktQueue_dataRead(q.get(), first.data(), c.readFirst), c.readFirst);
+        }
+        // A deadline already passed: the wait only looks.
+        EXPECT_EQ(PktQueue_waitReadable(q.get(), std::chrono::steady_clock::now(), {}, 1, kHeader, &blockSize), c.held);
+    }
+}
+
+// A waiting block reader sleeps through the packets before the last one and
+// is woken by it.
+TEST(PktQueue, BlockReaderIsWokenByTheLastPacket) {
+    QueuePtr q = makeQueue(16);
+    const std::function<int64_t(const uint8_t *)> blockSize = [](const uint8_t *h) { return int64_t(8) + h[0]; };
+    std::atomic<bool> done{false};
+    bool held = false;
+    std::thread reader([&] {
+        held = PktQueue_waitReadable(q.get(), std::chrono::steady_clock::now() + std::chrono::seconds(20), {}, 1, 8,
+                                     &blockSize);
+        done = true;
+    });
+    const uint8_t header[8] = {200, 0, 0, 0, 0, 0, 0, 0};  // 200 payload bytes follow
+    Bytes rest(200, 1);
+    PktNode *first = PktNode_New();
+    PktNode *last = PktNode_New();
+    ASSERT_GT(Pkt_Build_Drw(first, 2, 0, header, sizeof header), 0);
+    ASSERT_GT(Pkt_Build_Drw(last, 2, 1, rest.data(), rest.size()), 0);
+    ASSERT_EQ(PktQueue_pktPush(q.get(), first), PKTQ_PUSHED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done) << "woken before the block was whole";
+    ASSERT_EQ(PktQueue_pktPush(q.get(), last), PKTQ_PUSHED);
+    reader.join();
+    EXPECT_TRUE(held);
+}
+
 TEST(PktQueue, ConcurrentPushAndRead) {
     QueuePtr q = makeQueue(4096);
     const int kPackets = 3000;

@@ -140,6 +140,40 @@ TEST(UdpSockets, OpenSendReceiveIPv4)
     EXPECT_EQ(Skt_Close(tx), 1);
 }
 
+// Datagrams that wait together are read together, in the order they came,
+// each cut to its own buffer; never more than asked, the rest stays queued.
+TEST(UdpSockets, BatchReadTakesWhatWaitsInOrder)
+{
+    int port = 0, txPort = 0;
+    int rx = Udp_ScktOpen(&port);
+    int tx = Udp_ScktOpen(&txPort);
+    ASSERT_GT(rx, 0);
+    ASSERT_GT(tx, 0);
+    const sockaddr_in to = v4("127.0.0.1", uint16_t(port));
+    const std::string sent[] = {"one", "two", std::string(300, 'x'), "four"};
+    for (const std::string &d : sent)
+        ASSERT_EQ(Udp_PktSend(d.data(), int(d.size()), tx, to), int(d.size()));
+    char bufs[3][64] = {};
+    UdpDatagram batch[3];
+    for (int i = 0; i < 3; ++i) {
+        batch[i].buf = bufs[i];
+        batch[i].size = 64;
+    }
+    ASSERT_EQ(Udp_PktRecvMany(rx, batch, 3, 1), 3);
+    EXPECT_EQ(std::string(bufs[0], size_t(batch[0].length)), "one");
+    EXPECT_EQ(std::string(bufs[1], size_t(batch[1].length)), "two");
+    EXPECT_EQ(batch[2].length, 64);  // cut to its buffer
+    EXPECT_EQ(batch[0].from.ss_family, AF_INET);
+    EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in *>(&batch[1].from)->sin_port), txPort);
+    ASSERT_EQ(Udp_PktRecvMany(rx, batch, 3, 1), 1);
+    EXPECT_EQ(std::string(bufs[0], size_t(batch[0].length)), "four");
+    // Nothing waits: 0 after the time-out; a closed descriptor: -1.
+    EXPECT_EQ(Udp_PktRecvMany(rx, batch, 3, 1), 0);
+    Skt_Close(rx);
+    Skt_Close(tx);
+    EXPECT_EQ(Udp_PktRecvMany(rx, batch, 3, 1), -1);
+}
+
 TEST(UdpSockets, OpenSendReceiveIPv6)
 {
     if (!haveIPv6Loopback())
