@@ -302,6 +302,9 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                                         kReplyBuffer, kReadTimeoutMs);
         if (!t.isRunning())
             break;
+        // A read takes one reply: where one came, more may wait behind it,
+        // already told of, so the next pass comes at once.
+        bool readSome = type != 0;
         if (type != 0) {
             if (isLoginCode(type) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
                 // The camera does not know the newer login: send the older one.
@@ -336,6 +339,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
             type = 0;
             r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_RESPONSE2, &type, buffer.data(), &ext, &crc,
                                         kReplyBuffer, kReadTimeoutMs);
+            readSome = readSome || type != 0;
             if (t.isRunning() && connectState == WZ_CONNECT_STATE_LOGGED_IN) {
                 if (r > 0) {
                     if (loginEXT == 1)
@@ -368,6 +372,8 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                 }
             }
         }
+        if (readSome)
+            continue;
         if (notified && !isGetAlarmLog)
             t.waitUntil(kIdleSeconds, [&arrived] { return arrived->load(); });
         else

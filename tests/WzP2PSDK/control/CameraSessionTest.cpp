@@ -373,6 +373,31 @@ TEST_F(CameraSession, SecondChannelAndAlarmLogUnderTheNewerCipher)
     EXPECT_EQ(rec->repliesTo(WZ_P2P_GET_ALARM_LOG).size(), 1u);
 }
 
+TEST_F(CameraSession, RepliesThatCameTogetherAreAllHandledAtOnce)
+{
+    // Each reply tells the receive thread once, as the replies arrive; it
+    // takes one reply per channel and pass, so the ones behind must not wait
+    // for a later notice (a second's idle wait each).
+    fake->notifies = true;
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    const int h = cam->sessionHandleValue();
+    const auto start = std::chrono::steady_clock::now();
+    for (uint8_t i = 0; i < 4; ++i) {
+        fake->push(h, P2P_CHANNEL_RESPONSE2, 0x4444, std::vector<uint8_t>(8, i));
+        fake->push(h, P2P_CHANNEL_COMMAND, 0x7778, std::vector<uint8_t>(8, i));
+    }
+    ASSERT_TRUE(waitFor([&] { return rec->repliesTo(0x4444).size() == 4 && rec->repliesTo(0x7778).size() == 4; }));
+    // Waiting for notices that never come would take three seconds or more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (uint8_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rec->repliesTo(0x4444)[i].data, std::vector<uint8_t>(8, i));
+        EXPECT_EQ(rec->repliesTo(0x7778)[i].data, std::vector<uint8_t>(8, i));
+    }
+}
+
 TEST_F(CameraSession, LostSessionIsReopenedAndLoggedInAgain)
 {
     fake->speaks = FakeCameraBackend::Login::Newer;

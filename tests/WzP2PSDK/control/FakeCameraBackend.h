@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,6 +52,7 @@ public:
     std::set<std::string> hangingUids;  // their opens wait until broken (set under no open)
     std::map<uint32_t, std::vector<uint8_t>> replies;  // payloads answered in place of the usual ones
     int mode = 2;  // the connect mode sessions report (0 P2P, 1 relay, 2 LAN)
+    bool notifies = false;  // tells readers of arriving data, as our own stack does
 
     // --- what happened
     std::vector<Received> received() const
@@ -216,6 +218,16 @@ public:
             *readable = uint32_t(s.out[channel].size());
         return 0;
     }
+    bool setReadNotify(int handle, uint32_t channelMask, std::function<void()> notify) override
+    {
+        if (!notifies)
+            return false;
+        std::lock_guard<std::mutex> lk(lock_);
+        Session &s = sessions_[handle];
+        s.notifyMask = notify ? channelMask : 0;
+        s.notify = std::move(notify);
+        return true;
+    }
     bool sendsExtensionFields() const override { return true; }
     P2PPayloadPieceRule framePayloadRule() const override { return {}; }
     P2PDrainRule drainRule() const override { return {}; }
@@ -228,6 +240,8 @@ private:
         Cipher cipher = Cipher::None;
         AesInfo aes;
         std::map<int, std::deque<uint8_t>> out;
+        std::function<void()> notify;
+        uint32_t notifyMask = 0;
     };
 
     void reply(Session &s, int channel, uint32_t code, std::vector<uint8_t> payload, int32_t result)
@@ -251,6 +265,8 @@ private:
         q.insert(q.end(), raw, raw + sizeof raw);
         q.insert(q.end(), payload.begin(), payload.end());
         cond_.notify_all();
+        if (s.notify && (s.notifyMask >> channel & 1u))
+            s.notify();
     }
 
     // The plain block a login block must decipher to.
