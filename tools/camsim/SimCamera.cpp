@@ -119,7 +119,10 @@ public:
             payload.assign(hdr.u32DataLen, 0);
             if (!readExact(P2P_CHANNEL_COMMAND, payload.data(), payload.size(), nullptr))
                 return;
-            if (!handle(hdr, payload))
+            // A camera acts on every command that reached it, also on those
+            // still unread when the client closed: only their replies are
+            // lost. The stream of them ends the loop once it is read.
+            if (!handle(hdr, payload) && !peerClosed())
                 return;
         }
     }
@@ -146,6 +149,7 @@ public:
 private:
     // False once the device stops or the camera drops its sessions.
     bool serving() const { return running_ && cam_.dropEpoch_.load() == epoch_; }
+    bool peerClosed() const { return _SessionStatusGet(st_, h_) < 0; }
 
     // The cipher an encrypted login set up: the older form, or the newer one.
     struct SessionCipher {
