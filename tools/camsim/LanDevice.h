@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,9 @@ public:
     // device applied.
     int setupCommandsOn(int port) const;
     int setupCommandsApplied() const;
+    // The addresses this device's answers to one set-up command (by its
+    // Client-ID) left from; none recorded when its answers are not bound.
+    std::set<std::string> setupAnswerSources(const std::string &clientId) const;
     std::vector<WakePacket> wakePackets() const;
 
 private:
@@ -87,10 +91,12 @@ private:
     std::atomic<bool> running_{false};
     std::thread thread_;
     int broadcastFd_ = -1, multicastFd_ = -1, sendFd_ = -1, wakeFd_ = -1;
+    std::string sendFrom_;  // the address sendFd_ is bound to ("": none)
     mutable std::mutex mutex_;
     std::map<int, int> searches_;
     std::map<int, int> setupCommands_;
     int setupApplied_ = 0;
+    std::map<std::string, std::set<std::string>> setupAnswerSources_;
     std::vector<WakePacket> wakePackets_;
 };
 

@@ -87,6 +87,7 @@ bool LanDevice::openSetup()
             return false;
         close(sendFd_);
         sendFd_ = bound;
+        sendFrom_ = info_.bindIp;
     }
     if (!info_.listenWakeOnLan)
         return true;
@@ -126,6 +127,13 @@ int LanDevice::setupCommandsApplied() const
     return setupApplied_;
 }
 
+std::set<std::string> LanDevice::setupAnswerSources(const std::string &clientId) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = setupAnswerSources_.find(clientId);
+    return it == setupAnswerSources_.end() ? std::set<std::string>() : it->second;
+}
+
 std::vector<LanDevice::WakePacket> LanDevice::wakePackets() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -159,6 +167,10 @@ void LanDevice::handleSetup(const std::string &text, bool broadcast)
     const auto reply = [&](const std::string &status, const std::string &result) {
         if (now.answerDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(now.answerDelayMs));
+        if (!sendFrom_.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            setupAnswerSources_[clientId].insert(sendFrom_);
+        }
         answer("VNS/1.0 " + status + "\r\nCSeq:" + cseq + "\r\nClient-ID:" + clientId +
                    "\r\nContent-Length:" + std::to_string(result.size()) + "\r\n\r\n" + result + "\r\n",
                broadcast);
@@ -226,6 +238,7 @@ void LanDevice::handleSetup(const std::string &text, bool broadcast)
         if (moved >= 0) {
             close(sendFd_);
             sendFd_ = moved;
+            sendFrom_ = next.ip;
         }
     }
     reply("200 OK", "Success");

@@ -70,17 +70,26 @@ protected:
         Search_SetBurstGapMs(500);
     }
     // The device's record as the search finds it, with the login to send.
+    // A search's short bursts can pass before its receivers are listening
+    // on a loaded machine (and a device bound to the second veth address is
+    // heard by broadcast only): a search that missed the device runs again.
     WzSearchResultPtr find(const QString &uid)
     {
-        sdk->searchDevice(SEARCH_MODE_ALL);
         WzSearchResultPtr r;
-        waitUntil([&] {
-            for (const auto &f : results->found)
-                if (f->uid == uid)
-                    r = f;
-            return r != nullptr;
-        });
-        sdk->stopSearch();
+        for (int round = 0; round < 4 && !r; ++round) {
+            sdk->searchDevice(SEARCH_MODE_ALL);
+            waitUntil(
+                [&] {
+                    for (const auto &f : results->found)
+                        if (f->uid == uid)
+                            r = f;
+                    return r != nullptr;
+                },
+                3);
+            sdk->stopSearch();
+            if (!r)
+                waitUntil([] { return !Search_ReceiversRunning(); }, 5);
+        }
         if (r) {
             r->dduser = "admin";
             r->ddpwd = "secret";
@@ -143,7 +152,10 @@ TEST_F(LanscoutSetup, EachCommandIsAnsweredOnceAndChangesTheDevice)
     EXPECT_TRUE(r[0].code == 4 || r[0].code == 5) << r[0].code;
     EXPECT_EQ(device.state().httpPort, 8081);
 
-    // New network settings: the device answers from its new address.
+    // New network settings, with a new name in flight at the same time: the
+    // device answers the network command from its new address. Each command
+    // goes out on threads of its own, so the device may take the name before
+    // the network settings and answer it from the old address.
     record->ip = "10.77.0.1";
     record->mask = "255.255.0.0";
     record->gateway = "10.77.0.254";
@@ -156,11 +168,20 @@ TEST_F(LanscoutSetup, EachCommandIsAnsweredOnceAndChangesTheDevice)
     ASSERT_EQ(r.size(), 2u);
     std::set<unsigned long> kinds{r[0].code / 2, r[1].code / 2};
     EXPECT_EQ(kinds, (std::set<unsigned long>{0, 1}));
+    const std::string nameId = sdk->sendNameModel()->clientID.toStdString();
     for (const auto &one : r) {
         EXPECT_TRUE(one.success);
-        EXPECT_EQ(one.ip, "10.77.0.1");
+        if (one.code / 2 == 0) {
+            EXPECT_EQ(one.ip, "10.77.0.1");
+        } else {
+            EXPECT_EQ(device.setupAnswerSources(nameId).count(one.ip.toStdString()), 1u)
+                << one.ip.toStdString() << " answered no name command of this send";
+        }
     }
-    EXPECT_EQ(sdk->Cqes(), cseq + 4);  // two datagrams per command
+    // Two datagrams per command, each numbered by its sender thread when it
+    // starts; a late starter may still be on its way after the answers.
+    EXPECT_TRUE(waitUntil([&] { return sdk->Cqes() >= cseq + 4; }));
+    EXPECT_EQ(sdk->Cqes(), cseq + 4);
     EXPECT_NE(sdk->sendNetInfoModel()->clientID, sdk->sendNameModel()->clientID);
     const camsim::LanDevice::Info s = device.state();
     EXPECT_EQ(s.ip, "10.77.0.1");
