@@ -20,7 +20,9 @@ bool isControl(const QWidget *w) {
 
 void setAllSubViewsUserEnable(bool enable, const QList<QWidget *> &views) {
     for (QWidget *view : views) {
-        if (!view) continue;
+        // A window opened over the view (a message waiting for the user's
+        // answer) is not one of its controls.
+        if (!view || (view->isWindow() && view->parentWidget())) continue;
         if (isControl(view)) view->setEnabled(enable);
         const QList<QWidget *> children = view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         if (!children.isEmpty()) setAllSubViewsUserEnable(enable, children);

@@ -14,7 +14,8 @@ bool isEmpty(const QString &text);
 // For each view in order: a control (button, text field, slider, choice,
 // spin or date field) is enabled or disabled, then its child widgets are
 // treated the same way, depth first. Containers themselves stay enabled so
-// that a later call can turn their controls back on one by one.
+// that a later call can turn their controls back on one by one. A window
+// opened over a view (a dialog or message with a parent) keeps its controls.
 void setAllSubViewsUserEnable(bool enable, const QList<QWidget *> &views);
 
 // Whether setAllSubViewsUserEnable treats the widget as a control.

@@ -228,8 +228,14 @@ TEST_F(AlertPageE2e, TheFactoryPasswordLocksEveryControlAndWarnsOncePerAppearanc
     const QList<QWidget *> controls = page->findChildren<QWidget *>();
     int enabled = 0;
     for (QWidget *w : controls)
-        if (DefineSettings::isControl(w) && w->isEnabled()) ++enabled;
+        if (DefineSettings::isControl(w) && w->isEnabled() && w->window() != warning) ++enabled;
     EXPECT_EQ(enabled, 0);
+    // The lock passes of replies that come while the warning shows leave
+    // its own buttons answerable.
+    cam->requestHumanRecongnition();
+    spinFor(600);
+    EXPECT_TRUE(warning->sureBtn()->isEnabled());
+    EXPECT_TRUE(warning->cancelBtn()->isEnabled());
     warning->cancelBtn()->click();
 
     // The recognition refreshes again: still locked, no second warning.

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -283,7 +284,12 @@ TEST(PageControls, AllControlsSwitchTogetherAndContainersStayEnabled) {
     auto *inner = new QWidget(box);
     auto *slider = new QSlider(inner);
     auto *other = new QPushButton;  // not under the views given
+    auto *message = new QDialog(&page);  // a window over the page: the user must be able to answer it
+    auto *answer = new QPushButton(message);
     DefineSettings::setAllSubViewsUserEnable(false, {&page});
+    EXPECT_TRUE(answer->isEnabled());
+    DefineSettings::setAllSubViewsUserEnable(false, page.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    EXPECT_TRUE(answer->isEnabled());
     for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(field), static_cast<QWidget *>(slider)})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(box->isEnabled());
