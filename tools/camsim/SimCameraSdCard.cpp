@@ -33,6 +33,7 @@ constexpr int32_t kFailed = -1;
 constexpr size_t kListRequestSize = 24;
 constexpr size_t kDownloadBlockPayload = 32768;
 constexpr int kTickMs = 5;
+constexpr int kLateMs = 100;  // later than this, a frame starts a new schedule
 
 class SdCardExtension : public SessionExtension {
 public:
@@ -248,8 +249,13 @@ private:
                 } else {
                     const SdFrame &f = r.frames[next_];
                     const auto due = clock_ + std::chrono::milliseconds(f.stamp - std::min(f.stamp, base_));
-                    if (Clock::now() < due)
+                    const auto now = Clock::now();
+                    if (now < due)
                         continue;
+                    // A camera that fell behind (a stalled process) goes on
+                    // at the recording's pace from here, without a burst.
+                    if (now - due > std::chrono::milliseconds(kLateMs))
+                        clock_ += now - due;
                     out = frameBytes(f.flag, f.bytes.data(), f.bytes.size(), f.stamp, f.key, newHeader_);
                     ++next_;
                 }
