@@ -45,12 +45,10 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
     ASSERT_TRUE(client.waitForStarted(10000));
 
     QRect splash;
-    ASSERT_TRUE(waitForWindowSize(QSize(640, 384), &splash)) << "no splash window";
-    EXPECT_EQ(splash.topLeft(), QPoint(640, 348));
-
+    // Centred on the screen, the main window 5 % in from its corner.
+    ASSERT_TRUE(waitForWindowSize(QSize(640, 384), &splash, 20000, QPoint(640, 348))) << "no splash window there";
     QRect main;
-    ASSERT_TRUE(waitForWindowSize(QSize(1824, 1026), &main)) << "no main window";
-    EXPECT_EQ(main.topLeft(), QPoint(48, 27));
+    ASSERT_TRUE(waitForWindowSize(QSize(1824, 1026), &main, 20000, QPoint(48, 27))) << "no main window there";
 
     // Let the window paint and the clock tick, then look at the screen.
     QTest::qWait(1500);

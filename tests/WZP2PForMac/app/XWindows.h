@@ -93,14 +93,17 @@ inline std::optional<QRect> clientWindow()
     return all.front();
 }
 
-// Waits for a window of `size` whose line matches `name`; its frame.
-inline bool waitForWindow(const QString &name, const QSize &size, QRect *where, int capMs = 20000)
+// Waits for a window of `size` whose line matches `name` (and, with `at`,
+// at that place: a window can be mapped first and placed a moment later);
+// its frame.
+inline bool waitForWindow(const QString &name, const QSize &size, QRect *where, int capMs = 20000,
+                          std::optional<QPoint> at = std::nullopt)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < capMs) {
         for (const QRect &r : xWindows(name)) {
-            if (r.size() == size) {
+            if (r.size() == size && (!at || r.topLeft() == *at)) {
                 *where = r;
                 return true;
             }
@@ -110,9 +113,10 @@ inline bool waitForWindow(const QString &name, const QSize &size, QRect *where, 
     return false;
 }
 
-inline bool waitForWindowSize(const QSize &size, QRect *where, int capMs = 20000)
+inline bool waitForWindowSize(const QSize &size, QRect *where, int capMs = 20000,
+                              std::optional<QPoint> at = std::nullopt)
 {
-    return waitForWindow(QStringLiteral("\"WZP2PForMac-v[^\"]*\":"), size, where, capMs);
+    return waitForWindow(QStringLiteral("\"WZP2PForMac-v[^\"]*\":"), size, where, capMs, at);
 }
 
 // Runs xdotool with the arguments; true when it succeeded.
