@@ -123,14 +123,7 @@ void CSession_Drw_Deal(CSession *s, PktNode *node) {
             DrwAckList_add(list, body.seq, body.channel, s->socket, CSession_PeerAddr(s));
         }
         s->acksPending.store(true, std::memory_order_release);
-        if (body.channel < 32 && (s->readNotifyMask.load() & (1u << body.channel))) {
-            std::function<void()> notify;
-            {
-                std::lock_guard<std::mutex> g(s->readNotifyLock);
-                notify = s->readNotify;
-            }
-            if (notify) notify();
-        }
+        if (body.channel < 32 && (s->readNotifyMask.load() & (1u << body.channel))) CSession_TellReader(s);
     }
 }
 

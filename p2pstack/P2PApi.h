@@ -165,8 +165,12 @@ int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const s
 void P2P_ReadWake(Stack &st, int handle);
 // Has `notify` called on the session's receive thread whenever data arrives
 // on a channel of channelMask (bit n: channel n), replacing what was set
-// before; a mask of 0 or an empty notify ends it. 0, or -1 / -11 for no stack
-// or session.
+// before; a mask of 0 or an empty notify ends it. It is also called when the
+// session ends (the peer's close, a time-out, a break) and when the session
+// is freed (a close, the stack's end), on the thread that ends it, so a
+// reader asleep on it learns at once that its handle is done with.
+// `notify` may run under the stack's locks: it must not call the stack.
+// 0, or -1 / -11 for no stack or session.
 int P2P_SetReadNotify(Stack &st, int handle, uint32_t channelMask, std::function<void()> notify);
 int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *writePending, uint32_t *readable);
 int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat *sendStat, ChannelStat *recvStat);

@@ -280,6 +280,9 @@ void _SessionResource_Free(CSession *s) {
     // A reader still waiting on a queue holds it: it wakes and finds it closed.
     for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get(), true);
     s->recvQueues.clear();
+    // So does one asleep on the read notice: its handle names nothing now,
+    // and may name the next session opened.
+    CSession_TellReader(s);
     s->sdev.reset();
 }
 
@@ -343,9 +346,21 @@ int CSession_Status_Set(CSession *s, std::optional<int> status, std::optional<in
     // Readers waiting for data learn of the end now, not at their time-out
     // (outside statusLock: a waiting reader tests the status under its
     // queue's mutex).
-    if (ended)
+    if (ended) {
         for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
+        CSession_TellReader(s);
+    }
     return now;
+}
+
+void CSession_TellReader(CSession *s) {
+    if (!s || s->readNotifyMask.load() == 0) return;
+    std::function<void()> notify;
+    {
+        std::lock_guard<std::mutex> g(s->readNotifyLock);
+        notify = s->readNotify;
+    }
+    if (notify) notify();
 }
 
 int CSession_SessionInfo_Get(CSession *s, SessionInfo *info) {

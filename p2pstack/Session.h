@@ -172,7 +172,8 @@ struct CSession {
     // send, resend or match (CSession_WakeSender), not on its tick.
     bool sendIdle = false;
     // Called (outside every queue lock) after a Drw of a channel in the mask
-    // is queued, so that a reader of rare data need not poll for it.
+    // is queued, and again when the session ends or is freed, so that a
+    // reader of rare data need poll neither for it nor for the end.
     std::mutex readNotifyLock;
     std::function<void()> readNotify;
     std::atomic<uint32_t> readNotifyMask{0};
@@ -206,6 +207,8 @@ int CSession_Status_Set(CSession *session, std::optional<int> status, std::optio
                         std::optional<uint16_t> hbCounter = {}, std::optional<timeval> stamp = {},
                         std::optional<int> recvIdle = {});
 int CSession_SessionInfo_Get(CSession *session, SessionInfo *info);
+// Calls the session's read notice when one is set (mask not 0).
+void CSession_TellReader(CSession *session);
 
 // The peer as the data path and heartbeat see it: devAddr for the client
 // kinds, clientAddr for a device.

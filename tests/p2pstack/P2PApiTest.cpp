@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "p2pstack/Channel.h"
+#include "p2pstack/Dispatch.h"
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/ServerString.h"
 #include "p2pstack/SlotAccess.h"
@@ -163,6 +166,38 @@ TEST(P2PReadWrite, ReadNotifyTellsOfDataOnTheChosenChannelsOnly) {
     sendAndRead(0);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(P2P_SetReadNotify(j.s.st, 3, 1, [] {}), -11);  // a free slot
+}
+
+// A reader asleep on the notice learns of its session's end at once, however
+// the session ends: its handle is done with and may soon name another session.
+TEST(P2PReadWrite, ReadNotifyTellsOfTheSessionsEnd) {
+    struct {
+        const char *how;
+        std::function<void(Joined &)> end;
+    } cases[] = {
+        {"the peer closes", [](Joined &j) { CSession_Free(j.device); }},
+        {"the peer goes silent",
+         [](Joined &j) {
+             CSession_Status_Set(j.device.get(), -1);  // ended quietly: no Close goes out
+             CSession_Free(j.device);
+             CSession *client = Slot_Owner(j.s.st, j.h);
+             for (int i = 0; i < 20 && CSession_Maintain(client, 0) == 0; ++i) {
+             }
+             EXPECT_EQ(_SessionStatusGet(j.s.st, j.h), -13);
+         }},
+        {"a break", [](Joined &j) { _SessionStatusSet(j.s.st, j.h, -16); }},
+        {"a local close", [](Joined &j) { EXPECT_EQ(P2P_Close(j.s.st, j.h), 0); }},
+        {"the stack ends", [](Joined &j) { EXPECT_EQ(P2P_DeInit(j.s.st), 0); }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        Joined j;
+        ASSERT_GE(j.h, 0);
+        auto told = std::make_shared<std::atomic<int>>(0);
+        ASSERT_EQ(P2P_SetReadNotify(j.s.st, j.h, 1u << 0, [told] { ++*told; }), 0);
+        c.end(j);
+        EXPECT_TRUE(waitFor([&] { return told->load() >= 1; }, 5000));
+    }
 }
 
 TEST(P2PReadWrite, DataSentBeforeThePeerClosedIsReadBeforeTheClose) {
