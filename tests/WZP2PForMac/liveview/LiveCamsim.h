@@ -3,12 +3,15 @@
 // simulated P2P server and cameras run in this process on loopback, each
 // streaming the 640x360 fixture; the P2P API and the UID directory's "WZSIM"
 // prefix point at that server.
+#include <QCoreApplication>
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WzP2PSDK/p2p/WzGetUid.h"
@@ -50,6 +53,15 @@ public:
         return 0;
     }
     ~SimCameras() {
+        // Hand-offs the test left queued to the main thread can still hold
+        // its cameras: they run now, while the stack is up, so those cameras
+        // go and close their sessions here. A camera that outlived the stack
+        // would keep a session handle that names the next test's session.
+        if (QCoreApplication::instance())
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::sendPostedEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         for (auto &c : cameras_) c->stop();
         cameras_.clear();
         server_.stop();
