@@ -548,12 +548,14 @@ TEST_F(ClientCameraRequests, EachRequestSendsItsBytes)
          {{0x8103, "00 00 00 00 18 00 00 00 FF 00 00 00 "}}},
         {"resolution", [&] { cam->requestDeviceResolution(); },
          {{0x411C, "00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "}}},
-        {"audible alarm query", [&] { cam->requestAudibleAlarm(); }, {{0x5105, zeros(16)}}},
-        {"external alarm query", [&] { cam->requestExternalAlarmParam(); }, {{0x5103, zeros(12)}}},
-        {"human recognition query", [&] { cam->requestHumanRecongnition(); }, {{0x419B, ""}}},
+        // Before the queries below: the camera echoes them, and the records
+        // their replies fill may come in at any time after.
         {"audio alarm set before any reply", [&] { cam->setupAudoAlarmWithSensi(30, true); }, {}},
         {"external alarm set before any reply", [&] { cam->setupExternalAlarmParamWithSwitchOn(true, true); }, {}},
         {"human recognition set before any reply", [&] { cam->setHumanRecongnition(); }, {}},
+        {"audible alarm query", [&] { cam->requestAudibleAlarm(); }, {{0x5105, zeros(16)}}},
+        {"external alarm query", [&] { cam->requestExternalAlarmParam(); }, {{0x5103, zeros(12)}}},
+        {"human recognition query", [&] { cam->requestHumanRecongnition(); }, {{0x419B, ""}}},
         {"linkage set without a record", [&] { cam->setUpAllInfosOfAlarmLinkageWithSelfAlarmLinkParam(nullptr); }, {}},
         {"external alarm set",
          [&] {
