@@ -181,7 +181,9 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300200, 1));
 
     QProcess client;
-    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90));
+    // Its life scales like the waits below: a slow build can spend more than
+    // a plain build's 90 s before the double-click takes.
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90 * wztest::kSlowBuild));
     // The splash, the main window, the camera's login.
     QTest::qWait(10000);
     QImage shot = screen->grabWindow(0).toImage();

@@ -7,10 +7,13 @@
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 #include "tests/WzP2PSDK/tools/player/PlayerTestUtil.h"
+#include "WzP2PSDK/tools/player/WzPlayer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,7 +122,44 @@ void LocalPageTest::addDevice(const QString &uid, const QString &name) {
         *DevItem::initWithdev_uid(uid, "", name, "pw", "admin", "", "0", 0, "", 0, "", 1)));
 }
 
+namespace {
+
+// The first picture of a process pays costs that later ones do not: the GL
+// library and its shaders, the sound library's device search, the demuxer's
+// first open. They fall on the main thread, and in a sanitizer build on a busy
+// machine they can outlast a short recording. A player of the fixture's own
+// pays them once, before the first page, playing a short file into a view.
+void payFirstPictureCostsOnce(const QString &folder) {
+    static bool paid = false;
+    if (paid) return;
+    paid = true;
+    const std::string path = (folder + "/first-picture.mp4").toStdString();
+    playertest::writeMp4(path, playertest::loadUnits(playertest::h264Fixture(), 4));
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return;
+    auto *view = new WzSubMTKView(QRectF(0, 0, 320, 240), "first-picture", &window);
+    view->show();
+    const std::shared_ptr<WzPlayer> player = WzPlayer::init();
+    const auto states = std::make_shared<playertest::StateRecorder>();
+    player->setMwzsubmtkview(view);
+    player->setIsCloseLocalPlay(false);
+    player->SetEnable2CVPBR();
+    player->setDelegate(states);
+    player->startPlayLocalFile(path);
+    waitFor([&] { return view->mtkView()->drawnFrames() > 0 || (!states->calls().empty() && player->isIdle()); },
+            60000);
+    player->stopPlayLocalFile();
+    waitFor([&] { return player->isIdle(); }, 20000);
+    player->SetDisable2CVPBR();  // the bridge holds the player
+    player->setMwzsubmtkview(nullptr);
+}
+
+}  // namespace
+
 void LocalPageTest::openPage() {
+    payFirstPictureCostsOnce(home_);
     window_ = std::make_unique<QWidget>();
     window_->resize(1400, 900);
     page_ = std::make_unique<LocalPlayBackViewController>(window_.get(), *defaults_, store_.get());
@@ -151,10 +191,25 @@ LocalPlayBackShowImageView *LocalPageTest::selectTile(int idexNum) {
 
 void LocalPageTest::playRow(int row) {
     LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
-    page_->tableViewDoubleClick(row);
-    ASSERT_TRUE(page_->nowIsDealingDoubleClick());
-    ASSERT_TRUE(waitFor([&] { return tile->isPlaying && !page_->nowIsDealingDoubleClick(); }))
-        << "no first picture in tile " << tile->idexNum();
+    const std::shared_ptr<WzPlayer> player = grid()->playerOfIndex(tile->idexNum());
+    // In a sanitizer build on a busy machine the main thread can be held (a
+    // tile's first GL view, the sound device) until a short recording has
+    // played to its end: the page then takes its first picture and its end in
+    // one pass and is never seen playing. Such a build starts the row once
+    // more, with those costs paid.
+    for (int attempt = 0;; ++attempt) {
+        page_->tableViewDoubleClick(row);
+        ASSERT_TRUE(page_->nowIsDealingDoubleClick());
+        bool over = false;
+        const bool shown = waitFor([&] {
+            if (page_->nowIsDealingDoubleClick()) return false;
+            over = !tile->isPlaying && player->isIdle();
+            return tile->isPlaying || over;
+        });
+        if (shown && !over) return;
+        if (over && wztest::kSlowBuild > 1 && attempt == 0) continue;
+        FAIL() << "no first picture in tile " << tile->idexNum() << (over ? ": the run was over unseen" : "");
+    }
 }
 
 LocalVideoPlayBackView *LocalPageTest::grid() { return page_->localVideoPlayBackV(); }

@@ -13,6 +13,7 @@
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "WzP2PSDK/metalview/WzMTKView.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -81,8 +82,11 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
 
 TEST_F(LocalPlayersTest, SoundFollowsTheSelectedTile) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, 12);
-    addRecording(RecordingKind::Live, "090000", "090100", FileKind::Mp4, 12);
+    // Both play on while the sound moves between them: in a slow build the
+    // first must outlast the second's start by longer.
+    const int seconds = 12 * wztest::kSlowBuild;  // listed as a minute: never stopped early
+    addRecording(RecordingKind::Live, "080000", "080100", FileKind::Mp4, seconds);
+    addRecording(RecordingKind::Live, "090000", "090100", FileKind::Mp4, seconds);
     openPage();
     searchDay(1);
     playRow(0);  // tile 0
