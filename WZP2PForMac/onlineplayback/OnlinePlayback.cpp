@@ -197,6 +197,11 @@ void OnlinePlayback::onPlayState(const std::shared_ptr<MyDefCamera> &camera, int
         return;
     switch (state) {
     case WZ_PLAY_STATE_PLAYING:
+        // A first picture decoded while its run was being stopped is told of
+        // after the end: it belongs to no playback, and would leave the page
+        // playing a stopped camera.
+        if (!playing_)
+            break;
         camera->isInOnlinePlayBack = true;
         if (!page_.nowIsInTHeActive()) {
             // Started while the application is in the background: held at once.

@@ -308,6 +308,11 @@ TEST_F(OnlinePlaying, ElapsedTimeAndProgressFollowTheStamps)
     EXPECT_FALSE(page->playback().playingOnlineVidItem());
     EXPECT_EQ(wz::online::pictureOf(bar().pauseOrPlayImgV()), "playPlay");
     EXPECT_TRUE(camera->isCloseOnlinePlayBack);
+    // A slow decoder's first picture, told of after the end, starts nothing.
+    std::thread([&] { camera->callbackPlayState(WZ_PLAY_STATE_PLAYING, 320, 240); }).join();
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(page->playback().isPlaying());
+    EXPECT_EQ(wz::online::pictureOf(bar().pauseOrPlayImgV()), "playPlay");
 }
 
 TEST_F(OnlinePlaying, BarCommandsPauseSeekRestartAndSound)
