@@ -753,8 +753,7 @@ int CSession_Maintain(CSession *s, int sendAlive) {
         WZ_LOGA("%s pHBCounter=%d session close\n", relayed ? "Relay" : "P2P", counter);
         if (!super) CSession_Close_Send(s);
         // Readers learn of the end now, as of any other.
-        for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
-        CSession_TellReader(s);
+        CSession_TellEnd(s);
     } else if (sendAlive && !super) {
         CSession_Alive_Send(s);
     }

@@ -346,11 +346,13 @@ int CSession_Status_Set(CSession *s, std::optional<int> status, std::optional<in
     // Readers waiting for data learn of the end now, not at their time-out
     // (outside statusLock: a waiting reader tests the status under its
     // queue's mutex).
-    if (ended) {
-        for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
-        CSession_TellReader(s);
-    }
+    if (ended) CSession_TellEnd(s);
     return now;
+}
+
+void CSession_TellEnd(CSession *s) {
+    for (const auto &q : s->recvQueues) PktQueue_wakeReaders(q.get());
+    CSession_TellReader(s);
 }
 
 void CSession_TellReader(CSession *s) {

@@ -209,6 +209,9 @@ int CSession_Status_Set(CSession *session, std::optional<int> status, std::optio
 int CSession_SessionInfo_Get(CSession *session, SessionInfo *info);
 // Calls the session's read notice when one is set (mask not 0).
 void CSession_TellReader(CSession *session);
+// Wakes the readers waiting on the session's queues and calls its read
+// notice: the session has just ended.
+void CSession_TellEnd(CSession *session);
 
 // The peer as the data path and heartbeat see it: devAddr for the client
 // kinds, clientAddr for a device.
