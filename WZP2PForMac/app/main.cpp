@@ -11,6 +11,7 @@
 #include "glviews/WzOpenGLBuild.h"
 #include "platform/foundation/KeepDriverLoaded.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuitOnSignals.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ int main(int argc, char **argv) {
     delegate.applicationDidFinishLaunching();
     window.show();
 
+    // A logout or a Ctrl+C ends the run like the menu's Quit.
+    wz::quitOnTerminationSignals();
     if (const int ms = quitAfterMs()) QTimer::singleShot(ms, &app, &QCoreApplication::quit);
     const int code = app.exec();
     wz::keepGraphicsDriverLoaded();

@@ -127,6 +127,14 @@ void startClient(QProcess &client, const QString &h, int quitAfter) {
     ASSERT_TRUE(client.waitForStarted(10000));
 }
 
+// A SIGTERM, as a desktop logout sends: the client ends its run in order.
+void endClient(QProcess &client) {
+    client.terminate();
+    ASSERT_TRUE(client.waitForFinished(60000 * wztest::kSlowBuild));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+}
+
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
@@ -182,7 +190,8 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
 
     QProcess client;
     // Its life scales like the waits below: a slow build can spend more than
-    // a plain build's 90 s before the double-click takes.
+    // a plain build's 90 s before the double-click takes. The test ends it
+    // sooner.
     ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90 * wztest::kSlowBuild));
     // The splash, the main window, the camera's login.
     QTest::qWait(10000);
@@ -222,8 +231,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     const Colours other = countColours(shot, gridWindow(1).adjusted(10, 30, -10, -10));
     EXPECT_EQ(other.red + other.green + other.blue, 0);
 
-    ASSERT_TRUE(client.waitForFinished(120000 * wztest::kSlowBuild));
-    EXPECT_EQ(client.exitCode(), 0);
+    endClient(client);
     camsim.terminate();
     EXPECT_TRUE(camsim.waitForFinished(10000));
 }
@@ -255,7 +263,7 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     ASSERT_NO_FATAL_FAILURE(startCamsim(camsim, 300300, 4));
 
     QProcess client;
-    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 60));
+    ASSERT_NO_FATAL_FAILURE(startClient(client, h, 60 * wztest::kSlowBuild));
     QImage shot;
     ASSERT_TRUE(waitForPictures(screen, 4, &shot)) << "the four cameras show no pictures";
 
@@ -294,8 +302,7 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     const QRect pad(48, pageBottom - 148, 200, 128);
     EXPECT_GE(countNear(shot, pad, QColor(52, 76, 94), 12), 2000) << "the pad";
 
-    ASSERT_TRUE(client.waitForFinished(120000 * wztest::kSlowBuild));
-    EXPECT_EQ(client.exitCode(), 0);
+    endClient(client);
     camsim.terminate();
     EXPECT_TRUE(camsim.waitForFinished(10000));
 }
