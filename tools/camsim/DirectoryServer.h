@@ -11,6 +11,9 @@ namespace camsim {
 
 class DirectoryServer {
 public:
+    // The serving thread ends before the members it uses go.
+    ~DirectoryServer() { stop(); }
+
     // Listens on 127.0.0.1:port (0: any free port). Returns the port or -1.
     int start(int port = 0) { return server_.start(port, [this](int fd) { serve(fd); }); }
     void stop() { server_.stop(); }

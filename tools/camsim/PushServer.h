@@ -14,6 +14,9 @@ namespace camsim {
 
 class PushServer {
 public:
+    // The serving thread ends before the members it uses go.
+    ~PushServer() { stop(); }
+
     static constexpr uint32_t kLogin = 0x10000, kRegister = 0x10002, kBind = 0x10004, kUnbind = 0x10006;
 
     int start(int port = 0) { return server_.start(port, [this](int fd) { serve(fd); }); }

@@ -359,6 +359,8 @@ protected:
     camsim::LoopbackTcpServer http;
     std::mutex m;
     std::string reply, request;
+    // The server's thread uses the members below: it ends first.
+    void TearDown() override { http.stop(); }
     void SetUp() override
     {
         ASSERT_GT(http.start(0,
