@@ -60,6 +60,7 @@ TEST_F(SystemPageE2e, AZoneSetIsReadBackAndRebootsTheCamera) {
     ASSERT_NE(page->timeZone_PopBtn()->currentText(), tokyo);
     page->timeZone_PopBtn()->setCurrentText(tokyo);
     page->choseTheTimeZone(page->timeZone_PopBtn()->currentIndex());
+    const int logins = rig.sim->loginsAccepted();
     page->clickToSetTheInfosOfDeviceTime();
     ASSERT_TRUE(question());
     question()->sureBtn()->click();
@@ -73,8 +74,10 @@ TEST_F(SystemPageE2e, AZoneSetIsReadBackAndRebootsTheCamera) {
 
     // back once it has logged in again: the camera names the new zone
     page->viewWillDisappear();
-    // the camera leaves and, a second later, logs in again
-    ASSERT_TRUE(spinUntil([&] { return cam->getConnectState() != 4; }));
+    // The camera leaves and logs in again. A client that sees the session's
+    // end at once may be back before anyone looks, so the camera's count of
+    // logins tells of it, not a look at the state in between.
+    ASSERT_TRUE(spinUntil([&] { return rig.sim->loginsAccepted() > logins; }));
     ASSERT_TRUE(CamsimRig::loggedIn(cam));
     appear();
     ASSERT_TRUE(spinUntil([&] { return page->startTimeZoneStr() == tokyo; }));
