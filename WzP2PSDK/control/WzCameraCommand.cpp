@@ -3,8 +3,10 @@
 // reads replies on channels 0, 4 and 1 and hands them to the handlers and
 // then to the delegates.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,8 @@ constexpr int kLogType = 1;
 constexpr int kInfo = 0;
 constexpr int kError = 1;
 constexpr int kReadTimeoutMs = 200;
+constexpr double kPollSeconds = 0.1;  // the look for replies where the transport cannot tell of them
+constexpr double kIdleSeconds = 1.0;  // longest sleep of an idle worker before it looks at its state again
 
 bool isLoginCode(uint32_t type)
 {
@@ -78,7 +82,11 @@ void WzCamera::startIOThread()
 {
     queueSendIOCtrl->Enpty();
     threadSendIOCtrl.start([this](WzThread &t) { doSendIOCtrl(t); });
-    threadReceiveIOCtrl.start([this](WzThread &t) { doReceiveIOCtrl(t); });
+    // A receive thread still running from the last session looks at the new
+    // one at once rather than at the end of its idle wait.
+    if (!threadReceiveIOCtrl.start([this](WzThread &t) { doReceiveIOCtrl(t); }))
+        if (auto t = threadReceiveIOCtrl.thread())
+            t->weakup();
 }
 
 void WzCamera::stopIOThread()
@@ -146,7 +154,8 @@ void WzCamera::doSendIOCtrl(WzThread &t)
             continue;
         }
         if (queue->isEmpty()) {
-            t.sleep(0.1);
+            // sendIOCtrl wakes it for the next command.
+            t.waitUntil(kIdleSeconds, [&queue] { return !queue->isEmpty(); });
             continue;
         }
         std::lock_guard<std::mutex> step(commandSendStep_);
@@ -250,6 +259,9 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), uid_, kLogType, kInfo);
     std::vector<uint8_t> buffer(kReplyBuffer);
     bool served = false;
+    // Replies are rare: where the transport tells of data on the reply
+    // channels, the thread sleeps until some comes instead of looking.
+    const auto arrived = std::make_shared<std::atomic<bool>>(true);
     while (t.isRunning()) {
         int handle;
         {
@@ -262,12 +274,24 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
             if (served)
                 WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), uid_, kLogType, kInfo);
             served = false;
-            t.sleep(0.1);
+            t.sleep(kPollSeconds);
             continue;
         }
         served = true;
         bSendIOThreadState = true;
         const int version = p2pSDKVersion;
+        // Set on every pass: the handle may name a new session since the last.
+        const auto backend = WZ_P2P_GetBackend(version);
+        const uint32_t channels = 1u << P2P_CHANNEL_COMMAND | 1u << P2P_CHANNEL_TALK | 1u << P2P_CHANNEL_RESPONSE2;
+        const bool notified =
+            backend && backend->setReadNotify(handle, channels, [arrived, worker = t.weak_from_this()] {
+                arrived->store(true);
+                if (const auto w = worker.lock())
+                    w->notify();
+            });
+        // Cleared before the reads: data that comes during them wakes the
+        // wait below at once.
+        arrived->store(false);
 
         // Channel 0: replies to our commands.
         std::memset(buffer.data(), 0, buffer.size());
@@ -278,6 +302,9 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                                         kReplyBuffer, kReadTimeoutMs);
         if (!t.isRunning())
             break;
+        // A read takes one reply: where one came, more may wait behind it,
+        // already told of, so the next pass comes at once.
+        bool readSome = type != 0;
         if (type != 0) {
             if (isLoginCode(type) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
                 // The camera does not know the newer login: send the older one.
@@ -312,6 +339,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
             type = 0;
             r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_RESPONSE2, &type, buffer.data(), &ext, &crc,
                                         kReplyBuffer, kReadTimeoutMs);
+            readSome = readSome || type != 0;
             if (t.isRunning() && connectState == WZ_CONNECT_STATE_LOGGED_IN) {
                 if (r > 0) {
                     if (loginEXT == 1)
@@ -344,7 +372,12 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                 }
             }
         }
-        t.sleep(0.1);
+        if (readSome)
+            continue;
+        if (notified && !isGetAlarmLog)
+            t.waitUntil(kIdleSeconds, [&arrived] { return arrived->load(); });
+        else
+            t.sleep(kPollSeconds);
     }
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), uid_, kLogType, kInfo);
 }
