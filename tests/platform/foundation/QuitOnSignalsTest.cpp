@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -27,10 +28,12 @@ TEST(QuitOnSignals, ATerminationSignalQuitsTheLoopAndASecondEndsTheProcess) {
         {
             if (!wz::quitOnTerminationSignals()) ::_exit(3);
             ::kill(::getpid(), SIGTERM);  // caught: a quit waits in the pipe
+            std::fprintf(stderr, "alive after the first\n");
             ::kill(::getpid(), SIGTERM);
-            ::pause();
+            ::sleep(10);
+            ::_exit(4);  // the second was caught too
         },
-        testing::KilledBySignal(SIGTERM), "");
+        testing::KilledBySignal(SIGTERM), "alive after the first");
 }
 
 }  // namespace
