@@ -14,6 +14,7 @@
 #include "p2pstack/LanRoles.h"
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/Session.h"
+#include "p2pstack/SlotAccess.h"
 #include "p2pstack/StackLog.h"
 
 WZ_STACK_LOG_FILE_SWITCH();
@@ -35,7 +36,10 @@ void Stack::setLimits(int sessions, int channelCount, int queue, const char *nod
 
 int Stack::createState() {
     slotTable.clear();
-    for (int i = 0; i < maxSessions; ++i) slotTable.push_back(std::make_unique<StackSlot>());
+    for (int i = 0; i < maxSessions; ++i) {
+        slotTable.push_back(std::make_unique<StackSlot>());
+        if (size_t(i) < keptGenerations_.size()) slotTable.back()->generation = keptGenerations_[size_t(i)];
+    }
     sessionQueue = SessionQueue_New(maxSessions + 1);
     netInfo = NetInfoStore_New();
     if (!sessionQueue || !netInfo) {
@@ -64,10 +68,12 @@ void Stack::destroyState() {
     }
     BCstListen_Stop();
     RespThread_Stop();
-    for (auto &slot : slotTable) {
-        std::lock_guard<std::mutex> g(slot->mutex);
-        if (slot->session) CSession_Free(slot->session);
-        slot->used = false;
+    if (keptGenerations_.size() < slotTable.size()) keptGenerations_.resize(slotTable.size());
+    for (size_t i = 0; i < slotTable.size(); ++i) {
+        StackSlot &slot = *slotTable[i];
+        std::lock_guard<std::mutex> g(slot.mutex);
+        Slot_FreeLocked(slot);
+        keptGenerations_[i] = slot.generation;
     }
     slotTable.clear();
     if (sessionQueue) SessionQueue_Free(sessionQueue);
@@ -95,29 +101,19 @@ int Stack::attachSession(std::shared_ptr<CSession> session) {
     for (size_t i = 0; i < slotTable.size(); ++i) {
         std::lock_guard<std::mutex> g(slotTable[i]->mutex);
         if (slotTable[i]->used) continue;
-        slotTable[i]->used = true;
-        slotTable[i]->session = std::move(session);
-        return int(i);
+        return Slot_FillLocked(*slotTable[i], int(i), std::move(session));
     }
     return -17;
 }
 
-int Stack::detachSession(int handle) {
-    if (handle < 0 || handle >= int(slotTable.size())) return -11;
-    std::lock_guard<std::mutex> g(slotTable[size_t(handle)]->mutex);
-    StackSlot &slot = *slotTable[size_t(handle)];
-    if (!slot.used) return -11;
-    if (slot.session) CSession_Free(slot.session);
-    slot.used = false;
-    return 0;
-}
+int Stack::detachSession(int handle) { return Slot_Release(*this, handle); }
 
 // ---- response thread ----------------------------------------------------------
 
 void Stack::respTick(int tick) {
     for (auto &slot : slotTable) {
         std::lock_guard<std::mutex> g(slot->mutex);
-        CSession *s = slot->used ? slot->session.get() : nullptr;
+        CSession *s = Slot_AnySessionLocked(*slot);
         if (!s || CSession_Status_Get(s) != 0) continue;
         if (tick == 30) CSession_Maintain(s, 1);
         // Taken before the flush: a number noted during it sets it again.

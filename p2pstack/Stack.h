@@ -22,6 +22,9 @@ struct CSession;
 struct StackSlot {
     std::mutex mutex;  // held by every slot operation for its whole run
     bool used = false;
+    // Moves on each time the slot is freed; part of every handle into the
+    // slot (SlotAccess.h), so that a handle names one session only.
+    uint32_t generation = 0;
     std::shared_ptr<CSession> session;
 };
 
@@ -84,9 +87,9 @@ public:
     bool sessionEndedLately(uint16_t localPort, const sockaddr_in &peer, int withinMs);
 
     // Puts a session that was made outside the slot operations into the
-    // first free slot; the slot index, or -17 when none is free.
+    // first free slot; its handle, or -17 when none is free.
     int attachSession(std::shared_ptr<CSession> session);
-    // Frees the slot's session (sending Close when connected) and the slot.
+    // Frees the handle's session (sending Close when connected) and its slot.
     int detachSession(int handle);
 
     int maxSessions = 6;
@@ -99,10 +102,7 @@ public:
 
     std::shared_ptr<NetInfoStore> netInfo;
     std::shared_ptr<SessionQueue> sessionQueue;
-    // A session handle is its slot's index, so a handle kept after its
-    // session was closed names whatever session takes the slot next: callers
-    // drop a handle when they close it (the handle is what the API hands out,
-    // with no room for a generation).
+    // A handle is a slot's index and generation (SlotAccess.h).
     std::vector<std::unique_ptr<StackSlot>> slotTable;  // not "slots": Qt defines that word as a macro
     SuperNodeRecord superNode;
     UidCheckTable uidCheck{};  // count 0: no local UID check
@@ -116,6 +116,10 @@ public:
     std::atomic<uint32_t> bindAddress{0};
 
 private:
+    // The slots' generations across a de-initialisation, so that a handle
+    // kept from before it names no session of the next initialisation.
+    std::vector<uint32_t> keptGenerations_;
+
     struct EndedSession {
         uint16_t localPort = 0;
         sockaddr_in peer{};
