@@ -94,12 +94,21 @@ QMatrix4x4 perspective(float aspect, float focalY)
     return m;
 }
 
-Draw circleDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell, float tilt, float turn)
+// A draw of the lens's hemisphere filling `cell`; the hemisphere can fold
+// over itself in these views, so the nearest surface wins.
+Draw domeDraw(const Lens &lens, const QRect &cell, float showMode)
 {
     Draw d;
     d.cell = d.viewport = cell;
-    d.showMode = 4;
+    d.showMode = showMode;
     d.depthTest = true;
+    addDome(d, lens);
+    return d;
+}
+
+Draw circleDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell, float tilt, float turn)
+{
+    Draw d = domeDraw(lens, cell, 4);
     // The camera comes from 1 behind the centre at 1.0 (the whole circle)
     // to nearly the centre at about 3 (a view of part of the lens), and
     // past that the view narrows.
@@ -117,16 +126,12 @@ Draw circleDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell, fl
     d.projection.scale(1, 1 / a, 1);
     d.projection *= perspective(a, std::max(1.0f, L / 4.8f));
     d.projection.scale(-1, 1, 1);
-    addDome(d, lens);
     return d;
 }
 
 Draw wallDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell)
 {
-    Draw d;
-    d.cell = d.viewport = cell;
-    d.showMode = 2;
-    d.depthTest = true;
+    Draw d = domeDraw(lens, cell, 2);
     d.percent = s.percent;
     d.radius = 1;
     d.modey = 0;  // the opened wall keeps its proportions
@@ -138,16 +143,12 @@ Draw wallDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell)
     // 90 degrees across: at the split wall's 1.26 the opened wall fills the width.
     const float a = aspectOf(cell);
     d.projection = perspective(a, 2 * a);
-    addDome(d, lens);
     return d;
 }
 
 Draw bowlDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell)
 {
-    Draw d;
-    d.cell = d.viewport = cell;
-    d.showMode = 3;
-    d.depthTest = true;
+    Draw d = domeDraw(lens, cell, 3);
     d.percent = s.percent;
     d.radius = 1;
     d.bowlToCylinder = 1;
@@ -164,7 +165,6 @@ Draw bowlDraw(const WzFishEyeState &s, const Lens &lens, const QRect &cell)
     d.mvp.rotate(s.angleX, 1, 0, 0);
     d.mvp.rotate(s.angleZ, 0, 0, 1);
     d.mvp.translate(0, 0, 0.485f);
-    addDome(d, lens);
     return d;
 }
 

@@ -10,18 +10,20 @@
 // radius from its centre. Directions are in the lens frame: x to the
 // picture's right, y to its top, the optical axis along -z.
 //
-//   circle (4)      the lens's hemisphere seen by a camera on the axis at
-//                   1/lager behind its centre: 1.0 shows the whole circle,
-//                   larger distances zoom toward a perspective view from
-//                   the centre; angleX tilts, angleZ turns, offsetY shifts;
-//                   screen 4 is four views with the per-screen angles.
+//   circle (4)      the lens's hemisphere seen by a camera on the axis,
+//                   1/lager^2 behind its centre: 1.0 shows the whole circle,
+//                   about 3 a view of part of the lens from near the centre,
+//                   and past 4.8 the view narrows; angleX tilts, angleZ
+//                   turns, offsetY shifts; screen 4 is four views with the
+//                   per-screen angles.
 //   wall (2)        the hemisphere of a wall-mounted lens, its rows opened
 //                   to full width as `percent` unfolds to 1, seen from
 //                   2.52/lager in front; angleX/angleY (plus the chosen
 //                   area's offsets) turn the camera.
 //   bowl (3)        the hemisphere unfolding into a cylinder as `percent`
-//                   goes to 1, seen in perspective from lager in front;
-//                   angleX tilts it, angleZ turns it about its axis.
+//                   goes to 1, seen from inside, lager from the band's
+//                   middle (upside down for a negative distance); angleX
+//                   tilts it, angleZ turns it about its axis.
 //   cylinder (1)    panorama of a ceiling lens (a negative distance turns
 //                   it over, for a lens looking up): one 360-degree strip,
 //                   or two 180-degree strips on screen 1.
