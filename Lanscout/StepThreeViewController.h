@@ -67,8 +67,6 @@ private:
     void refreshFrame();
     void refreshTopTF();
     void refreshCurrentData();
-    // The form's first empty field (its title), or an empty text.
-    QString emptyField() const;
     // Alerts about a value no command may carry; true when there was one.
     bool refuse(const SetCheck &check);
     std::shared_ptr<LanscoutSDK> sdk() const;
