@@ -259,7 +259,7 @@ static double passwordFieldWidth(const QWidget *field) {
 }
 
 void ModifyDeviceWindowController::setUpChangePasswordViews() {
-    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(devUID_TF()));
+    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(password_TF()));
     auto secure = [this](const char *name, const QRectF &frame, bool placeholder) {
         auto *f = new QMRTextField(this);
         f->setObjectName(QString::fromLatin1(name));
@@ -305,7 +305,7 @@ void ModifyDeviceWindowController::changeUIToRelayoutForChangePwd() {
     for (QWidget *w : std::initializer_list<QWidget *>{surePassWord_label_, surePassWord_TF_, newPassWord_label_,
                                                        anewPassWord_TF_, oldPassWord_label_, oldPassWord_TF_})
         w->show();
-    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(devUID_TF()));
+    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(password_TF()));
     wz::geo::setFrame(label(4), l.uidLabel);
     wz::geo::setFrame(devUID_TF(), l.uidField);
     changePwdForm_ = true;

@@ -19,6 +19,7 @@
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WZP2PForMac/shell/UserLoginWindow.h"
 #include "WZP2PForMac/shell/ViewController.h"
@@ -29,6 +30,7 @@
 #include "tools/camsim/LanDevice.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -77,6 +79,51 @@ public:
 private:
     std::function<void(QWidget *)> walk_;
 };
+
+// The walk itself on a window of known faults: it names each of them, and
+// nothing that is drawn whole.
+TEST(TextFitWalk, NamesEachKindOfFaultAndNothingElse) {
+    QWidget window;
+    window.resize(400, 300);
+    window.setAutoFillBackground(true);
+    QPalette navy = window.palette();
+    navy.setColor(QPalette::Window, QColor(33, 50, 62));
+    navy.setColor(QPalette::WindowText, QColor(170, 170, 170));
+    window.setPalette(navy);
+    const auto label = [&](const QString &text, QRect frame) {
+        auto *l = new QLabel(text, &window);
+        l->setFont(wz::shell::systemFont(15));
+        l->setGeometry(frame);
+        return l;
+    };
+    label(QStringLiteral("文件名称："), {10, 10, 200, 30});                 // fits
+    label(QStringLiteral("密码必须同时包含8位以上的大小写字母和数字"), {10, 50, 120, 30});  // too wide
+    QLabel *dark = label(QStringLiteral("信息"), {10, 90, 100, 30});
+    QPalette black = dark->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    dark->setPalette(black);                                                  // black on navy
+    label(QStringLiteral("网络时间同步"), {200, 130, 150, 30});
+    label(QStringLiteral("时间设置"), {230, 140, 150, 30});                  // over the one above
+    const QString whole = QStringLiteral("一楼大厅东侧入口走廊监控摄像");
+    QLabel *elided = label(QFontMetrics(wz::shell::systemFont(15)).elidedText(whole, Qt::ElideRight, 100), {10, 180, 100, 30});
+    QLabel *tipped = label(elided->text(), {10, 220, 100, 30});
+    tipped->setToolTip(whole);                                                // elided on purpose
+    QLabel *cut = label(QStringLiteral("区域"), {10, 0, 100, 30});
+    cut->move(10, -20);                                                       // its top above the window
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QStringList named;
+    for (const wztest::TextMisfit &m : wztest::textMisfits(&window)) named << m.text + QStringLiteral(": ") + m.problem;
+    named.sort();
+    ASSERT_EQ(named.size(), 5) << named.join('\n').toStdString();
+    EXPECT_TRUE(named[0].startsWith(elided->text() + QStringLiteral(": elided without"))) << named[0].toStdString();
+    EXPECT_TRUE(named[1].startsWith(QStringLiteral("信息: hard to read"))) << named[1].toStdString();
+    EXPECT_TRUE(named[2].startsWith(QStringLiteral("区域: cut by QWidget at the top"))) << named[2].toStdString();
+    EXPECT_TRUE(named[3].startsWith(QStringLiteral("密码必须同时包含8位以上的大小写字母和数字: "))) << named[3].toStdString();
+    EXPECT_TRUE(named[3].contains(QStringLiteral("wider than its space"))) << named[3].toStdString();
+    EXPECT_TRUE(named[4].startsWith(QStringLiteral("时间设置: lies over \"网络时间同步\""))) << named[4].toStdString();
+}
 
 class ClientTexts : public ::testing::Test {
 protected:
@@ -149,6 +196,25 @@ protected:
         defaults().setBool(true, wz::keys::kUserHasLogined);
     }
     ViewController &vc() { return *window->viewController(); }
+    // Waits until the texts under `page` have stayed the same for a while
+    // (the camera's answers in), or a generous bound.
+    static void waitUntilSettled(QWidget *page) {
+        const auto texts = [page] {
+            QStringList all;
+            for (auto *l : page->findChildren<QLabel *>()) all << l->text();
+            for (auto *e : page->findChildren<QLineEdit *>()) all << e->text();
+            for (auto *c : page->findChildren<QComboBox *>()) all << c->currentText();
+            return all;
+        };
+        QStringList last = texts();
+        QElapsedTimer still;
+        still.start();
+        spinUntil([&] {
+            const QStringList now = texts();
+            if (now != last) last = now, still.restart();
+            return still.elapsed() > 300;
+        }, 5000);
+    }
     void showPage(int tag, QWidget *page) {
         vc().navigation().clickTheButton(tag);
         ASSERT_TRUE(spinUntil([&] { return page->isVisible(); }));
@@ -167,46 +233,51 @@ protected:
 TEST_F(ClientTexts, EveryPageShowsItsTextsWhole) {
     ASSERT_NO_FATAL_FAILURE(openMainWindow());
     const ShellPages &pages = vc().pages();
-    ASSERT_NO_FATAL_FAILURE(showPage(kNavLiveShow, pages.liveShowVC->pageView()));
-    walk(window.get(), QStringLiteral("live view"));
-    ASSERT_NO_FATAL_FAILURE(showPage(kNavLocalPlay, pages.localPlayVC->pageView()));
-    walk(window.get(), QStringLiteral("local playback"));
-    ASSERT_NO_FATAL_FAILURE(showPage(kNavOnlinePlay, pages.onlinePlayVC->pageView()));
-    walk(window.get(), QStringLiteral("remote playback"));
-
-    ASSERT_NO_FATAL_FAILURE(showPage(kNavSetting, pages.settingVC->pageView()));
     auto *settings = dynamic_cast<SettingViewController *>(pages.settingVC);
     ASSERT_TRUE(settings);
-    for (QMRButton *item : settings->menuButtons()) {
-        const QString title = item->text();
-        item->click();
-        ASSERT_TRUE(spinUntil([&] { return settings->currentVC() && settings->currentVC()->isVisible(); }));
-        if (settings->currentVC() == settings->devManageVC()) {
-            // the LAN list with the simulated device's row
-            auto *devices = qobject_cast<DeviceManageViewController *>(settings->devManageVC());
-            ASSERT_TRUE(devices);
-            devices->manageButton(DeviceManageViewController::kSearch)->click();
-            EXPECT_TRUE(spinUntil([&] { return !devices->deviceListArr().isEmpty() && devices->searchCell(0, 1); }));
+    const auto walkEveryPage = [&](const QString &at) {
+        ASSERT_NO_FATAL_FAILURE(showPage(kNavLiveShow, pages.liveShowVC->pageView()));
+        walk(window.get(), at + QStringLiteral("live view"));
+        ASSERT_NO_FATAL_FAILURE(showPage(kNavLocalPlay, pages.localPlayVC->pageView()));
+        walk(window.get(), at + QStringLiteral("local playback"));
+        ASSERT_NO_FATAL_FAILURE(showPage(kNavOnlinePlay, pages.onlinePlayVC->pageView()));
+        walk(window.get(), at + QStringLiteral("remote playback"));
+        ASSERT_NO_FATAL_FAILURE(showPage(kNavSetting, pages.settingVC->pageView()));
+        for (QMRButton *item : settings->menuButtons()) {
+            const QString title = at + QStringLiteral("settings, ") + item->text();
+            item->click();
+            ASSERT_TRUE(spinUntil([&] { return settings->currentVC() && settings->currentVC()->isVisible(); }));
+            if (settings->currentVC() == settings->devManageVC()) {
+                // the LAN list with the simulated device's row
+                auto *devices = qobject_cast<DeviceManageViewController *>(settings->devManageVC());
+                ASSERT_TRUE(devices);
+                devices->manageButton(DeviceManageViewController::kSearch)->click();
+                EXPECT_TRUE(spinUntil([&] { return !devices->deviceListArr().isEmpty() && devices->searchCell(0, 1); }));
+            }
+            walk(window.get(), title);
+            if (settings->currentVC() != settings->paramsVC()) continue;
+            // the camera's items, each page with the camera's values
+            ParametersViewController *params = settings->paramsVC();
+            std::shared_ptr<DevItem> camera;
+            for (const auto &node : params->tree().totalItemArr)
+                if (!node->isNodeAsRegion()) camera = node;
+            ASSERT_TRUE(camera);
+            params->outlineViewShouldSelectItem(camera);
+            ASSERT_TRUE(spinUntil([&] { return params->hasLogined() && !params->settingItemButtons().isEmpty(); }));
+            for (QMRButton *b : params->settingItemButtons()) {
+                const QString name = b->text();
+                b->click();
+                ASSERT_TRUE(spinUntil([&] { return params->currentVC() && params->currentVC()->isVisible(); }));
+                waitUntilSettled(params->currentVC());  // the camera's answers fill the page
+                walk(window.get(), title + QStringLiteral(", ") + name);
+            }
         }
-        walk(window.get(), QStringLiteral("settings, ") + title);
-        if (settings->currentVC() != settings->paramsVC()) continue;
-        // the camera's items, each page with the camera's values
-        ParametersViewController *params = settings->paramsVC();
-        ASSERT_EQ(params->outLineV()->numberOfRows(), 3);
-        std::shared_ptr<DevItem> camera;
-        for (const auto &node : params->tree().totalItemArr)
-            if (!node->isNodeAsRegion()) camera = node;
-        ASSERT_TRUE(camera);
-        params->outlineViewShouldSelectItem(camera);
-        ASSERT_TRUE(spinUntil([&] { return params->hasLogined() && !params->settingItemButtons().isEmpty(); }));
-        for (QMRButton *b : params->settingItemButtons()) {
-            const QString name = b->text();
-            b->click();
-            ASSERT_TRUE(spinUntil([&] { return params->currentVC() && params->currentVC()->isVisible(); }));
-            spinUntil([&] { return false; }, 800);  // the camera's answers fill the page
-            walk(window.get(), QStringLiteral("settings, ") + title + QStringLiteral(", ") + name);
-        }
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(QString()));
+    // and at the window's smallest size
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(spinUntil([&] { return window->size() == window->minimumSize(); }));
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(QStringLiteral("%1x%2, ").arg(window->width()).arg(window->height())));
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts do not fit:\n" << wztest::describe(misfits);
 }
 
