@@ -3,6 +3,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,6 +11,32 @@
 #include <algorithm>
 
 namespace wz::shell {
+
+namespace {
+
+// The calendar lies on the window, not in its panel: it shows and hides
+// with the panel (a page change hides it) by this watch on the panel.
+class FollowPanel : public QObject {
+public:
+    FollowPanel(QWidget *panel, QWidget *calendar) : QObject(calendar), calendar_(calendar) {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Hide) calendar_->hide();
+        if (e->type() == QEvent::Show) {
+            calendar_->show();
+            calendar_->raise();
+        }
+        return false;
+    }
+
+private:
+    QWidget *calendar_;
+};
+
+}  // namespace
 
 QLocale clientLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
 
@@ -52,7 +79,8 @@ DateCalendarViews openDateCalendar(QWidget *panel, const QPoint &corner, const Q
     v.total->setGeometry(QRect(QPoint(x, y), size));
     // A container on the window outlives nothing: it goes with its panel.
     QObject::connect(panel, &QObject::destroyed, v.total, &QObject::deleteLater);
-    v.total->show();
+    new FollowPanel(panel, v.total);
+    v.total->setVisible(panel->isVisible());
     v.total->raise();
     return v;
 }

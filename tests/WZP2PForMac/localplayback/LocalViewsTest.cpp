@@ -340,6 +340,12 @@ TEST(LocalSearchPanel, TheCalendarShowsTheWholeMonthAndGoesBackYearsByMouse) {
     QPushButton *today = panel->dateCalendar_Today_Btn();
     EXPECT_GE(today->width(), today->fontMetrics().horizontalAdvance(today->text()));
     ASSERT_NO_FATAL_FAILURE(calendarprobe::expectWholeChineseMonth(panel->dateCalendarPicker()));
+    // it lies on the window, yet goes and comes with its panel (a page change)
+    EXPECT_TRUE(total->isVisible());
+    panel->hide();
+    EXPECT_FALSE(total->isVisible());
+    panel->show();
+    EXPECT_TRUE(total->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(calendarprobe::stepBack(panel->dateCalendarPicker(), 24));
     ASSERT_NO_FATAL_FAILURE(calendarprobe::clickDay(panel->dateCalendarPicker(), 15));
