@@ -224,15 +224,6 @@ void StepThreeViewController::controlTextDidChange(QObject *field)
     wz::NotificationCenter::defaultCenter().post(QStringLiteral("input%1").arg(tag / 10 * 15), field);
 }
 
-QString StepThreeViewController::emptyField() const
-{
-    for (PWTextFiled *f : {ipTF_, maskTF_, gatTF_, portTF_, nameTF_, userTF_, pwdTF_}) {
-        if (f->TFView()->hasEmptySegment())
-            return f->title()->text();
-    }
-    return {};
-}
-
 bool StepThreeViewController::refuse(const SetCheck &check)
 {
     if (check.ok())
@@ -250,13 +241,6 @@ void StepThreeViewController::beginNextStep()
 {
     if (!selectResultCamera_)
         return;
-    // An emptied field would reach the camera as "0": it is refused here.
-    const QString empty = emptyField();
-    if (!empty.isEmpty()) {
-        interaction().runAlert(
-            this, {AlertSpec::Warning, lsText("tip_title"), lsText("emptyField_tip").arg(empty), {lsText("OK")}});
-        return;
-    }
     if (selectResultCamera_->port == portTF_->TFView()->myRealString().toLongLong()) {
         doSendNextStep(false);
         return;
@@ -324,14 +308,6 @@ void StepThreeViewController::resetPwdBack()
     WzSearchResultPtr form = selectResultCamera_->copy();
     form->dduser = userTF_->TFView()->myRealString();
     form->ddpwd = pwdTF_->TFView()->myRealString();
-    if (userTF_->TFView()->hasEmptySegment() || pwdTF_->TFView()->hasEmptySegment()) {
-        interaction().runAlert(this, {AlertSpec::Warning, lsText("tip_title"),
-                                      lsText("emptyField_tip")
-                                          .arg(userTF_->TFView()->hasEmptySegment() ? userTF_->title()->text()
-                                                                                    : pwdTF_->title()->text()),
-                                      {lsText("OK")}});
-        return;
-    }
     if (refuse(checkSetCommand(SET_RESETUSER, *form)))
         return;
     selectResultCamera_->dduser = form->dduser;

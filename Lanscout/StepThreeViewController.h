@@ -72,8 +72,6 @@ private:
     void refreshTopTF();
     void refreshCurrentData();
     void showTyped(const WzSearchResult &form);
-    // The form's first empty field (its title), or an empty text.
-    QString emptyField() const;
     // Alerts about a value no command may carry; true when there was one.
     bool refuse(const SetCheck &check);
     std::shared_ptr<LanscoutSDK> sdk() const;

@@ -118,6 +118,7 @@ void MainWindow::firstAppearance() {
 void MainWindow::showSplashSize() {
     dragging_ = false;
     if (isFullScreen()) showNormal();
+    if (resizeIndicator_) resizeIndicator_->hide();
     const QSizeF visible = visibleSize();
     const QRectF frame = wz::mainwindow::splashFrame(visible);
     setFixedSize(pixels(frame.size()));

@@ -372,30 +372,30 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
     EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0);
 
-    // An emptied field is refused, not sent as "0".
+    // A name that would add an option to the command is refused.
     QLineEdit *name = three->nameTF()->TFView()->segment(0);
     name->setFocus();
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Delete);
-    EXPECT_EQ(three->nameTF()->TFView()->myRealString(), "0");
-    click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(alerts.alerts[0].informative, lsText("emptyField_tip").arg(lsText("devName_text")));
-    // A name that would add an option to the command is refused too.
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, "Gate -resetpwd");
     click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 2u);
-    EXPECT_EQ(alerts.alerts[1].informative, lsText("badField_tip").arg(lsText("devName_text")));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("badField_tip").arg(lsText("devName_text")));
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, "Gate 2");
+    // An emptied field goes as "0", as the row's value holds it.
+    QLineEdit *account = three->userTF()->TFView()->segment(0);
+    account->setFocus();
+    account->selectAll();
+    QTest::keyClick(account, Qt::Key_Delete);
+    EXPECT_EQ(three->userTF()->TFView()->myRealString(), "0");
 
     // A changed port asks first; Cancel sends and writes nothing.
     three->portTF()->TFView()->setString("8081");
     alerts.answers = {1};
     click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 3u);
-    EXPECT_EQ(alerts.alerts[2].informative, lsText("portReboot_tip"));
-    EXPECT_EQ(alerts.alerts[2].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
+    ASSERT_EQ(alerts.alerts.size(), 2u);
+    EXPECT_EQ(alerts.alerts[1].informative, lsText("portReboot_tip"));
+    EXPECT_EQ(alerts.alerts[1].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
     EXPECT_EQ(root->currentIndex(), 2);
     EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
     QTest::qWait(400);
@@ -410,7 +410,7 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     const WzSearchResult &netinfo = sdk->sent[0].second;
     EXPECT_EQ(netinfo.ip, "10.77.0.2");
     EXPECT_EQ(netinfo.dhcp, 0);
-    EXPECT_EQ(netinfo.dduser, "admin");
+    EXPECT_EQ(netinfo.dduser, "0");
     EXPECT_EQ(netinfo.ddpwd, "factory-pw");
     EXPECT_EQ(sdk->sent[1].second.name, "Gate 2");
     EXPECT_EQ(sdk->sent[2].second.port, 8081);

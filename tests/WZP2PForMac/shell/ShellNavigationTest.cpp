@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSizeGrip>
 #include <QTest>
 #include <QWindow>
 
@@ -691,6 +692,9 @@ TEST(MainWindowTest, TheClosingSplashKeepsItsOwnSize) {
     EXPECT_TRUE(waitUntil([&] { return !window.isFullScreen() && window.size() == expected; }));
     EXPECT_EQ(vc->launchView()->size(), expected);
     EXPECT_EQ(vc->details_Label()->text(), QStringLiteral("正在退出，请稍后…"));
+    auto *grip = window.findChild<QSizeGrip *>();
+    ASSERT_TRUE(grip);
+    EXPECT_FALSE(grip->isVisible()) << "the splash cannot be resized";
 }
 
 }  // namespace
