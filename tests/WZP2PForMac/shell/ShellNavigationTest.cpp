@@ -602,18 +602,31 @@ TEST(MainWindowTest, TheLoginGateOpensTheLoginWindowAndItsOutcomeDecidesThePage)
     ModalSession::setShared(nullptr);
 }
 
+// The real window past its splash, on the display.
+class ShownMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
+        window = std::make_unique<MainWindow>(defaults);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->splashEnded(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+    }
+
+    wztest::TempDir dir;
+    wz::UserDefaults defaults{iniIn(dir)};
+    std::unique_ptr<MainWindow> window;
+};
+
 // The frameless window moves while the button is held after a press on its
 // title or top bar, and only then: a press on an empty spot of a page or on
 // a disabled control, then a move, leaves it where it is, and so does a
 // move after the release.
-TEST(MainWindowTest, TheWindowMovesOnlyByADragOfItsBars) {
-    wztest::TempDir dir;
-    wz::UserDefaults defaults(iniIn(dir));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
-    MainWindow window(defaults);
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+TEST_F(ShownMainWindow, TheWindowMovesOnlyByADragOfItsBars) {
+    MainWindow &window = *this->window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ViewController *vc = window.viewController();
     auto *disabled = new QPushButton(QStringLiteral("off"), vc->pageArea());
@@ -653,14 +666,8 @@ TEST(MainWindowTest, TheWindowMovesOnlyByADragOfItsBars) {
 }
 
 // Escape on the real window: out of a full screen the zoom button began.
-TEST(MainWindowTest, EscapeLeavesTheWindowsFullScreen) {
-    wztest::TempDir dir;
-    wz::UserDefaults defaults(iniIn(dir));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
-    MainWindow window(defaults);
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+TEST_F(ShownMainWindow, EscapeLeavesTheWindowsFullScreen) {
+    MainWindow &window = *this->window;
     // keys go to the active window
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -675,14 +682,8 @@ TEST(MainWindowTest, EscapeLeavesTheWindowsFullScreen) {
 
 // Quitting shows the splash at its own size and proportions, from full
 // screen too: the window shrinks to it rather than stretching it.
-TEST(MainWindowTest, TheClosingSplashKeepsItsOwnSize) {
-    wztest::TempDir dir;
-    wz::UserDefaults defaults(iniIn(dir));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
-    MainWindow window(defaults);
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.splashEnded(); }));
-    MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+TEST_F(ShownMainWindow, TheClosingSplashKeepsItsOwnSize) {
+    MainWindow &window = *this->window;
     ViewController *vc = window.viewController();
     vc->customZoomBtn()->click();
     ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }));
