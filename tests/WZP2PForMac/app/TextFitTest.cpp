@@ -150,13 +150,7 @@ protected:
             ASSERT_TRUE(store->insertIntoNeedConnectedDevicesListWithAnDevice(*device));
             ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "0ldPass", "admin", "0")));
         }
-        store->connectCameras();
-        for (const auto &cam : store->cameras_QmrSet().snapshot()) {
-            cam->setReconnectTimes(1);
-            cam->connect();
-        }
-        ASSERT_EQ(store->cameras_QmrSet().count(), 1);
-        ASSERT_TRUE(CamsimRig::loggedIn(store->cameras_QmrSet().snapshot().first()));
+        ASSERT_TRUE(CamsimRig::connectStoredCamera(store));
         defaults().setObject(QStringLiteral("admin"), wz::keys::kDefaultUserInformation);
         ModalSession::setShared(&modal);
     }
