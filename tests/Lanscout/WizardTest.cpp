@@ -317,6 +317,7 @@ TEST_F(LanscoutWizard, EachResultRestoresWhatItsFailedCommandWasToChange)
         receiver.join();
         const QString what = QString("code %1 %2").arg(c.code).arg(c.success);
         EXPECT_EQ(alerts.alerts[0].message, lsText("Set") + lsText(c.success ? "succes" : "fail")) << qPrintable(what);
+        EXPECT_EQ(alerts.alerts[0].style, c.success ? AlertSpec::Informational : AlertSpec::Warning) << qPrintable(what);
         EXPECT_EQ(copy.ip, c.ip) << qPrintable(what);
         EXPECT_EQ(copy.mask, c.mask) << qPrintable(what);
         EXPECT_EQ(copy.name, c.name) << qPrintable(what);
@@ -414,6 +415,37 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_EQ(sdk->sent[1].second.name, "Gate 2");
     EXPECT_EQ(sdk->sent[2].second.port, 8081);
     EXPECT_EQ(root->rootSelectResultCamera()->port, 8081);
+}
+
+// After a failed send, back on step three the form holds what the user
+// typed, while the camera's column shows its values, put back.
+TEST_F(LanscoutWizard, BackAfterAFailureShowsWhatWasTyped)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    three->ipTF()->TFView()->setString("10.77.0.77");
+    three->nameTF()->TFView()->setString("Typed name");
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    std::thread receiver([&] { sdk->sendDelegate()->returnSendBackResult(1, false, "10.77.0.2"); });
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    receiver.join();
+    sdk->sendDelegate()->returnSendBackResult(3, false, "10.77.0.2");
+    EXPECT_EQ(root->rootSelectResultCamera()->ip, "10.77.0.2");
+    EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
+
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.77");
+    EXPECT_EQ(three->nameTF()->TFView()->myRealString(), "Typed name");
+    EXPECT_EQ(three->Current_ipTF()->TFView()->myRealString(), "10.77.0.2");
+    EXPECT_EQ(three->Current_nameTF()->TFView()->myRealString(), "cam A");
+
+    // another choice of device starts from its own values
+    postNotification(kChangeNextBtn, root->sourceSelectResultCamera());
+    three->viewWillAppear();
+    EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.2");
 }
 
 TEST_F(LanscoutWizard, ResetSendsTheConfirmedLogin)
