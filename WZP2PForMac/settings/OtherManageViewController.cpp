@@ -162,6 +162,7 @@ void OtherManageViewController::setUpPathsOnlyViews() {
         QMRTextField *path = wz::settings::makeValueField(box, QRectF(5 + kLabelW, y, W - 10 - kLabelW, kFieldH));
         path->setText(folders[kShown[i]]);
         path->setCursorPosition(0);
+        path->setElideMode(Qt::ElideMiddle);
         pathFields_ << wz::settings::FolderField{path, folders[kShown[i]]};
     }
     box->show();
