@@ -167,10 +167,12 @@ void StepThreeViewController::viewWillAppear()
     nameTF_->TFView()->setString(r.name);
     userTF_->TFView()->setString(factoryAccount());
     pwdTF_->TFView()->setString(factoryPassword());
+    if (typed_)
+        showTyped(*typed_);
     refreshCurrentData();
-    // The box shows the camera's own DHCP state; showing the form never
-    // switches a DHCP camera to a fixed address.
-    DCHPBtn_->setChecked(r.dhcp == 1);
+    // The box shows the camera's own DHCP state, or the one last sent;
+    // showing the form never switches a DHCP camera to a fixed address.
+    DCHPBtn_->setChecked((typed_ ? typed_->dhcp : r.dhcp) == 1);
     clickDHCPbtn();
 }
 
@@ -181,6 +183,17 @@ void StepThreeViewController::refreshTopTF()
     maskTF_->TFView()->setString(r.mask);
     gatTF_->TFView()->setString(r.gateway);
     portTF_->TFView()->setString(ofPort(r.port));
+}
+
+void StepThreeViewController::showTyped(const WzSearchResult &form)
+{
+    ipTF_->TFView()->setString(form.ip);
+    maskTF_->TFView()->setString(form.mask);
+    gatTF_->TFView()->setString(form.gateway);
+    portTF_->TFView()->setString(ofPort(form.port));
+    nameTF_->TFView()->setString(form.name);
+    userTF_->TFView()->setString(form.dduser);
+    pwdTF_->TFView()->setString(form.ddpwd);
 }
 
 void StepThreeViewController::refreshCurrentData()
@@ -259,6 +272,8 @@ void StepThreeViewController::doSendNextStep(bool withPort)
         (withPort && refuse(checkSetCommand(SET_PORT, withNewPort))))
         return;
 
+    typed_ = form->copy();
+    typed_->port = newPort;
     WzSearchResult &r = *selectResultCamera_;
     r.ip = form->ip;
     r.mask = form->mask;
