@@ -264,7 +264,10 @@ int _SessionClose(Stack &st, int handle) {
     {
         std::lock_guard<std::mutex> g(slot->mutex);
         CSession *s = Slot_SessionLocked(*slot, handle);
-        if (s && CSession_Status_Get(s) <= 0) {
+        const int status = s ? CSession_Status_Get(s) : 1;
+        if (status <= 0) {
+            // What the caller wrote before the close reaches the peer first.
+            if (status == 0 && CSession_SendPending(s)) st.lingerSession(std::move(slot->session));
             Slot_FreeLocked(*slot);
             closed = 1;
         }

@@ -68,6 +68,7 @@ void Stack::destroyState() {
     }
     BCstListen_Stop();
     RespThread_Stop();
+    lingerTick(0, true);
     if (keptGenerations_.size() < slotTable.size()) keptGenerations_.resize(slotTable.size());
     for (size_t i = 0; i < slotTable.size(); ++i) {
         StackSlot &slot = *slotTable[i];
@@ -110,16 +111,55 @@ int Stack::detachSession(int handle) { return Slot_Release(*this, handle); }
 
 // ---- response thread ----------------------------------------------------------
 
+namespace {
+
+// The heartbeat step on every 31st tick and the pending acknowledgements of
+// a connected session.
+void respSession(CSession *s, int tick) {
+    if (CSession_Status_Get(s) != 0) return;
+    if (tick == 30) CSession_Maintain(s, 1);
+    // Taken before the flush: a number noted during it sets it again.
+    if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) return;
+    for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
+}
+
+}  // namespace
+
 void Stack::respTick(int tick) {
     for (auto &slot : slotTable) {
         std::lock_guard<std::mutex> g(slot->mutex);
-        CSession *s = Slot_AnySessionLocked(*slot);
-        if (!s || CSession_Status_Get(s) != 0) continue;
-        if (tick == 30) CSession_Maintain(s, 1);
-        // Taken before the flush: a number noted during it sets it again.
-        if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) continue;
-        for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
+        if (CSession *s = Slot_AnySessionLocked(*slot)) respSession(s, tick);
     }
+    lingerTick(tick, false);
+}
+
+void Stack::lingerSession(std::shared_ptr<CSession> session) {
+    // Its handle is gone: readers waiting on it stop now.
+    for (const auto &q : session->recvQueues) PktQueue_wakeReaders(q.get(), true);
+    CSession_TellReader(session.get());
+    std::lock_guard<std::mutex> g(lingerLock_);
+    lingering_.push_back(
+        Lingering{std::move(session), std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs)});
+}
+
+void Stack::lingerTick(int tick, bool all) {
+    std::vector<std::shared_ptr<CSession>> over;
+    {
+        std::lock_guard<std::mutex> g(lingerLock_);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = lingering_.begin(); it != lingering_.end();) {
+            CSession *s = it->session.get();
+            respSession(s, tick);
+            if (all || CSession_Status_Get(s) != 0 || !CSession_SendPending(s) || now >= it->until) {
+                over.push_back(std::move(it->session));
+                it = lingering_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Outside the lock: a connected session sends its Close here.
+    for (auto &s : over) CSession_Free(s);
 }
 
 void Stack::respLoop() {

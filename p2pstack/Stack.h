@@ -3,6 +3,7 @@
 // several (the client's transport, a second transport, simulated peers in
 // tests); the process default is what the PPPP-style entry points use.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -92,6 +93,15 @@ public:
     // Frees the handle's session (sending Close when connected) and its slot.
     int detachSession(int handle);
 
+    // Takes a connected session its caller closed while what it wrote is
+    // still unsent or unacknowledged: its threads go on until the peer has
+    // acknowledged all of it, then it sends its Close and is freed, as a
+    // stream socket delivers its data before its end. The response thread
+    // ends it; a peer that falls silent ends it by the heartbeat, and none
+    // lingers past kLingerMs. Its readers are told of its end at once.
+    void lingerSession(std::shared_ptr<CSession> session);
+    static constexpr int kLingerMs = 5000;
+
     int maxSessions = 6;
     int channels = 8;
     int queueSize = 128;
@@ -116,6 +126,16 @@ public:
     std::atomic<uint32_t> bindAddress{0};
 
 private:
+    struct Lingering {
+        std::shared_ptr<CSession> session;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex lingerLock_;
+    std::vector<Lingering> lingering_;
+    // One response-thread tick for the lingering sessions; frees those whose
+    // delivery is over (every one when `all`).
+    void lingerTick(int tick, bool all);
+
     // The slots' generations across a de-initialisation, so that a handle
     // kept from before it names no session of the next initialisation.
     std::vector<uint32_t> keptGenerations_;

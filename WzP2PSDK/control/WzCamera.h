@@ -484,12 +484,15 @@ private:
 
     // command threads
     void doSendIOCtrl(WzThread &t);
-    // Before a close the client asked for: lets the commands queued so far
-    // (a stop sent just before it) be written and leave the stack's send
-    // queue, waiting at most kCommandFlushMs. The close itself drops both.
+    // Takes the next queued command, enciphers it when the login asks for
+    // it and writes it on the session (caller holds commandSendStep_);
+    // false when the queue held none.
+    bool sendNextCommand(int handle, std::vector<uint8_t> &buffer);
+    // Before a close the client asked for: writes the commands queued so far
+    // (a stop sent just before it), which the stack then delivers before its
+    // Close.
     void flushCommands(int handle);
-    static constexpr int kCommandFlushMs = 500;
-    std::mutex commandSendStep_;  // held by the send thread from taking a command until it is written
+    std::mutex commandSendStep_;  // held from taking a command until it is written
     void doReceiveIOCtrl(WzThread &t);
     void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);

@@ -283,6 +283,41 @@ TEST(P2PBreakClose, BreakAndCloseTouchOnlyWhatTheyMayTouch) {
     EXPECT_EQ(_SessionStatusGet(s.st, hc), -11);
 }
 
+// What a caller wrote before its close reaches the peer before the Close,
+// also over a road that loses a quarter of the datagrams: the closed session
+// stays until the peer has acknowledged all of it. Its handle is done with
+// at once.
+TEST(P2PBreakClose, ACloseDeliversWhatWasWrittenBeforeIt) {
+    InitStack s(4);
+    CSessionPtr client = makeSession(s.st, kKindClient);
+    CSessionPtr device = makeSession(s.st, kKindDevice);
+    LossyProxy proxy({0.25, 0, 0, 7});
+    proxy.start(client->localPort, device->localPort);
+    ASSERT_TRUE(punchConnect(client.get(), device.get(), proxy.portFacingA(), proxy.portFacingB()));
+    const int hc = s.st.attachSession(client);
+    const int hd = s.st.attachSession(device);
+    client.reset();
+    device.reset();
+    proxy.impair(true);
+
+    std::vector<uint8_t> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13 + i / 251);
+    ASSERT_EQ(P2P_Write(s.st, hc, 1, data.data(), int(data.size()), 1000), int(data.size()));
+    ASSERT_EQ(P2P_Close(s.st, hc), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hc), -11);
+
+    std::vector<uint8_t> got(data.size());
+    int len = int(got.size());
+    EXPECT_EQ(P2P_Read(s.st, hd, 1, got.data(), &len, 20000), 0);
+    EXPECT_EQ(len, int(data.size()));
+    EXPECT_TRUE(got == data);
+    // Then the session ends: by the Close, or by the heartbeat when the road
+    // lost every Close.
+    EXPECT_TRUE(waitFor([&] { return _SessionStatusGet(s.st, hd) < 0; }, 10000));
+    EXPECT_EQ(P2P_Close(s.st, hd), 0);
+    proxy.stop();
+}
+
 TEST(P2PCheck, ConnectedSessionReportsInfoAndChannelStatistics) {
     Joined j;
     ASSERT_GE(j.h, 0);

@@ -57,6 +57,16 @@ private:
     std::vector<int> states_;
 };
 
+// A simulated camera of that UID that logs in to `server`.
+CameraConfig simCamera(const P2PServer &server, const std::string &uid = kUid)
+{
+    CameraConfig cfg;
+    cfg.uid = uid;
+    cfg.password = "s3cret";
+    cfg.serverString = server.serverString();
+    return cfg;
+}
+
 }  // namespace
 
 class CameraSessionE2e : public ::testing::TestWithParam<int> {};
@@ -101,10 +111,7 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
                               "127.0.0.1", c.loginKind, dic);
         wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
 
-        CameraConfig cfg;
-        cfg.uid = kUid;
-        cfg.password = "s3cret";
-        cfg.serverString = server.serverString();
+        CameraConfig cfg = simCamera(server);
         cfg.newerLogin = c.cameraNewer;
         cfg.fishMode = 3;
         cfg.answeredUid = c.shownUid;
@@ -148,10 +155,7 @@ TEST_P(CameraSessionE2e, CommandsQueuedBeforeTheCloseReachTheCamera)
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
     ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
-    CameraConfig cfg;
-    cfg.uid = kUid;
-    cfg.password = "s3cret";
-    cfg.serverString = server.serverString();
+    const CameraConfig cfg = simCamera(server);
     SimCamera sim(cfg);
     ASSERT_EQ(sim.start(), 0);
     ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
@@ -198,12 +202,7 @@ TEST_P(CameraSessionE2e, AKeptHandleReachesNothingOfTheNextCamerasSession)
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
     ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
-    CameraConfig cfgA;
-    cfgA.uid = kUid;
-    cfgA.password = "s3cret";
-    cfgA.serverString = server.serverString();
-    CameraConfig cfgB = cfgA;
-    cfgB.uid = "WZSIM-100300-ABCDE";
+    const CameraConfig cfgA = simCamera(server), cfgB = simCamera(server, "WZSIM-100300-ABCDE");
     SimCamera simA(cfgA), simB(cfgB);
     ASSERT_EQ(simA.start(), 0);
     ASSERT_EQ(simB.start(), 0);
