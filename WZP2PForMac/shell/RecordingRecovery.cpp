@@ -70,16 +70,15 @@ bool keepAside(const QString &part, const QString &finalPath, QString *aside) {
     return false;
 }
 
-struct Finish {
-    bool ok = false;
-    int64_t durationMs = 0;
-    QString note;
-};
+bool addRow(DataBase &db, const LocalVideoFields &row) {
+    if (!db.showOneLocalVideoWithTimeStrAndUIDStr(row.dateAndStartTimeStr, row.uidStr).isEmpty()) return false;
+    return db.insertIntoLocalVideosListWithAnlocalVideo(row);
+}
 
-// Ends the recording in place: from its journal, or as it is when its
-// writer had ended it (only the rename was left to do).
-Finish finishPart(const QString &part, const QString &finalPath) {
-    Finish f;
+}  // namespace
+
+FinishedPart finishPartRecording(const QString &part) {
+    FinishedPart f;
     const QByteArray path = QFile::encodeName(part);
     if (QFileInfo::exists(part + kJournal)) {
         MP4RecoveryReport rep;
@@ -91,10 +90,10 @@ Finish finishPart(const QString &part, const QString &finalPath) {
         f.ok = true;
         f.durationMs = rep.durationMs;
         if (rep.samplesLeftOut)
-            f.note = QStringLiteral("%1 samples the crash cut short left out").arg(rep.samplesLeftOut);
+            f.note = QStringLiteral("%1 samples cut short left out").arg(rep.samplesLeftOut);
         return f;
     }
-    if (!finalPath.endsWith(QStringLiteral(".mp4"))) {
+    if (!part.chopped(kPart.size()).endsWith(QStringLiteral(".mp4"))) {
         f.note = QStringLiteral("a download cut short, which cannot be finished");
         return f;
     }
@@ -109,13 +108,6 @@ Finish finishPart(const QString &part, const QString &finalPath) {
     if (!f.ok) f.note = QStringLiteral("it holds no sample");
     return f;
 }
-
-bool addRow(DataBase &db, const LocalVideoFields &row) {
-    if (!db.showOneLocalVideoWithTimeStrAndUIDStr(row.dateAndStartTimeStr, row.uidStr).isEmpty()) return false;
-    return db.insertIntoLocalVideosListWithAnlocalVideo(row);
-}
-
-}  // namespace
 
 std::optional<LocalVideoFields> recordingRowFor(const QString &mediaFolder, const QString &path, int64_t durationMs) {
     const QStringList parts = QDir(mediaFolder).relativeFilePath(path).split(QLatin1Char('/'));
@@ -150,7 +142,7 @@ QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QStri
     for (const QString &part : partFiles(mediaFolder)) {
         const QString finalPath = part.chopped(kPart.size());
         RecoveredRecording rec;
-        const Finish f = finishPart(part, finalPath);
+        const FinishedPart f = finishPartRecording(part);
         rec.note = f.note;
         if (f.ok && !renameNoReplace(part, finalPath)) {
             rec.note = errno == EEXIST ? QStringLiteral("a file named %1 is there already").arg(finalPath)

@@ -31,6 +31,16 @@ struct RecoveredRecording {
     QString note;  // why it was kept aside, or what was left out
 };
 
+// Ends a ".part" recording in place, as the start-up does: from its sample
+// journal when its writer left one (a crash, or a disk that was full at the
+// end), else it must read as a whole MP4 already. The file is not renamed.
+struct FinishedPart {
+    bool ok = false;
+    int64_t durationMs = 0;
+    QString note;  // why it cannot be finished, or what was left out
+};
+FinishedPart finishPartRecording(const QString &part);
+
 // Finishes every ".part" recording under `mediaFolder`; rows go into `db`
 // when there is one. The outcomes, in path order.
 QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QString &mediaFolder);
