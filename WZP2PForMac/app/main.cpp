@@ -57,6 +57,7 @@ int main(int argc, char **argv) {
     DataBase *store = DataBase::shareDataBase();
     // Before any camera records again: what a crash left unfinished.
     wz::shell::recoverInterruptedRecordings(store, wz::moviesFolder());
+    wz::shell::removeAbandonedDownloads(wz::moviesFolder());
     if (store) {
         // Shutdown disconnects the logged-in cameras and lets their
         // recordings finish their files.

@@ -70,6 +70,12 @@ bool keepAside(const QString &part, const QString &finalPath, QString *aside) {
     return false;
 }
 
+// The staging folders of downloads: QTemporaryDir's six random letters and digits.
+bool isDownloadStaging(const QString &name) {
+    static const QRegularExpression form(QStringLiteral("^\\.part-[A-Za-z0-9]{6}$"));
+    return form.match(name).hasMatch();
+}
+
 bool addRow(DataBase &db, const LocalVideoFields &row) {
     if (!db.showOneLocalVideoWithTimeStrAndUIDStr(row.dateAndStartTimeStr, row.uidStr).isEmpty()) return false;
     return db.insertIntoLocalVideosListWithAnlocalVideo(row);
@@ -178,6 +184,36 @@ QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QStri
                    .arg(out.size() - finished));
     }
     return out;
+}
+
+int removeDownloadStagingIn(const QString &dayFolder, const QString &keep) {
+    int removed = 0;
+    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    const QFileInfoList found =
+        QDir(dayFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &f : found) {
+        if (!isDownloadStaging(f.fileName()) || f.absoluteFilePath() == kept) continue;
+        // QDir::removeRecursively never follows a link out of the folder.
+        if (QDir(f.absoluteFilePath()).removeRecursively()) {
+            ++removed;
+            runLog(QStringLiteral("removed %1, a download cut short").arg(f.absoluteFilePath()));
+        } else {
+            runLog(QStringLiteral("cannot remove %1, a download cut short").arg(f.absoluteFilePath()));
+        }
+    }
+    return removed;
+}
+
+int removeAbandonedDownloads(const QString &mediaFolder) {
+    int removed = 0;
+    const QDir downloads(mediaFolder + QLatin1Char('/') + downloadsFolderName());
+    const auto subfolders = [](const QDir &d) {
+        return d.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    };
+    for (const QFileInfo &camera : subfolders(downloads))
+        for (const QFileInfo &day : subfolders(QDir(camera.absoluteFilePath())))
+            removed += removeDownloadStagingIn(day.absoluteFilePath());
+    return removed;
 }
 
 }  // namespace wz::shell

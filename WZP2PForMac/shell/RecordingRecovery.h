@@ -45,6 +45,14 @@ FinishedPart finishPartRecording(const QString &part);
 // when there is one. The outcomes, in path order.
 QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QString &mediaFolder);
 
+// A download writes into a hidden staging folder ".part-XXXXXX" in its day
+// folder; one that a killed run left holds only a cut-short stream, which
+// cannot be finished. Removes those of one day folder (all but `keep`), or
+// of every day folder of the downloads under `mediaFolder`; each removal
+// goes to the run log. The number removed.
+int removeDownloadStagingIn(const QString &dayFolder, const QString &keep = {});
+int removeAbandonedDownloads(const QString &mediaFolder);
+
 // The row of a recording at `path` (its final name) that lasted
 // `durationMs`, read from where it lies: <media folder>/<kind
 // folder>/<UID>/<yyyyMMdd>/<yyyyMMdd_HHmmss>.<extension>. None when the path

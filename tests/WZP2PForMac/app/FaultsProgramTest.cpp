@@ -1,10 +1,13 @@
 // The real client program on the test's X display against the camsim
 // program, in the faults a user meets: a disk that fills up while a camera
-// records and a snapshot is taken. What the user is told is read from the
+// records and a snapshot is taken; a client killed while it downloads a
+// recording of the camera's card. What the user is told is read from the
 // client's run log and seen on the screen; what is kept is read with
 // ffmpeg and the sqlite3 tool.
 #include "WZP2PForMac/liveview/LiveControlBarView.h"
+#include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
 #include "tests/WZP2PForMac/app/ClientHome.h"
+#include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -192,20 +195,18 @@ TEST(ClientFaults, ARecordingOnAFullDiskEndsWithPlayableFilesAndANotice) {
     // The snapshot: no room for it.
     ASSERT_TRUE(wztest::clickAt(barButton(win, LiveControlBarView::kPhoto)));
     const QString noSnapshot = QStringLiteral("磁盘空间不足，抓拍的图片未能保存。");
+    ASSERT_TRUE(waitUntil([&] { return client.said(noSnapshot); }, 20000)) << client.log().toStdString();
     QImage shot;
-    const bool toldSnapshot = waitUntil([&] { return (shot = screenShot(), client.said(noSnapshot)); }, 20000);
-    ASSERT_TRUE(toldSnapshot) << saveShot(shot, "full-disk-snapshot").toStdString() << client.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return noticeWhite(shot = screenShot(), win) >= 1000; }, 3000)) << "no notice on the screen";
     saveShot(shot, "full-disk-snapshot");
-    EXPECT_GE(noticeWhite(shot, win), 1000) << "no notice on the screen";
     EXPECT_TRUE(filesUnder(pictures, {"*.png", "*.part"}).isEmpty());
 
     // The recording, until the disk is full.
     ASSERT_TRUE(wztest::clickAt(barButton(win, LiveControlBarView::kRecord)));
     const QString stopped = QStringLiteral("磁盘空间不足，录像已停止。已录制的部分已保存。");
-    ASSERT_TRUE(waitUntil([&] { return (shot = screenShot(), client.said(stopped)); }, 120000))
-        << client.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return client.said(stopped); }, 120000)) << client.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return noticeWhite(shot = screenShot(), win) >= 1000; }, 3000)) << "no notice on the screen";
     saveShot(shot, "full-disk-recording");
-    EXPECT_GE(noticeWhite(shot, win), 1000) << "no notice on the screen";
 
     // Nothing more is written: the recording ended.
     const QStringList kept = filesUnder(movies, {"*.mp4"});
@@ -230,6 +231,63 @@ TEST(ClientFaults, ARecordingOnAFullDiskEndsWithPlayableFilesAndANotice) {
     LoggedClient again(h, 3);
     ASSERT_TRUE(again.process().waitForFinished(120000));
     checkKept();
+}
+
+// A download of a card recording that stalls, and the client killed while
+// it waits: the hidden folder with the partial stream is gone after the
+// next start, and nothing of it is listed.
+TEST(ClientFaults, AKilledDownloadLeavesNothingHiddenAfterTheNextStart) {
+    if (!wztest::haveTool("xdotool") || !wztest::haveTool("sqlite3")) GTEST_SKIP() << "xdotool or sqlite3 missing";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid));
+    wztest::CamsimProgram camsim;
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        {"--host", "127.0.0.1", "--download-cut", "20000", "--camera",
+         QString(kUid) + "," + kPassword + ",h264," + QString::fromStdString(wztest::fixture("video/h264_main.h264"))},
+        kUid));
+    const QString downloads = h + "/Videos/WZP2PForMac/Folder_Download_OnlineVideo";
+
+    {
+        LoggedClient client(h, 600);
+        QRect win;
+        ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
+        const QRect page = wztest::openRemotePlayback(win, kPassword);
+        const QList<int> lines = wztest::searchTheCardsDay(page);
+        ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
+        // The first recording's menu, its one item, the window's start.
+        ASSERT_TRUE(wztest::clickAt(QPoint(page.x() + 60, lines[1]), 3));
+        QTest::qWait(500);
+        ASSERT_TRUE(wztest::xdotool({"key", "Down", "Return"}));
+        QRect dialog;
+        // Any named window of the download window's size (xwininfo escapes the title).
+        ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("\""), DownloadWindowController::windowSize(), &dialog))
+            << saveShot(screenShot(), "download-no-window").toStdString();
+        const QRectF start = downloadWindowLayout(dialog.width()).startBtn;
+        ASSERT_TRUE(wztest::clickAt(QPoint(dialog.x() + int(start.center().x()), dialog.bottom() + 1 - int(start.center().y()))));
+        QStringList partial;
+        ASSERT_TRUE(waitUntil([&] {
+            partial = filesUnder(downloads, {"*"});
+            return !partial.isEmpty() && QFileInfo(partial.first()).size() > 0;
+        }, 30000)) << saveShot(screenShot(), "download-not-started").toStdString();
+        ASSERT_TRUE(QFileInfo(partial.first()).absolutePath().contains("/.part-")) << partial.first().toStdString();
+        client.process().kill();  // SIGKILL
+        ASSERT_TRUE(client.process().waitForFinished(10000));
+    }
+    ASSERT_FALSE(filesUnder(downloads, {"*"}).isEmpty()) << "the killed run left nothing to clear";
+
+    LoggedClient again(h, 3);
+    ASSERT_TRUE(again.process().waitForFinished(120000));
+    EXPECT_TRUE(again.said("a download cut short")) << again.log().toStdString();
+    EXPECT_TRUE(filesUnder(downloads, {"*"}).isEmpty()) << filesUnder(downloads, {"*"}).join(' ').toStdString();
+    QStringList hidden;
+    for (QDirIterator it(downloads, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        if (it.next().contains("/.part-")) hidden << it.filePath();
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+    EXPECT_EQ(sqlite(h, "select count(*) from tab_LocalVideos"), "0\n");
 }
 
 }  // namespace

@@ -398,6 +398,20 @@ TEST_F(OnlineDownloadE2e, A3MiBRecordingLandsByteForByteWithOneRowAndTheWindowCl
     }
 }
 
+// The hidden folder a killed run left in the day folder, with its partial
+// stream, goes when the next download there starts.
+TEST_F(OnlineDownloadE2e, AFolderAKilledRunLeftGoesWithTheNextDownload)
+{
+    ASSERT_TRUE(QDir().mkpath(dayFolder() + ".part-Ab12Cd"));
+    wztest::writeFile((dayFolder() + ".part-Ab12Cd/20240520_080000.h264").toStdString(), std::vector<uint8_t>(5000, 1));
+    ASSERT_TRUE(QDir().mkpath(dayFolder() + ".partial-notours"));
+    DownloadWindowController *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->downloadStartBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page->download().downloadWindowC(); }, 60)) << "the window stayed";
+    EXPECT_EQ(dayFolderEntries(), QStringList({".partial-notours", "20240520_080000.h264"}));
+}
+
 TEST_F(OnlineDownloadE2e, AnEarlyEndFailsAndLeavesNoTemporaryFile)
 {
     // The camera breaks the file off and falls silent; the client gives up
