@@ -4,6 +4,7 @@
 #include "WZP2PForMac/devicemanage/CameraPasswordChange.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/CircleBorderView.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
@@ -57,7 +58,7 @@ void LoginInInfoSettingsViewController::setUpLoginInInfosViews() {
         const double y = H - kBottom - kFieldH - (2 - n) * (kFieldH + kRowGap);
         makeCaption(box, localizedString(captions[n]), QRectF(10, y + (kFieldH - kLabelH) / 2, kLabelW, kLabelH));
         fields[n] = makeTextField(box, QRectF(10 + kLabelW, y, fieldRight - 10 - kLabelW, kFieldH), true);
-        if (n > 0) fields[n]->setPlaceholderText(passwordRule());
+        if (n > 0) static_cast<QMRTextField *>(fields[n])->setSmallBluePlaceholder(passwordRule());
     }
     oldPassWord_TF_ = fields[0];
     anewPassWord_TF_ = fields[1];

@@ -125,6 +125,7 @@ void OtherManageViewController::setUpPathInfosViews() {
             box, fromBottom(box, QRectF(5 + kLabelW, y + kLabelH / 2 - kFieldH / 2, W - 10 - kLabelW, kFieldH)));
         path->setText(folders[i]);
         path->setCursorPosition(0);
+        path->setElideMode(Qt::ElideMiddle);
         path->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(path, &QWidget::customContextMenuRequested, this, [this, path](const QPoint &pos) {
             rightMouseDown(path->mapTo(this, pos), path->mapToGlobal(pos));
