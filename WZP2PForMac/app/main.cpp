@@ -5,6 +5,8 @@
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CameraAdapters.h"
 #include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/ViewController.h"
 #include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "glviews/WzClientVariant.h"
@@ -72,6 +74,12 @@ int main(int argc, char **argv) {
     delegate.attachToApplication(&window);
     delegate.applicationDidFinishLaunching();
     window.show();
+    // A store that could not be used as it was found: the user hears why.
+    if (const QString notice = DataBase::noticeFor(DataBase::shareDataBaseOpening()); !notice.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, notice] {
+            window.viewController()->messageHost().showLongLongNoticeForWrongWithNoticeString(notice);
+        });
+    }
 
     // A logout or a Ctrl+C ends the run like the menu's Quit.
     wz::quitOnTerminationSignals();

@@ -1,11 +1,13 @@
 // The real client program on the test's X display against the camsim
 // program, in the faults a user meets: a disk that fills up while a camera
 // records and a snapshot is taken; a client killed while it downloads a
-// recording of the camera's card. What the user is told is read from the
-// client's run log and seen on the screen; what is kept is read with
+// recording of the camera's card; a database file that is damaged, or a
+// data folder that cannot be written. What the user is told is read from
+// the client's run log and seen on the screen; what is kept is read with
 // ffmpeg and the sqlite3 tool.
 #include "WZP2PForMac/liveview/LiveControlBarView.h"
 #include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
+#include "WZP2PForMac/shell/MessageWindows.h"
 #include "tests/WZP2PForMac/app/ClientHome.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
 
@@ -35,18 +37,22 @@ constexpr const char *kPassword = "Secret123";
 // bars, the grid right of the 206-point left panel above the 25-point bar.
 constexpr int kLeftPanel = 206, kBarHeight = 25;
 
-// A small file system of its own at `folder`, seen by this process and the
-// programs it starts from now on: a tmpfs in a private mount namespace.
-class SmallDisk {
+// A file system of its own at `folder`, seen by this process and the
+// programs it starts from now on, in a private mount namespace: a small
+// tmpfs of `size`, or (size null) the folder itself, read-only.
+class PrivateMount {
 public:
-    SmallDisk(const QString &folder, const char *size) : folder_(QFile::encodeName(folder)) {
+    PrivateMount(const QString &folder, const char *size) : folder_(QFile::encodeName(folder)) {
         QDir().mkpath(folder);
-        const std::string options = std::string("size=") + size + ",mode=0755";
-        ok_ = (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.c_str()) == 0);
+        const std::string options = size ? std::string("size=") + size + ",mode=0755" : std::string();
+        const char *f = folder_.constData();
+        ok_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              (size ? ::mount("tmpfs", f, "tmpfs", 0, options.c_str()) == 0
+                    : ::mount(f, f, nullptr, MS_BIND, nullptr) == 0 &&
+                          ::mount(nullptr, f, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
         if (!ok_) why_ = std::strerror(errno);
     }
-    ~SmallDisk() {
+    ~PrivateMount() {
         if (ok_) ::umount2(folder_.constData(), MNT_DETACH);
     }
     bool ok() const { return ok_; }
@@ -168,9 +174,9 @@ TEST(ClientFaults, ARecordingOnAFullDiskEndsWithPlayableFilesAndANotice) {
     ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(
         h, kUid, [](DataBase &store) { ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0)); }));
     const QString movies = h + "/Videos/WZP2PForMac", pictures = h + "/Pictures/WZP2PForMac";
-    SmallDisk movieDisk(movies, "320k");
+    PrivateMount movieDisk(movies, "320k");
     if (!movieDisk.ok()) GTEST_SKIP() << "no private tmpfs: " << movieDisk.why();
-    SmallDisk pictureDisk(pictures, "64k");
+    PrivateMount pictureDisk(pictures, "64k");
     ASSERT_TRUE(pictureDisk.ok()) << pictureDisk.why();
     pictureDisk.fill();
 
@@ -288,6 +294,79 @@ TEST(ClientFaults, AKilledDownloadLeavesNothingHiddenAfterTheNextStart) {
         if (it.next().contains("/.part-")) hidden << it.filePath();
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
     EXPECT_EQ(sqlite(h, "select count(*) from tab_LocalVideos"), "0\n");
+}
+
+// The notice window a store that is not as it should be brings at start,
+// over the main window (which it dims meanwhile), closed with its OK.
+bool storeNoticeShown(LoggedClient &client, const char *shotName) {
+    const QSize size = messageWindowSize(MessageWindowKind::LongTipOfDevManage);
+    QRect notice;
+    if (!wztest::waitForWindow(QStringLiteral("\""), size, &notice, 30000)) return false;
+    QTest::qWait(1500);  // drawn
+    saveShot(screenShot(), shotName);
+    const QRectF ok = messageWindowLayout(MessageWindowKind::LongTipOfDevManage, size.width()).sureBtn;
+    wztest::clickAt(QPoint(notice.x() + int(ok.center().x()), notice.bottom() + 1 - int(ok.center().y())));
+    return client.process().state() == QProcess::Running;
+}
+
+// A damaged database (its second half gone, as the sqlite3 tool confirms) is
+// kept byte for byte beside a fresh one, and the user is told where.
+TEST(ClientFaults, ADamagedDatabaseIsKeptBesideAFreshOneAndReported) {
+    if (!wztest::haveTool("xdotool") || !wztest::haveTool("sqlite3")) GTEST_SKIP() << "xdotool or sqlite3 missing";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid));
+    const QString folder = h + "/data/WZP2PForMac", file = folder + "/quendal.sqlite";
+    std::vector<uint8_t> bytes = wztest::readFile(file.toStdString());
+    bytes.resize(bytes.size() / 2);
+    wztest::writeFile(file.toStdString(), bytes);
+    std::string check;
+    wztest::run("sqlite3 '" + file.toStdString() + "' 'pragma integrity_check' 2>&1", &check);
+    ASSERT_NE(check, "ok\n") << "not damaged";
+
+    LoggedClient client(h, 600);
+    EXPECT_TRUE(storeNoticeShown(client, "damaged-database")) << client.log().toStdString();
+    EXPECT_TRUE(client.said("damaged, kept as " + file + ".damaged-")) << client.log().toStdString();
+    ASSERT_TRUE(client.end()) << client.log().toStdString();
+
+    const QStringList kept = QDir(folder).entryList({"quendal.sqlite.damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << QDir(folder).entryList().join(' ').toStdString();
+    EXPECT_EQ(wztest::readFile((folder + "/" + kept.first()).toStdString()), bytes) << "the damaged file was changed";
+    EXPECT_EQ(sqlite(h, "pragma integrity_check; select count(*) from tab_Devices"), "ok\n0\n");
+}
+
+// A data folder that cannot be written: the database is read (the stored
+// camera plays in its saved window) but never written, and the user is told.
+TEST(ClientFaults, AReadOnlyDataFolderIsReadAndReported) {
+    if (!wztest::haveTool("xdotool")) GTEST_SKIP() << "xdotool missing";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(
+        h, kUid, [](DataBase &store) { ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0)); }));
+    const QString folder = h + "/data/WZP2PForMac", file = folder + "/quendal.sqlite";
+    const std::vector<uint8_t> bytes = wztest::readFile(file.toStdString());
+    PrivateMount readOnly(folder, nullptr);
+    if (!readOnly.ok()) GTEST_SKIP() << "no private read-only mount: " << readOnly.why();
+    wztest::CamsimProgram camsim;
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        {"--host", "127.0.0.1", "--camera",
+         QString(kUid) + "," + kPassword + ",h264," + QString::fromStdString(wztest::fixture("video/h264_main.h264"))},
+        kUid));
+
+    LoggedClient client(h, 600);
+    EXPECT_TRUE(storeNoticeShown(client, "read-only-database")) << client.log().toStdString();
+    QRect win;
+    ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
+    EXPECT_TRUE(client.said(file + ": opened read-only")) << client.log().toStdString();
+    const bool live =
+        waitUntil([&] { return wztest::patternColours(screenShot(), gridOf(win)) >= wztest::kPatternShown; }, 60000);
+    saveShot(screenShot(), "read-only-database-live");
+    EXPECT_TRUE(live) << "the stored camera does not play";
+    ASSERT_TRUE(client.end()) << client.log().toStdString();
+    EXPECT_EQ(wztest::readFile(file.toStdString()), bytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"quendal.sqlite"});
 }
 
 }  // namespace
