@@ -11,7 +11,10 @@
 // shows the same pictures as an OpenGL mosaic under the same renderer: as
 // many inputs, each at 25 pictures a second (-re), stacked into one grid
 // (xstack) and drawn by its opengl output in a 1920 x 1080 window; its CPU
-// time over the same length, and the pictures it showed per second.
+// time over the same length, and the pictures it showed per second. The last
+// two columns: the page's CPU over the mosaic's, and the same per frame shown
+// (a composition against a mosaic), which still compares when either side
+// falls short of 25 a second on a busy machine.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
 //
@@ -321,9 +324,9 @@ int main(int argc, char **argv)
     }
     std::printf("live page in a 1920 x 1080 window; %d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH,
                 kFps, seconds, std::thread::hardware_concurrency());
-    std::printf("%6s %14s %12s %13s %14s %13s %13s %14s %14s %10s\n", "views", "drawn/s (view)", "lowest view",
-                "handed over/s", "compositions/s", "CPU % 1 core", "CPU ms/drawn", "mosaic CPU %", "mosaics/s",
-                "CPU/mosaic");
+    std::printf("%6s %14s %12s %13s %14s %13s %13s %14s %14s %10s %10s\n", "views", "drawn/s (view)",
+                "lowest view", "handed over/s", "compositions/s", "CPU % 1 core", "CPU ms/drawn", "mosaic CPU %",
+                "mosaics/s", "CPU/mosaic", "per frame");
     int status = 0;
     for (int n : counts) {
         Result r;
@@ -332,10 +335,16 @@ int main(int argc, char **argv)
             break;
         }
         const double drawnAll = r.drawnPerView * n;
-        std::printf("%6d %14.2f %12.2f %13.1f %14.1f %13.1f %13.2f %14.1f %14.1f %10.2f\n", n, r.drawnPerView,
-                    r.lowestView, r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
+        // The same ratio per shown frame (a composition against a mosaic), which
+        // holds when either side falls short of 25 a second.
+        const double perFrame = r.compositionsPerSecond > 0 && r.mosaicCpuPercent > 0
+                                    ? (r.cpuPercent / r.compositionsPerSecond) /
+                                          (r.mosaicCpuPercent / r.mosaicPerSecond)
+                                    : 0.0;
+        std::printf("%6d %14.2f %12.2f %13.1f %14.1f %13.1f %13.2f %14.1f %14.1f %10.2f %10.2f\n", n,
+                    r.drawnPerView, r.lowestView, r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
                     drawnAll > 0 ? 10.0 * r.cpuPercent / drawnAll : 0.0, r.mosaicCpuPercent, r.mosaicPerSecond,
-                    r.mosaicCpuPercent > 0 ? r.cpuPercent / r.mosaicCpuPercent : 0.0);
+                    r.mosaicCpuPercent > 0 ? r.cpuPercent / r.mosaicCpuPercent : 0.0, perFrame);
         std::fflush(stdout);
     }
     std::filesystem::remove(rawFile);
