@@ -4,6 +4,7 @@
 #include "WZP2PForMac/liveview/LiveControlBarView.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveTotalView.h"
+#include "tests/support/QtWait.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 
 #include <QSlider>
@@ -206,7 +207,8 @@ TEST(LiveControlBar, TheSliderReportsOnceAfterRestingOneSecond) {
     }
     EXPECT_TRUE(values.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !values.empty(); }, 10000));
-    QTest::qWait(1500);
+    // Once: no second report follows within 1.5 s.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1500), [&] { return values.size() > 1; }));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FLOAT_EQ(values[0], 0.5f);
     EXPECT_TRUE(bar.micPhoneBtn()->isEnabled());
