@@ -202,10 +202,10 @@ TEST(LiveControlBar, TheSliderReportsOnceAfterRestingOneSecond) {
     bar.sendSliderValueBlock = [&](float v) { values.push_back(v); };
     for (int v : {100, 300, 500}) {
         bar.voiceSlider()->setValue(v);
-        QTest::qWait(200);
+        // Moved again within the second: nothing is reported meanwhile.
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(200), [&] { return !values.empty(); })) << v;
         EXPECT_FALSE(bar.micPhoneBtn()->isEnabled());
     }
-    EXPECT_TRUE(values.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !values.empty(); }, 10000));
     // Once: no second report follows within 1.5 s.
     EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1500), [&] { return values.size() > 1; }));
