@@ -259,6 +259,7 @@ public:
 
     // ---- full screen and the window menu
     void clickFullScreenForLiveShowView() { fullScreen_.clickFullScreenForLiveShowView(); }
+    void clickFullScreenItem() override { clickFullScreenForLiveShowView(); }
     void autoSizeForLiveShowView() { fullScreen_.autoSizeForLiveShowView(); }
     void stopAndRemoveForLiveShowView() { fullScreen_.stopAndRemoveForLiveShowView(); }
     void showStatusBarForLiveShowView() { fullScreen_.showStatusBarForLiveShowView(); }
