@@ -5,6 +5,7 @@
 #include "WZP2PForMac/shell/ButtonTitle.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/DateCalendarView.h"
+#include "WZP2PForMac/shell/ElidingWidgets.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TodayDates.h"
@@ -56,7 +57,7 @@ LocalSearchBottomView::LocalSearchBottomView(const QRectF &frame, const QStringL
 
     choseChanel_Label_ = panelLabel("选择通道:", this);
     wz::geo::setFrame(choseChanel_Label_, l.channelLabel);
-    deviceUID_PopUpBtn_ = new QComboBox(this);
+    deviceUID_PopUpBtn_ = new ElidingComboBox(this);
     wz::geo::setFrame(deviceUID_PopUpBtn_, l.devicePopUp);
     setDevItemArr(devItemArr);
 

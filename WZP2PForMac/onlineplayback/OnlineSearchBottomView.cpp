@@ -4,6 +4,7 @@
 #include "WZP2PForMac/shell/ButtonTitle.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/DateCalendarView.h"
+#include "WZP2PForMac/shell/ElidingWidgets.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
@@ -94,7 +95,7 @@ OnlineSearchBottomView::OnlineSearchBottomView(const QRectF &frame, const QList<
 
     captions_[0] = caption("选择通道:", this);
     wz::geo::setFrame(captions_[0], l.choseChanelLabel);
-    deviceUID_ = new QComboBox(this);
+    deviceUID_ = new ElidingComboBox(this);
     deviceUID_->addItems(devNameArr_);
     wz::geo::setFrame(deviceUID_, l.deviceUID);
 

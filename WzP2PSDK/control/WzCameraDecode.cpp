@@ -79,11 +79,12 @@ void WzCamera::doDecodeVideo(WzThread &t)
     int codec = format.videoType;
     int64_t picSize = pictureBufferSize(w, h);
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
-    std::vector<uint8_t> frame, back;
+    FrameBuffer frame;
+    std::vector<uint8_t> back;
     DecoderContext *decoder = nullptr;
     std::shared_ptr<VTDecode> hardware;
 
-    bool ready = queue && picSize > 0 && allocate(frame, Max_getbufsize(w)) && allocate(back, picSize);
+    bool ready = queue && picSize > 0 && frame.allocate(size_t(Max_getbufsize(w))) && allocate(back, picSize);
     if (ready) {
         std::lock_guard<std::mutex> lk(yuvLock_);
         ready = allocate(yuvBuffer, picSize);
@@ -215,7 +216,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             w = nw;
             h = nh;
             picSize = bytes;
-            bool ok = allocate(frame, int64_t(nw) * nh) && allocate(back, bytes);
+            bool ok = frame.allocate(size_t(int64_t(nw) * nh)) && allocate(back, bytes);
             {
                 std::lock_guard<std::mutex> lk(yuvLock_);
                 ok = ok && allocate(yuvBuffer, bytes);

@@ -9,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Lanscout/LanscoutUiSupport.h"
+#include "tests/support/TextFit.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -398,8 +399,8 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_EQ(alerts.alerts[1].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
     EXPECT_EQ(root->currentIndex(), 2);
     EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
-    QTest::qWait(400);
-    EXPECT_TRUE(sdk->sent.empty());
+    // A confirmed step sends at once; 400 ms shows a cancelled one does not.
+    EXPECT_FALSE(waitFor([&] { return !sdk->sent.empty(); }, 400)) << "a cancelled step sent";
 
     // Confirmed: network settings, name and port, in that order.
     alerts.answers = {0};
@@ -543,4 +544,42 @@ TEST_F(LanscoutWizard, EachStepsPageLooksAsLaidOut)
     img = shot();
     EXPECT_EQ(count(img, bar, QColor(200, 200, 200)), 0);
     EXPECT_GT(count(img, inRoot(root->fourVC()->centerBtn(), root), QColor(60, 150, 255), 40), 20);
+}
+
+// Every text of the four steps shows whole, in the tool's fonts, at the
+// window's first size and at its smallest: a camera with a long name listed
+// and chosen, its form filled, its result shown.
+TEST_F(LanscoutWizard, EveryStepShowsItsTextsWhole)
+{
+    QList<wztest::TextMisfit> misfits;
+    const auto walk = [&](const QString &what) {
+        QCoreApplication::processEvents();
+        for (wztest::TextMisfit m : wztest::textMisfits(window.get())) {
+            m.where = what + QStringLiteral(": ") + m.where;
+            misfits.append(m);
+        }
+    };
+    auto found = camera("WZPA-000001-AAAAA", "192.168.100.200");
+    found->name = QStringLiteral("一楼大厅东侧入口走廊监控摄像");
+    for (const QSize size : {window->size(), window->minimumSize()}) {
+        window->resize(size);
+        const QString at = QStringLiteral("%1x%2, ").arg(size.width()).arg(size.height());
+        while (root->currentIndex() > 0)
+            click(root->lastStepBtn());
+        walk(at + QStringLiteral("step one"));
+        click(root->nextStepBtn());
+        if (root->twoVC()->dataSource().empty()) {
+            deliver(found);
+            deliver(camera("WZPA-000002-BBBBB", "10.77.0.3"));
+        }
+        choose(0);
+        walk(at + QStringLiteral("step two"));
+        click(root->nextStepBtn());
+        walk(at + QStringLiteral("step three"));
+        click(root->nextStepBtn());
+        walk(at + QStringLiteral("step four, waiting"));
+        sdk->sendDelegate()->returnSendBackResult(0, true, "192.168.100.200");
+        walk(at + QStringLiteral("step four, done"));
+    }
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts do not fit:\n" << wztest::describe(misfits);
 }

@@ -28,7 +28,8 @@ inline QString simUid(int i) { return QString::asprintf("WZSIM-%06d-ABCDE", 3001
 class SimCameras {
 public:
     // 0 when the server and every camera run.
-    int start(int count, const std::string &videoFile, int fps, const std::string &password = "s3cret") {
+    int start(int count, const std::string &videoFile, int fps, const std::string &password = "s3cret",
+              const std::string &user = "admin") {
         if (server_.start() != 0) return -1;
         server_.forceRoad(camsim::P2PRoad::Lan);
         WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
@@ -40,6 +41,7 @@ public:
         for (int i = 0; i < count; ++i) {
             camsim::CameraConfig cfg;
             cfg.uid = simUid(i).toStdString();
+            cfg.user = user;
             cfg.password = password;
             cfg.serverString = server_.serverString();
             cfg.videoType = 4;
@@ -78,12 +80,13 @@ private:
 
 // The device rows of `count` simulated cameras and their windows 0, 1, ...,
 // written with the sqlite3 tool into a store file whose tables exist.
-inline std::string sqlForDevices(int count, int quality = 1, const std::string &password = "s3cret") {
+inline std::string sqlForDevices(int count, int quality = 1, const std::string &password = "s3cret",
+                                 const std::string &user = "admin") {
     std::string sql = "BEGIN;";
     for (int i = 0; i < count; ++i) {
         const std::string uid = simUid(i).toStdString();
         const std::string values = "('" + uid + "','cam" + std::to_string(i) + "','cam" + std::to_string(i) + "','" +
-                                   password + "','admin','','1'," + std::to_string(quality) +
+                                   password + "','" + user + "','','1'," + std::to_string(quality) +
                                    ",'区域',0,'区域',1)";
         const std::string cols =
             "(dev_uid,dev_nickname,dev_name,dev_pwd,view_acc,view_pwd,channel,video_quality,regionName,isTheRegion,"

@@ -25,12 +25,14 @@ namespace livetest {
 class LivePageE2e : public ::testing::Test {
 protected:
     // Cameras 0 .. count-1 stored; `assigned` of them with windows 0, 1, ...
-    void open(int count, int assigned, const std::string &storedPassword = "s3cret") {
+    // The cameras take the login of user `cameraUser` with password "s3cret".
+    void open(int count, int assigned, const std::string &storedPassword = "s3cret",
+              const std::string &storedUser = "admin", const std::string &cameraUser = "admin") {
         home = std::make_unique<ScopedHome>(dir.str() + "/home");
-        ASSERT_EQ(sims.start(count, wztest::fixture("video/live_quads_640x360.h264"), 25), 0);
+        ASSERT_EQ(sims.start(count, wztest::fixture("video/live_quads_640x360.h264"), 25, "s3cret", cameraUser), 0);
         const QString db = QString::fromStdString(dir.str()) + QStringLiteral("/quendal.sqlite");
         DataBase::openAtPath(db);
-        std::string sql = sqlForDevices(count, 1, storedPassword);
+        std::string sql = sqlForDevices(count, 1, storedPassword, storedUser);
         // Only the first `assigned` cameras keep their window rows.
         for (int i = assigned; i < count; ++i) {
             const std::string row = "INSERT INTO tab_DevicesInLiveShowView (dev_uid,num_inLiveShowV) VALUES ('" +
