@@ -69,12 +69,10 @@ int WzFrameQueue::take(uint8_t *header, uint8_t *payload, int payloadSize, int *
             *length = int(frameLen);
         return 0;
     }
-    // Every frame taken sets the length, an empty one too: a caller reading
-    // frames in a loop must not see the last frame's length again.
-    if (length)
-        *length = int(frameLen);
     if (frameLen == 0)
         return 0;
+    if (length)
+        *length = int(frameLen);
     if (!payload || payloadSize < 0 || frameLen > uint32_t(payloadSize)) {
         std::vector<uint8_t> drop(frameLen);
         ring_buffer_read(ring_buffer_video_handle, drop.data(), frameLen);

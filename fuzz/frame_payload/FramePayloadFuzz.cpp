@@ -78,12 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (MP4_BeginWriting(rec.writer) == 0) {
         WzFrameQueue queue(WzFrameQueue::kAudioSize);
         uint8_t header[P2P_FRAME_HEADER_NEW_SIZE];
+        // As the workers take a frame: the length is set afresh each time,
+        // since a frame without payload leaves it as it was.
         const auto drain = [&] {
-            int length = 0;
-            for (int got; (got = newHeader ? queue.getLast_New(header, payload.data(), int(payload.size()), &length)
-                                           : queue.getLast(header, payload.data(), int(payload.size()), &length)) != -1;)
+            for (;;) {
+                int length = 0;
+                const int got = newHeader ? queue.getLast_New(header, payload.data(), int(payload.size()), &length)
+                                          : queue.getLast(header, payload.data(), int(payload.size()), &length);
+                if (got == -1)
+                    break;
                 if (got == 0)
                     rec.take(header, headerSize, payload.data(), length);
+            }
         };
         std::vector<uint8_t> frame;
         uint32_t timestamp = 0;

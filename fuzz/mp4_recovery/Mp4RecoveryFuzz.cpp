@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string part = folder.path() + "rec.mp4.part", journal = journalPathOf(part);
     wz::ByteReader r(data + 1, size - 1);
     if (data[0] & 1) {
-        const size_t n = std::min<size_t>(r.rl16(), r.remaining());
+        const size_t length = r.rl16();  // read before what remains is counted
+        const size_t n = std::min(length, r.remaining());
         if (!writeFile(journal, r.take(n), n))
             return 0;
     } else {
