@@ -82,10 +82,11 @@ void prepareHome(const QString &h, const std::string &sql) {
     ASSERT_TRUE(saved.synchronize());
 }
 
-// The camsim program serving `count` cameras WZPA-<first + i>-ABCDE.
+// The camsim program serving `count` cameras WZPA-<first + i>-ABCDE, each
+// announcing its file's own size and rate (640x360 at 25 fps), as a user
+// starts it.
 void startCamsim(QProcess &camsim, int first, int count) {
-    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
-                     QStringLiteral("640x360"), QStringLiteral("--fps"), QStringLiteral("25")};
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1")};
     for (int i = 0; i < count; ++i)
         args << QStringLiteral("--camera")
              << QStringLiteral("WZPA-%1-ABCDE,s3cret,h264,%2")

@@ -74,7 +74,7 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid));
 
     // The camera's card: three recordings of its 50-frame video, 10 s each
-    // at 5 fps, on 2024-05-20.
+    // at 5 fps, on each of the day before and today.
     wztest::CamsimProgram camsim;
     ASSERT_NO_FATAL_FAILURE(camsim.start(
         WZ_CAMSIM_PROGRAM, h,
@@ -94,27 +94,13 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
         << "no remote playback page";
     saveShot("1-page");
 
-    // The card's day in the date field (today at first), section by section
-    // with the arrow keys: year, then month, then day.
+    // The date field shows today, a day the card holds.
     const OnlineSearchBottomView::Layout l =
         OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
                                                  OnlinePlayBackViewController::kSearchPanelHeight));
-    click(QPointF(page.x() + l.dayRow.x() + 8, page.bottom() + 1 - l.dayRow.y() - l.dayRow.height() / 2));
-    const QDate today = QDate::currentDate();
-    const auto step = [](int from, int to) {
-        for (int i = 0; i < std::abs(to - from); ++i)
-            xdo({"key", to < from ? "Down" : "Up"});
-    };
-    step(today.year(), 2024);
-    xdo({"key", "Tab"});
-    step(today.month(), 5);
-    xdo({"key", "Tab"});
-    step(today.day(), 20);
-    QTest::qWait(500);
-    saveShot("2-day");
 
     // Search until the camera, perhaps still logging in at first, answers
-    // with its list: only that day holds recordings.
+    // with its list of the day.
     QList<int> lines;
     const bool listed = waitUntil([&] {
         click(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2));
