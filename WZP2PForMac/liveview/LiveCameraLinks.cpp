@@ -174,10 +174,14 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
                 });
             });
         if (!older)
-            t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int, int) {
+            t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int width, int height) {
             auto camera = held(c);
-            wz::dispatchMain([alive, page, camera, state] {
-                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state);
+            // A report of a run stopped (or restarted) before it is handled
+            // belongs to no stream any more.
+            const uint64_t run = c->streamRun();
+            wz::dispatchMain([alive, page, camera, state, width, height, run] {
+                if (MyDefCamera::isStreamReport(state) && camera->streamRun() != run) return;
+                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, width, height);
             });
         });
         observed_.insert(cam.get(), t);
