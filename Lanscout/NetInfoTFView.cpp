@@ -118,15 +118,6 @@ void NetInfoTFView::changeEnable(bool enabled)
         s->setEnabled(enabled);
 }
 
-bool NetInfoTFView::hasEmptySegment() const
-{
-    for (QLineEdit *s : segments_) {
-        if (s->text().isEmpty())
-            return true;
-    }
-    return segments_.isEmpty();
-}
-
 void NetInfoTFView::beginInputSelf(const wz::Notification &notification)
 {
     auto *field = qobject_cast<QLineEdit *>(notification.object);

@@ -56,8 +56,6 @@ public:
     void changeEnable(bool enabled);
     // The entry rule for a relayed change.
     void beginInputSelf(const wz::Notification &notification);
-    // Whether a segment is empty (the value then holds "0" in its place).
-    bool hasEmptySegment() const;
 
     QLineEdit *segment(int i) const { return segments_.value(i); }
     QLabel *separator(int i) const { return separators_.value(i); }

@@ -167,10 +167,12 @@ void StepThreeViewController::viewWillAppear()
     nameTF_->TFView()->setString(r.name);
     userTF_->TFView()->setString(factoryAccount());
     pwdTF_->TFView()->setString(factoryPassword());
+    if (typed_)
+        showTyped(*typed_);
     refreshCurrentData();
-    // The box shows the camera's own DHCP state; showing the form never
-    // switches a DHCP camera to a fixed address.
-    DCHPBtn_->setChecked(r.dhcp == 1);
+    // The box shows the camera's own DHCP state, or the one last sent;
+    // showing the form never switches a DHCP camera to a fixed address.
+    DCHPBtn_->setChecked((typed_ ? typed_->dhcp : r.dhcp) == 1);
     clickDHCPbtn();
 }
 
@@ -181,6 +183,17 @@ void StepThreeViewController::refreshTopTF()
     maskTF_->TFView()->setString(r.mask);
     gatTF_->TFView()->setString(r.gateway);
     portTF_->TFView()->setString(ofPort(r.port));
+}
+
+void StepThreeViewController::showTyped(const WzSearchResult &form)
+{
+    ipTF_->TFView()->setString(form.ip);
+    maskTF_->TFView()->setString(form.mask);
+    gatTF_->TFView()->setString(form.gateway);
+    portTF_->TFView()->setString(ofPort(form.port));
+    nameTF_->TFView()->setString(form.name);
+    userTF_->TFView()->setString(form.dduser);
+    pwdTF_->TFView()->setString(form.ddpwd);
 }
 
 void StepThreeViewController::refreshCurrentData()
@@ -211,15 +224,6 @@ void StepThreeViewController::controlTextDidChange(QObject *field)
     wz::NotificationCenter::defaultCenter().post(QStringLiteral("input%1").arg(tag / 10 * 15), field);
 }
 
-QString StepThreeViewController::emptyField() const
-{
-    for (PWTextFiled *f : {ipTF_, maskTF_, gatTF_, portTF_, nameTF_, userTF_, pwdTF_}) {
-        if (f->TFView()->hasEmptySegment())
-            return f->title()->text();
-    }
-    return {};
-}
-
 bool StepThreeViewController::refuse(const SetCheck &check)
 {
     if (check.ok())
@@ -237,13 +241,6 @@ void StepThreeViewController::beginNextStep()
 {
     if (!selectResultCamera_)
         return;
-    // An emptied field would reach the camera as "0": it is refused here.
-    const QString empty = emptyField();
-    if (!empty.isEmpty()) {
-        interaction().runAlert(
-            this, {AlertSpec::Warning, lsText("tip_title"), lsText("emptyField_tip").arg(empty), {lsText("OK")}});
-        return;
-    }
     if (selectResultCamera_->port == portTF_->TFView()->myRealString().toLongLong()) {
         doSendNextStep(false);
         return;
@@ -275,6 +272,8 @@ void StepThreeViewController::doSendNextStep(bool withPort)
         (withPort && refuse(checkSetCommand(SET_PORT, withNewPort))))
         return;
 
+    typed_ = form->copy();
+    typed_->port = newPort;
     WzSearchResult &r = *selectResultCamera_;
     r.ip = form->ip;
     r.mask = form->mask;
@@ -309,14 +308,6 @@ void StepThreeViewController::resetPwdBack()
     WzSearchResultPtr form = selectResultCamera_->copy();
     form->dduser = userTF_->TFView()->myRealString();
     form->ddpwd = pwdTF_->TFView()->myRealString();
-    if (userTF_->TFView()->hasEmptySegment() || pwdTF_->TFView()->hasEmptySegment()) {
-        interaction().runAlert(this, {AlertSpec::Warning, lsText("tip_title"),
-                                      lsText("emptyField_tip")
-                                          .arg(userTF_->TFView()->hasEmptySegment() ? userTF_->title()->text()
-                                                                                    : pwdTF_->title()->text()),
-                                      {lsText("OK")}});
-        return;
-    }
     if (refuse(checkSetCommand(SET_RESETUSER, *form)))
         return;
     selectResultCamera_->dduser = form->dduser;

@@ -20,7 +20,11 @@ public:
 
     explicit StepThreeViewController(QWidget *parent = nullptr);
 
-    void setSelectResultCamera(WzSearchResultPtr record) { selectResultCamera_ = std::move(record); }
+    // A new record (a new choice of device) drops what was typed for the last.
+    void setSelectResultCamera(WzSearchResultPtr record) {
+        if (record != selectResultCamera_) typed_.reset();
+        selectResultCamera_ = std::move(record);
+    }
     WzSearchResultPtr selectResultCamera() const { return selectResultCamera_; }
 
     void viewWillAppear() override;
@@ -67,13 +71,15 @@ private:
     void refreshFrame();
     void refreshTopTF();
     void refreshCurrentData();
-    // The form's first empty field (its title), or an empty text.
-    QString emptyField() const;
+    void showTyped(const WzSearchResult &form);
     // Alerts about a value no command may carry; true when there was one.
     bool refuse(const SetCheck &check);
     std::shared_ptr<LanscoutSDK> sdk() const;
 
     WzSearchResultPtr selectResultCamera_;
+    // The form as last sent: back on this step it shows what the user typed,
+    // also after a failure put the record's old values back.
+    WzSearchResultPtr typed_;
     QWidget *topMainView_, *bottomView_, *textTopBGV_;
     PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
     QCheckBox *DCHPBtn_, *Current_DCHPBtn_;

@@ -226,7 +226,7 @@ void rootViewController::returnSendNoAnswer(unsigned long code)
             if (!self)
                 return;
             self->fourVC_->showNoAnswer();
-            self->announce(lsText("fail"), lsText("noAnswer_tip"));
+            self->announce(false, lsText("fail"), lsText("noAnswer_tip"));
             self->dealWithFailedData(code);
         },
         [self] { return !self.isNull(); });
@@ -241,7 +241,7 @@ void rootViewController::handleResult(unsigned long code, bool success, const QS
     fourVC_->centerBtn()->setText(address);
     LS_LOG("result address %s", qPrintable(address));
     const QString result = lsText(success ? "succes" : "fail");
-    announce(result, lsText("setSth") + result);
+    announce(success, result, lsText("setSth") + result);
     if (!success)
         dealWithFailedData(code);
 }
@@ -249,12 +249,14 @@ void rootViewController::handleResult(unsigned long code, bool success, const QS
 // Only the first result after entering step four is announced; the mark is
 // set before the alert runs, so a result arriving while it is open is not
 // announced a second time.
-void rootViewController::announce(const QString &result, const QString &detail)
+void rootViewController::announce(bool success, const QString &result, const QString &detail)
 {
     if (fourVC_->hasRecvResult)
         return;
     fourVC_->hasRecvResult = true;
-    interaction().runAlert(this, {AlertSpec::Warning, lsText("Set") + result, detail, {lsText("Complete_btn")}});
+    // A success is news, not a warning.
+    interaction().runAlert(this, {success ? AlertSpec::Informational : AlertSpec::Warning, lsText("Set") + result,
+                                  detail, {lsText("Complete_btn")}});
 }
 
 void rootViewController::dealWithFailedData(unsigned long code)

@@ -68,7 +68,7 @@ private:
     class ResultReceiver;
     void transition(int from, int to);
     void handleResult(unsigned long code, bool success, const QString &address);
-    void announce(const QString &result, const QString &detail);
+    void announce(bool success, const QString &result, const QString &detail);
 
     int currentIndex_ = 0;
     bool appeared_ = false;

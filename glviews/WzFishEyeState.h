@@ -16,6 +16,7 @@ struct WzFishEyeState {
     float TargetAngleX = 0, TargetLager = 0;
     float ChangeangleY = 0, ChangeangleX = 0;
     int saveWall_double = 0;
+    float percent = 0;  // how far the wall and bowl modes have unfolded, 0 to 1; the view's drawing moves it
     float _gFishMode = 0;  // 0 none, 1 cylinder, 2 wall, 3 bowl to cylinder, 4 circle, 5 new wall
     int _gViewType = 0;    // 0 plain, 1 fish-eye
     int _gScreenNum = 0;

@@ -62,6 +62,7 @@ WzGLMonitor::~WzGLMonitor()
         return;
     makeCurrent();
     glDeleteTextures(GLsizei(_texture_YUV1.size()), _texture_YUV1.data());
+    glDeleteTextures(GLsizei(_texture_YUV.size()), _texture_YUV.data());
     glDeleteBuffers(kMaxWindows, vbo_.data());
     glDeleteVertexArrays(kMaxWindows, vao_.data());
     if (m_progrom)
@@ -163,7 +164,40 @@ void WzGLMonitor::drawWindow(int k)
         doneCurrent();
     }
     ready_[size_t(k)] = true;
+    single_ = false;
     update();
+}
+
+int WzGLMonitor::displayYUV420pData(const uint8_t *data, size_t len, int width, int height)
+{
+    if (!glReady_ || !data || width < 2 || height < 2 || width > kMaxSide || height > kMaxSide ||
+        len < size_t(width) * size_t(height) * 3 / 2)
+        return -1;
+    makeCurrent();
+    wz::gl::uploadYuvFramePlanes(this, _texture_YUV.data(), 0, data, width, height,
+                                 singleSize_ != std::array<int, 2>{width, height});
+    singleSize_ = {width, height};
+    // Units 0 to 2 belong to window 0 between draws.
+    bindPlanes(_texture_YUV1.data());
+    doneCurrent();
+    single_ = true;
+    update();
+    return 0;
+}
+
+void WzGLMonitor::textureSetup()
+{
+    glGenTextures(3, _texture_YUV.data());
+    for (int u = 0; u < 3; ++u)
+        wz::gl::setupPlaneTexture(this, u, _texture_YUV[size_t(u)]);
+}
+
+void WzGLMonitor::bindPlanes(const GLuint *textures)
+{
+    for (int u = 0; u < 3; ++u) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + u));
+        glBindTexture(GL_TEXTURE_2D, textures[u]);
+    }
 }
 
 bool WzGLMonitor::compileProgram()
@@ -230,6 +264,10 @@ void WzGLMonitor::initializeGL()
         }
         wz::gl::setupPlaneTexture(this, u, _texture_YUV1[size_t(u)]);
     }
+    // The single-picture path draws from textures of its own, so that it
+    // never writes into a window's.
+    textureSetup();
+    bindPlanes(_texture_YUV1.data());
     if (!compileProgram())
         return;
     glGenVertexArrays(kMaxWindows, vao_.data());
@@ -250,6 +288,23 @@ void WzGLMonitor::initializeGL()
 
 void WzGLMonitor::paintGL()
 {
+    const qreal dpr = devicePixelRatioF();
+    if (single_ && glReady_) {
+        // Window 0's quad over the whole view, from the single picture.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(m_progrom);
+        glUniform1f(showModeUniform_, 1.0f);
+        glUniform1i(showChanUniform_, 0);
+        glUniform1i(vShowChanUniform_, 0);
+        glViewport(0, 0, int(width() * dpr), int(height() * dpr));
+        bindPlanes(_texture_YUV.data());
+        glBindVertexArray(vao_[0]);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBindVertexArray(0);
+        bindPlanes(_texture_YUV1.data());
+        return;
+    }
     // The widget's frame buffer holds no defined picture between frames, so
     // cells without a picture are cleared to black rather than left as is.
     glClearColor(0, 0, 0, 1);
@@ -257,7 +312,6 @@ void WzGLMonitor::paintGL()
     if (!glReady_ || layout_.count <= 0)
         return;
     glUseProgram(m_progrom);
-    const qreal dpr = devicePixelRatioF();
     for (int i = std::min(layout_.count, int(kMaxWindows)) - 1; i >= 0; --i) {
         if (!ready_[size_t(i)])
             continue;

@@ -33,6 +33,12 @@ public:
     // (Y, then V, then U) of `len` bytes. Refused (-1): a window outside the
     // four, a size outside 2..8192, or fewer bytes than the picture needs.
     int copyyuv(const uint8_t *data, size_t len, int width, int height, int widnum);
+    // The single-picture path, main thread: shows the YuvFrameBuffer of
+    // `len` bytes over the whole view, in place of the grid until a window's
+    // next picture is drawn. Refused (-1) like the intake, and before the
+    // view's GL set-up.
+    int displayYUV420pData(const uint8_t *data, size_t len, int width, int height);
+    bool showsSinglePicture() const { return single_; }
     // Kept for callers of the single-picture intake; they change nothing.
     void setYuvFrame(const uint8_t *, int, int) {}
     void setYuvFrame(const uint8_t *, int, int, int) {}
@@ -66,6 +72,9 @@ private:
     // Main thread: uploads window k's newest picture and redraws the grid.
     void drawWindow(int k);
     bool compileProgram();
+    // The single picture's own three plane textures, on units 0 to 2.
+    void textureSetup();
+    void bindPlanes(const GLuint *textures);
 
     Layout layout_;
     std::array<Slot, kMaxWindows> slots_;
@@ -75,6 +84,9 @@ private:
     GLuint m_progrom = 0;
     std::array<GLuint, kMaxWindows> vao_{}, vbo_{};
     std::array<GLuint, 3 * kMaxWindows> _texture_YUV1{};
+    std::array<GLuint, 3> _texture_YUV{};
+    std::array<int, 2> singleSize_{};
+    bool single_ = false;
     GLint showModeUniform_ = -1, showChanUniform_ = -1, vShowChanUniform_ = -1;
     bool glReady_ = false;
 };

@@ -104,7 +104,9 @@ constexpr float kStrip[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0
 
 WzGLMonitord::WzGLMonitord(QWidget *parent) : QOpenGLWidget(parent)
 {
-    setFormat(wz::gl::coreFormat());
+    QSurfaceFormat format = wz::gl::coreFormat();
+    format.setDepthBufferSize(24);  // the dewarping meshes fold over themselves in some views
+    setFormat(format);
     threadRender = WzThread::create([this](WzThread &t) { doRenderProc(t); });
     threadRender->start();
 }
@@ -115,13 +117,93 @@ WzGLMonitord::~WzGLMonitord()
     isRunningRenderThread = false;
     threadRender->stop();
     threadRender->join();
+    tearDownGL();
+}
+
+void WzGLMonitord::tearDownGL()
+{
     if (!glReady_)
         return;
+    WZ_OLDER_LOG(QStringLiteral("tearDownGL"));
+    glReady_ = false;
     makeCurrent();
     glDeleteTextures(3, _textureYUV.data());
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(_program);
+    _textureYUV = {};
+    destoryFrameAndRenderBuffer();
+    const GLuint buffers[] = {vbo_, meshVbo_, meshIbo_}, arrays[] = {vao_, meshVao_};
+    glDeleteBuffers(3, buffers);
+    glDeleteVertexArrays(2, arrays);
+    vbo_ = meshVbo_ = meshIbo_ = vao_ = meshVao_ = 0;
+    if (_program) {
+        glDeleteProgram(_program);
+        _program = 0;
+    }
+    doneCurrent();
+    WZ_OLDER_LOG(QStringLiteral("tearDownGL end"));
+}
+
+bool WzGLMonitord::createFrameAndRenderBuffer()
+{
+    if (!glReady_)
+        return false;
+    makeCurrent();
+    destoryFrameAndRenderBuffer();
+    const qreal dpr = devicePixelRatioF();
+    glGenFramebuffers(1, &_framebuffer);
+    glGenRenderbuffers(1, &_renderBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _renderBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, int(_getsize.width() * dpr), int(_getsize.height() * dpr));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _renderBuffer);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    bool ok = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) {
+        WZ_OLDER_LOG(QString::asprintf("创建缓冲区错误 0x%x", status));
+    } else {
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &_viewWidth);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &_viewHeight);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    doneCurrent();
+    return ok;
+}
+
+void WzGLMonitord::createDepthBuffer()
+{
+    if (!_framebuffer)
+        return;
+    makeCurrent();
+    glGenRenderbuffers(1, &_depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, _viewWidth, _viewHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    doneCurrent();
+}
+
+void WzGLMonitord::destoryFrameAndRenderBuffer()
+{
+    // Called with the context current.
+    if (_framebuffer)
+        glDeleteFramebuffers(1, &_framebuffer);
+    const GLuint buffers[] = {_renderBuffer, _depthBuffer};
+    glDeleteRenderbuffers(2, buffers);
+    _framebuffer = _renderBuffer = _depthBuffer = 0;
+    _viewWidth = _viewHeight = 0;
+}
+
+void WzGLMonitord::setVideoSize(int width, int height)
+{
+    if (!glReady_ || width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
+        return;
+    makeCurrent();
+    const std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 3 / 2);
+    wz::gl::uploadYuvFramePlanes(this, _textureYUV.data(), 0, zeros.data(), width, height, true);
+    _videoW = width;
+    _videoH = height;
     doneCurrent();
 }
 
@@ -311,7 +393,16 @@ void WzGLMonitord::initializeGL()
     glUniform1i(glGetUniformLocation(_program, "SamplerY"), 0);
     glUniform1i(glGetUniformLocation(_program, "SamplerU"), 1);
     glUniform1i(glGetUniformLocation(_program, "SamplerV"), 2);
-    showModeUniform_ = glGetUniformLocation(_program, "ShowMode");
+    _mvUniform = glGetUniformLocation(_program, "MVPmatrix");
+    _projectionUniform = glGetUniformLocation(_program, "projection");
+    _showModeUniform = glGetUniformLocation(_program, "ShowMode");
+    _percentUniform = glGetUniformLocation(_program, "percent");
+    _radiusUniform = glGetUniformLocation(_program, "radius");
+    modey = glGetUniformLocation(_program, "modey");
+    CylinderTwo = glGetUniformLocation(_program, "CylinderTwo");
+    CircleFour = glGetUniformLocation(_program, "CircleFour");
+    BowlToCylinder = glGetUniformLocation(_program, "BowlToCylinder");
+    BowlToCylinder_NO = glGetUniformLocation(_program, "BowlToCylinder_NO");
     glGenTextures(3, _textureYUV.data());
     if (!_textureYUV[0] || !_textureYUV[1] || !_textureYUV[2]) {
         WZ_OLDER_LOG(QStringLiteral("<<<<<<<<<<<<纹理创建失败!>>>>>>>>>>>>"));
@@ -328,8 +419,20 @@ void WzGLMonitord::initializeGL()
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void *>(8));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The dewarping meshes: x, y, z, then s, t; refilled on each draw.
+    glGenVertexArrays(1, &meshVao_);
+    glGenBuffers(1, &meshVbo_);
+    glGenBuffers(1, &meshIbo_);
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(wz::fisheye::Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(wz::fisheye::Vertex), reinterpret_cast<const void *>(12));
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glReady_ = true;
 }
 
@@ -348,7 +451,7 @@ void WzGLMonitord::uploadPlanes()
 
 void WzGLMonitord::render()
 {
-    glUniform1f(showModeUniform_, 0.0f);
+    glUniform1f(_showModeUniform, 0.0f);
     const qreal dpr = devicePixelRatioF();
     glViewport(1, 1, int(width() * dpr) - 2, int(height() * dpr) - 2);
     glBindVertexArray(vao_);
@@ -373,10 +476,90 @@ void WzGLMonitord::paintGL()
         return;
     glUseProgram(_program);
     uploadPlanes();
-    // The dewarping meshes are not part of this view: in the fish-eye type
-    // the cleared surface stays as it is.
     if (state_._gViewType == 0) {
         render();
         ++drawn_;
+        return;
     }
+    // The fish-eye type moves toward its targets on every redraw, pictures
+    // or not, and draws through the current mode's mesh.
+    motion_.advance(state_, tick_.isValid() ? tick_.restart() / 1000.0 : 0.0);
+    if (!tick_.isValid())
+        tick_.start();
+    const int screen = state_._gScreenNum;
+    switch (int(state_._gFishMode)) {
+    case 4: renderCircle(screen); break;
+    case 1: renderCylinder(screen); break;
+    case 2: renderWall(screen); break;
+    case 3: renderBowlToCylinder(screen); break;
+    case 5: renderNewWall(screen); break;
+    default: return;
+    }
+    ++drawn_;
+}
+
+void WzGLMonitord::renderCircle(int screen)
+{
+    drawMeshes(wz::fisheye::circleDraws(state_, screen, lens(), pixelWidth(), pixelHeight()));
+}
+
+void WzGLMonitord::renderCylinder(int screen)
+{
+    drawMeshes(wz::fisheye::cylinderDraws(state_, screen, lens(), pixelWidth(), pixelHeight()));
+}
+
+void WzGLMonitord::renderWall(int screen)
+{
+    drawMeshes(wz::fisheye::wallDraws(state_, screen, lens(), pixelWidth(), pixelHeight()));
+}
+
+void WzGLMonitord::renderBowlToCylinder(int screen)
+{
+    drawMeshes(wz::fisheye::bowlDraws(state_, screen, lens(), pixelWidth(), pixelHeight()));
+}
+
+void WzGLMonitord::renderNewWall(int screen)
+{
+    drawMeshes(wz::fisheye::newWallDraws(state_, screen, lens(), pixelWidth(), pixelHeight()));
+}
+
+void WzGLMonitord::drawMeshes(const std::vector<wz::fisheye::Draw> &draws)
+{
+    // Each screen draws inside its own cell; depth is kept by the cell's
+    // own test, never clipped.
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_CLAMP);
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    for (const wz::fisheye::Draw &d : draws) {
+        glScissor(d.cell.x(), d.cell.y(), d.cell.width(), d.cell.height());
+        glViewport(d.viewport.x(), d.viewport.y(), d.viewport.width(), d.viewport.height());
+        if (d.depthTest) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glUniformMatrix4fv(_mvUniform, 1, GL_FALSE, d.mvp.constData());
+        glUniformMatrix4fv(_projectionUniform, 1, GL_FALSE, d.projection.constData());
+        glUniform1f(_showModeUniform, d.showMode);
+        glUniform1f(_percentUniform, d.percent);
+        glUniform1f(_radiusUniform, d.radius);
+        glUniform1f(modey, d.modey);
+        glUniform1f(CylinderTwo, d.cylinderTwo);
+        glUniform1f(CircleFour, d.circleFour);
+        glUniform1f(BowlToCylinder, d.bowlToCylinder);
+        glUniform1f(BowlToCylinder_NO, d.bowlToCylinderNo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.vertices.size() * sizeof(wz::fisheye::Vertex)), d.vertices.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                     GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_CLAMP);
+    glDisable(GL_SCISSOR_TEST);
 }

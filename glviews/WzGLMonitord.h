@@ -6,6 +6,7 @@
 // smoothly) and on each new picture, at least every 0.3 s, in the plain
 // type. Nothing in the client creates one.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "glviews/WzFishEyeMesh.h"
 #include "glviews/WzFishEyeState.h"
 
 class WzThread;
@@ -50,6 +52,27 @@ public:
 
     // Whether a picture has been drawn (main thread), for tests and pages.
     int drawnPictures() const { return drawn_; }
+    // Whether the view has reached its targets and stands still.
+    bool isSettled() const { return motion_.settled(state_); }
+
+    // Defines the plane textures at a size, zero-filled, until a picture
+    // of that size arrives.
+    void setVideoSize(int width, int height);
+    QSize videoSize() const { return QSize(_videoW, _videoH); }
+
+    // The caller's drawable size in points, which sizes the frame buffer.
+    void setGetsize(QSizeF size) { _getsize = size; }
+    QSizeF getsize() const { return _getsize; }
+    // An off-screen frame buffer with a colour render buffer of the
+    // drawable's size (false, with a log line, when it is incomplete), and
+    // a 16-bit depth buffer of the same size; main thread.
+    bool createFrameAndRenderBuffer();
+    void createDepthBuffer();
+    void destoryFrameAndRenderBuffer();
+    QSize renderBufferSize() const { return QSize(_viewWidth, _viewHeight); }
+    // Releases the textures, buffers and program; the view draws nothing
+    // afterwards. The view's teardown runs it.
+    void tearDownGL();
 
 protected:
     void initializeGL() override;
@@ -59,8 +82,20 @@ private:
     void doRenderProc(WzThread &t);
     void uploadPlanes();
     void render();
+    // The mesh renderers of the fish-eye modes, for screen layout `screen`.
+    void renderCircle(int screen);
+    void renderCylinder(int screen);
+    void renderWall(int screen);
+    void renderBowlToCylinder(int screen);
+    void renderNewWall(int screen);
+    void drawMeshes(const std::vector<wz::fisheye::Draw> &draws);
+    int pixelWidth() const { return int(width() * devicePixelRatioF()); }
+    int pixelHeight() const { return int(height() * devicePixelRatioF()); }
+    wz::fisheye::Lens lens() const { return wz::fisheye::lensFor(state_, _videoW, _videoH); }
 
     WzFishEyeState state_;
+    wz::fisheye::Motion motion_;
+    QElapsedTimer tick_;  // time between redraws, for the motion
     std::atomic<int> viewType_{0};  // the state's view type, for the render thread
     std::mutex frameLock_;           // _myRenderLock: the picture and its size
     std::vector<uint8_t> yuvBuff;
@@ -72,9 +107,14 @@ private:
     std::optional<QColor> cleanColour_;
 
     GLuint _program = 0, vao_ = 0, vbo_ = 0;
+    GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+    GLuint _framebuffer = 0, _renderBuffer = 0, _depthBuffer = 0;
+    int _viewWidth = 0, _viewHeight = 0;
+    QSizeF _getsize;
     std::array<GLuint, 3> _textureYUV{};
     int _videoW = 0, _videoH = 0;
-    GLint showModeUniform_ = -1;
+    GLint _mvUniform = -1, _projectionUniform = -1, _showModeUniform = -1, _percentUniform = -1, _radiusUniform = -1;
+    GLint modey = -1, CylinderTwo = -1, CircleFour = -1, BowlToCylinder = -1, BowlToCylinder_NO = -1;
     bool glReady_ = false;
     int drawn_ = 0;
 };

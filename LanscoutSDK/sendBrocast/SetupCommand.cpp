@@ -37,6 +37,19 @@ bool safeBodyValue(const QString &v)
     return true;
 }
 
+// A DNS server as the search reply gave it: empty (the camera has none) or
+// one word that cannot start another option.
+bool safeDnsValue(const QString &v)
+{
+    if (!safeBodyValue(v))
+        return false;
+    for (QChar c : v) {
+        if (c.isSpace())
+            return false;
+    }
+    return true;
+}
+
 SetCheck refuse(SetRefusal why, const char *field) { return SetCheck{why, QString::fromLatin1(field)}; }
 
 SetCheck checkAddress(const QString &value, const char *field)
@@ -92,14 +105,14 @@ SetCheck checkSetCommand(int type, const WzSearchResult &r)
 {
     if (!setCommandName(type))
         return refuse(SetRefusal::InvalidValue, "type");
-    if (r.dduser.isEmpty())
-        return refuse(SetRefusal::EmptyValue, "dduser");
+    // An empty account, password, name or DNS server travels as it is (the
+    // form gives "0" for an emptied field); only what would change the
+    // command's text is refused.
     if (!safeHeaderValue(r.dduser, true, false))
         return refuse(SetRefusal::UnsafeValue, "dduser");
-    if (r.ddpwd.isEmpty())
-        return refuse(SetRefusal::EmptyValue, "ddpwd");
     if (!safeHeaderValue(r.ddpwd, false, false))
         return refuse(SetRefusal::UnsafeValue, "ddpwd");
+    // Without a device ID a command would name no device in particular.
     if (r.decID.isEmpty())
         return refuse(SetRefusal::EmptyValue, "decID");
     if (!safeHeaderValue(r.decID, false, true))
@@ -107,23 +120,21 @@ SetCheck checkSetCommand(int type, const WzSearchResult &r)
     switch (type) {
     case SET_NETINFO: {
         const std::pair<const QString *, const char *> addresses[] = {
-            {&r.ip, "ip"}, {&r.mask, "mask"}, {&r.gateway, "gateway"}, {&r.fnds, "fnds"}, {&r.sdns, "sdns"}};
+            {&r.ip, "ip"}, {&r.mask, "mask"}, {&r.gateway, "gateway"}};
         for (const auto &[value, field] : addresses) {
             const SetCheck c = checkAddress(*value, field);
             if (!c.ok())
                 return c;
         }
+        if (!safeDnsValue(r.fnds))
+            return refuse(SetRefusal::UnsafeValue, "fnds");
+        if (!safeDnsValue(r.sdns))
+            return refuse(SetRefusal::UnsafeValue, "sdns");
         break;
     }
     case SET_NAME:
-        if (r.name.isEmpty())
-            return refuse(SetRefusal::EmptyValue, "name");
         if (!safeBodyValue(r.name))
             return refuse(SetRefusal::UnsafeValue, "name");
-        break;
-    case SET_PORT:
-        if (r.port < 1 || r.port > 65535)
-            return refuse(SetRefusal::InvalidValue, "port");
         break;
     default:
         break;
@@ -138,8 +149,8 @@ QByteArray setCommandBody(int type, const WzSearchResult &r)
         return QStringLiteral("netconf set -ipaddr %1 -netmask %2 -gateway %3 -dhcp %4 -fdnsip %5 -sdnsip %6 "
                               "-dnsstat %7.")
             .arg(canonicalIPv4(r.ip), canonicalIPv4(r.mask), canonicalIPv4(r.gateway),
-                 r.dhcp == 1 ? QStringLiteral("on") : QStringLiteral("off"), canonicalIPv4(r.fnds),
-                 canonicalIPv4(r.sdns), QString::number(r.ddns))
+                 r.dhcp == 1 ? QStringLiteral("on") : QStringLiteral("off"), r.fnds, r.sdns,
+                 QString::number(r.ddns))
             .toUtf8();
     case SET_NAME:
         return QStringLiteral("devidset set -devid %1.").arg(r.name).toUtf8();

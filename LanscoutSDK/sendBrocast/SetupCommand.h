@@ -26,9 +26,9 @@ const char *setCommandName(int type);  // "NETINFO", "NAME", "PORT", "RESETUSER"
 // Why a command was not sent.
 enum class SetRefusal {
     None,
-    EmptyValue,    // a value the command needs is empty
+    EmptyValue,    // no device ID
     UnsafeValue,   // a line break, quote or separator that would change the command
-    InvalidValue,  // not an IPv4 address, not a port
+    InvalidValue,  // not an IPv4 address, or an unknown command
     TooLong,       // the request would not fit its datagram
     NoRecord,
 };
@@ -39,13 +39,16 @@ struct SetCheck {
     bool ok() const { return refusal == SetRefusal::None; }
 };
 
-// Whether the record's values can travel in a command of `type`: the
-// account, password and device ID of every command, the addresses of the
-// network settings (dotted IPv4), the name, the port (1 to 65535).
+// Whether the record's values can travel in a command of `type` without
+// changing its text: the account, password and (non-empty) device ID of
+// every command, the addresses of the network settings (dotted IPv4), its
+// DNS servers (empty, or one word) and the name. Empty values and any port
+// travel as they are.
 SetCheck checkSetCommand(int type, const WzSearchResult &record);
 
 // The command's body ("netconf set ... .", "devidset set -devid NAME." ...),
-// addresses written in their plain dotted form. Empty for an unknown type.
+// the form's addresses written in their plain dotted form, the DNS servers
+// as the search found them. Empty for an unknown type.
 QByteArray setCommandBody(int type, const WzSearchResult &record);
 
 // Writes the request at the start of a zeroed VNS_DATAGRAM-byte buffer. The

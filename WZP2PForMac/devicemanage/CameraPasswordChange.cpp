@@ -21,7 +21,7 @@ QString passwordChangeRefusal(const PasswordChangeEntries &e, bool fits)
         return localizedString("两次输入密码不相同!");
     if (e.oldPassword != e.currentPassword)
         return localizedString("旧密码输入错误!");
-    if (e.confirmation.size() < 8 || !TextChecks::isRightDevPwdForEditPassword(e.confirmation))
+    if (e.strengthRule && (e.confirmation.size() < 8 || !TextChecks::isRightDevPwdForEditPassword(e.confirmation)))
         return localizedString("密码必须同时包含8位以上的大小写字母和数字");
     if (!fits)
         return localizedString("密码过长!");

@@ -18,13 +18,14 @@ struct PasswordChangeEntries {
     QString oldPassword;      // the old-password field
     QString currentPassword;  // the camera's password
     QString userName;         // the camera's user name, which does not change
+    bool strengthRule = true;  // the new password must pass the camera rule
 };
 
 // The text of the first check that fails, in this order: "设备未连接!",
 // "新密码不能为空!", "两次输入密码不相同!", "旧密码输入错误!", "密码必须同时包含8位以上的
-// 大小写字母和数字", then "密码过长!" when the camera's request cannot carry
-// the login (`fits`); empty when every check passes. The comparisons are
-// exact (a trailing blank counts).
+// 大小写字母和数字" (only with `strengthRule`), then "密码过长!" when the camera's
+// request cannot carry the login (`fits`); empty when every check passes.
+// The comparisons are exact (a trailing blank counts).
 QString passwordChangeRefusal(const PasswordChangeEntries &entries, bool fits);
 
 // Whether the camera's reply to the change (its size and status as the

@@ -7,9 +7,11 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
+#include "WZP2PForMac/shell/TextMeasure.h"
 #include "WZP2PForMac/shell/images/ShellArt.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +72,7 @@ void makeReadOnlyClear(QLineEdit *field) {
 
 }  // namespace
 
-DeviceDialogLayout deviceDialogLayout(double W) {
+DeviceDialogLayout deviceDialogLayout(double W, double minField) {
     const double u = W / 380, v = W / 350;
     DeviceDialogLayout l;
     l.cancelBtn = QRectF(W - 20 * u - 72 * u, 20 * u, 72 * u, 20 * u);
@@ -78,20 +80,20 @@ DeviceDialogLayout deviceDialogLayout(double W) {
     double y = l.sureBtn.y() + l.sureBtn.height() + 13 * u;
     for (int row = 0; row < 5; ++row) {
         l.labels[row] = QRectF(0, y, 135 * u, 17 * u);
-        const double fieldWidth = row == 4 ? 170 * v : 130 * v;
+        const double fieldWidth = std::max(row == 4 ? 170 * v : 130 * v, minField);
         l.fields[row] = QRectF(l.labels[row].right(), y, fieldWidth, 18 * v);
         y = l.labels[row].y() + l.labels[row].height() + 10 * u;
     }
     return l;
 }
 
-ChangePasswordLayout changePasswordLayout(double W) {
+ChangePasswordLayout changePasswordLayout(double W, double minField) {
     const double u = W / 380, v = W / 350;
     const DeviceDialogLayout d = deviceDialogLayout(W);
     ChangePasswordLayout l;
     auto row = [&](double y, QRectF &label, QRectF &field, double fieldHeight) {
         label = QRectF(0, y, 135 * u, 17 * u);
-        field = QRectF(label.right(), y, 170 * v, fieldHeight);
+        field = QRectF(label.right(), y, std::max(170 * v, minField), fieldHeight);
         return label.y() + label.height() + 10 * u;
     };
     double y = d.labels[0].y();
@@ -102,16 +104,21 @@ ChangePasswordLayout changePasswordLayout(double W) {
     return l;
 }
 
-RegionDialogLayout regionDialogLayout(double W) {
+RegionDialogLayout regionDialogLayout(double W, double minField) {
     const double u = W / 360;
     RegionDialogLayout l;
     l.sureBtn = QRectF(W / 2 - 11 * u - 95 * u, 15 * u, 95 * u, 26 * u);
     l.cancelBtn = QRectF(W / 2 + 11 * u, 15 * u, 95 * u, 26 * u);
     l.belongRegionLabel = QRectF(0, l.sureBtn.y() + l.sureBtn.height() + 26 * u, 130 * u, 23 * u);
-    l.belongRegionTF = QRectF(l.belongRegionLabel.right(), l.belongRegionLabel.y(), 140 * u, 29 * u);
     l.regionNameLabel =
         QRectF(0, l.belongRegionLabel.y() + l.belongRegionLabel.height() + 16 * u, 130 * u, 23 * u);
-    l.regionNameTF = QRectF(l.regionNameLabel.right(), l.regionNameLabel.y(), 140 * u, 29 * u);
+    // Each field is centred on its label's row, so that their texts share a line.
+    auto beside = [&](const QRectF &label) {
+        const double h = 29 * u;
+        return QRectF(label.right(), label.center().y() - h / 2, std::max(140 * u, minField), h);
+    };
+    l.belongRegionTF = beside(l.belongRegionLabel);
+    l.regionNameTF = beside(l.regionNameLabel);
     return l;
 }
 
@@ -189,6 +196,12 @@ void DeviceWindowController::setUpAllViews(bool uidEditable) {
     }
     QWidget *const controls[5] = {region_PopBtn_, password_TF_, userName_TF_, devName_TF_, devUID_TF_};
     for (int row = 0; row < 5; ++row) wz::geo::setFrame(controls[row], l.fields[row]);
+    // The longest name (a region's in the pop-up, the device's) shown whole;
+    // the four rows keep one width, the UID's row no narrower.
+    const double name = wz::shell::longestNameWidth(devName_TF_->font(), wz::devmanage::kNameMaxLength);
+    const DeviceDialogLayout fitted = deviceDialogLayout(
+        width(), std::max(wz::shell::controlWidthForText(region_PopBtn_, name), wz::shell::controlWidthForText(devName_TF_, name)));
+    for (int row = 0; row < 5; ++row) wz::geo::setFrame(controls[row], fitted.fields[row]);
 }
 
 void DeviceWindowController::controlTextDidChange(QLineEdit *field) {
@@ -239,18 +252,19 @@ QString ModifyDeviceWindowController::passwordRuleText() {
     return localizedString("密码必须同时包含8位以上的大小写字母和数字");
 }
 
+// The password form's fields take the rule placeholder whole.
+static double passwordFieldWidth(const QWidget *field) {
+    return wz::shell::controlWidthForText(
+        field, QFontMetricsF(wz::shell::systemFont(10)).horizontalAdvance(ModifyDeviceWindowController::passwordRuleText()));
+}
+
 void ModifyDeviceWindowController::setUpChangePasswordViews() {
-    const ChangePasswordLayout l = changePasswordLayout(width());
+    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(password_TF()));
     auto secure = [this](const char *name, const QRectF &frame, bool placeholder) {
         auto *f = new QMRTextField(this);
         f->setObjectName(QString::fromLatin1(name));
         f->setSecure(true);
-        if (placeholder) {
-            f->setPlaceholderText(passwordRuleText());
-            QPalette pal = f->palette();
-            pal.setColor(QPalette::PlaceholderText, fieldBlue());
-            f->setPalette(pal);
-        }
+        if (placeholder) f->setSmallBluePlaceholder(passwordRuleText());
         wz::geo::setFrame(f, frame);
         f->hide();
         return f;
@@ -291,7 +305,7 @@ void ModifyDeviceWindowController::changeUIToRelayoutForChangePwd() {
     for (QWidget *w : std::initializer_list<QWidget *>{surePassWord_label_, surePassWord_TF_, newPassWord_label_,
                                                        anewPassWord_TF_, oldPassWord_label_, oldPassWord_TF_})
         w->show();
-    const ChangePasswordLayout l = changePasswordLayout(width());
+    const ChangePasswordLayout l = changePasswordLayout(width(), passwordFieldWidth(password_TF()));
     wz::geo::setFrame(label(4), l.uidLabel);
     wz::geo::setFrame(devUID_TF(), l.uidField);
     changePwdForm_ = true;
@@ -301,18 +315,23 @@ void ModifyDeviceWindowController::changeUIToRelayoutForChangePwd() {
 
 RegionWindowController::RegionWindowController(const char *title, QWidget *parent)
     : DevManageDialog(title, regionDialogSize(), parent) {
-    const RegionDialogLayout l = regionDialogLayout(width());
-    makeButtons(l.sureBtn, l.cancelBtn);
-    belongRegionLabel_ = makeLabel("所属区域：", this);
-    wz::geo::setFrame(belongRegionLabel_, l.belongRegionLabel);
     belongRegionTF_ = makeField(this);
     belongRegionTF_->setObjectName(QStringLiteral("belongRegionTF"));
     makeReadOnlyClear(belongRegionTF_);
+    // read on the window's dark ground, like the captions
+    setTextColor(belongRegionTF_, wz::shell::lightGrayTextColor());
+    regionNameTF_ = makeField(this, [](QLineEdit *f) { applyRule(f, wz::devmanage::regionNameAsTyped); });
+    regionNameTF_->setObjectName(QStringLiteral("regionNameTF"));
+    // the longest region name shown whole in both fields
+    const RegionDialogLayout l = regionDialogLayout(
+        width(), wz::shell::controlWidthForText(
+                     regionNameTF_, wz::shell::longestNameWidth(regionNameTF_->font(), wz::devmanage::kNameMaxLength)));
+    makeButtons(l.sureBtn, l.cancelBtn);
+    belongRegionLabel_ = makeLabel("所属区域：", this);
+    wz::geo::setFrame(belongRegionLabel_, l.belongRegionLabel);
     wz::geo::setFrame(belongRegionTF_, l.belongRegionTF);
     regionNameLabel_ = makeLabel("区域名称：", this);
     wz::geo::setFrame(regionNameLabel_, l.regionNameLabel);
-    regionNameTF_ = makeField(this, [](QLineEdit *f) { applyRule(f, wz::devmanage::regionNameAsTyped); });
-    regionNameTF_->setObjectName(QStringLiteral("regionNameTF"));
     wz::geo::setFrame(regionNameTF_, l.regionNameTF);
     setUpTitleBarV();
 }

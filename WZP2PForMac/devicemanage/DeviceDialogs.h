@@ -24,13 +24,15 @@ class QLineEdit;
 class QMRButton;
 class QMRTextField;
 
-// Frames in a window's content, bottom-left points, for its width W.
+// Frames in a window's content, bottom-left points, for its width W. A
+// field is never narrower than `minField`, the width the font needs for the
+// longest text the field holds (0: the designed widths).
 struct DeviceDialogLayout {
     QRectF cancelBtn, sureBtn;
     // Rows from the bottom: region, password, user name, name, UID.
     std::array<QRectF, 5> labels, fields;
 };
-DeviceDialogLayout deviceDialogLayout(double W);
+DeviceDialogLayout deviceDialogLayout(double W, double minField = 0);
 
 struct ChangePasswordLayout {
     QRectF surePassWordLabel, surePassWordField;
@@ -38,14 +40,14 @@ struct ChangePasswordLayout {
     QRectF oldPassWordLabel, oldPassWordField;
     QRectF uidLabel, uidField;
 };
-ChangePasswordLayout changePasswordLayout(double W);
+ChangePasswordLayout changePasswordLayout(double W, double minField = 0);
 
 struct RegionDialogLayout {
     QRectF sureBtn, cancelBtn;
     QRectF belongRegionLabel, belongRegionTF;
     QRectF regionNameLabel, regionNameTF;
 };
-RegionDialogLayout regionDialogLayout(double W);
+RegionDialogLayout regionDialogLayout(double W, double minField = 0);
 
 // The windows' sizes (their interface files' sizes).
 QSize deviceDialogSize();

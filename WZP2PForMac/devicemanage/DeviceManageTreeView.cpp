@@ -128,7 +128,7 @@ QVariant DevManageTreeModel::headerData(int section, Qt::Orientation orientation
 }  // namespace wz::devmanage
 
 DevMangeListItemCellView::DevMangeListItemCellView(QWidget *parent)
-    : QWidget(parent), imgV_(new QLabel(this)), label_(new QLabel(this)), selectBtn_(new QPushButton(this)) {
+    : QWidget(parent), imgV_(new QLabel(this)), label_(new ElidingLabel(this)), selectBtn_(new QPushButton(this)) {
     // the tree's viewport draws with its base colour: the cell keeps its own
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
@@ -163,11 +163,14 @@ void DevMangeListItemCellView::setDevItem(wz::devmanage::Node node) {
     if (!devItem_) return;
     label_->setText(wz::devmanage::treeCellText(*devItem_));
     imgV_->setPixmap(wz::devmanage::nodeIcon(devItem_->isNodeAsRegion()));
+    setToolTip(label_->toolTip());
 }
 
 void DevMangeListItemCellView::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     label_->setGeometry(40, 0, std::max(0, width() - 40), 20);
+    // the label lets the mouse through: the cell shows the whole name
+    setToolTip(label_->toolTip());
 }
 
 void DevMangeListItemCellView::setIsSelected(bool selected) {

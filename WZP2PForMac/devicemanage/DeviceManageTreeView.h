@@ -4,6 +4,7 @@
 // a tick button, the node's icon and its text on the highlight colour when
 // the node is the highlighted one.
 #include "WZP2PForMac/devicemanage/DeviceManageTree.h"
+#include "WZP2PForMac/shell/ElidingWidgets.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -85,7 +86,7 @@ protected:
 
 private:
     QLabel *imgV_;
-    QLabel *label_;
+    ElidingLabel *label_;
     QPushButton *selectBtn_;
     wz::devmanage::Node devItem_;
     bool selected_ = false;

@@ -124,16 +124,22 @@ void LiveCameraLinks::connectAllOffLineCamerasByKeyAdd() {
 }
 
 void LiveCameraLinks::refrenshTheInfosOfDevItem(DevItem &item) {
+    // The row's login (perhaps just edited) reaches the cameras; their next
+    // login uses it.
+    const auto takeLogin = [&item](MyDefCamera &camera) {
+        camera.setUsername(item.view_acc);
+        camera.setPassword(item.dev_pwd);
+    };
     for (const auto &saved : page_.tree().savedAllDevListArr()) {
         if (saved->dev_uid != item.dev_uid) continue;
         const int state = item.myDefCam ? item.myDefCam->getConnectState() : 0;
         item.devConctState = LiveDeviceTree::shownStateForCameraState(state);
         const DevItemList sons = item.getBelowSonArray();
         if (!sons.isEmpty()) sons.first()->devConctState = item.devConctState;
+        if (saved->myDefCam) takeLogin(*saved->myDefCam);
         break;
     }
-    // A camera takes a changed login only when the store makes it again:
-    // the session keeps the login it was made with.
+    if (const auto camera = wz::liveview::cameraWithUid(page_.needConnectCameras(), item.dev_uid)) takeLogin(*camera);
 }
 
 // ------------------------------------------------------------------ observers

@@ -160,6 +160,7 @@ QList<std::shared_ptr<MyDefCamera>> LiveDeviceMenu::getAllDevicesCameraOfTheRegi
         auto c = cameraWithUid(page_.needConnectCameras(), node->dev_uid);
         if (!c) c = cameraWithUid(all, node->dev_uid);
         if (c) {
+            c->setUsername(node->view_acc);
             c->setPassword(node->dev_pwd);
         } else {
             c = page_.store().cameraFromRow(node->rowValues());
@@ -186,8 +187,8 @@ void LiveDeviceMenu::insertNeedConnectUnlessPresent(const DevItem &item) {
         store.insertIntoNeedConnectedDevicesListWithAnDevice(item);
 }
 
-// The camera's user name is fixed when it is made; the rest follows the row.
 void LiveDeviceMenu::copyLoginAndSettings(MyDefCamera &camera, const DevItem &node) {
+    camera.setUsername(node.view_acc);
     camera.setPassword(node.dev_pwd);
     camera.isHighDefinition = node.video_quality == QLatin1String("0");
     camera.isAutoSizeModel = node.isAutoSize == QLatin1String("1");

@@ -4,6 +4,8 @@
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
 #include "WZP2PForMac/liveview/LiveTotalView.h"
+#include "WZP2PForMac/shell/AddProgressView.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "platform/foundation/UserDefaults.h"
@@ -32,6 +34,9 @@ std::vector<int> movesOfPad(int n) {
     default: return {};
     }
 }
+
+// As the control bar's results: touchable, 1.5 s.
+constexpr double kPresetNoticeSeconds = 1.5;
 
 // Lens buttons 0-5: focus near/far, zoom in/out, iris open/close.
 constexpr int kLensCodes[6] = {11, 12, 9, 10, 13, 14};
@@ -87,6 +92,12 @@ void LivePanTilt::callsOfPrePostion(int a, int selectRowNum, Source from) {
     // No row chosen yet: there is no preset to name.
     if (!cam || selectRowNum < 1 || selectRowNum > wz::ptz::kPresetRows) return;
     page_.calls().presetWithNumber(cam, selectRowNum - 1, kActions[a]);
+    // The camera does not answer a preset command: the user is told it went.
+    static constexpr const char *kSent[3] = {"已调用预置点", "已设置预置点", "已删除预置点"};
+    if (QWidget *root = page_.rootView())
+        AddProgressView::addProgressViewWithTime(root, kPresetNoticeSeconds, true,
+                                                 wz::shell::localizedString(kSent[a]) +
+                                                     QStringLiteral("%1").arg(selectRowNum, 3, 10, QLatin1Char('0')));
 }
 
 void LivePanTilt::showControlPanelForLiveShowView() {

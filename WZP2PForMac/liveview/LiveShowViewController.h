@@ -18,7 +18,8 @@
 //   LiveFullScreen      the window menu, full screen, the left-panel button
 //   LivePanTilt         pan-tilt and preset commands, the control window
 //   LiveLayouts         the layout chooser's handler, single-window mode
-//   LiveSupportRules    video and density support (7.116 rules)
+//   LiveSupportRules    video and density support: the machine probes and the
+//                       model and version rules
 //   LiveDialogs         login and notice windows, camera password change
 //   LiveDeviceMenu      the tree's menu, device and region connect/disconnect
 //   LiveRecording       recordings in segments, snapshots
@@ -259,6 +260,7 @@ public:
 
     // ---- full screen and the window menu
     void clickFullScreenForLiveShowView() { fullScreen_.clickFullScreenForLiveShowView(); }
+    void clickFullScreenItem() override { clickFullScreenForLiveShowView(); }
     void autoSizeForLiveShowView() { fullScreen_.autoSizeForLiveShowView(); }
     void stopAndRemoveForLiveShowView() { fullScreen_.stopAndRemoveForLiveShowView(); }
     void showStatusBarForLiveShowView() { fullScreen_.showStatusBarForLiveShowView(); }

@@ -74,11 +74,13 @@ LocalVideoPlayBackView *LocalPlayAreaPart::makeGrid() {
                                                            const QPoint &at) { tileClicked(tile, right, at); };
     // The grid switches between one tile and four by itself.
     grid->leftMouseDoubleClickBlock = [](LocalPlayBackShowImageView *) {};
-    for (int i = 0; i < 4; ++i) {
-        const std::shared_ptr<WzPlayer> player = grid->playerOfIndex(i);
+    for (const std::shared_ptr<WzPlayer> &player : grid->players()) {
         player->setIsCloseLocalPlay(false);
         player->SetEnable2CVPBR();
         player->setDelegate(page_.statePart().receiver());
+        // The OpenGL build's player shows its pictures in its tile's picture
+        // view from the start.
+        if (player->imageViewPath()) player->SetImgview(grid->tileOfIndex(grid->indexOfPlayer(player.get()))->showImgV());
     }
     return grid;
 }

@@ -122,6 +122,7 @@ public:
     void resToFullScreenIsBecomeToFullScreen(bool become);
     void showTheOrignalStateForListOutlineVAndCloseShowLeftVBtn();
     void clickFullScreenForLocalVideoPlay();
+    void clickFullScreenItem() override { clickFullScreenForLocalVideoPlay(); }
     void takePhoto();
     QString getTheTakePhotoSavePicturePath();
 

@@ -137,9 +137,6 @@ SearchPanelLayout searchPanelLayout(const QSizeF &panel) {
     return l;
 }
 
-QRectF calendarContainerFrame() { return QRectF(5, 15, 139, 163); }
-QRectF calendarTodayFrame() { return QRectF(0, 0, 139, 15); }
-QRectF calendarPickerFrame() { return QRectF(0, 15, 139, 148); }
 
 // ---- the page ----------------------------------------------------------------
 

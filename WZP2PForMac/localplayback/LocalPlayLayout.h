@@ -74,10 +74,6 @@ struct SearchPanelLayout {
         searchButton;
 };
 SearchPanelLayout searchPanelLayout(const QSizeF &panel);
-// The calendar: its container, the "today" button and the picker inside it.
-QRectF calendarContainerFrame();
-QRectF calendarTodayFrame();
-QRectF calendarPickerFrame();
 
 // ---- the page ----------------------------------------------------------------
 

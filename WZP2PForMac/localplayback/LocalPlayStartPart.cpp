@@ -12,6 +12,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QComboBox>
@@ -68,7 +69,8 @@ void LocalPlayStartPart::startPlayLocalVideoWithLocalVideoItem(const std::shared
         grid->setTitleWithChanelNum(n + 1, std::nullopt, std::nullopt);
     }
     const uint64_t token = ++startToken_;
-    QTimer::singleShot(kStartDelay, this, [this, player, path, item, token] {
+    const std::chrono::milliseconds startDelay{clientVariant().localPlayStartDelayMs};
+    QTimer::singleShot(startDelay, this, [this, player, path, item, token] {
         startWhenIdle(player, path, item, token, std::chrono::steady_clock::now() + kPreviousRunWait);
     });
     QTimer::singleShot(kTitleDelay, this, [this, n, item] {
@@ -126,9 +128,9 @@ void LocalPlayStartPart::setLocalPlayImgViewWithWzplayer(const std::shared_ptr<W
                                                          LocalPlayBackShowImageView *tile,
                                                          const std::shared_ptr<LocalVideoItem> &item) {
     if (player->imageViewPath()) {
-        // The OpenGL build: the player's image view in the tile, black until
-        // the first picture.
-        player->SetImgview(tile->showImgV());
+        // The OpenGL build: the player's image view, given its tile when the
+        // grid was made, sized to the picture area; black until the first
+        // picture.
         player->SetImgviewFrame(QRectF(0, 0, tile->showImgV()->width(), tile->showImgV()->height()));
         tile->showImgV()->show();
         player->setIsCloseLocalPlay(false);

@@ -1,8 +1,9 @@
 #pragma once
 // Starting a recording from the list: a double-click plays the row's file in
 // the selected tile, at the speed the bar shows, after whatever that tile
-// played has been stopped. The new file starts once the tile's player has
-// let go of the previous one, so the file started is always the one asked for.
+// played has been stopped, a moment later (0.2 s; 0.5 s in the OpenGL
+// build). The new file starts once the tile's player has let go of the
+// previous one, so the file started is always the one asked for.
 #include <QObject>
 #include <QString>
 
@@ -30,7 +31,6 @@ public:
     // start lock (all players are being stopped).
     void cancelPendingStart();
 
-    static constexpr std::chrono::milliseconds kStartDelay{200};
     static constexpr std::chrono::milliseconds kTitleDelay{150};
     // How long a start waits for the player's previous run to end.
     static constexpr std::chrono::milliseconds kPreviousRunWait{5000};

@@ -160,9 +160,7 @@ void LocalPlayStatePart::firstPicture(int index, int width, int height) {
             t->isOpenVoce = false;
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        if (i != index) player(i)->PausePlayAudio();
-    }
+    pauseSoundOfOthers(p);
     p->ResumePlayAudio();
     if (selected) bar->setSoundButton(false, kVoiceOpen);
     tile->isPlaying = true;
@@ -298,9 +296,7 @@ void LocalPlayStatePart::buttonBlock(int64_t index, bool flagBefore) {
         if (!tile->isPlaying || !p) {
             bar->closeAudioNumBtn()->setAccessibilitySelected(false);
         } else if (flagBefore) {
-            for (int i = 0; i < 4; ++i) {
-                if (player(i) != p) player(i)->PausePlayAudio();
-            }
+            pauseSoundOfOthers(p);
             p->ResumePlayAudio();
             for (LocalPlayBackShowImageView *t : page_.localVideoPlayBackV()->allLiveShowV_Arr())
                 t->isOpenVoce = t == tile;
@@ -391,9 +387,7 @@ void LocalPlayStatePart::refreshBar() {
     bar->setTimeText(tile->timeLabelStr.isEmpty() ? idleTimeText() : tile->timeLabelStr);
     bar->speedPopBtn()->setCurrentIndex(int(tile->speedSelectItem));
     // Only the selected tile's player may keep its sound.
-    for (int i = 0; i < 4; ++i) {
-        if (player(i) != p) player(i)->PausePlayAudio();
-    }
+    pauseSoundOfOthers(p);
     if (tile->isShowOpenVoce) {
         bar->setSoundButton(false, kVoiceOpen);
         if (p) p->ResumePlayAudio();
@@ -429,9 +423,10 @@ void LocalPlayStatePart::stopJustOneLocalVideoPlay() {
 }
 
 void LocalPlayStatePart::stopAllLocalVideoPlayAndCloseTheVoice(bool closeVoice) {
-    for (int i = 0; i < 4; ++i) stopPlayer(player(i));
+    const auto players = page_.localVideoPlayBackV()->players();
+    for (const auto &q : players) stopPlayer(q);
     if (closeVoice) {
-        for (int i = 0; i < 4; ++i) player(i)->PausePlayAudio();
+        for (const auto &q : players) q->PausePlayAudio();
     }
     for (LocalPlayBackShowImageView *tile : page_.localVideoPlayBackV()->allLiveShowV_Arr()) {
         resetTile(tile);
@@ -452,6 +447,11 @@ LocalPlayBackShowImageView *LocalPlayStatePart::tileOfPlayer(int index) const {
 
 LocalPlayBackShowImageView *LocalPlayStatePart::selectedTile() const {
     return page_.localVideoPlayBackV()->selectLiveShowV();
+}
+
+void LocalPlayStatePart::pauseSoundOfOthers(const std::shared_ptr<WzPlayer> &keep) const {
+    for (const auto &q : page_.localVideoPlayBackV()->players())
+        if (q != keep) q->PausePlayAudio();
 }
 
 std::shared_ptr<WzPlayer> LocalPlayStatePart::player(int index) const {

@@ -77,6 +77,8 @@ private:
     LocalPlayBackShowImageView *tileOfPlayer(int playerIndex) const;
     LocalPlayBackShowImageView *selectedTile() const;
     std::shared_ptr<WzPlayer> player(int index) const;
+    // Every player but `keep` falls silent.
+    void pauseSoundOfOthers(const std::shared_ptr<WzPlayer> &keep) const;
 
     LocalPlayBackViewController &page_;
     std::shared_ptr<LocalPlayerReceiver> receiver_;

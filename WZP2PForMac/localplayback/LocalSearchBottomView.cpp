@@ -4,6 +4,8 @@
 #include "WZP2PForMac/localplayback/LocalPlayLayout.h"
 #include "WZP2PForMac/shell/ButtonTitle.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "WZP2PForMac/shell/DateCalendarView.h"
+#include "WZP2PForMac/shell/ElidingWidgets.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TodayDates.h"
@@ -55,7 +57,7 @@ LocalSearchBottomView::LocalSearchBottomView(const QRectF &frame, const QStringL
 
     choseChanel_Label_ = panelLabel("选择通道:", this);
     wz::geo::setFrame(choseChanel_Label_, l.channelLabel);
-    deviceUID_PopUpBtn_ = new QComboBox(this);
+    deviceUID_PopUpBtn_ = new ElidingComboBox(this);
     wz::geo::setFrame(deviceUID_PopUpBtn_, l.devicePopUp);
     setDevItemArr(devItemArr);
 
@@ -142,30 +144,14 @@ void LocalSearchBottomView::setSelfBottomViewEnable(bool enable) {
 void LocalSearchBottomView::showDateChoseView() {
     isShowCalendar_ = true;
     setSelfBottomViewEnable(false);
-    dateCalendar_Total_V_ = new QWidget(this);
-    dateCalendar_Total_V_->setObjectName(QStringLiteral("dateCalendar_Total_V"));
-    dateCalendar_Total_V_->setAttribute(Qt::WA_StyledBackground);
-    dateCalendar_Total_V_->setStyleSheet(
-        QStringLiteral("#dateCalendar_Total_V { border: 1px solid black; border-radius: 5px; background: white; }"));
-    wz::geo::setFrame(dateCalendar_Total_V_, wz::localplay::calendarContainerFrame());
-
-    dateCalendar_Today_Btn_ = new QPushButton(
-        localizedString("今天:") + QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")), dateCalendar_Total_V_);
-    dateCalendar_Today_Btn_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid black; border-radius: 5px; }"));
-    dateCalendar_Today_Btn_->setFont(wz::shell::systemFont(10));
-    wz::geo::setFrame(dateCalendar_Today_Btn_, wz::localplay::calendarTodayFrame());
-    connect(dateCalendar_Today_Btn_, &QPushButton::clicked, this, &LocalSearchBottomView::clickToReturnToday);
-
-    dateCalendarPicker_ = new QCalendarWidget(dateCalendar_Total_V_);
-    dateCalendarPicker_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    dateCalendarPicker_->setSelectedDate(choseDate_Btn_->currentDate().date());
-    wz::geo::setFrame(dateCalendarPicker_, wz::localplay::calendarPickerFrame());
-    connect(dateCalendarPicker_, &QCalendarWidget::clicked, this, [this](QDate day) {
+    // Its foot just above the search button, which stays in sight.
+    const QPoint corner(5, search_Btn_->geometry().top() - 3);
+    calendar_ = wz::shell::openDateCalendar(this, corner, choseDate_Btn_->currentDate().date());
+    connect(calendar_.today, &QPushButton::clicked, this, &LocalSearchBottomView::clickToReturnToday);
+    connect(calendar_.picker, &QCalendarWidget::clicked, this, [this](QDate day) {
         // The calendar changes the day and keeps the time of day it shows.
         choseTheDateOfCalendar(QDateTime(day, choseDate_Btn_->currentDate().time()));
     });
-    dateCalendar_Total_V_->show();
-    dateCalendar_Total_V_->raise();
 }
 
 void LocalSearchBottomView::choseTheDateOfCalendar(const QDateTime &date) {
@@ -186,14 +172,7 @@ void LocalSearchBottomView::clickToReturnToday() {
 void LocalSearchBottomView::removeDateChoseView() {
     isShowCalendar_ = false;
     setSelfBottomViewEnable(true);
-    if (dateCalendar_Total_V_) {
-        // Deleted later: this may run inside one of the calendar's own signals.
-        dateCalendar_Total_V_->hide();
-        dateCalendar_Total_V_->deleteLater();
-    }
-    dateCalendar_Total_V_ = nullptr;
-    dateCalendarPicker_ = nullptr;
-    dateCalendar_Today_Btn_ = nullptr;
+    wz::shell::closeDateCalendar(calendar_);
 }
 
 void LocalSearchBottomView::clickToSearchTheVideo() {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "WZP2PForMac/database/DevItem.h"
+#include "WZP2PForMac/shell/DateCalendarView.h"
 
 #include <memory>
 
@@ -49,9 +50,9 @@ public:
     QTimeEdit *startTime_DatePicker() const { return startTime_DatePicker_; }
     QTimeEdit *endTime_DatePicker() const { return endTime_DatePicker_; }
     QPushButton *search_Btn() const { return search_Btn_; }
-    QWidget *dateCalendar_Total_V() const { return dateCalendar_Total_V_; }
-    QCalendarWidget *dateCalendarPicker() const { return dateCalendarPicker_; }
-    QPushButton *dateCalendar_Today_Btn() const { return dateCalendar_Today_Btn_; }
+    QWidget *dateCalendar_Total_V() const { return calendar_.total; }
+    QCalendarWidget *dateCalendarPicker() const { return calendar_.picker; }
+    QPushButton *dateCalendar_Today_Btn() const { return calendar_.today; }
     const QDateTime &lastDate() const { return lastDate_; }
     bool isShowCalendar() const { return isShowCalendar_; }
 
@@ -85,9 +86,7 @@ private:
     QPushButton *search_Btn_ = nullptr;
     QLabel *choseChanel_Label_ = nullptr, *choseDate_Label_ = nullptr, *startTime_Label_ = nullptr,
            *endTime_Label_ = nullptr;
-    QWidget *dateCalendar_Total_V_ = nullptr;
-    QCalendarWidget *dateCalendarPicker_ = nullptr;
-    QPushButton *dateCalendar_Today_Btn_ = nullptr;
+    wz::shell::DateCalendarViews calendar_;
     QDateTime lastDate_;
     bool isShowCalendar_ = false;
 };

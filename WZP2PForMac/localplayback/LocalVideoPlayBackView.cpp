@@ -44,14 +44,14 @@ LocalVideoPlayBackView::LocalVideoPlayBackView(const QRectF &frame, double voice
     nameLabel_->setStyleSheet(QStringLiteral("color: rgb(204,204,204); background: transparent;"));
     nameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    for (auto &player : players_) player = WzPlayer::init(playerClock);
+    for (int i = 0; i < clientVariant().localPlayers && i < 4; ++i) players_[size_t(i)] = WzPlayer::init(playerClock);
     setTitleWithChanelNum(1, std::nullopt, std::nullopt);
     relayout();
 }
 
 LocalVideoPlayBackView::~LocalVideoPlayBackView() {
     // Reports of a run still ending must find no page.
-    for (auto &player : players_) {
+    for (const auto &player : players()) {
         player->setDelegate(nullptr);
         player->stopPlayLocalFile();
         player->SetDisable2CVPBR();
@@ -63,6 +63,13 @@ LocalPlayBackShowImageView *LocalVideoPlayBackView::tileOfIndex(int idexNum) con
         if (t->idexNum() == idexNum) return t;
     }
     return nullptr;
+}
+
+std::vector<std::shared_ptr<WzPlayer>> LocalVideoPlayBackView::players() const {
+    std::vector<std::shared_ptr<WzPlayer>> made;
+    for (const auto &player : players_)
+        if (player) made.push_back(player);
+    return made;
 }
 
 std::shared_ptr<WzPlayer> LocalVideoPlayBackView::playerOfIndex(int idexNum) const {

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class LocalPlayBackShowImageView;
@@ -40,10 +41,13 @@ public:
     // The tile with that idexNum, or null.
     LocalPlayBackShowImageView *tileOfIndex(int idexNum) const;
 
+    // The players, one per tile; the OpenGL build makes the first only.
     const std::shared_ptr<WzPlayer> &wzplayer1() const { return players_[0]; }
     const std::shared_ptr<WzPlayer> &wzplayer2() const { return players_[1]; }
     const std::shared_ptr<WzPlayer> &wzplayer3() const { return players_[2]; }
     const std::shared_ptr<WzPlayer> &wzplayer4() const { return players_[3]; }
+    // The players made, in tile-number order.
+    std::vector<std::shared_ptr<WzPlayer>> players() const;
     // The player of a tile number (0 to 3), or null.
     std::shared_ptr<WzPlayer> playerOfIndex(int idexNum) const;
     // A player's tile number, or -1 for any other object.

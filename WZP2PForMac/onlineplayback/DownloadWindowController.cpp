@@ -9,13 +9,18 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 using wz::shell::localizedString;
 
 namespace {
 
 constexpr double kFontPoints = 15;
+const char *const kCaptions[] = {"文件格式：", "保存路径：", "文件名称："};
 
 void styleText(QWidget *w, Qt::Alignment alignment)
 {
@@ -37,7 +42,7 @@ void styleText(QWidget *w, Qt::Alignment alignment)
 
 }  // namespace
 
-DownloadWindowLayout downloadWindowLayout(double W)
+DownloadWindowLayout downloadWindowLayout(double W, double captionWidth)
 {
     const double u = W / 370;
     DownloadWindowLayout l;
@@ -49,7 +54,8 @@ DownloadWindowLayout downloadWindowLayout(double W)
     l.progressSlider = QRectF(58 * u, buttonY + buttonH + 11 * u, 265 * u, 15 * u);
     // Caption and field rows upwards, 10 units apart, each as high as its caption.
     auto row = [&](double y, double fieldWidth, double fieldHeight, QRectF &caption, QRectF &field) {
-        caption = QRectF(58 * u, y, 60 * u, 19 * u);
+        const double captionW = std::max(60 * u, captionWidth);
+        caption = QRectF(118 * u - captionW, y, captionW, 19 * u);
         field = QRectF(caption.right(), y, fieldWidth, fieldHeight);
         return caption.bottom() + 10 * u;  // QRectF's bottom() is y + height
     };
@@ -80,7 +86,11 @@ void DownloadWindowController::getTheVideoTypeArr()
 
 void DownloadWindowController::setUpAllViews()
 {
-    const DownloadWindowLayout l = downloadWindowLayout(width());
+    const QFontMetricsF metrics(wz::shell::systemFont(kFontPoints));
+    double captionWidth = 0;
+    for (const char *caption : kCaptions)
+        captionWidth = std::max(captionWidth, std::ceil(metrics.horizontalAdvance(localizedString(caption))));
+    const DownloadWindowLayout l = downloadWindowLayout(width(), captionWidth);
     downloadCancelBtn_ = makeDialogSwitchButton("取消", "downloadCancelBtn", l.cancelBtn, this);
     connect(downloadCancelBtn_, &QPushButton::clicked, this, &QWidget::close);
     downloadPauseBtn_ = makeDialogSwitchButton("暂停", "downloadPauseBtn", l.pauseBtn, this);
@@ -110,23 +120,27 @@ void DownloadWindowController::setUpAllViews()
         styleText(c, Qt::AlignRight);
         wz::geo::setFrame(c, frame);
     };
-    caption("文件格式：", l.formatCaption);
+    caption(kCaptions[0], l.formatCaption);
     fileFormat_PopBtn_ = new QComboBox(this);
     fileFormat_PopBtn_->setObjectName(QStringLiteral("fileFormat_PopBtn"));
     wz::geo::setFrame(fileFormat_PopBtn_, l.formatPopUp);
 
-    caption("保存路径：", l.pathCaption);
+    caption(kCaptions[1], l.pathCaption);
     filePath_Label_ = new QMRTextField(this);
     filePath_Label_->setObjectName(QStringLiteral("filePath_Label"));
     styleText(filePath_Label_, Qt::AlignLeft);
+    filePath_Label_->setElideMode(Qt::ElideRight);
     filePath_Label_->openMouseOverflowEvent();
     wz::geo::setFrame(filePath_Label_, l.pathField);
 
-    caption("文件名称：", l.nameCaption);
+    caption(kCaptions[2], l.nameCaption);
     fileName_Label_ = new QLabel(this);
     fileName_Label_->setObjectName(QStringLiteral("fileName_Label"));
     styleText(fileName_Label_, Qt::AlignLeft);
-    wz::geo::setFrame(fileName_Label_, l.nameField);
+    // a name ("yyyyMMdd_HHmmss_HHmmss") shows whole
+    QRectF nameField = l.nameField;
+    nameField.setWidth(std::max(nameField.width(), std::ceil(metrics.horizontalAdvance(QStringLiteral("00000000_000000_000000")))));
+    wz::geo::setFrame(fileName_Label_, nameField);
     // Everything lies under the progress cover but the cover itself.
     progressCover_->raise();
 }

@@ -20,7 +20,9 @@ class RealSlider;
 }
 
 // Frames in the window's content, bottom-left points, for its width W (the
-// unit is W / 370).
+// unit is W / 370). The captions end where the fields begin; `captionWidth`,
+// the widest caption's width in its font, widens them leftwards past their
+// designed 60 units when it must.
 struct DownloadWindowLayout {
     QRectF cancelBtn, pauseBtn, startBtn;
     QRectF stateLabel;
@@ -29,7 +31,7 @@ struct DownloadWindowLayout {
     QRectF pathCaption, pathField;
     QRectF nameCaption, nameField;
 };
-DownloadWindowLayout downloadWindowLayout(double W);
+DownloadWindowLayout downloadWindowLayout(double W, double captionWidth = 0);
 
 class DownloadWindowController : public TitledDialog {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "WZP2PForMac/onlineplayback/OnlineImages.h"
 #include "WZP2PForMac/shell/ButtonTitle.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
+#include "WZP2PForMac/shell/DateCalendarView.h"
+#include "WZP2PForMac/shell/ElidingWidgets.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
@@ -93,7 +95,7 @@ OnlineSearchBottomView::OnlineSearchBottomView(const QRectF &frame, const QList<
 
     captions_[0] = caption("选择通道:", this);
     wz::geo::setFrame(captions_[0], l.choseChanelLabel);
-    deviceUID_ = new QComboBox(this);
+    deviceUID_ = new ElidingComboBox(this);
     deviceUID_->addItems(devNameArr_);
     wz::geo::setFrame(deviceUID_, l.deviceUID);
 
@@ -159,39 +161,20 @@ void OnlineSearchBottomView::showDateChoseView()
 {
     isShowCalendar_ = true;
     setControlsEnabled(false);
-    calendarTotal_ = new QWidget(this);
-    calendarTotal_->setObjectName(QStringLiteral("dateCalendar_Total_V"));
-    calendarTotal_->setAttribute(Qt::WA_StyledBackground);
-    calendarTotal_->setStyleSheet(QStringLiteral("#dateCalendar_Total_V { border: 1px solid black; border-radius: 5px; }"));
-    wz::geo::setFrame(calendarTotal_, calendarContainerFrame());
-
-    calendarToday_ = new QPushButton(localizedString("今天:") + QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")),
-                                     calendarTotal_);
-    calendarToday_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid black; border-radius: 5px; }"));
-    wz::geo::setFrame(calendarToday_, calendarTodayFrame());
-    connect(calendarToday_, &QPushButton::clicked, this, &OnlineSearchBottomView::clickToReturnToday);
-
-    calendarPicker_ = new QCalendarWidget(calendarTotal_);
-    calendarPicker_->setAutoFillBackground(true);
-    calendarPicker_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendarPicker_->setSelectedDate(choseDate_->currentDate().date());
-    wz::geo::setFrame(calendarPicker_, calendarPickerFrame());
+    // Its foot just above the search button, which stays in sight.
+    const QPoint corner(5, search_->geometry().top() - 3);
+    calendar_ = wz::shell::openDateCalendar(this, corner, choseDate_->currentDate().date());
+    connect(calendar_.today, &QPushButton::clicked, this, &OnlineSearchBottomView::clickToReturnToday);
     const QTime timeOfDay = choseDate_->currentDate().time();
-    connect(calendarPicker_, &QCalendarWidget::clicked, this,
+    connect(calendar_.picker, &QCalendarWidget::clicked, this,
             [this, timeOfDay](QDate day) { choseTheDateOfCalendar(QDateTime(day, timeOfDay)); });
-    calendarTotal_->show();
-    calendarTotal_->raise();
 }
 
 void OnlineSearchBottomView::removeDateChoseView()
 {
     isShowCalendar_ = false;
     setControlsEnabled(true);
-    if (calendarTotal_)
-        calendarTotal_->deleteLater();
-    calendarTotal_ = nullptr;
-    calendarToday_ = nullptr;
-    calendarPicker_ = nullptr;
+    wz::shell::closeDateCalendar(calendar_);
 }
 
 void OnlineSearchBottomView::choseTheDateOfCalendar(const QDateTime &picked)

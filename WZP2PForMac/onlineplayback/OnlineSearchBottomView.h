@@ -4,6 +4,7 @@
 // button. It checks nothing and talks to no camera: the search button hands
 // the five choices to ClickToSearchBlock.
 #include "WZP2PForMac/database/DevItem.h"
+#include "WZP2PForMac/shell/DateCalendarView.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -31,11 +32,6 @@ public:
         QRectF startTimeLabel, startTime, endTimeLabel, endTime, searchBtn;
     };
     static Layout layoutFor(const QSizeF &size);
-    // The calendar pop-over: its container in the panel, and the today
-    // button and calendar within the container.
-    static QRectF calendarContainerFrame() { return QRectF(5, 15, 139, 163); }
-    static QRectF calendarTodayFrame() { return QRectF(0, 0, 139, 15); }
-    static QRectF calendarPickerFrame() { return QRectF(0, 15, 139, 148); }
 
     using SearchBlock = std::function<void(const QString &day, const QString &start, const QString &end,
                                            int64_t typeIndex, int64_t deviceIndex)>;
@@ -55,9 +51,9 @@ public:
     QLabel *choseDate_Label() const { return captions_[1]; }
     QLabel *startTime_Label() const { return captions_[2]; }
     QLabel *endTime_Label() const { return captions_[3]; }
-    QWidget *dateCalendar_Total_V() const { return calendarTotal_; }
-    QPushButton *dateCalendar_Today_Btn() const { return calendarToday_; }
-    QCalendarWidget *dateCalendarPicker() const { return calendarPicker_; }
+    QWidget *dateCalendar_Total_V() const { return calendar_.total; }
+    QPushButton *dateCalendar_Today_Btn() const { return calendar_.today; }
+    QCalendarWidget *dateCalendarPicker() const { return calendar_.picker; }
     const QDateTime &lastDate() const { return lastDate_; }
     bool isShowCalendar() const { return isShowCalendar_; }
 
@@ -84,9 +80,7 @@ private:
     QTimeEdit *endTime_ = nullptr;
     QPushButton *search_ = nullptr;
     QLabel *captions_[4] = {};
-    QWidget *calendarTotal_ = nullptr;
-    QPushButton *calendarToday_ = nullptr;
-    QCalendarWidget *calendarPicker_ = nullptr;
+    wz::shell::DateCalendarViews calendar_;
     QDateTime lastDate_;
     bool isShowCalendar_ = false;
 };

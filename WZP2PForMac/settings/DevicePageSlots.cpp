@@ -3,6 +3,7 @@
 #include "WZP2PForMac/settings/AlertSettingsViewController.h"
 #include "WZP2PForMac/settings/LayoutOnlyPages.h"
 #include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
+#include "WZP2PForMac/settings/OlderAlertSettingsViewController.h"
 #include "WZP2PForMac/settings/SDCardSettingsViewController.h"
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/settings/VideoSettingsViewController.h"
@@ -16,7 +17,9 @@ std::unique_ptr<CameraSettingsPage> makeDevicePage(DeviceSlot slot, const Device
     case DeviceSlot::Video: return std::make_unique<VideoSettingsViewController>();
     case DeviceSlot::Picture: return std::make_unique<PicutreSettingsViewController>();
     case DeviceSlot::Audio: return std::make_unique<AudioSettingsViewController>();
-    case DeviceSlot::Alert: return std::make_unique<AlertSettingsViewController>();
+    case DeviceSlot::Alert:
+        if (clientVariant().olderAlarmPage) return std::make_unique<OlderAlertSettingsViewController>();
+        return std::make_unique<AlertSettingsViewController>();
     case DeviceSlot::NetWork: return std::make_unique<NetWorkSettingsViewController>();
     case DeviceSlot::SDCard: return std::make_unique<SDCardSettingsViewController>();
     case DeviceSlot::TimingTakePhoto: return std::make_unique<TimingTakePhotoSettingsViewController>();

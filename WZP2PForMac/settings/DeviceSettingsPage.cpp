@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/DefineSettings.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -99,7 +100,7 @@ void DeviceSettingsPage::setMyCamera(std::shared_ptr<SettingsCamera> camera) {
 // ---------------------------------------------------------------- lifecycle
 
 void DeviceSettingsPage::viewWillAppear() {
-    if (isInMiniaturizeState() || shown_) return;
+    if ((checksMiniaturizedWindow() && isInMiniaturizeState()) || shown_) return;
     {
         std::lock_guard<std::mutex> g(link_->lock);
         ++link_->appearance;
@@ -109,11 +110,12 @@ void DeviceSettingsPage::viewWillAppear() {
     registerWithCamera();
     setUpBlock();
     pageWillAppear();
-    if (usesFactoryPasswordLock()) applyFactoryPasswordLock();
+    // Without the lock the controls stay as the page built them.
+    if (usesFactoryPasswordLock() && clientVariant().factoryPasswordLock) applyFactoryPasswordLock();
 }
 
 void DeviceSettingsPage::viewWillDisappear() {
-    if (isInMiniaturizeState() || !shown_) return;
+    if ((checksMiniaturizedWindow() && isInMiniaturizeState()) || !shown_) return;
     unregisterFromCamera();
     if (waiting_) {
         waiting_ = false;

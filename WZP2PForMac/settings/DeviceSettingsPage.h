@@ -35,7 +35,8 @@
 //    by a time-out (waitTimeout(), 15 s) or when the camera leaves connect
 //    state 4, and then runs the page's failure step; after() runs a step later
 //    within the same appearance; messageHost() shows message windows.
-//  - Factory-password lock: while the camera is logged in with its factory
+//  - Factory-password lock (not in the OpenGL build, whose pages leave their
+//    controls as built): while the camera is logged in with its factory
 //    password every control of the page is disabled and, 0.05 s later, the
 //    warning "为了隐私安全，请修改摄像机密码" asks for a change; its "确定"
 //    posts "delayToLoginInfosVCForSetPwd", and the parameters page shows the
@@ -121,8 +122,11 @@ protected:
     // The camera's connect state changed (main thread, while shown).
     virtual void cameraStateChanged(int state) { (void)state; }
 
-    // The factory-password lock; the camera login page has none.
+    // The factory-password lock (where the build has it); the camera login
+    // page has none.
     virtual bool usesFactoryPasswordLock() const { return true; }
+    // Whether appearance and disappearance wait out a miniaturised window.
+    virtual bool checksMiniaturizedWindow() const { return true; }
     // Called after the lock decided, with its outcome.
     virtual void factoryPasswordLockApplied(bool locked) { (void)locked; }
 

@@ -4,10 +4,12 @@
 #include "WZP2PForMac/devicemanage/CameraPasswordChange.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/CircleBorderView.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
+#include "glviews/WzClientVariant.h"
 
 using wz::shell::localizedString;
 
@@ -57,7 +59,8 @@ void LoginInInfoSettingsViewController::setUpLoginInInfosViews() {
         const double y = H - kBottom - kFieldH - (2 - n) * (kFieldH + kRowGap);
         makeCaption(box, localizedString(captions[n]), QRectF(10, y + (kFieldH - kLabelH) / 2, kLabelW, kLabelH));
         fields[n] = makeTextField(box, QRectF(10 + kLabelW, y, fieldRight - 10 - kLabelW, kFieldH), true);
-        if (n > 0) fields[n]->setPlaceholderText(passwordRule());
+        if (n > 0 && clientVariant().loginPasswordRule)
+            static_cast<QMRTextField *>(fields[n])->setSmallBluePlaceholder(passwordRule());
     }
     oldPassWord_TF_ = fields[0];
     anewPassWord_TF_ = fields[1];
@@ -84,6 +87,7 @@ void LoginInInfoSettingsViewController::clickToSetTheInfosOfChangePassWord() {
     entries.oldPassword = oldPassWord_TF_->text();
     entries.currentPassword = camera_ ? camera_->password() : QString();
     entries.userName = camera_ ? camera_->username() : QString();
+    entries.strengthRule = clientVariant().loginPasswordRule;
     const bool fits = camera_ && camera_->changePasswordFits(entries.userName, entries.confirmation);
     const QString refusal = wz::devmanage::passwordChangeRefusal(entries, fits);
     if (!refusal.isEmpty()) {
@@ -91,7 +95,8 @@ void LoginInInfoSettingsViewController::clickToSetTheInfosOfChangePassWord() {
         return;
     }
     if (pending_) return;  // one change at a time
-    createAnWarnWindowForSettingPwd();
+    if (clientVariant().loginPasswordRule) createAnWarnWindowForSettingPwd();
+    else changeThePwd();
 }
 
 void LoginInInfoSettingsViewController::createAnWarnWindowForSettingPwd() {

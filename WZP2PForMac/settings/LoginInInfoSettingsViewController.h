@@ -7,7 +7,8 @@
 // camera accepts, the password that was sent becomes the camera object's
 // login password and the "dev_pwd" of the camera's rows in tab_Devices and
 // tab_DevicesNeedConnect. This page has no factory-password lock: the other
-// pages' lock leads here.
+// pages' lock leads here. The OpenGL build's page has no password rule and
+// no warning: once the other checks pass it sends at once.
 #include "WZP2PForMac/settings/DeviceSettingsPage.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 

@@ -72,10 +72,9 @@ void HalfHourView::paintEvent(QPaintEvent *) {
 OneWeekRecSelectHalfAnHourView::OneWeekRecSelectHalfAnHourView(const QSizeF &frame, QWidget *parent)
     : QWidget(parent) {
     resize(qRound(frame.width()), qRound(frame.height()));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    // No ground of its own: its boxes and cells cover the grid, and the
+    // strip the grid leaves at the right (the hour strip's height wide)
+    // shows the page rather than a white column.
     setUpTopOneDayHoursViewWithFrame(frame);
 }
 
@@ -94,7 +93,7 @@ void OneWeekRecSelectHalfAnHourView::setUpTopOneDayHoursViewWithFrame(const QSiz
     drawRectFrame_ = QRectF(L, 0, E, H - T);
 
     // Hour strip across the top, with a corner box and the 24 hours.
-    QWidget *strip = makeBox(this, fromBottom(this, QRectF(0, H - T, W, T)), Qt::white, kBoxBorder);
+    QWidget *strip = makeBox(this, fromBottom(this, QRectF(0, H - T, L + E, T)), Qt::white, kBoxBorder);
     makeBox(strip, QRectF(0, 0, L, T), Qt::white, kBoxBorder);
     for (int h = 0; h < 24; ++h) {
         const double x = L + 1 + h * E / 24;

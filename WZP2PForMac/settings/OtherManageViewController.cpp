@@ -10,12 +10,15 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/TextMeasure.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+
+#include <iterator>
 
 using wz::settings::fromBottom;
 using wz::shell::localizedString;
@@ -80,6 +83,10 @@ QRectF OtherManageViewController::pathBoxFrame(double pageWidth) {
 
 void OtherManageViewController::viewWillAppear() {
     if (isInMiniaturizeState()) return;
+    if (clientVariant().optionsPathsOnly) {
+        setUpPathsOnlyViews();
+        return;
+    }
     setUpPathInfosViews();
     setUpSaveBtn();
 }
@@ -125,11 +132,38 @@ void OtherManageViewController::setUpPathInfosViews() {
             box, fromBottom(box, QRectF(5 + kLabelW, y + kLabelH / 2 - kFieldH / 2, W - 10 - kLabelW, kFieldH)));
         path->setText(folders[i]);
         path->setCursorPosition(0);
+        path->setElideMode(Qt::ElideMiddle);
         path->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(path, &QWidget::customContextMenuRequested, this, [this, path](const QPoint &pos) {
             rightMouseDown(path->mapTo(this, pos), path->mapToGlobal(pos));
         });
         pathFields_ << wz::settings::FolderField{path, folders[i]};
+    }
+    box->show();
+}
+
+// The OpenGL build's page: the group "路径信息" with four read-only paths
+// (no downloads), top to bottom, and nothing to change or open.
+void OtherManageViewController::setUpPathsOnlyViews() {
+    static constexpr int kShown[] = {4, 2, 1, 0};  // of kFolders
+    static constexpr double kTitleBand = 30;
+    const QRectF frame = pathBoxFrame(width());
+    const double rows = std::size(kShown);
+    const double height = kTitleBand + rows * (kFieldH + 8.3) + kInset;
+    auto *box = wz::settings::makeGroupBox(this, localizedString("路径信息"), QRectF(frame.topLeft(), QSizeF(frame.width(), height)));
+    border_Paths_V_ = box;
+    const double W = box->width();
+    const QStringList folders = mediaFolders();
+    pathFields_.clear();
+    for (int i = 0; i < int(std::size(kShown)); ++i) {
+        const double y = kTitleBand + i * (kFieldH + 8.3);
+        wz::settings::makeCaption(box, localizedString(kFolders[kShown[i]].caption),
+                                  QRectF(5, y + (kFieldH - kLabelH) / 2, kLabelW, kLabelH));
+        QMRTextField *path = wz::settings::makeValueField(box, QRectF(5 + kLabelW, y, W - 10 - kLabelW, kFieldH));
+        path->setText(folders[kShown[i]]);
+        path->setCursorPosition(0);
+        path->setElideMode(Qt::ElideMiddle);
+        pathFields_ << wz::settings::FolderField{path, folders[kShown[i]]};
     }
     box->show();
 }

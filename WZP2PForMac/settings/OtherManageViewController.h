@@ -3,7 +3,8 @@
 // pictures) and whether every stored device connects at start, kept in the
 // user defaults and read by the live view when it starts; and the five media
 // folders, read-only, each with a right-click menu that opens it in the file
-// manager. Main thread only.
+// manager. The OpenGL build's page shows four of the folders only. Main
+// thread only.
 #include "WZP2PForMac/settings/FolderMenu.h"
 #include "WZP2PForMac/settings/SettingsChildPage.h"
 #include "WZP2PForMac/shell/CircleBorderView.h"
@@ -33,6 +34,7 @@ public:
     void viewWillDisappear() override;
 
     void setUpPathInfosViews();
+    void setUpPathsOnlyViews();
     void setUpSaveBtn();
     void saveBtnPress();
     // Right click at a point of the page: the folder menu over a path.

@@ -7,6 +7,7 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QHeaderView>
@@ -89,6 +90,8 @@ void ParametersViewController::viewWillAppear() {
     setUpMiddileTotalV();
     setUpMiddileManageViews();
     setUpRightSettingViews();
+    // Only the factory-password lock asks for the camera login page.
+    if (!clientVariant().factoryPasswordLock) return;
     loginInfosObserver_ = wz::NotificationCenter::defaultCenter().addObserver(
         DeviceSettingsPage::loginInfosNotificationName(),
         [self = QPointer<ParametersViewController>(this)](const wz::Notification &) {
@@ -201,9 +204,10 @@ void ParametersViewController::setUpRightSettingViews() {
         pages_[size_t(s)] = page;
     }
     area->show();
-    CameraSettingsPage *alert = pages_[size_t(DeviceSlot::Alert)];
-    alert->setMyCamera(select_Cam_);
-    transitionTo(alert);
+    // The first item's page, which its button (switched on) names.
+    CameraSettingsPage *first = pages_[size_t(slotOfSettingItem(0))];
+    first->setMyCamera(select_Cam_);
+    transitionTo(first);
 }
 
 void ParametersViewController::transitionTo(CameraSettingsPage *page) {

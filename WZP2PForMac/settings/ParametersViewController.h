@@ -1,12 +1,13 @@
 #pragma once
 // The parameters page of the settings area: on the left the tree of stored
-// regions and devices, in the middle the five setting items, on the right
-// one device page for the camera of the highlighted device. The tree, the
-// items and all twelve device pages are made anew at every appearance, and
-// the items and pages again at every pick of a row; an item click only moves
-// between the pages made. A device page that finds its camera on the factory
-// password asks, through "delayToLoginInfosVCForSetPwd", for the camera
-// login page of the same camera. Main thread only.
+// regions and devices, in the middle the setting items, on the right one
+// device page for the camera of the highlighted device, the first item's
+// after every rebuild. The tree, the items and all twelve device pages are
+// made anew at every appearance, and the items and pages again at every pick
+// of a row; an item click only moves between the pages made. Where device
+// pages lock a camera on its factory password, such a page asks, through
+// "delayToLoginInfosVCForSetPwd", for the camera login page of the same
+// camera. Main thread only.
 #include "WZP2PForMac/settings/DevicePageSlots.h"
 #include "WZP2PForMac/settings/ParametersTree.h"
 #include "WZP2PForMac/settings/SettingsChildPage.h"

@@ -59,6 +59,7 @@ void RunLogViewController::viewWillAppear() {
     runLog_Path_Label_ = wz::settings::makeValueField(box, fromBottom(box, QRectF(10 + kLabelW, rowY(2), W - 20 - kLabelW, kRowH)));
     runLog_Path_Label_->setText(RunLog::logFolderPath());
     runLog_Path_Label_->setCursorPosition(0);
+    runLog_Path_Label_->setElideMode(Qt::ElideMiddle);
     runLog_Path_Label_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(runLog_Path_Label_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         rightMouseDown(runLog_Path_Label_->mapTo(this, pos), runLog_Path_Label_->mapToGlobal(pos));

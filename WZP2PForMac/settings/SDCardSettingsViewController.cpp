@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/RecordsStorage.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
+#include "glviews/WzClientVariant.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +21,8 @@ constexpr int kMinFileLen = 15, kMaxFileLen = 900;
 
 }  // namespace
 
-SDCardSettingsViewController::SDCardSettingsViewController(QWidget *parent) : DeviceSettingsPage(parent) {}
+SDCardSettingsViewController::SDCardSettingsViewController(QWidget *parent)
+    : DeviceSettingsPage(parent), earlier_(clientVariant().earlierSdCardPage) {}
 
 SDCardSettingsViewController::~SDCardSettingsViewController() = default;
 
@@ -34,7 +36,7 @@ QString SDCardSettingsViewController::rangeNotice() { return localizedString("�
 
 void SDCardSettingsViewController::pageWillAppear() {
     getTheInfosOfSDCard();
-    getTheSDCardRecordInfos();
+    if (!earlier_) getTheSDCardRecordInfos();
     setUpSDCardInfosViews();
     setHiddenForSomeSDCardRecordViewsIsHidden(!isLoggedIn());
 }
@@ -53,8 +55,12 @@ void SDCardSettingsViewController::factoryPasswordLockApplied(bool locked) {
 // ---------------------------------------------------------------- replies
 
 DeviceSettingsPage::ReplyHandler SDCardSettingsViewController::replyHandler() const {
-    return [](const Reply &r) -> PageStep {
+    return [earlier = earlier_](const Reply &r) -> PageStep {
         const bool ok = !r.failed();
+        const bool recording = r.code == WZ_P2P_GET_REC_AUTO_PARAM || r.code == WZ_P2P_GET_QUANTUM_TIME ||
+                               r.code == WZ_P2P_SET_REC_AUTO_PARAM || r.code == WZ_P2P_SET_QUANTUM_TIME;
+        // The earlier form has no plan recording to show.
+        if (earlier && recording) return {};
         switch (r.code) {
         case WZ_P2P_GET_REC_AUTO_PARAM: {
             // A reply too short for the record is a failed read.
@@ -193,6 +199,11 @@ void SDCardSettingsViewController::clickToGetInfosOfSDCard() {
     allTextFieldBecomeInValid();
     if (getSDCardInfos_Btn_) getSDCardInfos_Btn_->setChecked(false);
     if (!loggedInOrToast()) return;
+    if (earlier_) {
+        toast(localizedString("信息获取中，请稍候……"), 1.5);
+        getTheInfosOfSDCard();
+        return;
+    }
     if (getSDCardInfos_Btn_) getSDCardInfos_Btn_->setEnabled(false);
     toast(localizedString("信息获取中，请稍候……"), 1.5);
     getTheInfosOfSDCard();
@@ -247,7 +258,7 @@ QString SDCardSettingsViewController::filterFileLength(const QString &text) {
 
 void SDCardSettingsViewController::controlTextDidChange(QLineEdit *edited) {
     if (!edited || edited != recordTimeLength_TF_) return;
-    const QString filtered = filterFileLength(edited->text());
+    const QString filtered = earlier_ ? edited->text().left(3) : filterFileLength(edited->text());
     if (filtered != edited->text()) edited->setText(filtered);
 }
 
@@ -256,6 +267,11 @@ void SDCardSettingsViewController::controlTextDidChange(QLineEdit *edited) {
 void SDCardSettingsViewController::clickToSetInfosOfSDCard() {
     allTextFieldBecomeInValid();
     if (setSDCardInfos_Btn_) setSDCardInfos_Btn_->setChecked(false);
+    if (earlier_) {
+        // Nothing of the recording is known to set.
+        loggedInOrToast();
+        return;
+    }
     bool numeric = false;
     const int length = recordTimeLength_TF_ ? recordTimeLength_TF_->text().toInt(&numeric) : 0;
     if (!numeric || length < kMinFileLen || length > kMaxFileLen) {

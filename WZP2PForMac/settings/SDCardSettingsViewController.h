@@ -6,6 +6,10 @@
 // (recording parameters, then the schedule) that ends in one notice; a
 // changed stream restarts the camera, which the page marks. Replies are
 // parsed on the camera's receive thread and applied on the main thread.
+// The OpenGL build's earlier form shows the card and its format only: no
+// plan-recording exchange and no schedule, "设置" sends nothing, the file
+// length is only cut to three characters (range "1~900"), and it has no
+// miniaturised-window check.
 #include "WZP2PForMac/settings/DeviceSettingsPage.h"
 #include "WZP2PForMac/settings/OneWeekRecSelectHalfAnHourView.h"
 #include "WZP2PForMac/shell/QMRButton.h"
@@ -48,9 +52,11 @@ public:
     void setInfosToChangeStreamForDevice();
     void respondsToTheSetBtn();
     void setTheSDCardRecordInfos();
-    // Keeps only digits, at most three, and no lone "0".
+    // Keeps only digits, at most three, and no lone "0" (the earlier form:
+    // only the first three characters).
     void controlTextDidChange(QLineEdit *edited);
     static QString filterFileLength(const QString &text);
+    bool isEarlierForm() const { return earlier_; }
 
     // ---- state
     const std::shared_ptr<RecAutoParam> &recAutoParam() const { return recAutoParam_; }
@@ -86,6 +92,7 @@ protected:
     void pageWillDisappear() override;
     ReplyHandler replyHandler() const override;
     void factoryPasswordLockApplied(bool locked) override;
+    bool checksMiniaturizedWindow() const override { return !earlier_; }
 
 private:
     // Commands of this page still unanswered, so that replies to commands
@@ -116,6 +123,7 @@ private:
     void showSetBtnInfosForClick();
     void endCycle(const QString &notice);
 
+    const bool earlier_;
     double window_Offset_Min_X_ = 0, window_Offset_Min_Y_ = 0;
     std::shared_ptr<RecAutoParam> recAutoParam_;
     std::shared_ptr<QuantumTime> quantumTime_;

@@ -51,8 +51,9 @@ void SDCardSettingsViewController::setUpSDCardInfosViews() {
     recordTimeLength_Label_ = makeCaption(this, localizedString("录像长度："), centred(lengthX, row2, 80, kLabelH));
     recordTimeLength_TF_ = makeTextField(this, centred(lengthX + 80, row2, 50, kLabelH));
     recordTimeLength_Unit_Notice_Label_ = makeNote(this, localizedString("秒"), centred(lengthX + 140, row2, 40, kLabelH));
+    const QString range = earlier_ ? QStringLiteral("1~900") : QStringLiteral("15~900");
     recordTimeLength_Range_Notice_Label_ =
-        makeNote(this, localizedString("(%1)").arg(QStringLiteral("15~900")), centred(lengthX + 163.3, row2, 80, kLabelH), 13);
+        makeNote(this, localizedString("(%1)").arg(range), centred(lengthX + 163.3, row2, 80, kLabelH), 13);
     connect(recordTimeLength_TF_, &QLineEdit::textEdited, this,
             [this] { controlTextDidChange(recordTimeLength_TF_); });
 
@@ -69,29 +70,34 @@ void SDCardSettingsViewController::setUpSDCardInfosViews() {
     formatSDCard_Btn_ = makeActionButton(this, localizedString("格式化"), QRectF(buttonX, row4, kButtonW, kButtonH));
     formatSDCard_Btn_->setEnabled(false);
 
-    // Row 5: the schedule editor.
+    // Row 5: the schedule editor (the earlier form has none).
     const double row5 = row4 + kButtonH + 10;
-    oneWeekSelctView_ = new OneWeekRecSelectHalfAnHourView(kEditorSize, this);
-    place(oneWeekSelctView_, QRectF(QPointF(kLeft, row5), kEditorSize));
-    oneWeekSelctView_->setSuperView_window_Offset_Min_X(window_Offset_Min_X_);
-    oneWeekSelctView_->setSuperView_window_Offset_Min_Y(window_Offset_Min_Y_);
+    double row6 = row4 + kButtonH + 25.6;
+    if (!earlier_) {
+        oneWeekSelctView_ = new OneWeekRecSelectHalfAnHourView(kEditorSize, this);
+        place(oneWeekSelctView_, QRectF(QPointF(kLeft, row5), kEditorSize));
+        oneWeekSelctView_->setSuperView_window_Offset_Min_X(window_Offset_Min_X_);
+        oneWeekSelctView_->setSuperView_window_Offset_Min_Y(window_Offset_Min_Y_);
+        row6 = row5 + kEditorSize.height() + 25.6;
+    }
 
-    // Row 6: the schedule's buttons, "获取" under "格式化".
-    const double row6 = row5 + kEditorSize.height() + 25.6;
+    // Row 6: "获取" under "格式化", "设置", and the schedule's buttons.
     getSDCardInfos_Btn_ = makeActionButton(this, localizedString("获取"), QRectF(buttonX, row6, kButtonW, kButtonH));
     setSDCardInfos_Btn_ =
         makeActionButton(this, localizedString("设置"), QRectF(buttonX + kButtonW + 20, row6, kButtonW, kButtonH));
-    clearAllList_Btn_ =
-        makeActionButton(this, localizedString("清除列表"), QRectF(buttonX - 20 - kButtonW, row6, kButtonW, kButtonH));
-    selectAllList_Btn_ = makeActionButton(this, localizedString("全选列表"),
-                                          QRectF(buttonX - 2 * (20 + kButtonW), row6, kButtonW, kButtonH));
+    if (!earlier_) {
+        clearAllList_Btn_ = makeActionButton(this, localizedString("清除列表"),
+                                             QRectF(buttonX - 20 - kButtonW, row6, kButtonW, kButtonH));
+        selectAllList_Btn_ = makeActionButton(this, localizedString("全选列表"),
+                                              QRectF(buttonX - 2 * (20 + kButtonW), row6, kButtonW, kButtonH));
+        connect(selectAllList_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToSelectAllList);
+        connect(clearAllList_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToClearAllList);
+    }
 
     connect(getSDCardInfos_Btn222_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToGetInfosOfSDCard);
     connect(getSDCardInfos_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToGetInfosOfSDCard);
     connect(formatSDCard_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToFormatSDCard);
     connect(setSDCardInfos_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToSetInfosOfSDCard);
-    connect(selectAllList_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToSelectAllList);
-    connect(clearAllList_Btn_, &QPushButton::clicked, this, &SDCardSettingsViewController::clickToClearAllList);
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->show();
 }
 

@@ -45,12 +45,7 @@ CircleBorderView *makeGroupBox(QWidget *parent, const QString &title, const QRec
     if (title.isEmpty()) {
         box->setJustBgColor(wz::shell::windowBackgroundColor());
     } else {
-        QLabel *label = box->titleLabel();
-        label->setFont(wz::shell::systemFont(15, true));
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, wz::shell::lightGrayTextColor());
-        label->setPalette(p);
-        box->setTitle(title);
+        box->setLightTitle(title);
     }
     return box;
 }
@@ -90,6 +85,7 @@ QMRTextField *makeCaption(QWidget *parent, const QString &text, const QRectF &fr
     t->setAttribute(Qt::WA_TranslucentBackground);
     t->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: rgb(170,170,170); border: none; }"));
     t->setCursorPosition(0);
+    t->setElideMode(Qt::ElideMiddle);
     t->openMouseOverflowEvent();
     return t;
 }

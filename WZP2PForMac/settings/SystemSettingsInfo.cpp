@@ -1,6 +1,7 @@
 // The system page's device and network information, reboot and factory reset.
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 
+#include "WZP2PForMac/settings/PageNotices.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
@@ -15,6 +16,7 @@ constexpr int kAlertRestart = 101;
 constexpr int kAlertReset = 102;
 constexpr int kResetReconnectSeconds = 10;
 constexpr std::chrono::milliseconds kRebootNoticeDelay{1000};
+constexpr double kRebootNoticeSeconds = 1.5;
 }  // namespace
 
 void SystemSettingsViewController::requsetTheDeviceInfos() {
@@ -87,24 +89,25 @@ void SystemSettingsViewController::prensentToWindowForRestartDevice() {
 
 void SystemSettingsViewController::restartDevice() {
     sendReboot();
-    // A camera that goes away meanwhile is restarting, as asked: the wait
-    // ends without a notice then.
-    beginPageWait(Wait::Reboot, localizedString("设备重启中，请稍候……"), [this](bool timedOut) {
-        if (timedOut) toast(localizedString("重启失败!"));
-    });
+    beginRestart(Wait::Reboot, localizedString("设备重启中，请稍候……"));
 }
 
 void SystemSettingsViewController::onRebootReply(bool ok) {
     if (outstanding_.reboot == 0) return;
     --outstanding_.reboot;
-    endPageWait(Wait::Reboot);
+    if (restart_.kind == Wait::Reboot) {
+        if (ok) restart_.accepted = true;
+        else failRestart();
+        return;
+    }
+    // The reboot that follows a zone change: told only after a set of this
+    // page that fully succeeded.
     if (!ok) {
         toast(localizedString("重启失败!"));
         return;
     }
-    // Told only after a set of this page that fully succeeded.
     if (success1TimeParam_ && success2TimeZone_)
-        after(kRebootNoticeDelay, [this] { toast(localizedString("重启成功，请重新连接!"), 1.5); });
+        after(kRebootNoticeDelay, [this] { toast(localizedString("重启成功，请重新连接!"), kRebootNoticeSeconds); });
 }
 
 // ---------------------------------------------------------------- factory reset
@@ -124,14 +127,63 @@ void SystemSettingsViewController::restoreFactorySetting() {
     send(WZ_P2P_SET_RESET);
     ++outstanding_.reset;
     if (myCamera()) myCamera()->setIsAlertState(kAlertReset);
-    beginPageWait(Wait::Reset, localizedString("恢复出厂设置中，请稍候……"), [this](bool timedOut) {
-        if (timedOut) toast(localizedString("恢复出厂设置失败!"));
-    });
+    beginRestart(Wait::Reset, localizedString("恢复出厂设置中，请稍候……"));
 }
 
 void SystemSettingsViewController::onResetReply(bool ok) {
     if (outstanding_.reset == 0) return;
     --outstanding_.reset;
-    endPageWait(Wait::Reset);
-    toast(localizedString(ok ? "恢复出厂设置成功，请重新连接!" : "恢复出厂设置失败!"));
+    if (restart_.kind != Wait::Reset) {
+        toast(localizedString(ok ? "恢复出厂设置成功，请重新连接!" : "恢复出厂设置失败!"));
+        return;
+    }
+    if (ok) restart_.accepted = true;
+    else failRestart();
+}
+
+// ---------------------------------------------------------------- the restart wait
+
+std::chrono::milliseconds SystemSettingsViewController::restartWaitTimeout() { return 2 * waitTimeout(); }
+
+void SystemSettingsViewController::beginRestart(Wait kind, const QString &text) {
+    restart_ = Restart{kind, false, false, restart_.number + 1};
+    const uint64_t mine = restart_.number;
+    PageNotices::shared().showWait(this, text);
+    after(restartWaitTimeout(), [this, mine] {
+        if (restart_.kind != Wait::None && restart_.number == mine) endRestart(false);
+    });
+}
+
+// A camera that goes away after the command is restarting, as asked; once
+// it is logged in again the restart is over.
+void SystemSettingsViewController::cameraStateChanged(int state) {
+    if (restart_.kind == Wait::None) return;
+    if (state != 4) {
+        restart_.accepted = restart_.left = true;
+    } else if (restart_.left) {
+        endRestart(true);
+    }
+}
+
+// The wait ends with the camera back, or without it: then the camera's
+// yes (or its leaving) says the restart is under way, and anything else
+// that it failed.
+void SystemSettingsViewController::endRestart(bool back) {
+    const Restart done = restart_;
+    restart_.kind = Wait::None;
+    PageNotices::shared().endWait(this);
+    const bool reboot = done.kind == Wait::Reboot;
+    if (back) {
+        toast(localizedString(reboot ? "重启成功，设备已重新连接!" : "恢复出厂设置成功，设备已重新连接!"),
+              kRebootNoticeSeconds);
+    } else if (done.accepted) {
+        toast(localizedString(reboot ? "重启成功，请重新连接!" : "恢复出厂设置成功，请重新连接!"), kRebootNoticeSeconds);
+    } else {
+        toast(localizedString(reboot ? "重启失败!" : "恢复出厂设置失败!"));
+    }
+}
+
+void SystemSettingsViewController::failRestart() {
+    restart_.accepted = false;
+    endRestart(false);
 }

@@ -2,6 +2,7 @@
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 
 #include "WZP2PForMac/settings/NtpServerDeployment.h"
+#include "WZP2PForMac/settings/PageNotices.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
@@ -50,6 +51,8 @@ void SystemSettingsViewController::pageWillDisappear() {
     // A set or wait still running on this page ends with it.
     cycle_ = SetCycle{};
     wait_ = Wait::None;
+    if (restart_.kind != Wait::None) PageNotices::shared().endWait(this);
+    restart_.kind = Wait::None;
 }
 
 // ---------------------------------------------------------------- replies
@@ -173,6 +176,11 @@ void SystemSettingsViewController::applyZoneByName(const std::shared_ptr<newTime
         return;
     }
     newsTimeZone_ = zone;
+    // A zone the table lacks is shown as it is, not as the table's first row.
+    if (!zone->timeName.isEmpty() && !timeZoneCityName_Arr_.contains(zone->timeName)) {
+        wz::settings::appendZoneNamed(zone->timeName, timeZone_Arr_, timeZoneCityName_Arr_, ifHasDst_Arr_);
+        if (timeZone_PopBtn_) timeZone_PopBtn_->addItem(timeZone_Arr_.last());
+    }
     const int index = wz::settings::zoneNameIndex(zone->timeName, timeZoneCityName_Arr_);
     const bool offered = index < ifHasDst_Arr_.size() && ifHasDst_Arr_[index] != QLatin1String("0");
     updateDstSwitch(offered, offered ? std::optional<bool>(zone->dst == 1) : std::nullopt);

@@ -111,11 +111,15 @@ public:
     // ---- texts
     static QString zoneChangeQuestion();  // "修改时区会导致设备重启，是否继续?"
     static QString setWaitText();         // the wait while a set runs
+    // How long a confirmed reboot or reset waits for the camera to come back
+    // (twice a command's wait: the camera restarts, the client reconnects).
+    static std::chrono::milliseconds restartWaitTimeout();
 
 protected:
     void pageWillAppear() override;
     void pageWillDisappear() override;
     ReplyHandler replyHandler() const override;
+    void cameraStateChanged(int state) override;
 
 private:
     // Outstanding commands of this page, so that replies to commands others
@@ -174,6 +178,17 @@ private:
     enum class Wait { None, Set, Reboot, Reset } wait_ = Wait::None;
     void beginPageWait(Wait kind, const QString &text, std::function<void(bool timedOut)> onFail);
     void endPageWait(Wait kind);
+    // A reboot or factory reset the user confirmed: its wait notice stays
+    // until the camera is back or the wait ends, then the result shows.
+    struct Restart {
+        Wait kind = Wait::None;
+        bool accepted = false;  // the camera said yes, or left as a restarting camera does
+        bool left = false;      // its session has ended since
+        uint64_t number = 0;
+    } restart_;
+    void beginRestart(Wait kind, const QString &text);
+    void endRestart(bool back);
+    void failRestart();
 
     QPointer<CircleBorderView> changeDeviceTime_V_, deviceInfos_V_;
     QPointer<QCheckBox> synchronizeNetTime_Btn_, dstSwitch_Btn_;

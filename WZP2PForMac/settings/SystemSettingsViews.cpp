@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
+
 using wz::settings::fromBottom;
 using wz::shell::localizedString;
 
@@ -28,11 +30,32 @@ double boxWidth(double pageWidth) {
     return SystemSettingsViewController::isNarrow(pageWidth) ? pageWidth - kInset : kBoxWidth;
 }
 
+// The time box's rows, from its bottom: three rows of a button's height and
+// the NTP check box above them, one gap apart.
+struct TimeRows {
+    QSizeF button;
+    double firstRow, gap;
+    double checkBoxY() const { return firstRow + 3 * button.height() + 3 * gap; }
+};
+
+TimeRows timeRows(double pageWidth) {
+    const bool narrow = SystemSettingsViewController::isNarrow(pageWidth);
+    const double W = boxWidth(pageWidth);
+    return {narrow ? QSizeF(kNarrowButtonW, kNarrowButtonH) : QSizeF(kButtonW, kButtonH),
+            narrow ? 0.071 * (pageWidth - kInset) : 27.8, narrow ? 0.024 * W : kRowGap};
+}
+
+constexpr double kCheckBoxH = 25;
+
 }  // namespace
 
 QRectF SystemSettingsViewController::timeBoxFrame(double pageWidth) {
     const double w = boxWidth(pageWidth);
-    return QRectF(kInset, 0, w, 0.401 * w);
+    // 0.401 of its width, and no less than keeps the NTP check box under the
+    // box's title (a designed 178 points put the two on one line)
+    const double clear = timeRows(pageWidth).checkBoxY() + kCheckBoxH +
+                         CircleBorderView::initialTitleFrame(QSizeF(w, 0)).height();
+    return QRectF(kInset, 0, w, std::max(0.401 * w, clear));
 }
 
 QRectF SystemSettingsViewController::infoBoxFrame(double pageWidth) {
@@ -48,9 +71,9 @@ void SystemSettingsViewController::setUpuserChoseAllTimeZoneArrViews() {
     changeDeviceTime_V_ = box;
     const double W = box->width();
     const double labelW = narrow ? 0.212 * (pageW - kInset) : 83.3;
-    const QSizeF button = narrow ? QSizeF(kNarrowButtonW, kNarrowButtonH) : QSizeF(kButtonW, kButtonH);
-    const double firstRow = narrow ? 0.071 * (pageW - kInset) : 27.8;
-    const double gap = narrow ? 0.024 * W : kRowGap;
+    const TimeRows rows = timeRows(pageW);
+    const QSizeF button = rows.button;
+    const double firstRow = rows.firstRow, gap = rows.gap;
 
     // Rows from the bottom: time zone, interval, NTP server; each row is as
     // high as its button, its controls centred on it.
@@ -75,9 +98,8 @@ void SystemSettingsViewController::setUpuserChoseAllTimeZoneArrViews() {
     setInfosOfDeviceTime_Btn_ = set;
     getInfosOfDeviceTime_Btn_ = get;
 
-    const double ntpTop = firstRow + 3 * button.height() + 2 * gap;
-    synchronizeNetTime_Btn_ =
-        wz::settings::makeCheckBox(box, localizedString("网络时间同步"), fromBottom(box, QRectF(12, ntpTop + gap, 200, 25)));
+    synchronizeNetTime_Btn_ = wz::settings::makeCheckBox(box, localizedString("网络时间同步"),
+                                                         fromBottom(box, QRectF(12, rows.checkBoxY(), 200, kCheckBoxH)));
     dstSwitch_Btn_ = wz::settings::makeCheckBox(box, localizedString("夏令时"), fromBottom(box, QRectF(12, 5, 200, 25)));
     dstSwitch_Btn_->hide();
 

@@ -4,6 +4,9 @@
 #include "WzP2PSDK/control/RecordsTime.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
+
+#include <cstdlib>
 
 TimeZoneInfo TimeZoneInfo::initWithTimeZone(int32_t timeZone, int32_t dstMode, const QString &abbreviation,
                                             const QString &detail) {
@@ -91,6 +94,26 @@ ZoneNameLists zoneListsByName(const QVariantMap &allTimeZones) {
         lists.dstFlags << row.value(QStringLiteral("u32STDSign")).toString();
     }
     return lists;
+}
+
+// The offset is written as the table writes it: "GMT+8:00", "GMT-4:30".
+void appendZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags) {
+    const QTimeZone zone(name.toUtf8());
+    QString title = name;
+    bool daylight = false;
+    if (zone.isValid()) {
+        const int minutes = zone.standardTimeOffset(QDateTime::currentDateTimeUtc()) / 60;
+        const int whole = std::abs(minutes);
+        title = QStringLiteral("GMT%1%2:%3 %4")
+                    .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                    .arg(whole / 60)
+                    .arg(whole % 60, 2, 10, QLatin1Char('0'))
+                    .arg(translated(name));
+        daylight = zone.hasDaylightTime();
+    }
+    titles << title;
+    cityNames << name;
+    dstFlags << QString::number(daylight ? 1 : 0);
 }
 
 QStringList zoneTitlesByOffset() {

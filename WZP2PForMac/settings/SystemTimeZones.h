@@ -40,6 +40,10 @@ struct ZoneNameLists {
     QStringList dstFlags;
 };
 ZoneNameLists zoneListsByName(const QVariantMap &allTimeZones);
+// Adds a zone the table lacks (a camera may name one, "UTC" say) under a
+// title of the table's form, with its offset and daylight saving when the
+// name is one this computer knows, else under the name alone.
+void appendZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags);
 // The titles of the form by offset.
 QStringList zoneTitlesByOffset();
 // Where a zone name sits in the name list; 0 when it is not there.

@@ -67,6 +67,14 @@ void CircleBorderView::setTitle(const QString &title) {
     titleLabel_->setText(title);
 }
 
+void CircleBorderView::setLightTitle(const QString &title) {
+    titleLabel_->setFont(wz::shell::systemFont(15, true));
+    QPalette p = titleLabel_->palette();
+    p.setColor(QPalette::WindowText, wz::shell::lightGrayTextColor());
+    titleLabel_->setPalette(p);
+    setTitle(title);
+}
+
 void CircleBorderView::setTotalBgColor(const QColor &color) {
     totalBgColor_ = color;
     background_ = color;

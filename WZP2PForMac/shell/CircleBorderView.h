@@ -13,6 +13,8 @@ public:
     explicit CircleBorderView(const QRectF &frame, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
+    // The pages' look of a title: bold, light grey, 15 points.
+    void setLightTitle(const QString &title);
     void setTotalBgColor(const QColor &color);  // box, border area and title
     void setJustBgColor(const QColor &color);   // box and border area; hides the title
     void setBorderWidth(double width);

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QWindow>
 #include <QPointer>
@@ -33,6 +34,13 @@ MainWindow::MainWindow(wz::UserDefaults &defaults, QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     connect(vc_, &ViewController::toggleFullScreenRequested, this, &MainWindow::toggleFullScreen);
     connect(vc_, &ViewController::miniaturizeRequested, this, &QWidget::showMinimized);
+    connect(vc_, &ViewController::launchSplashSizeRequested, this, &MainWindow::showSplashSize);
+    // Escape leaves full screen, as the pages' own full-screen items do; it
+    // is taken only while the window is in full screen.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, [this] { vc_->mainWindowState().escapeFullScreen(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -52,14 +60,36 @@ void MainWindow::resizeEvent(QResizeEvent *e) {
     }
 }
 
+// The move is the window's own, not the window manager's: a manager's move
+// started by a press that ends before it takes over goes on until the next
+// click. Presses that reach the window elsewhere (an empty spot of a page, a
+// disabled control) move nothing.
 void MainWindow::mousePressEvent(QMouseEvent *e) {
-    // Only once the splash is gone, and never in full screen.
-    if (splashEnded_ && e->button() == Qt::LeftButton && !isFullScreen() && windowHandle() &&
-        windowHandle()->startSystemMove()) {
+    dragging_ = false;
+    const QPoint at = e->position().toPoint();
+    if (splashEnded_ && !vc_->isShowingLaunchImg() && e->button() == Qt::LeftButton && !isFullScreen() &&
+        vc_->windowDragArea().contains(vc_->mapFrom(this, at))) {
+        dragging_ = true;
+        dragOffset_ = e->globalPosition().toPoint() - pos();
         e->accept();
         return;
     }
     QWidget::mousePressEvent(e);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *e) {
+    if (dragging_ && (e->buttons() & Qt::LeftButton)) {
+        move(e->globalPosition().toPoint() - dragOffset_);
+        e->accept();
+        return;
+    }
+    dragging_ = false;
+    QWidget::mouseMoveEvent(e);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+    QWidget::mouseReleaseEvent(e);
 }
 
 void MainWindow::showEvent(QShowEvent *e) {
@@ -75,7 +105,6 @@ void MainWindow::hideEvent(QHideEvent *e) {
 
 void MainWindow::firstAppearance() {
     const QSizeF visible = visibleSize();
-    showSplashSize();
     vc_->showLaunchImgVIfIsStart(true);
     QPointer<MainWindow> weak(this);
     wz::dispatchMainAfter(launchSplashDuration(), [weak, visible] {
@@ -84,7 +113,12 @@ void MainWindow::firstAppearance() {
     isNotFirstTimeIntoVC_ = true;
 }
 
+// The splash at its own size and proportions, at start and while quitting:
+// the window leaves full screen and shrinks to it.
 void MainWindow::showSplashSize() {
+    dragging_ = false;
+    if (isFullScreen()) showNormal();
+    if (resizeIndicator_) resizeIndicator_->hide();
     const QSizeF visible = visibleSize();
     const QRectF frame = wz::mainwindow::splashFrame(visible);
     setFixedSize(pixels(frame.size()));
@@ -116,6 +150,7 @@ void MainWindow::changeEvent(QEvent *e) {
     // of it first, which is the same thing on one thread.
     const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent *>(e)->oldState();
     const Qt::WindowStates newState = windowState();
+    escape_->setEnabled(newState & Qt::WindowFullScreen);
     MainWindowState &state = vc_->mainWindowState();
     if (!(oldState & Qt::WindowFullScreen) && (newState & Qt::WindowFullScreen)) state.windowWillEnterFullScreen();
     if ((oldState & Qt::WindowFullScreen) && !(newState & Qt::WindowFullScreen)) state.windowWillExitFullScreen();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+class QShortcut;
 class QSizeGrip;
 class ViewController;
 
@@ -41,8 +42,11 @@ protected:
     void hideEvent(QHideEvent *e) override;
     void changeEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    // Without a system title bar the window moves by its background.
+    // Without a system title bar the window moves by its title and top
+    // bars: from a press there to the release.
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     void firstAppearance();
@@ -54,4 +58,7 @@ private:
     bool isNotFirstTimeIntoVC_ = false;
     bool splashEnded_ = false;
     QSizeGrip *resizeIndicator_ = nullptr;
+    QShortcut *escape_ = nullptr;
+    bool dragging_ = false;
+    QPoint dragOffset_;  // the pointer from the window's corner
 };

@@ -110,6 +110,19 @@ void MainWindowState::windowDidDeminiaturize() {
     needBecomeFullScreenWhenLeaveMiniaturize_ = false;
 }
 
+void MainWindowState::escapeFullScreen() {
+    if (!isFullScreen_) return;
+    ShellPage *current = currentPage_();
+    FullScreenPage *page = nullptr;
+    if (pages_.liveShowVC && current == pages_.liveShowVC) page = pages_.liveShowVC;
+    else if (pages_.localPlayVC && current == pages_.localPlayVC) page = pages_.localPlayVC;
+    if (page && page->isFullScreenItemState()) {
+        page->clickFullScreenItem();
+        return;
+    }
+    call(hooks_.toggleFullScreen);
+}
+
 void MainWindowState::clickCustomZoomBtn() { call(hooks_.toggleFullScreen); }
 
 void MainWindowState::clickCustomMiniaturizeBtn() {

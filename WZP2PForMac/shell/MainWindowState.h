@@ -53,6 +53,10 @@ public:
     void clickCustomZoomBtn();
     void clickCustomMiniaturizeBtn();
 
+    // Escape: out of full screen through the page's own item when the page
+    // asked for it, else by the window alone.
+    void escapeFullScreen();
+
     // The pages' full-screen requests.
     void liveShowRequestedFullScreen();
     void localPlayRequestedFullScreen();

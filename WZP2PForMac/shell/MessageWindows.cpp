@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cmath>
+
 using wz::shell::localizedString;
 
 namespace {
@@ -145,6 +148,23 @@ void MessageWindowController::setTipText(const QString &text) {
     const int maxLines = messageWindowLayout(kind_, width()).maxLines;
     tipContentLabel_->setText(
         maxLines > 0 ? wz::shell::textLimitedToLines(text, width(), tipContentLabel_->font(), maxLines) : text);
+    if (maxLines == 0) growToText();
+}
+
+void MessageWindowController::growToText() {
+    const MessageWindowLayout l = messageWindowLayout(kind_, width());
+    const double need = wz::shell::sizeForLblContent(tipContentLabel_->text(), width(), tipContentLabel_->font()).height();
+    const int extra = int(std::ceil(std::max(0.0, need - l.textField.height())));
+    const QSize size(width(), messageWindowSize(kind_).height() + extra);
+    if (size == this->size()) return;
+    // it stays centred where it was put
+    const int grownBy = size.height() - height();
+    setFixedSize(size);
+    move(x(), y() - grownBy / 2);
+    // the frames are measured from the bottom, which has moved
+    wz::geo::setFrame(sureBtn_, l.sureBtn);
+    if (cancelBtn_) wz::geo::setFrame(cancelBtn_, *l.cancelBtn);
+    wz::geo::setFrame(tipContentLabel_, QRectF(l.textField.topLeft(), QSizeF(width(), l.textField.height() + extra)));
 }
 
 void MessageWindowController::fitTextFieldToText() {

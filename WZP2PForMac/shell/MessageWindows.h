@@ -52,7 +52,9 @@ public:
     QMRButton *cancelBtn() const { return cancelBtn_; }  // null in the notice windows
     QLabel *tipContentLabel() const { return tipContentLabel_; }
 
-    // Sets the text; the long kinds cut it to their line limit.
+    // Sets the text; the long kinds cut it to their line limit. A short
+    // notice whose text wraps grows the window (not its width) until the
+    // text shows whole: the field grows upwards, the buttons stay.
     void setTipText(const QString &text);
     // Long kinds: the field keeps its bottom edge and takes the text's height.
     void fitTextFieldToText();
@@ -67,6 +69,7 @@ protected:
 private:
     void setTitleAndIcon();
     void setUpAllViews();
+    void growToText();
 
     const MessageWindowKind kind_;
     QMRButton *sureBtn_ = nullptr;

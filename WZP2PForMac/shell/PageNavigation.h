@@ -42,6 +42,9 @@ public:
     virtual void setIsFullScreenItemState(bool v) = 0;
     virtual void setClickTheItemFullScreen(std::function<void()> request) = 0;
     virtual void showOrHideViewsOfLiveShowForFullScreenIsShow(bool show) = 0;
+    // The page's own full-screen item (its menu's "全屏"): toggles the page's
+    // full screen and asks the window to follow.
+    virtual void clickFullScreenItem() = 0;
 };
 
 class LiveShowPage : public FullScreenPage {

@@ -47,6 +47,9 @@ bool QMRButton::event(QEvent *e) {
 
 void QMRButton::setImage(const QPixmap &image) {
     image_ = image;
+    // Tells whoever measures the title that it is laid out over the whole
+    // button (see paintEvent), not in the style's contents box.
+    setProperty("wzTitleOverImage", !image.isNull());
     update();
 }
 

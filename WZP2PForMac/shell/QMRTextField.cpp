@@ -1,11 +1,14 @@
 #include "WZP2PForMac/shell/QMRTextField.h"
 
+#include "WZP2PForMac/shell/ShellStyle.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 
 QMRTextField::QMRTextField(QWidget *parent) : QLineEdit(parent) {}
 QMRTextField::QMRTextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) {}
@@ -36,7 +39,81 @@ void QMRTextField::setSecure(bool secure) {
     if (secure) removeNoticeLabel();
 }
 
+void QMRTextField::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    // for anything that measures the field's text (the text-fit walk)
+    setProperty("wzElidesText", mode != Qt::ElideNone ? QVariant(true) : QVariant());
+    disconnect(this, &QLineEdit::textChanged, this, &QMRTextField::updateWholeTextTip);
+    if (mode != Qt::ElideNone) connect(this, &QLineEdit::textChanged, this, &QMRTextField::updateWholeTextTip);
+    updateWholeTextTip();
+    update();
+}
+
+void QMRTextField::setPlaceholderFont(const QFont &font) {
+    placeholderFont_ = font;
+    setProperty("wzPlaceholderFont", font);  // for anything that measures the placeholder
+    update();
+}
+
+void QMRTextField::setSmallBluePlaceholder(const QString &text) {
+    setPlaceholderText(text);
+    QPalette pal = palette();
+    pal.setColor(QPalette::PlaceholderText, QColor(0, 0, 255));
+    setPalette(pal);
+    setPlaceholderFont(wz::shell::systemFont(10));
+}
+
+QRect QMRTextField::textBox() const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    // QLineEdit's own margins round its text: 2 across, 1 up and down
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+        .marginsRemoved(textMargins())
+        .adjusted(2, 1, -2, -1);
+}
+
+bool QMRTextField::isElided() const {
+    return elideMode_ != Qt::ElideNone && isReadOnly() && !isSecure() &&
+           fontMetrics().horizontalAdvance(text()) > textBox().width();
+}
+
+void QMRTextField::updateWholeTextTip() {
+    if (elideMode_ != Qt::ElideNone) setToolTip(isElided() ? text() : QString());
+}
+
+void QMRTextField::resizeEvent(QResizeEvent *e) {
+    QLineEdit::resizeEvent(e);
+    updateWholeTextTip();
+}
+
+void QMRTextField::paintEvent(QPaintEvent *e) {
+    const bool ownPlaceholder = placeholderFont_ && text().isEmpty() && !placeholderText().isEmpty();
+    const bool elided = !ownPlaceholder && isElided();
+    if (!ownPlaceholder && !elided) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    // The field's ground and frame as the style draws them, then the text.
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    const QRect box = textBox();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (ownPlaceholder) {
+        p.setFont(*placeholderFont_);
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(box, int(align), QFontMetrics(*placeholderFont_).elidedText(placeholderText(), Qt::ElideRight, box.width()));
+    } else {
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        p.drawText(box, int(align), fontMetrics().elidedText(text(), elideMode_, box.width()));
+    }
+}
+
 bool QMRTextField::event(QEvent *e) {
+    // The hover label shows the whole text; the tool tip would show it twice.
+    if (e->type() == QEvent::ToolTip && mTrackingArea_) return true;
     // The platform's handling first. It can end this control (a deferred
     // delete, a click whose action deletes it), so nothing of it is touched
     // afterwards unless it is still there.

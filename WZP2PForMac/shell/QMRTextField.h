@@ -4,6 +4,7 @@
 // point, readable on the dark pages.
 #include "WZP2PForMac/shell/HoverLabel.h"
 
+#include <QFont>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
@@ -33,12 +34,32 @@ public:
     QLabel *showInfos_TF() const { return showInfos_TF_.data(); }
     const std::optional<wz::shell::MouseTrackingArea> &mTrackingArea() const { return mTrackingArea_; }
 
+    // A read-only field whose text does not fit draws it cut with an ellipsis
+    // at `mode`'s end (text() stays whole) and keeps the whole text as its
+    // tool tip; the hover label shows it instead while tracking is open.
+    void setElideMode(Qt::TextElideMode mode);
+    Qt::TextElideMode elideMode() const { return elideMode_; }
+    // Whether the text is drawn elided now.
+    bool isElided() const;
+    // The placeholder in a font of its own; typed text keeps the field's font.
+    void setPlaceholderFont(const QFont &font);
+    // The password forms' rule as placeholder: blue, in the 10-point menu font.
+    void setSmallBluePlaceholder(const QString &text);
+
 protected:
     bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The box the text is drawn in, as QLineEdit lays it out.
+    QRect textBox() const;
+    void updateWholeTextTip();
+
     QPointer<QLabel> showInfos_TF_;
     std::optional<wz::shell::MouseTrackingArea> mTrackingArea_;
+    Qt::TextElideMode elideMode_ = Qt::ElideNone;
+    std::optional<QFont> placeholderFont_;
 };
 
 class QMRColorTextField : public QLineEdit {

@@ -2,7 +2,12 @@
 
 #include "WZP2PForMac/shell/ShellStyle.h"
 
+#include <QComboBox>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -47,6 +52,37 @@ QSizeF sizeForLblContent(const QString &text, double maxWidth, const QFont &font
 
 QSizeF sizeForLblContentFondSize(const QString &text, double maxWidth, int fontSize) {
     return sizeForLblContent(text, maxWidth, systemFont(fontSize));
+}
+
+double controlWidthForText(const QWidget *control, double textWidth) {
+    const int text = int(std::ceil(textWidth));
+    const int height = control->height();
+    if (auto *edit = qobject_cast<const QLineEdit *>(control)) {
+        // what the field keeps round its text at its present width: the
+        // style's frame, the text margins and 2 points each side
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = QRect(0, 0, std::max(edit->width(), 100), std::max(height, 20));
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.state |= QStyle::State_Sunken;
+        const QMargins m = edit->textMargins();
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() - m.left() -
+                         m.right() - 4;
+        return text + (opt.rect.width() - room);
+    }
+    if (auto *popUp = qobject_cast<const QComboBox *>(control)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(popUp);
+        opt.frame = popUp->hasFrame();
+        opt.editable = popUp->isEditable();
+        // the label is drawn a point in from each side of its field
+        return popUp->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text + 2, height), popUp).width();
+    }
+    return text;
+}
+
+double longestNameWidth(const QFont &font, int characters) {
+    return QFontMetricsF(font).horizontalAdvance(QString(characters, QChar(0x56FD)));
 }
 
 QString textLimitedToLines(const QString &text, double width, const QFont &font, int maxLines) {

@@ -136,7 +136,7 @@ void UserManageViewController::buildViews() {
     connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { tableViewShouldSelectRow(i.row()); });
 
     userInfosV_ = new CircleBorderView(infoBoxFrame(page), this);
-    userInfosV_->setTitle(localizedString("信息"));
+    userInfosV_->setLightTitle(localizedString("信息"));
     userInfosV_->setTotalBgColor(wz::shell::windowBackgroundColor());
     const QSizeF box = infoBoxFrame(page).size();
     const char *captions[] = {"用户：", "密码：", "确认密码：", "权限："};

@@ -246,7 +246,15 @@ void ViewController::hideOrShowTopVIsShow(bool show) {
     layoutViews();
 }
 
+QRect ViewController::windowDragArea() const {
+    QRect area;
+    if (titleShown_) area |= titleBar_->geometry();
+    if (topShown_) area |= topV_->geometry();
+    return area;
+}
+
 void ViewController::showLaunchImgVIfIsStart(bool starting) {
+    emit launchSplashSizeRequested();
     if (!launchView_) {
         canNot_Btn_ = new QPushButton(this);
         canNot_Btn_->setFlat(true);

@@ -69,6 +69,8 @@ public:
     void hideOrShowTitleBarIsShow(bool show);
     void hideOrShowTopVIsShow(bool show);
     bool isTitleBarShown() const { return titleShown_; }
+    // Where a press may start moving the window: the title and top bars.
+    QRect windowDragArea() const;
     bool isTopVShown() const { return topShown_; }
 
     // "%@-v%@": the display name and the version.
@@ -79,6 +81,8 @@ signals:
     void toggleFullScreenRequested();
     void miniaturizeRequested();
     void titleVisibilityChanged(bool visible);
+    // The splash is about to show: the window takes its size first.
+    void launchSplashSizeRequested();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

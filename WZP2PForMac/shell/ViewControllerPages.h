@@ -37,6 +37,12 @@ public:
     void setIsFullScreenItemState(bool v) override { itemState_ = v; }
     void setClickTheItemFullScreen(std::function<void()> request) override { clickTheItemFullScreen = std::move(request); }
     void showOrHideViewsOfLiveShowForFullScreenIsShow(bool show) override { sidePartsShown = show; }
+    void clickFullScreenItem() override {
+        itemState_ = !itemState_;
+        if (!clickTheItemFullScreen) return;
+        dealing_ = true;
+        clickTheItemFullScreen();
+    }
 
     std::function<void()> clickTheItemFullScreen;
     bool sidePartsShown = true;

@@ -80,9 +80,8 @@ std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QStrin
 WzCamera::WzCamera(const QString &uid, const QString &username, const QString &password)
     : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
       uid_(uid),
-      username_(username),
       uidUtf8_(uid.toStdString()),
-      userUtf8_(username.toStdString()),
+      username_(username),
       password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
       m_showImg(WzImageViewPath::make(uid.toStdString()))
@@ -91,21 +90,39 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
     p2pSDKVersion = guessBackend(uid);
 }
 
+QString WzCamera::username() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return username_;
+}
+
+void WzCamera::setUsername(const QString &username)
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    username_ = username;
+}
+
 QString WzCamera::password() const
 {
-    std::lock_guard<std::mutex> g(passwordLock_);
+    std::lock_guard<std::mutex> g(loginLock_);
     return password_;
 }
 
 void WzCamera::setPassword(const QString &password)
 {
-    std::lock_guard<std::mutex> g(passwordLock_);
+    std::lock_guard<std::mutex> g(loginLock_);
     password_ = password;
+}
+
+std::string WzCamera::userUtf8() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return username_.toStdString();
 }
 
 std::string WzCamera::passwordUtf8() const
 {
-    std::lock_guard<std::mutex> g(passwordLock_);
+    std::lock_guard<std::mutex> g(loginLock_);
     return password_.toStdString();
 }
 

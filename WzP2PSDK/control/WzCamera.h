@@ -139,9 +139,10 @@ public:
 
     // --- properties
     const QString &uid() const { return uid_; }
-    const QString &username() const { return username_; }
-    // The login password. A confirmed password change replaces it; the next
-    // login uses the new one. Any thread.
+    // The login user name and password. The device's stored row may change
+    // them; the next login uses the new ones. Any thread.
+    QString username() const;
+    void setUsername(const QString &username);
     QString password() const;
     void setPassword(const QString &password);
     int sessionHandleValue() const { return sessionHandle.load(); }
@@ -528,13 +529,15 @@ private:
     template <typename F>
     void fanOut(F &&call);
 
-    // A copy of the password's UTF-8 text for one login; the caller wipes it.
+    // Copies of the login's UTF-8 texts for one login; the caller wipes the
+    // password's.
+    std::string userUtf8() const;
     std::string passwordUtf8() const;
 
-    const QString uid_, username_;
-    const std::string uidUtf8_, userUtf8_;
-    mutable std::mutex passwordLock_;
-    QString password_;
+    const QString uid_;
+    const std::string uidUtf8_;
+    mutable std::mutex loginLock_;
+    QString username_, password_;
 
     std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
     std::unique_ptr<WzGetUid> wz_getuid;

@@ -316,7 +316,7 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
                 if (ext == P2P_EXT_FLAG_VALID && loginNewEXT != 1) {
                     loginNewEXT = 1;
                     std::string pass = passwordUtf8();
-                    P2PPublicKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), pass.c_str());
+                    P2PPublicKey(&sAesInfo, uidUtf8_.c_str(), userUtf8().c_str(), pass.c_str());
                     std::fill(pass.begin(), pass.end(), 0);
                 }
                 decipherReply(type, buffer.data(), r, crc, true);

@@ -29,15 +29,16 @@ constexpr size_t kUidCheckMinLength = 11;
 
 void WzCamera::login()
 {
+    const std::string user = userUtf8();
     std::string pass = passwordUtf8();
-    if (userUtf8_.size() > size_t(kMaxLoginText) || pass.size() > size_t(kMaxLoginText)) {
+    if (user.size() > size_t(kMaxLoginText) || pass.size() > size_t(kMaxLoginText)) {
         std::fill(pass.begin(), pass.end(), 0);
         sendIOCtrl(WZ_P2P_LOGIN, nullptr, 0);
         return;
     }
     std::string text;
-    if (!userUtf8_.empty())
-        text = userUtf8_ + ":" + pass;
+    if (!user.empty())
+        text = user + ":" + pass;
     std::fill(pass.begin(), pass.end(), 0);
     std::vector<char> encoded(Base64EncodedSize(text.size()));
     Base64Encode(text.c_str(), encoded.data());
@@ -68,9 +69,10 @@ void WzCamera::encryptedLogin(bool newer, int variant)
     uint8_t keyBlock[kKeyBlock];
     // the 32 bytes behind the plain part start zero
     uint8_t userBlock[WZ_LOGIN_BLOCK_SIZE] = {}, passBlock[WZ_LOGIN_BLOCK_SIZE] = {};
+    const std::string user = userUtf8();
     std::string pass = passwordUtf8();
     WZ_LoginKeyBlock(keyBlock, uidUtf8_, pass);
-    WZ_LoginPlainBlock(userBlock, userUtf8_, uidUtf8_);
+    WZ_LoginPlainBlock(userBlock, user, uidUtf8_);
     WZ_LoginPlainBlock(passBlock, pass, uidUtf8_);
     login_flag = newer ? 0 : 1;
 
@@ -78,7 +80,7 @@ void WzCamera::encryptedLogin(bool newer, int variant)
     const int fixedKeyLen = int(std::strlen(fixedKey));
     WZ_P2P_Aes_Init(&sAesInfo, fixedKey, fixedKeyLen);
     if (newer) {
-        WZ_P2P_V22_GetNewKey(&sAesInfo, uidUtf8_.c_str(), userUtf8_.c_str(), pass.c_str());
+        WZ_P2P_V22_GetNewKey(&sAesInfo, uidUtf8_.c_str(), user.c_str(), pass.c_str());
         WZ_P2P_Aes_Encrypt(&sAesInfo, keyBlock, kKeyBlock);
         WZ_P2P_Aes_SetKey(&sAesInfo, keyBlock, kKeyBlock);
     } else {
@@ -162,7 +164,7 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
                                    WZ_P2P_GET_VIDEO_PARAM_EXT, WZ_P2P_GET_UUID_CRCKEY})
                 sendIOCtrl(int(query), nullptr, 0);
         } else if (result == P2P_ERR_BAD_RESPONSE || result == P2P_ERR_REFUSED) {
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username_, kLogType, kError);
+            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username(), kLogType, kError);
             if (loginEXT != 1) {
                 PwdError();
             } else if (usesPlainLoginPrefix()) {

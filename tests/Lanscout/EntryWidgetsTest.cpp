@@ -110,7 +110,6 @@ TEST(LanscoutEntryRow, TypingClampsAndMovesTheFocus)
         QTest::keyClick(f.seg(0), Qt::Key_Backspace);
     EXPECT_NE(f.focused(), f.seg(1));
     EXPECT_EQ(f.row->myRealString(), "0.123.0.123");
-    EXPECT_TRUE(f.row->hasEmptySegment());
 }
 
 TEST(LanscoutEntryRow, SettingValuesEnablingAndOtherRowsEdits)

@@ -1,8 +1,9 @@
 // The real Lanscout program on the test's display, driven with xdotool
 // against simulated LAN devices in the network namespace: the table lists
 // the devices once each and sorts them, a refused device is refused, a
-// change of address, name and port walks the four steps and reaches the
-// device, which answers from its new address; Cancel sends nothing.
+// change of address, name and port walks the four steps and reaches a
+// device without DNS servers, which answers from its new address; Cancel
+// sends nothing.
 #include "Lanscout/PWTextFiled.h"
 #include "Lanscout/LanscoutStyle.h"
 #include "Lanscout/StepThreeViewController.h"
@@ -39,6 +40,14 @@ camsim::LanDevice::Info device(const std::string &uid, const std::string &ip, co
     i.name = "cam";
     i.dhcp = 0;  // a fixed address, so the form's address rows are open
     i.password = "mirel";  // the factory login the form starts with
+    return i;
+}
+
+camsim::LanDevice::Info withoutDns(camsim::LanDevice::Info i)
+{
+    i.hasDns = false;
+    i.fdns.clear();
+    i.sdns.clear();
     return i;
 }
 
@@ -287,7 +296,8 @@ protected:
         ASSERT_TRUE(lanscout.waitForOutput("sorted: WZPA-000002-BBBBB WZPA-000001-AAAAA WZNR-000003-CCCCC"));
     }
 
-    camsim::LanDevice gate{device("WZPA-000001-AAAAA", "10.77.0.2", "10.77.0.2")};
+    // The gate camera has no DNS servers: its search reply names none.
+    camsim::LanDevice gate{withoutDns(device("WZPA-000001-AAAAA", "10.77.0.2", "10.77.0.2"))};
     camsim::LanDevice yard{device("WZPA-000002-BBBBB", "10.77.0.1", "10.77.0.1")};
     camsim::LanDevice refused{device("WZNR-000003-CCCCC", "10.77.0.5", "10.77.0.1")};
     Program lanscout;
@@ -314,7 +324,8 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     EXPECT_EQ(windowsOf(pid).size(), 1);
     EXPECT_FALSE(lanscout.output().contains("step 3"));
 
-    // The gate camera: new address (10.77.0.2 → 10.77.0.1), name and port.
+    // The gate camera, without DNS: new address (10.77.0.2 → 10.77.0.1),
+    // name and port.
     screen.click(at.row(1));
     screen.click(at.next);
     ASSERT_TRUE(lanscout.waitForOutput("step 3"));
@@ -330,6 +341,12 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     EXPECT_EQ(s.ip, "10.77.0.1");
     EXPECT_EQ(s.name, "Gate");
     EXPECT_EQ(s.httpPort, 8081);
+    EXPECT_EQ(s.fdns, "");
+    EXPECT_EQ(s.sdns, "");
+    // Step four's report of the network settings (code 0 or 1): a success.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lanscout.output().contains(QRegularExpression("result [01] 1\\b")); }, 10000))
+        << "the network settings were not reported a success";
     EXPECT_EQ(yard.setupCommandsApplied(), 0);
     EXPECT_EQ(refused.setupCommandsApplied(), 0);
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Lanscout/LanscoutUiSupport.h"
+#include "tests/support/TextFit.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -317,6 +318,7 @@ TEST_F(LanscoutWizard, EachResultRestoresWhatItsFailedCommandWasToChange)
         receiver.join();
         const QString what = QString("code %1 %2").arg(c.code).arg(c.success);
         EXPECT_EQ(alerts.alerts[0].message, lsText("Set") + lsText(c.success ? "succes" : "fail")) << qPrintable(what);
+        EXPECT_EQ(alerts.alerts[0].style, c.success ? AlertSpec::Informational : AlertSpec::Warning) << qPrintable(what);
         EXPECT_EQ(copy.ip, c.ip) << qPrintable(what);
         EXPECT_EQ(copy.mask, c.mask) << qPrintable(what);
         EXPECT_EQ(copy.name, c.name) << qPrintable(what);
@@ -371,30 +373,30 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
     EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0);
 
-    // An emptied field is refused, not sent as "0".
+    // A name that would add an option to the command is refused.
     QLineEdit *name = three->nameTF()->TFView()->segment(0);
     name->setFocus();
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Delete);
-    EXPECT_EQ(three->nameTF()->TFView()->myRealString(), "0");
-    click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(alerts.alerts[0].informative, lsText("emptyField_tip").arg(lsText("devName_text")));
-    // A name that would add an option to the command is refused too.
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, "Gate -resetpwd");
     click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 2u);
-    EXPECT_EQ(alerts.alerts[1].informative, lsText("badField_tip").arg(lsText("devName_text")));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].informative, lsText("badField_tip").arg(lsText("devName_text")));
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, "Gate 2");
+    // An emptied field goes as "0", as the row's value holds it.
+    QLineEdit *account = three->userTF()->TFView()->segment(0);
+    account->setFocus();
+    account->selectAll();
+    QTest::keyClick(account, Qt::Key_Delete);
+    EXPECT_EQ(three->userTF()->TFView()->myRealString(), "0");
 
     // A changed port asks first; Cancel sends and writes nothing.
     three->portTF()->TFView()->setString("8081");
     alerts.answers = {1};
     click(root->nextStepBtn());
-    ASSERT_EQ(alerts.alerts.size(), 3u);
-    EXPECT_EQ(alerts.alerts[2].informative, lsText("portReboot_tip"));
-    EXPECT_EQ(alerts.alerts[2].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
+    ASSERT_EQ(alerts.alerts.size(), 2u);
+    EXPECT_EQ(alerts.alerts[1].informative, lsText("portReboot_tip"));
+    EXPECT_EQ(alerts.alerts[1].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
     EXPECT_EQ(root->currentIndex(), 2);
     EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
     QTest::qWait(400);
@@ -409,11 +411,42 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     const WzSearchResult &netinfo = sdk->sent[0].second;
     EXPECT_EQ(netinfo.ip, "10.77.0.2");
     EXPECT_EQ(netinfo.dhcp, 0);
-    EXPECT_EQ(netinfo.dduser, "admin");
+    EXPECT_EQ(netinfo.dduser, "0");
     EXPECT_EQ(netinfo.ddpwd, "factory-pw");
     EXPECT_EQ(sdk->sent[1].second.name, "Gate 2");
     EXPECT_EQ(sdk->sent[2].second.port, 8081);
     EXPECT_EQ(root->rootSelectResultCamera()->port, 8081);
+}
+
+// After a failed send, back on step three the form holds what the user
+// typed, while the camera's column shows its values, put back.
+TEST_F(LanscoutWizard, BackAfterAFailureShowsWhatWasTyped)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    three->ipTF()->TFView()->setString("10.77.0.77");
+    three->nameTF()->TFView()->setString("Typed name");
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    std::thread receiver([&] { sdk->sendDelegate()->returnSendBackResult(1, false, "10.77.0.2"); });
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    receiver.join();
+    sdk->sendDelegate()->returnSendBackResult(3, false, "10.77.0.2");
+    EXPECT_EQ(root->rootSelectResultCamera()->ip, "10.77.0.2");
+    EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
+
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.77");
+    EXPECT_EQ(three->nameTF()->TFView()->myRealString(), "Typed name");
+    EXPECT_EQ(three->Current_ipTF()->TFView()->myRealString(), "10.77.0.2");
+    EXPECT_EQ(three->Current_nameTF()->TFView()->myRealString(), "cam A");
+
+    // another choice of device starts from its own values
+    postNotification(kChangeNextBtn, root->sourceSelectResultCamera());
+    three->viewWillAppear();
+    EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.2");
 }
 
 TEST_F(LanscoutWizard, ResetSendsTheConfirmedLogin)
@@ -511,4 +544,42 @@ TEST_F(LanscoutWizard, EachStepsPageLooksAsLaidOut)
     img = shot();
     EXPECT_EQ(count(img, bar, QColor(200, 200, 200)), 0);
     EXPECT_GT(count(img, inRoot(root->fourVC()->centerBtn(), root), QColor(60, 150, 255), 40), 20);
+}
+
+// Every text of the four steps shows whole, in the tool's fonts, at the
+// window's first size and at its smallest: a camera with a long name listed
+// and chosen, its form filled, its result shown.
+TEST_F(LanscoutWizard, EveryStepShowsItsTextsWhole)
+{
+    QList<wztest::TextMisfit> misfits;
+    const auto walk = [&](const QString &what) {
+        QCoreApplication::processEvents();
+        for (wztest::TextMisfit m : wztest::textMisfits(window.get())) {
+            m.where = what + QStringLiteral(": ") + m.where;
+            misfits.append(m);
+        }
+    };
+    auto found = camera("WZPA-000001-AAAAA", "192.168.100.200");
+    found->name = QStringLiteral("一楼大厅东侧入口走廊监控摄像");
+    for (const QSize size : {window->size(), window->minimumSize()}) {
+        window->resize(size);
+        const QString at = QStringLiteral("%1x%2, ").arg(size.width()).arg(size.height());
+        while (root->currentIndex() > 0)
+            click(root->lastStepBtn());
+        walk(at + QStringLiteral("step one"));
+        click(root->nextStepBtn());
+        if (root->twoVC()->dataSource().empty()) {
+            deliver(found);
+            deliver(camera("WZPA-000002-BBBBB", "10.77.0.3"));
+        }
+        choose(0);
+        walk(at + QStringLiteral("step two"));
+        click(root->nextStepBtn());
+        walk(at + QStringLiteral("step three"));
+        click(root->nextStepBtn());
+        walk(at + QStringLiteral("step four, waiting"));
+        sdk->sendDelegate()->returnSendBackResult(0, true, "192.168.100.200");
+        walk(at + QStringLiteral("step four, done"));
+    }
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " texts do not fit:\n" << wztest::describe(misfits);
 }

@@ -1,6 +1,7 @@
 // The fish-eye view on a real display: the plain draw of colour bars
 // against a CPU conversion with the view's own formula, intake refusals,
-// and no picture after the frame is cleared.
+// no picture after the frame is cleared or the GL objects are torn down,
+// the off-screen frame buffers and textures defined ahead of a size.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "glviews/WzGLMonitord.h"
+#include "tests/glviews/FishEyeReference.h"
 #include "tests/glviews/GlTestPictures.h"
 
 namespace {
@@ -18,14 +20,10 @@ const QColor kBarColours[kBars] = {QColor(235, 235, 235), QColor(235, 235, 16), 
                                    QColor(16, 235, 16),   QColor(235, 16, 235), QColor(235, 16, 16),
                                    QColor(16, 16, 235),   QColor(16, 16, 16)};
 
-// The view's conversion (full-range luma, centred chroma), on the CPU.
-QColor cpuColour(const std::vector<uint8_t> &yuv, int x, int y)
+// The view's conversion at a pixel's centre, on the CPU.
+QColor cpuColour(const std::vector<uint8_t> &yuv, int w, int h, int x, int y)
 {
-    const uint8_t *Y = yuv.data(), *V = Y + kW * kH, *U = V + (kW / 2) * (kH / 2);
-    const double l = Y[y * kW + x] / 255.0, u = U[(y / 2) * (kW / 2) + x / 2] / 255.0 - 0.5,
-                 v = V[(y / 2) * (kW / 2) + x / 2] / 255.0 - 0.5;
-    auto px = [](double c) { return int(std::lround(std::clamp(c, 0.0, 1.0) * 255.0)); };
-    return QColor(px(l + 1.13983 * v), px(l - 0.39465 * u - 0.58060 * v), px(l + 2.03211 * u));
+    return fishref::colourAt({yuv, w, h}, (x + 0.5) / w, (y + 0.5) / h);
 }
 
 }  // namespace
@@ -45,7 +43,7 @@ TEST(FishEyeView, PlainDrawOfColourBarsMatchesTheCpuConversion)
     for (int bar = 0; bar < kBars; ++bar)
         for (const int y : {20, kH / 2, kH - 20}) {
             const int x = bar * kW / kBars + kW / kBars / 2;
-            const QColor got = frame.pixelColor(x + 1, y + 1), want = cpuColour(bars, x, y);
+            const QColor got = frame.pixelColor(x + 1, y + 1), want = cpuColour(bars, kW, kH, x, y);
             EXPECT_TRUE(gltest::near(got, want, 2)) << "bar " << bar << " row " << y << " got "
                                                     << got.name().toStdString() << " want "
                                                     << want.name().toStdString();
@@ -77,4 +75,40 @@ TEST(FishEyeView, IntakeRefusalsAndNothingDrawnAfterClearFrame)
     const QImage frame = view.grabFramebuffer();
     EXPECT_EQ(view.drawnPictures(), 0);
     EXPECT_EQ(frame.pixelColor(80, 60), QColor(Qt::black));
+}
+
+TEST(FishEyeView, FrameBuffersFollowTheDrawableSizeAndTeardownStopsTheDrawing)
+{
+    WzGLMonitord view;
+    view.resize(160, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // Without a drawable size the colour buffer has no storage.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view.createFrameAndRenderBuffer());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("创建缓冲区错误 0x8cd6"), std::string::npos);
+    view.setGetsize(QSizeF(100, 50));
+    ASSERT_TRUE(view.createFrameAndRenderBuffer());
+    EXPECT_EQ(view.renderBufferSize(), QSize(100, 50) * view.devicePixelRatio());
+    view.createDepthBuffer();
+
+    // Textures defined at a size take the pictures of that size in place.
+    view.setVideoSize(64, 48);
+    EXPECT_EQ(view.videoSize(), QSize(64, 48));
+    const auto red = gltest::yuvPicture(64, 48, [](int, int) { return QColor(220, 30, 30); });
+    ASSERT_EQ(view.setYuvFrame(red.data(), red.size(), 64, 48), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnPictures() > 0; }, 20000));
+    EXPECT_TRUE(gltest::near(view.grabFramebuffer().pixelColor(80, 60), cpuColour(red, 64, 48, 32, 24), 2));
+
+    testing::internal::CaptureStderr();
+    view.tearDownGL();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("tearDownGL"), std::string::npos);
+    EXPECT_NE(log.find("tearDownGL end"), std::string::npos);
+    EXPECT_EQ(view.renderBufferSize(), QSize(0, 0));
+    const int drawn = view.drawnPictures();
+    ASSERT_EQ(view.setYuvFrame(red.data(), red.size(), 64, 48), 0);
+    QTest::qWait(400);
+    EXPECT_EQ(view.drawnPictures(), drawn);
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(80, 60), QColor(Qt::black));
 }

@@ -1,5 +1,6 @@
-// The grid view: its cell placement, what its frame intake refuses, and
-// solid pictures read back from its frame buffer at each cell's centre.
+// The grid view: its cell placement, what its frame intake refuses, solid
+// pictures read back from its frame buffer at each cell's centre, and the
+// single picture over the whole view.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -96,4 +97,37 @@ TEST(GridView, ACountOfThreeLeavesTheFourthCellUndrawn)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(gltest::near(centreOf(frame, WzGLMonitor::cellViewport({}, i, 640, 480)), kColours[i], 3));
     EXPECT_EQ(centreOf(frame, WzGLMonitor::cellViewport({}, 3, 640, 480)), QColor(Qt::black));
+}
+
+TEST(GridView, ASinglePictureFillsTheViewUntilAWindowIsDrawn)
+{
+    WzGLMonitor view;
+    view.resize(320, 240);
+    const auto quadrants =
+        gltest::yuvPicture(64, 48, [](int x, int y) { return kColours[(y < 24 ? 0 : 2) + (x < 32 ? 0 : 1)]; });
+    EXPECT_EQ(view.displayYUV420pData(quadrants.data(), quadrants.size(), 64, 48), -1) << "before the GL set-up";
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(waitWithEvents([&] { return view.context() != nullptr; }));
+    EXPECT_EQ(view.displayYUV420pData(quadrants.data(), quadrants.size() - 1, 64, 48), -1);
+    ASSERT_EQ(view.displayYUV420pData(quadrants.data(), quadrants.size(), 64, 48), 0);
+    EXPECT_TRUE(view.showsSinglePicture());
+    // Upright and unmirrored over the whole view, margins included.
+    QImage frame = view.grabFramebuffer();
+    const QPoint centres[4] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(gltest::near(frame.pixelColor(centres[i]), kColours[i], 3))
+            << "quadrant " << i << " " << frame.pixelColor(centres[i]).name().toStdString();
+    EXPECT_TRUE(gltest::near(frame.pixelColor(1, 1), kColours[0], 3));
+    EXPECT_TRUE(gltest::near(frame.pixelColor(170, 130), kColours[3], 3));
+
+    // A window's picture brings the grid back, drawn from the window's own
+    // textures, not the single picture's.
+    const auto grey = gltest::yuvPicture(64, 48, [](int, int) { return QColor(Qt::gray); });
+    ASSERT_EQ(view.copyyuv(grey.data(), grey.size(), 64, 48, 0), 0);
+    ASSERT_TRUE(waitWithEvents([&] { return view.isReady(0) && !view.showsSinglePicture(); }));
+    frame = view.grabFramebuffer();
+    EXPECT_TRUE(gltest::near(centreOf(frame, WzGLMonitor::cellViewport({}, 0, 320, 240)), QColor(Qt::gray), 3));
+    EXPECT_EQ(frame.pixelColor(160, 120), QColor(Qt::black));
+    EXPECT_EQ(centreOf(frame, WzGLMonitor::cellViewport({}, 3, 320, 240)), QColor(Qt::black));
 }

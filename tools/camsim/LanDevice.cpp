@@ -103,7 +103,8 @@ std::string LanDevice::reply(const std::string &clientId) const
            "\r\nMAC=" + v(i.mac) + "\r\nIP=" + v(i.ip) + "\r\nHttp-Port=" + std::to_string(i.httpPort) +
            "\r\nDevice-Name=" + v(i.name) + "\r\nSoftware-Version=" + v(i.version) + "\r\nMASK=" + v(i.mask) +
            "\r\nGateway=" + v(i.gateway) + "\r\nDhcp=" + std::to_string(i.dhcp) + "\r\nDdns=" +
-           std::to_string(i.ddns) + "\r\nFdns=" + v(i.fdns) + "\r\nSdns=" + v(i.sdns) + "\r\n\r\n";
+           std::to_string(i.ddns) + (i.hasDns ? "\r\nFdns=" + v(i.fdns) + "\r\nSdns=" + v(i.sdns) : std::string()) +
+           "\r\n\r\n";
 }
 
 void LanDevice::run()

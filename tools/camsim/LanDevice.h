@@ -41,9 +41,11 @@ public:
         int dhcp = 1;
         std::string fdns = "10.77.0.1";
         std::string sdns = "0.0.0.0";
+        bool hasDns = true;  // false: the search reply has no Fdns and Sdns
         int ddns = 0;
         bool answerSetup = true;        // answer set-up commands at all
         bool listenWakeOnLan = false;   // record packets to UDP port 50000
+        bool logSetup = false;          // print each applied set-up command on stdout
     };
 
     // One datagram that reached UDP port 50000.

@@ -9,9 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace camsim {
 namespace {
@@ -43,22 +43,31 @@ bool isAddress(const std::string &s)
     return inet_pton(AF_INET, s.c_str(), &a) == 1;
 }
 
-// "-option value" pairs of a "netconf set ... ." body (the full stop cut).
+// "-option value" pairs of a "netconf set ... ." body (the full stop cut),
+// words one blank apart: a value may be empty ("-fdnsip  -sdnsip ...").
 std::map<std::string, std::string> options(const std::string &body)
 {
     std::map<std::string, std::string> out;
-    std::istringstream in(body);
-    std::string word, option;
-    while (in >> word) {
-        if (word.size() > 1 && word[0] == '-' && option.empty())
-            option = word.substr(1);
-        else if (!option.empty()) {
+    std::string option;
+    size_t at = 0;
+    while (at <= body.size()) {
+        size_t end = body.find(' ', at);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string word = body.substr(at, end - at);
+        if (!option.empty()) {
             out[option] = word;
             option.clear();
+        } else if (word.size() > 1 && word[0] == '-') {
+            option = word.substr(1);
         }
+        at = end + 1;
     }
     return out;
 }
+
+// A DNS server of the network settings: empty (none) or an address.
+bool isDnsServer(const std::string &s) { return s.empty() || isAddress(s); }
 
 int socketBoundTo(const std::string &ip)
 {
@@ -193,7 +202,8 @@ void LanDevice::handleSetup(const std::string &text, bool broadcast)
         auto o = options(command);
         const bool dhcpOk = o["dhcp"] == "on" || o["dhcp"] == "off";
         if (!isAddress(o["ipaddr"]) || !isAddress(o["netmask"]) || !isAddress(o["gateway"]) ||
-            !isAddress(o["fdnsip"]) || !isAddress(o["sdnsip"]) || !dhcpOk || o["dnsstat"].empty())
+            !o.count("fdnsip") || !o.count("sdnsip") || !isDnsServer(o["fdnsip"]) || !isDnsServer(o["sdnsip"]) ||
+            !dhcpOk || o["dnsstat"].empty())
             return reply("400 Bad Request", "Malformed");
         next.ip = o["ipaddr"];
         next.mask = o["netmask"];
@@ -230,6 +240,14 @@ void LanDevice::handleSetup(const std::string &text, bool broadcast)
         info_.user = next.user;
         info_.password = next.password;
         ++setupApplied_;
+    }
+    if (now.logSetup) {
+        // What the command set; the login it carried is not printed.
+        std::printf("LAN set-up   %s: ip %s mask %s gateway %s dhcp %s dns \"%s\" \"%s\" name \"%s\" http %d\n",
+                    now.uid.c_str(), next.ip.c_str(), next.mask.c_str(), next.gateway.c_str(),
+                    next.dhcp ? "on" : "off", next.fdns.c_str(), next.sdns.c_str(), next.name.c_str(),
+                    next.httpPort);
+        std::fflush(stdout);
     }
     // A device given one of this machine's addresses answers from it, as a
     // camera would after taking its new address.

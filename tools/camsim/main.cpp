@@ -34,11 +34,11 @@ constexpr int kDirectoryPort = 33001;
 
 void onSignal(int) { g_stop = 1; }
 
-void usage()
+void usage(std::FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
-                 "              [--user NAME] [--lan] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
+                 "              [--user NAME] [--lan [--no-dns]] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
                  "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
@@ -48,9 +48,14 @@ void usage()
                  "camera. Its SD card holds recordings of its video, 10 s or longer, dated today\n"
                  "and the day before. --road makes the server offer clients that one road only.\n"
                  "Serves on loopback addresses only; the cameras bind the P2P server's address.\n"
+                 "--user NAME: the user name every camera's login takes (admin by default); a\n"
+                 "login with any other user name is refused.\n"
                  "--lan: the cameras bind every address and answer LAN searches (the client's\n"
-                 "one-key add and the stack's LAN road); only inside a private network namespace\n"
-                 "(../shared/tools/netns-run). Runs until interrupted.\n");
+                 "one-key add and the stack's LAN road) and the LAN set-up commands, printing\n"
+                 "each set-up they apply; only inside a private network namespace\n"
+                 "(../shared/tools/netns-run). --no-dns: their search replies carry no DNS\n"
+                 "servers (no Fdns, no Sdns), as cameras without DNS answer.\n"
+                 "Runs until interrupted.\n");
 }
 
 bool isLoopback(const std::string &host)
@@ -129,7 +134,7 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onSignal);
 
     std::string host, user = "admin", directoryList, road;
-    bool relay = true, directory = false, lan = false;
+    bool relay = true, directory = false, lan = false, lanDns = true;
     int width = 0, height = 0, fps = 0;
     std::vector<camsim::CameraConfig> cameras;
     for (int i = 1; i < argc; ++i) {
@@ -146,6 +151,11 @@ int main(int argc, char **argv)
             directoryList = argv[++i];
         } else if (a == "--lan") {
             lan = true;
+        } else if (a == "--no-dns") {
+            lanDns = false;
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
         } else if (a == "--user" && hasValue) {
             user = argv[++i];
         } else if (a == "--size" && hasValue) {
@@ -283,6 +293,8 @@ int main(int argc, char **argv)
             std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", unsigned(running.size() >> 8) & 0xFF,
                           unsigned(running.size()) & 0xFF);
             info.mac = mac;
+            info.hasDns = lanDns;
+            info.logSetup = true;
             auto device = std::make_unique<camsim::LanDevice>(info);
             if (!device->start()) {
                 std::fprintf(stderr, "camsim: camera %s cannot answer LAN searches (ports 12222 and 12109)\n",

@@ -253,6 +253,29 @@ TEST(LanscoutFormat, SetCommandsAreGolden)
     EXPECT_NE(request(SET_NAME, r).find("Content-Length:27\r\n"), std::string::npos);
 }
 
+// Empty values and any port travel as they are: a camera whose search reply
+// had no DNS servers, a form whose emptied fields read "0".
+TEST(LanscoutFormat, EmptyValuesAndAnyPortAreSentAsTheRecordHoldsThem)
+{
+    WzSearchResult r = record();
+    r.fnds.clear();
+    r.sdns.clear();
+    EXPECT_NE(request(SET_NETINFO, r).find("-dhcp off -fdnsip  -sdnsip  -dnsstat 1.\r\n"), std::string::npos);
+    r.fnds = "010.077.000.001";  // as the camera wrote it
+    EXPECT_NE(request(SET_NETINFO, r).find("-fdnsip 010.077.000.001 -sdnsip  -dnsstat"), std::string::npos);
+    r.dduser = "0";
+    r.ddpwd.clear();
+    r.name = "0";
+    r.port = 0;
+    EXPECT_NE(request(SET_NAME, r).find("Authorization:Basic 0:\r\n"), std::string::npos);
+    EXPECT_NE(request(SET_NAME, r).find("\r\n\r\ndevidset set -devid 0.\r\n"), std::string::npos);
+    EXPECT_NE(request(SET_PORT, r).find("\r\n\r\nhttpport set -httpport 0.\r\n"), std::string::npos);
+    r.name.clear();
+    r.port = 70000;
+    EXPECT_NE(request(SET_NAME, r).find("\r\n\r\ndevidset set -devid .\r\n"), std::string::npos);
+    EXPECT_NE(request(SET_PORT, r).find("httpport set -httpport 70000."), std::string::npos);
+}
+
 TEST(LanscoutFormat, ValuesThatWouldChangeACommandAreRefused)
 {
     struct {
@@ -262,13 +285,10 @@ TEST(LanscoutFormat, ValuesThatWouldChangeACommandAreRefused)
         SetRefusal refusal;
         const char *field;
     } cases[] = {
-        {"empty account", SET_RESETUSER, [](WzSearchResult &r) { r.dduser.clear(); }, SetRefusal::EmptyValue,
-         "dduser"},
         {"account with a colon", SET_NAME, [](WzSearchResult &r) { r.dduser = "ad:min"; }, SetRefusal::UnsafeValue,
          "dduser"},
         {"password with a line break", SET_NAME,
          [](WzSearchResult &r) { r.ddpwd = "x\r\nDevice-ID:OTHER"; }, SetRefusal::UnsafeValue, "ddpwd"},
-        {"empty password", SET_PORT, [](WzSearchResult &r) { r.ddpwd.clear(); }, SetRefusal::EmptyValue, "ddpwd"},
         {"device ID with a blank", SET_PORT, [](WzSearchResult &r) { r.decID = "A B"; }, SetRefusal::UnsafeValue,
          "decID"},
         {"name with a quote", SET_NAME, [](WzSearchResult &r) { r.name = "a\"b"; }, SetRefusal::UnsafeValue,
@@ -276,17 +296,18 @@ TEST(LanscoutFormat, ValuesThatWouldChangeACommandAreRefused)
         {"name adding an option", SET_NAME, [](WzSearchResult &r) { r.name = "cam -resetpwd on"; },
          SetRefusal::UnsafeValue, "name"},
         {"name as an option", SET_NAME, [](WzSearchResult &r) { r.name = "-x"; }, SetRefusal::UnsafeValue, "name"},
-        {"empty name", SET_NAME, [](WzSearchResult &r) { r.name.clear(); }, SetRefusal::EmptyValue, "name"},
         {"address with an option", SET_NETINFO, [](WzSearchResult &r) { r.ip = "1.2.3.4 -dhcp on"; },
          SetRefusal::InvalidValue, "ip"},
         {"octet over 255", SET_NETINFO, [](WzSearchResult &r) { r.mask = "255.256.0.0"; },
          SetRefusal::InvalidValue, "mask"},
         {"empty gateway", SET_NETINFO, [](WzSearchResult &r) { r.gateway.clear(); }, SetRefusal::EmptyValue,
          "gateway"},
-        {"camera without DNS", SET_NETINFO, [](WzSearchResult &r) { r.sdns.clear(); }, SetRefusal::EmptyValue,
-         "sdns"},
-        {"port 0", SET_PORT, [](WzSearchResult &r) { r.port = 0; }, SetRefusal::InvalidValue, "port"},
-        {"port 65536", SET_PORT, [](WzSearchResult &r) { r.port = 65536; }, SetRefusal::InvalidValue, "port"},
+        {"DNS server adding an option", SET_NETINFO, [](WzSearchResult &r) { r.fnds = "1.1.1.1 -dhcp on"; },
+         SetRefusal::UnsafeValue, "fnds"},
+        {"DNS server with a line break", SET_NETINFO, [](WzSearchResult &r) { r.sdns = "8.8.8.8\r\nX"; },
+         SetRefusal::UnsafeValue, "sdns"},
+        {"empty device ID", SET_RESETUSER, [](WzSearchResult &r) { r.decID.clear(); }, SetRefusal::EmptyValue,
+         "decID"},
         {"request over 1023 bytes", SET_NAME, [](WzSearchResult &r) { r.ddpwd = QString(900, 'p'); },
          SetRefusal::TooLong, "request"},
     };

@@ -135,9 +135,10 @@ TEST(DialogFrames, RegionFormInThreeHundredSixtieths) {
         expectRect(l.sureBtn, W / 2 - 106 * u, 15 * u, 95 * u, 26 * u, "OK");
         expectRect(l.cancelBtn, W / 2 + 11 * u, 15 * u, 95 * u, 26 * u, "cancel");
         expectRect(l.belongRegionLabel, 0, 67 * u, 130 * u, 23 * u, "belong label");
-        expectRect(l.belongRegionTF, 130 * u, 67 * u, 140 * u, 29 * u, "belong field");
+        // the fields centred on their labels' rows
+        expectRect(l.belongRegionTF, 130 * u, 64 * u, 140 * u, 29 * u, "belong field");
         expectRect(l.regionNameLabel, 0, 106 * u, 130 * u, 23 * u, "name label");
-        expectRect(l.regionNameTF, 130 * u, 106 * u, 140 * u, 29 * u, "name field");
+        expectRect(l.regionNameTF, 130 * u, 103 * u, 140 * u, 29 * u, "name field");
     }
     EXPECT_LE(regionDialogLayout(360).regionNameTF.bottom(),
               regionDialogSize().height() - TitledDialog::kTitleBarHeight);

@@ -35,11 +35,13 @@ public:
     };
 
     // 0 when the server and every camera run.
-    int start(int count, const std::string &videoFile, int fps, const std::string &password = "s3cret") {
-        return start(std::vector<Media>(size_t(count), Media{videoFile, 640, 360, fps}), password);
+    int start(int count, const std::string &videoFile, int fps, const std::string &password = "s3cret",
+              const std::string &user = "admin") {
+        return start(std::vector<Media>(size_t(count), Media{videoFile, 640, 360, fps}), password, user);
     }
     // Camera i streams media[i].
-    int start(const std::vector<Media> &media, const std::string &password = "s3cret") {
+    int start(const std::vector<Media> &media, const std::string &password = "s3cret",
+              const std::string &user = "admin") {
         if (server_.start() != 0) return -1;
         server_.forceRoad(camsim::P2PRoad::Lan);
         WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
@@ -51,6 +53,7 @@ public:
         for (size_t i = 0; i < media.size(); ++i) {
             camsim::CameraConfig cfg;
             cfg.uid = simUid(int(i)).toStdString();
+            cfg.user = user;
             cfg.password = password;
             cfg.serverString = server_.serverString();
             cfg.videoType = 4;
@@ -89,12 +92,13 @@ private:
 
 // The device rows of `count` simulated cameras and their windows 0, 1, ...,
 // written with the sqlite3 tool into a store file whose tables exist.
-inline std::string sqlForDevices(int count, int quality = 1, const std::string &password = "s3cret") {
+inline std::string sqlForDevices(int count, int quality = 1, const std::string &password = "s3cret",
+                                 const std::string &user = "admin") {
     std::string sql = "BEGIN;";
     for (int i = 0; i < count; ++i) {
         const std::string uid = simUid(i).toStdString();
         const std::string values = "('" + uid + "','cam" + std::to_string(i) + "','cam" + std::to_string(i) + "','" +
-                                   password + "','admin','','1'," + std::to_string(quality) +
+                                   password + "','" + user + "','','1'," + std::to_string(quality) +
                                    ",'区域',0,'区域',1)";
         const std::string cols =
             "(dev_uid,dev_nickname,dev_name,dev_pwd,view_acc,view_pwd,channel,video_quality,regionName,isTheRegion,"

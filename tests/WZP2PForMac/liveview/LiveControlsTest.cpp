@@ -540,6 +540,14 @@ TEST_F(LiveControls, PadLensAndPresetCommandsGoToTheSelectedCamera) {
     ptz.callsOfPrePostion(1, 256);
     EXPECT_EQ(h.log->take(), (std::vector<std::string>{"preset " + a + " 2 23", "preset " + a + " 2 24",
                                                        "preset " + a + " 2 25", "preset " + a + " 255 24"}));
+    // Each one sent says so, with the row it named.
+    const std::pair<int, const char *> told[] = {{0, "已调用预置点003"}, {1, "已设置预置点003"}, {2, "已删除预置点003"}};
+    for (const auto &[action, text] : told) {
+        ptz.callsOfPrePostion(action, 3);
+        auto *label = qobject_cast<QLabel *>(AddProgressView::noticeText());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString(text));
+    }
 }
 
 TEST_F(LiveControls, PanTiltGuards) {

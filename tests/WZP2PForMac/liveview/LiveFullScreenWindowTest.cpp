@@ -2,7 +2,7 @@
 // menu item puts the window into full screen and the page hides its side
 // parts; the item again brings both back; a full screen the user entered
 // with the window's own button keeps the side parts, and the item then only
-// hides and shows them.
+// hides and shows them; Escape leaves as the item does.
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveShowPageMaker.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,20 @@ TEST_F(LiveFullScreenWindow, InsideTheWindowsOwnFullScreenTheItemOnlyHidesAndSho
     EXPECT_FALSE(page->isFullScreenItemState());
     EXPECT_TRUE(sidePartsShown());
     EXPECT_FALSE(page->panTilt().controlPanelWindowC());
+}
+
+// Escape, pressed on the window, leaves the page's full screen as the menu
+// item does: the window comes out and the side parts come back.
+TEST_F(LiveFullScreenWindow, EscapeLeavesThePagesFullScreen) {
+    page->clickFullScreenForLiveShowView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, 10000));
+    ASSERT_FALSE(sidePartsShown());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }, 10000));
+    EXPECT_FALSE(page->isFullScreenItemState());
+    EXPECT_TRUE(sidePartsShown());
 }
 
 }  // namespace

@@ -25,21 +25,24 @@ namespace livetest {
 class LivePageE2e : public ::testing::Test {
 protected:
     // Cameras 0 .. count-1 stored; `assigned` of them with windows 0, 1, ...
-    void open(int count, int assigned, const std::string &storedPassword = "s3cret") {
+    // The cameras take the login of user `cameraUser` with password "s3cret".
+    void open(int count, int assigned, const std::string &storedPassword = "s3cret",
+              const std::string &storedUser = "admin", const std::string &cameraUser = "admin") {
         openWith(std::vector<SimCameras::Media>(size_t(count),
                                                 {wztest::fixture("video/live_quads_640x360.h264"), 640, 360, 25}),
-                 assigned, 0, storedPassword);
+                 assigned, 0, storedPassword, storedUser, cameraUser);
     }
     // Camera i streams media[i]; `assigned` of them have their windows; the
     // grid's largest layout is `style` (0: the page's default).
     void openWith(const std::vector<SimCameras::Media> &media, int assigned, int style,
-                  const std::string &storedPassword = "s3cret") {
+                  const std::string &storedPassword = "s3cret", const std::string &storedUser = "admin",
+                  const std::string &cameraUser = "admin") {
         const int count = int(media.size());
         home = std::make_unique<ScopedHome>(dir.str() + "/home");
-        ASSERT_EQ(sims.start(media), 0);
+        ASSERT_EQ(sims.start(media, "s3cret", cameraUser), 0);
         const QString db = QString::fromStdString(dir.str()) + QStringLiteral("/quendal.sqlite");
         DataBase::openAtPath(db);
-        std::string sql = sqlForDevices(count, 1, storedPassword);
+        std::string sql = sqlForDevices(count, 1, storedPassword, storedUser);
         // Only the first `assigned` cameras keep their window rows.
         for (int i = assigned; i < count; ++i) {
             const std::string row = "INSERT INTO tab_DevicesInLiveShowView (dev_uid,num_inLiveShowV) VALUES ('" +

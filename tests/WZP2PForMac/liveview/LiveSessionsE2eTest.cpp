@@ -3,7 +3,8 @@
 // parameters, then the live start) in the selected window with pictures; a
 // camera that drops the session comes back in the same window by itself; a
 // camera refusing the stored password shows that in the tree and never
-// reaches a window.
+// reaches a window; the device's stored user name is the one the camera logs
+// in with, also after the row is edited.
 #include "tests/WZP2PForMac/liveview/LivePageE2e.h"
 
 #include "WZP2PForMac/database/DataBase.h"
@@ -77,6 +78,27 @@ TEST_F(LiveSessionsE2e, AWrongStoredPasswordShowsInTheTreeAndNeverReachesTheWind
     EXPECT_FALSE(page->liveTotal_V()->windowWithNumber(0)->camera());
     EXPECT_EQ(drawn(0), 0u);
     EXPECT_GE(sims.camera(0).loginsRefused(), 1);
+}
+
+// A camera that accepts only the user "viewer": while the device's row names
+// "admin" the camera refuses the login; once the row is edited to "viewer"
+// (as the device manager does) and the page is shown again, the camera the
+// page already holds logs in with the edited user and plays.
+TEST_F(LiveSessionsE2e, TheDevicesStoredUserNameIsTheOneTheCameraLogsInWith) {
+    open(1, 1, "s3cret", "admin", "viewer");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowState(0) == 3; }, 60000)) << "the user \"admin\" was not refused";
+    const auto cam = camera(0);
+    ASSERT_TRUE(cam);
+
+    page->viewWillDisappear();
+    const std::string uid = simUid(0).toStdString();
+    sql("UPDATE tab_Devices SET view_acc='viewer' WHERE dev_uid='" + uid +
+        "'; UPDATE tab_DevicesNeedConnect SET view_acc='viewer' WHERE dev_uid='" + uid + "';");
+    page->viewWillAppear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(0) >= 10; }, 60000)) << "the stored user did not log in";
+    EXPECT_EQ(camera(0), cam);
+    EXPECT_EQ(cam->username(), QStringLiteral("viewer"));
+    EXPECT_EQ(rowState(0), 1);
 }
 
 }  // namespace

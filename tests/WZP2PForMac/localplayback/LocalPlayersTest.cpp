@@ -1,7 +1,8 @@
 // The page with its real players on MP4, raw-stream and AVI recordings: a
 // tile through its states, sound that follows the selected tile, seeking
 // and speeds, a recording's length against its file, failures that release
-// the start lock, four players at once, and what leaving the page stops.
+// the start lock, four players at once, and what leaving the page stops;
+// the OpenGL build's one player in its tile's image view.
 #include "tests/WZP2PForMac/localplayback/LocalPageFixture.h"
 
 #include "WZP2PForMac/localplayback/LocalPlayBackControlBarView.h"
@@ -13,9 +14,12 @@
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "WzP2PSDK/metalview/WzMTKView.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
+#include "glviews/WzClientVariant.h"
+#include "glviews/WzImageView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -308,6 +312,60 @@ TEST_F(LocalPlayersTest, ADoubleClickOnThePlayingTileStartsItsFileAgainFromTheSt
     // The player keeps its one video view.
     EXPECT_EQ(playerOf(0)->mwzsubmtkview(), view);
     ASSERT_TRUE(waitFor([&] { return drawn(0) > 0 && !tile->showImgV()->isHidden(); }));
+}
+
+// The OpenGL build's page: one player, given its tile's picture view when
+// the page is made; a chosen file stops the one playing at once and starts
+// half a second later, its pictures in that view.
+class OpenGLLocalPlayers : public LocalPlayersTest {
+protected:
+    void SetUp() override {
+        setClientVariant(kOpenGLBuild);
+        installImageViewDisplayPath();
+        LocalPlayersTest::SetUp();
+    }
+    void TearDown() override {
+        LocalPlayersTest::TearDown();
+        WzImageViewPath::setMaker(nullptr);
+        setClientVariant(kNewerBuild);
+    }
+    WzImageView *imageView() {
+        auto path = std::dynamic_pointer_cast<GlImageViewPath>(playerOf(0)->imageViewPath());
+        return path ? path->m_showImg() : nullptr;
+    }
+};
+
+TEST_F(OpenGLLocalPlayers, OnePlayerShowsItsFileInItsTileAndTheNextStartsAfterTheStop) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Mp4, 8);
+    addRecording(RecordingKind::Live, "090000", "090010", FileKind::Mp4, 8);
+    openPage();
+    ASSERT_EQ(grid()->players().size(), 1u);
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(playerOf(i)) << i;
+    LocalPlayBackShowImageView *tile = grid()->tileOfIndex(0);
+    EXPECT_EQ(grid()->selectLiveShowV(), tile);
+    ASSERT_TRUE(imageView());
+    EXPECT_EQ(imageView()->parentWidget(), tile->showImgV());
+
+    searchDay(0);
+    ASSERT_EQ(page_->localVideoArr().size(), 2u);
+    playRow(0);
+    ASSERT_TRUE(waitFor([&] { return !imageView()->image().isNull() && !tile->showImgV()->isHidden(); }));
+    // Sized to the picture area, inside the tile.
+    const QRect area = imageView()->geometry();
+    EXPECT_FALSE(area.isEmpty());
+    EXPECT_TRUE(tile->showImgV()->rect().contains(area));
+
+    const std::shared_ptr<LocalVideoItem> first = tile->localVidItem;
+    QElapsedTimer sinceChoice;
+    sinceChoice.start();
+    page_->tableViewDoubleClick(1);
+    EXPECT_FALSE(tile->localVidItem);  // the playing file stopped at once
+    ASSERT_TRUE(waitFor([&] { return tile->localVidItem && tile->localVidItem != first; }));
+    EXPECT_GE(sinceChoice.elapsed(), 500);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying && !tile->showImgV()->isHidden(); }));
+    EXPECT_EQ(imageView()->parentWidget(), tile->showImgV());
+    EXPECT_EQ(grid()->players().size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "WZP2PForMac/localplayback/LocalVideoPlayBackView.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "glviews/WzClientVariant.h"
+#include "tests/WZP2PForMac/shell/CalendarProbe.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -318,6 +319,45 @@ TEST(LocalSearchPanel, TheCalendarShowsAFirstClickAndClosesOnASecond) {
     panel.showDateChoseView();
     QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(190, 5));
     EXPECT_FALSE(panel.isShowCalendar());
+}
+
+// The calendar as a user meets it in the page's corner: the whole month in
+// Chinese above the search button, inside the window, and a day two years
+// back reached with the mouse alone.
+TEST(LocalSearchPanel, TheCalendarShowsTheWholeMonthAndGoesBackYearsByMouse) {
+    QWidget window;
+    window.resize(1200, 800);
+    auto *panel = new LocalSearchBottomView(QRectF(0, 0, 200, 182.29), {"全部录像"}, {}, &window);
+    window.show();
+    QTest::mouseClick(panel->choseDate_Btn()->openCalenderBtn(), Qt::LeftButton);
+    ASSERT_TRUE(panel->isShowCalendar());
+    QWidget *total = panel->dateCalendar_Total_V();
+    ASSERT_NE(total, nullptr);
+    EXPECT_TRUE(window.rect().contains(total->geometry()));
+    const QRect search(panel->mapTo(&window, panel->search_Btn()->geometry().topLeft()),
+                       panel->search_Btn()->size());
+    EXPECT_FALSE(total->geometry().intersects(search)) << "the calendar covers the search button";
+    QPushButton *today = panel->dateCalendar_Today_Btn();
+    EXPECT_GE(today->width(), today->fontMetrics().horizontalAdvance(today->text()));
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::expectWholeChineseMonth(panel->dateCalendarPicker()));
+    // it lies on the window, yet goes and comes with its panel (a page change)
+    EXPECT_TRUE(total->isVisible());
+    panel->hide();
+    EXPECT_FALSE(total->isVisible());
+    panel->show();
+    EXPECT_TRUE(total->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::stepBack(panel->dateCalendarPicker(), 24));
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::clickDay(panel->dateCalendarPicker(), 15));
+    const QDate twoYearsBack = QDate::currentDate().addYears(-2);
+    const QDate picked(twoYearsBack.year(), twoYearsBack.month(), 15);
+    EXPECT_EQ(panel->choseDate_Btn()->currentDate().date(), picked);
+    EXPECT_EQ(panel->choseDate_Btn()->datePicker()->date(), picked);
+    EXPECT_TRUE(panel->isShowCalendar());
+    // the second click on the day confirms it and closes the calendar
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::clickDay(panel->dateCalendarPicker(), 15));
+    EXPECT_FALSE(panel->isShowCalendar());
+    EXPECT_EQ(panel->lastDate().date(), picked);
 }
 
 }  // namespace

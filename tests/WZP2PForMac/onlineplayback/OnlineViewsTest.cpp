@@ -11,9 +11,11 @@
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "platform/foundation/RunLoopTimer.h"
+#include "tests/WZP2PForMac/shell/CalendarProbe.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -279,6 +281,33 @@ TEST(SearchPanel, CalendarPopOverStates)
     EXPECT_FALSE(panel.isShowCalendar());
     EXPECT_EQ(panel.choseDate_Btn()->currentDate().date(), QDate::currentDate());
     EXPECT_EQ(panel.lastDate(), other);
+}
+
+// The pop-over as the page shows it: the whole month in Chinese, above the
+// search button and inside the window; a day two years back by mouse.
+TEST(SearchPanel, CalendarShowsTheWholeMonthAboveTheSearchButton)
+{
+    QWidget window;
+    window.resize(1200, 800);
+    auto *panel = new OnlineSearchBottomView(QRectF(0, 0, 200, 182.29166), {device("WZPA-000001-AAAAA", "Gate")},
+                                             &window);
+    window.show();
+    QTest::mouseClick(panel->choseDate_Btn()->openCalenderBtn(), Qt::LeftButton);
+    ASSERT_TRUE(panel->isShowCalendar());
+    const QRect total = panel->dateCalendar_Total_V()->geometry();
+    EXPECT_TRUE(window.rect().contains(total));
+    const QRect search(panel->mapTo(&window, panel->search_Btn()->geometry().topLeft()), panel->search_Btn()->size());
+    EXPECT_FALSE(total.intersects(search));
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::expectWholeChineseMonth(panel->dateCalendarPicker()));
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::stepBack(panel->dateCalendarPicker(), 24));
+    ASSERT_NO_FATAL_FAILURE(calendarprobe::clickDay(panel->dateCalendarPicker(), 15));
+    const QDate back = QDate::currentDate().addYears(-2);
+    EXPECT_EQ(panel->choseDate_Btn()->currentDate().date(), QDate(back.year(), back.month(), 15));
+    // the panel takes its calendar with it
+    QPointer<QWidget> pop = panel->dateCalendar_Total_V();
+    delete panel;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pop.isNull());
 }
 
 TEST(DownloadWindow, FramesInUnitsOfItsWidth)

@@ -2,6 +2,7 @@
 // A simulated camera behind an in-process simulated P2P server, and the
 // client camera logged in to it, for the settings pages' end-to-end tests
 // (inside the network namespace).
+#include "WZP2PForMac/database/DataBase.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
@@ -44,6 +45,18 @@ public:
     }
     static bool loggedIn(const std::shared_ptr<MyDefCamera> &cam) {
         return spinUntil([&] { return cam->getConnectState() == 4 && cam->commandFunction(); });
+    }
+    // The store's cameras made and connected as the client does at start;
+    // its one camera once logged in, or none.
+    static std::shared_ptr<MyDefCamera> connectStoredCamera(DataBase *store) {
+        store->connectCameras();
+        for (const auto &cam : store->cameras_QmrSet().snapshot()) {
+            cam->setReconnectTimes(1);
+            cam->connect();
+        }
+        if (store->cameras_QmrSet().count() != 1) return nullptr;
+        const auto cam = store->cameras_QmrSet().snapshot().first();
+        return loggedIn(cam) ? cam : nullptr;
     }
     void stop() {
         if (sim) sim->stop();

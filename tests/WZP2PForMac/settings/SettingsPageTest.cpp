@@ -1,12 +1,13 @@
 // The settings page and its own child pages: the menu of five or six items
 // and its rebuild when the run log is switched, the change report to the
-// main window, the options page's save table and folder menu, and the
-// version and run-log pages.
+// main window, the options page's save table and folder menu (and the
+// OpenGL build's page of paths only), and the version and run-log pages.
 #include "WZP2PForMac/settings/SettingViewController.h"
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/settings/SettingsWidgets.h"
 #include "WZP2PForMac/settings/ShowInFileManager.h"
+#include "WZP2PForMac/shell/CircleBorderView.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/RunLog.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
@@ -239,6 +240,34 @@ TEST_F(SettingsArea, TheOptionsPageShowsTheStoredOptionsAndItsFolders) {
     EXPECT_FALSE(wz::settings::showFolderInFileManager(dir.str().c_str() + QString("/missing")));
     EXPECT_TRUE(wz::settings::showFolderInFileManager(QString::fromStdString(dir.str())));
     EXPECT_EQ(opened, QStringList{QString::fromStdString(dir.str())});
+}
+
+TEST_F(SettingsArea, TheOpenGLBuildsOptionsPageShowsFourPathsOnly) {
+    setClientVariant(kOpenGLBuild);
+    const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
+    makePage();
+    page->clickToPresentSetItemVCwithButton(103);
+    OtherManageViewController *options = page->OtherManageVC();
+    EXPECT_FALSE(options->picNum_PopBtn());
+    EXPECT_FALSE(options->luanchAutoConnectAllDev_Btn());
+    EXPECT_FALSE(options->saveBtn());
+    auto *group = options->findChild<CircleBorderView *>();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title(), "路径信息");
+    const QStringList all = OtherManageViewController::mediaFolders();
+    const QList<QMRTextField *> paths = options->pathLabels();
+    ASSERT_EQ(paths.size(), 4);
+    // Remote snapshots, local snapshots, live snapshots, live recordings.
+    const int shown[] = {4, 2, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(paths[i]->text(), all[shown[i]]) << i;
+        EXPECT_TRUE(paths[i]->isReadOnly());
+        EXPECT_NE(paths[i]->contextMenuPolicy(), Qt::CustomContextMenu);  // no folder menu
+    }
+    QStringList captions;
+    for (QMRTextField *f : group->findChildren<QMRTextField *>())
+        if (!paths.contains(f)) captions << f->text();
+    EXPECT_EQ(captions, (QStringList{"远程回放抓拍路径:", "本地回放抓拍路径:", "直播界面抓拍路径:", "直播界面录制路径:"}));
 }
 
 }  // namespace

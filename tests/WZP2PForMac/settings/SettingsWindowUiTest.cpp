@@ -56,14 +56,8 @@ protected:
             ASSERT_TRUE(store->insertIntoNeedConnectedDevicesListWithAnDevice(*device));
             ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "0ldPass", "admin", "0")));
         }
-        store->connectCameras();
-        for (const auto &cam : store->cameras_QmrSet().snapshot()) {
-            cam->setReconnectTimes(1);
-            cam->connect();
-        }
-        ASSERT_EQ(store->cameras_QmrSet().count(), 1);
-        camera = store->cameras_QmrSet().snapshot().first();
-        ASSERT_TRUE(CamsimRig::loggedIn(camera));
+        camera = CamsimRig::connectStoredCamera(store);
+        ASSERT_TRUE(camera);
 
         defaults().setObject(QStringLiteral("admin"), wz::keys::kDefaultUserInformation);
         ASSERT_NO_FATAL_FAILURE(openSettingsInMainWindow(window, settings));

@@ -1,7 +1,8 @@
 // The system page against a simulated camera over real sockets: a zone set
 // reaches the camera, is read back at the next appearance and is followed by
 // the reboot; the information section shows the camera's values; cancelled
-// questions send nothing; a camera that drops during a set ends its wait.
+// questions send nothing; a camera that drops during a set ends its wait;
+// a confirmed reboot or reset waits for the camera's return and tells it.
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 
 #include "WZP2PForMac/settings/SettingsCamera.h"
@@ -118,6 +119,37 @@ TEST_F(SystemPageE2e, CancelledQuestionsSendNothing) {
     EXPECT_EQ(rig.sim->state().reboots(), 0);
     EXPECT_EQ(cam->getConnectState(), 4);
     EXPECT_EQ(cam->isAlertState.load(), 0);
+}
+
+// The camera restarts (its session ends) and the client logs in again: the
+// wait notice stays up until then, and the result follows it.
+TEST_F(SystemPageE2e, ARebootAndAResetAreFollowedUntilTheCameraIsBack) {
+    struct Case {
+        void (Sys::*click)();
+        const char *wait, *result;
+    } cases[] = {
+        {&Sys::clickToRestartSystem, "wait:设备重启中，请稍候……", "重启成功，设备已重新连接!"},
+        {&Sys::clickToRestoreFactorySetting, "wait:恢复出厂设置中，请稍候……", "恢复出厂设置成功，设备已重新连接!"},
+    };
+    appear();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        notices.notices.clear();
+        const int logins = rig.sim->loginsAccepted();
+        (page.get()->*c.click)();
+        ASSERT_TRUE(question());
+        question()->sureBtn()->click();
+        // the page's 10-s reconnect interval after a reset, shortened here
+        cam->setReconnectTimes(1);
+        ASSERT_FALSE(notices.notices.empty());
+        EXPECT_EQ(notices.notices.front(), c.wait);
+        ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
+        EXPECT_GT(rig.sim->loginsAccepted(), logins);
+        EXPECT_EQ(notices.notices, (std::vector<QString>{c.wait, "endwait", QString("toast:") + c.result}));
+        EXPECT_EQ(cam->getConnectState(), 4);
+    }
+    EXPECT_EQ(rig.sim->state().reboots(), 1);
+    EXPECT_EQ(rig.sim->state().resets(), 1);
 }
 
 TEST_F(SystemPageE2e, ACameraThatDropsDuringASetEndsItsWait) {

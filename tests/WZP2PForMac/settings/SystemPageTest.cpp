@@ -107,8 +107,20 @@ TEST_F(SystemPage, ZoneRepliesSelectTheirTitleAndTheDaylightBox) {
     answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName("Asia/Tokyo", 0));
     EXPECT_EQ(page->timeZone_PopBtn()->currentText(), "GMT+9:00 Asia/Tokyo");
     EXPECT_TRUE(page->dstSwitch_Btn()->isHidden());
-    answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName("Unknown/Zone", 1));
-    EXPECT_EQ(page->timeZone_PopBtn()->currentText(), page->timeZone_Arr().first());
+    // a zone the table lacks is shown as the camera names it, not as the
+    // table's first row, and stays the zone a set leaves alone
+    const struct {
+        const char *name, *title;
+    } missing[] = {{"UTC", "GMT+0:00 UTC"}, {"Asia/Kolkata", "GMT+5:30 Asia/Kolkata"}, {"Unknown/Zone", "Unknown/Zone"}};
+    for (const auto &m : missing) {
+        answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName(m.name, 0));
+        EXPECT_EQ(page->timeZone_PopBtn()->currentText(), m.title);
+        EXPECT_EQ(page->startTimeZoneStr(), m.title);
+        EXPECT_EQ(page->timeZone_PopBtn()->count(), page->timeZone_Arr().size());
+    }
+    EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3);
+    answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName("UTC", 0));
+    EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3) << "added once";
     refuse(WZ_P2P_GET_TIME_ZONE_EXT);
     ASSERT_TRUE(page->newsTimeZone());
     EXPECT_TRUE(page->newsTimeZone()->timeName.isEmpty());
@@ -336,19 +348,14 @@ TEST_F(SystemPage, RebootAndResetAskFirst) {
         EXPECT_TRUE(camera->codes().empty());
         EXPECT_EQ(camera->alertState, 0);
     }
-    // reboot: no notice on success unless a set of this page fully succeeded
     page->clickToRestartSystem();
     EXPECT_EQ(question()->tipContentLabel()->text(), "你确定要重启系统吗？");
     question()->sureBtn()->click();
     EXPECT_EQ(camera->codes(), std::vector<uint32_t>{WZ_P2P_SET_REBOOT});
     EXPECT_EQ(camera->alertState, 101);
-    answer(WZ_P2P_SET_REBOOT, {});
-    spinFor(1300);
-    EXPECT_TRUE(notices.toasts().empty());
-    page->clickToRestartSystem();
-    question()->sureBtn()->click();
+    EXPECT_EQ(notices.notices.back(), "wait:设备重启中，请稍候……");
     refuse(WZ_P2P_SET_REBOOT);
-    EXPECT_EQ(notices.toasts(), std::vector<QString>{"重启失败!"});
+    EXPECT_EQ(notices.notices, (std::vector<QString>{"wait:设备重启中，请稍候……", "endwait", "toast:重启失败!"}));
     // reset
     camera->clearSent();
     camera->reconnectTimes = 3;
@@ -358,8 +365,54 @@ TEST_F(SystemPage, RebootAndResetAskFirst) {
     EXPECT_EQ(camera->codes(), std::vector<uint32_t>{WZ_P2P_SET_RESET});
     EXPECT_EQ(camera->alertState, 102);
     EXPECT_EQ(camera->reconnectTimes, 10);
-    answer(WZ_P2P_SET_RESET, {});
-    EXPECT_EQ(notices.toasts().back(), "恢复出厂设置成功，请重新连接!");
+    EXPECT_EQ(notices.notices.back(), "wait:恢复出厂设置中，请稍候……");
+}
+
+// A confirmed reboot or reset keeps its wait notice up while the camera
+// restarts, and tells the result when the camera is back or the wait ends:
+// success when the camera said yes or left, failure when it did neither.
+TEST_F(SystemPage, ARestartIsFollowedUntilTheCameraIsBackOrTheWaitEnds) {
+    struct Case {
+        const char *what;
+        void (Sys::*click)();
+        uint32_t code;
+        bool answered, leaves, returns;
+        const char *result;
+    } cases[] = {
+        {"reboot, back", &Sys::clickToRestartSystem, WZ_P2P_SET_REBOOT, true, true, true, "重启成功，设备已重新连接!"},
+        {"reboot, left unanswered, back", &Sys::clickToRestartSystem, WZ_P2P_SET_REBOOT, false, true, true,
+         "重启成功，设备已重新连接!"},
+        {"reboot, not back", &Sys::clickToRestartSystem, WZ_P2P_SET_REBOOT, true, true, false, "重启成功，请重新连接!"},
+        {"reboot, no sign", &Sys::clickToRestartSystem, WZ_P2P_SET_REBOOT, false, false, false, "重启失败!"},
+        {"reset, back", &Sys::clickToRestoreFactorySetting, WZ_P2P_SET_RESET, true, true, true,
+         "恢复出厂设置成功，设备已重新连接!"},
+        {"reset, not back", &Sys::clickToRestoreFactorySetting, WZ_P2P_SET_RESET, true, true, false,
+         "恢复出厂设置成功，请重新连接!"},
+        {"reset, no sign", &Sys::clickToRestoreFactorySetting, WZ_P2P_SET_RESET, false, false, false,
+         "恢复出厂设置失败!"},
+    };
+    DeviceSettingsPage::setWaitTimeout(std::chrono::milliseconds(300));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        camera = std::make_shared<FakeCamera>();
+        show();
+        notices.notices.clear();
+        (page.get()->*c.click)();
+        question()->sureBtn()->click();
+        if (c.answered) answer(c.code, {});
+        if (c.leaves) camera->changeState(0);
+        spinFor(50);
+        // still waiting: the camera is restarting
+        ASSERT_EQ(notices.notices.size(), 1u);
+        EXPECT_TRUE(notices.notices[0].startsWith("wait:"));
+        if (c.returns) camera->changeState(4);
+        ASSERT_TRUE(spinUntil([&] { return notices.notices.size() == 3; }));
+        EXPECT_EQ(notices.notices[1], "endwait");
+        EXPECT_EQ(notices.toasts(), std::vector<QString>{c.result});
+        spinFor(700);
+        EXPECT_EQ(notices.notices.size(), 3u) << "told once";
+        page->viewWillDisappear();
+    }
 }
 
 TEST_F(SystemPage, TheRebootAfterAFullSetIsToldOneSecondLater) {

@@ -28,7 +28,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSizeGrip>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,40 @@ TEST_F(FullScreen, MiniaturisingFromFullScreenLeavesFirstAndComesBack) {
     EXPECT_EQ(miniaturizes, 2);
 }
 
+// Escape leaves full screen the way the page's own item does, on both
+// pages that have one; a full screen of the window alone is left by the
+// window; outside full screen it does nothing.
+TEST_F(FullScreen, EscapeLeavesFullScreenAsThePagesItemDoes) {
+    live.setClickTheItemFullScreen([this] { state->liveShowRequestedFullScreen(); });
+    local.setClickTheItemFullScreen([this] { state->localPlayRequestedFullScreen(); });
+    state->escapeFullScreen();
+    EXPECT_EQ(toggles, 0);
+
+    live.clickFullScreenItem();
+    ASSERT_TRUE(state->isFullScreen());
+    ASSERT_FALSE(live.sidePartsShown);
+    state->escapeFullScreen();
+    EXPECT_FALSE(state->isFullScreen());
+    EXPECT_FALSE(live.isFullScreenItemState());
+    EXPECT_TRUE(live.sidePartsShown);
+    EXPECT_TRUE(chromeShown);
+
+    current = &local;
+    local.clickFullScreenItem();
+    ASSERT_TRUE(waitUntil([&] { return state->isFullScreen(); }));
+    state->escapeFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return !state->isFullScreen(); }));
+    EXPECT_FALSE(local.isFullScreenItemState());
+    EXPECT_TRUE(local.sidePartsShown);
+    EXPECT_TRUE(chromeShown);
+
+    current = &setting;
+    state->clickCustomZoomBtn();
+    ASSERT_TRUE(state->isFullScreen());
+    state->escapeFullScreen();
+    EXPECT_FALSE(state->isFullScreen());
+}
+
 TEST(MainWindowFrames, SizesFromTheVisibleFrame) {
     const QSizeF visible(1920, 1080);
     EXPECT_EQ(wz::mainwindow::workingFrame(visible), QRectF(48, 27, 1824, 1026));
@@ -564,6 +600,102 @@ TEST(MainWindowTest, TheLoginGateOpensTheLoginWindowAndItsOutcomeDecidesThePage)
     }
     MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
     ModalSession::setShared(nullptr);
+}
+
+// The real window past its splash, on the display.
+class ShownMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(0));
+        window = std::make_unique<MainWindow>(defaults);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->splashEnded(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        MainWindow::setLaunchSplashDuration(std::chrono::milliseconds(5000));
+    }
+
+    wztest::TempDir dir;
+    wz::UserDefaults defaults{iniIn(dir)};
+    std::unique_ptr<MainWindow> window;
+};
+
+// The frameless window moves while the button is held after a press on its
+// title or top bar, and only then: a press on an empty spot of a page or on
+// a disabled control, then a move, leaves it where it is, and so does a
+// move after the release.
+TEST_F(ShownMainWindow, TheWindowMovesOnlyByADragOfItsBars) {
+    MainWindow &window = *this->window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ViewController *vc = window.viewController();
+    auto *disabled = new QPushButton(QStringLiteral("off"), vc->pageArea());
+    disabled->setGeometry(40, 40, 80, 30);
+    disabled->setEnabled(false);
+    disabled->show();
+    QWindow *w = window.windowHandle();
+
+    struct Press {
+        const char *where;
+        QPoint at;  // in the window
+        bool moves;
+    };
+    const QPoint inPage = vc->pageArea()->mapTo(&window, QPoint(vc->pageArea()->width() / 2, vc->pageArea()->height() / 2));
+    const Press presses[] = {
+        {"an empty spot of the page", inPage, false},
+        {"a disabled control", disabled->mapTo(&window, QPoint(10, 10)), false},
+        {"the title bar", QPoint(300, 10), true},
+        {"an empty spot of the top bar", QPoint(window.width() / 2, int(ViewController::kTitleBarHeight) + 6), true},
+    };
+    for (const Press &p : presses) {
+        SCOPED_TRACE(p.where);
+        const QPoint start = window.pos();
+        QTest::mousePress(w, Qt::LeftButton, {}, p.at);
+        QTest::mouseMove(w, p.at + QPoint(40, 25));
+        const QPoint expected = p.moves ? start + QPoint(40, 25) : start;
+        EXPECT_TRUE(waitUntil([&] { return window.pos() == expected; }, 2000)) << "at " << window.pos().x() << ","
+                                                                                 << window.pos().y();
+        QTest::mouseRelease(w, Qt::LeftButton, {}, p.at);
+        // after the release the pointer moves alone
+        QTest::mouseMove(w, p.at + QPoint(15, 15));
+        QTest::qWait(50);
+        EXPECT_EQ(window.pos(), expected);
+        window.move(start);
+        ASSERT_TRUE(waitUntil([&] { return window.pos() == start; }, 2000));
+    }
+}
+
+// Escape on the real window: out of a full screen the zoom button began.
+TEST_F(ShownMainWindow, EscapeLeavesTheWindowsFullScreen) {
+    MainWindow &window = *this->window;
+    // keys go to the active window
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isFullScreen());
+    window.viewController()->customZoomBtn()->click();
+    ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !window.isFullScreen(); }));
+    EXPECT_FALSE(window.viewController()->mainWindowState().isFullScreen());
+}
+
+// Quitting shows the splash at its own size and proportions, from full
+// screen too: the window shrinks to it rather than stretching it.
+TEST_F(ShownMainWindow, TheClosingSplashKeepsItsOwnSize) {
+    MainWindow &window = *this->window;
+    ViewController *vc = window.viewController();
+    vc->customZoomBtn()->click();
+    ASSERT_TRUE(waitUntil([&] { return window.isFullScreen(); }));
+    vc->showLaunchImgVIfIsStart(false);
+    const QSizeF splash = wz::mainwindow::splashSize(window.visibleSize());
+    const QSize expected(qRound(splash.width()), qRound(splash.height()));
+    EXPECT_TRUE(waitUntil([&] { return !window.isFullScreen() && window.size() == expected; }));
+    EXPECT_EQ(vc->launchView()->size(), expected);
+    EXPECT_EQ(vc->details_Label()->text(), QStringLiteral("正在退出，请稍后…"));
+    auto *grip = window.findChild<QSizeGrip *>();
+    ASSERT_TRUE(grip);
+    EXPECT_FALSE(grip->isVisible()) << "the splash cannot be resized";
 }
 
 }  // namespace
