@@ -93,8 +93,6 @@ TEST_F(GlClientProgram, APictureLargerThanAnnouncedFillsItsLetterbox)
     if (IsSkipped())
         return;
     // Window 0 of the 3 x 3 grid, below its status bar.
-    const QRect grid(page.x() + kLivePanelWidth, page.y(), page.width() - kLivePanelWidth,
-                     page.height() - kLiveControlBarHeight);
     const QRect cell = QRect(grid.x(), grid.y(), grid.width() / 3, grid.height() / 3).adjusted(3, 22, -3, -3);
     QImage shot;
     QRect picture;
