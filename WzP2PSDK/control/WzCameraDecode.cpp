@@ -91,11 +91,11 @@ void WzCamera::doDecodeVideo(WzThread &t)
     int w = format.width, h = format.height;
     int codec = format.videoType;
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
-    std::vector<uint8_t> frame;
+    FrameBuffer frame;
     DecoderContext *decoder = nullptr;
     std::shared_ptr<VTDecode> hardware;
 
-    if (!queue || pictureBufferSize(w, h) <= 0 || !allocate(frame, Max_getbufsize(w))) {
+    if (!queue || pictureBufferSize(w, h) <= 0 || !frame.allocate(size_t(Max_getbufsize(w)))) {
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
         t.setIsRunning(false);
     } else {

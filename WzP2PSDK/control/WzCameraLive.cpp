@@ -247,10 +247,8 @@ void WzCamera::doReceiveFrame(WzThread &t)
     // The video queue is this run's; the audio and recording queues come
     // and go with listening and recording, so each frame looks them up.
     const auto video = videoQueue();
-    std::vector<uint8_t> frame;
-    try {
-        frame.resize(size_t(Max_getbufsize(streamFormat().width)));
-    } catch (const std::bad_alloc &) {
+    FrameBuffer frame;
+    if (!frame.allocate(size_t(Max_getbufsize(streamFormat().width)))) {
         WZ_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
         return;
     }

@@ -1,5 +1,7 @@
 #include "WzP2PSDK/control/WzFrameQueue.h"
 
+#include <sys/mman.h>
+
 #include <vector>
 
 #include "WzP2PSDK/control/WzThread.h"
@@ -141,4 +143,27 @@ int Max_getbufsize(int width)
     case 2560: return 0x200000;
     default: return 1843200;
     }
+}
+
+FrameBuffer::~FrameBuffer() { release(); }
+
+bool FrameBuffer::allocate(size_t size)
+{
+    release();
+    if (size == 0)
+        return false;
+    void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return false;
+    bytes_ = static_cast<uint8_t *>(m);
+    size_ = size;
+    return true;
+}
+
+void FrameBuffer::release()
+{
+    if (bytes_)
+        munmap(bytes_, size_);
+    bytes_ = nullptr;
+    size_ = 0;
 }

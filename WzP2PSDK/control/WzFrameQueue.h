@@ -6,6 +6,7 @@
 // recording thread), plus Enpty/removeAll from the threads that start and
 // stop streams; one lock keeps records whole and buffer_num exact.
 // Shared-owned (std::shared_ptr) so that a stop never frees it under a worker.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,3 +66,23 @@ private:
 
 // Bytes of the buffer that holds one whole frame, by the video width.
 int Max_getbufsize(int width);
+
+// A buffer for one whole frame, sized for the largest (Max_getbufsize) but
+// not filled in advance: its pages are taken from the system only as frames
+// reach them, and a camera's frames mostly use a small part of it.
+class FrameBuffer {
+public:
+    FrameBuffer() = default;
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer &) = delete;
+    FrameBuffer &operator=(const FrameBuffer &) = delete;
+    // False, with no buffer, when no memory can be had.
+    bool allocate(size_t size);
+    uint8_t *data() { return bytes_; }
+    size_t size() const { return size_; }
+
+private:
+    void release();
+    uint8_t *bytes_ = nullptr;
+    size_t size_ = 0;
+};

@@ -78,7 +78,16 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
 {
     if (!pixelBuffer || !shared || width() <= 0 || height() <= 0 || viewportSize_.isEmpty())
         return false;
-    pending_ = pixelBuffer;
+    // Passes come about once per frame interval, so a stream's picture may
+    // come twice before one; the second waits for the next pass instead of
+    // replacing the first.
+    if (!pending_) {
+        pending_ = pixelBuffer;
+    } else {
+        if (next_)
+            pending_ = std::move(next_);
+        next_ = pixelBuffer;
+    }
     shared_ = shared;
     WzRedrawPacer::shared().pictureArrived(this);
     return true;
@@ -151,7 +160,10 @@ void WzMTKView::paintGL()
     // The planes are copied into the textures here, so the buffer goes back
     // to its pool right away.
     const CVPixelBufferRef buffer = std::move(pending_);
-    pending_.reset();
+    pending_ = std::move(next_);
+    next_.reset();
+    if (pending_)
+        WzRedrawPacer::shared().pictureWaiting(this);
     const bool newPicture = objects && buffer && setupTexture(*buffer);
     const bool drawing = objects && textureFormat_ && !viewportSize_.isEmpty();
 
@@ -192,8 +204,11 @@ void WzMTKView::paintGL()
         glBindVertexArray(0);
         glUseProgram(0);
         glActiveTexture(GL_TEXTURE0);
-        if (newPicture)
+        if (newPicture) {
             ++drawnFrames_;
+            if (pictureObserver_)
+                pictureObserver_(*buffer);
+        }
     }
     composeSurfacePixelForPixel();
 }

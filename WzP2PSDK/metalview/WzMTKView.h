@@ -6,6 +6,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 
+#include <functional>
 #include <memory>
 
 #include "platform/corevideo/CVPixelBuffer.h"
@@ -31,14 +32,21 @@ public:
     bool isRetina() const { return retina_; }
 
     // Takes the buffer for the next paint and schedules it (paced with the
-    // other views' pictures: WzRedrawPacer). Draws nothing
-    // (returns false) without a buffer or render objects, or while the view
-    // or its viewport has no size yet. The buffer is held only until its
-    // planes are uploaded.
+    // other views' pictures: WzRedrawPacer). Two pictures that come before
+    // one paint are both shown, one paint after the other; of more, the two
+    // latest. Draws nothing (returns false) without a buffer or render
+    // objects, or while the view or its viewport has no size yet. A buffer
+    // is held only until its planes are uploaded.
     bool draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<WzRenderShared> &shared);
 
     // Pictures drawn so far (repaints of the same picture do not count).
     quint64 drawnFrames() const { return drawnFrames_; }
+    // Called in each paint that draws a new picture, with that picture, for
+    // tools that follow pictures to the screen (frameSwapped comes next).
+    void setPictureObserver(std::function<void(const CVPixelBuffer &)> observer)
+    {
+        pictureObserver_ = std::move(observer);
+    }
 
 protected:
     void initializeGL() override;
@@ -57,6 +65,7 @@ private:
     bool glReady_ = false;
     QMetaObject::Connection contextGone_;
     CVPixelBufferRef pending_;
+    CVPixelBufferRef next_;  // came while pending_ waited
     std::shared_ptr<WzRenderShared> shared_;
     GLuint vertexArray_ = 0;
     GLuint boundVertexBuffer_ = 0;  // the shared buffer this view's vertex array points at
@@ -64,4 +73,5 @@ private:
     QSize lumaSize_;                // size the textures were made for
     OSType textureFormat_ = 0;      // 0 until the first picture
     quint64 drawnFrames_ = 0;
+    std::function<void(const CVPixelBuffer &)> pictureObserver_;
 };

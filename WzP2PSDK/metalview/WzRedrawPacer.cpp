@@ -7,54 +7,80 @@
 void WzRedrawPacing::pictureArrived(Key key, Clock::time_point now)
 {
     Stream &s = streams_[key];
-    if (s.seen) {
-        const Clock::duration gap = now - s.last;
-        if (gap > Clock::duration::zero() && gap <= kStall)
-            s.interval = s.interval == Clock::duration::zero() ? gap : (3 * s.interval + gap) / 4;
-    }
-    s.seen = true;
-    s.last = now;
-    if (!s.waiting) {
-        s.waiting = true;
-        s.waitingSince = now;
-    }
+    if (!s.arrivals.empty() && now - s.arrivals.back() > kStall)
+        s.arrivals.clear();
+    s.arrivals.push_back(now);
+    if (s.arrivals.size() > kIntervalPictures)
+        s.arrivals.pop_front();
+    s.interval = intervalOf(s.arrivals);
+    s.waiting = true;
 }
 
-WzRedrawPacing::Clock::duration WzRedrawPacing::hold(const Stream &s) const
+void WzRedrawPacing::pictureWaiting(Key key)
 {
-    // The successor comes one interval after the picture, give or take
-    // kJitter; the pass that draws the picture must be through (twice its
-    // recent time, for margin) before then. A busy main thread thus holds
-    // nothing back.
-    const auto share = std::chrono::duration_cast<Clock::duration>(s.interval * kHold);
-    const Clock::duration room = s.interval - 2 * passTime_ - Clock::duration(kJitter);
-    return std::max(Clock::duration::zero(), std::min({share, room, Clock::duration(kLongestHold)}));
+    streams_[key].waiting = true;
 }
 
-void WzRedrawPacing::passTook(Clock::duration time)
+WzRedrawPacing::Clock::duration WzRedrawPacing::intervalOf(const std::deque<Clock::time_point> &arrivals)
 {
-    passTime_ = passTime_ == Clock::duration::zero() ? time : (3 * passTime_ + time) / 4;
+    if (arrivals.size() < 2)
+        return Clock::duration::zero();
+    // The whole span over the number of intervals in it, a gap of a dropped
+    // picture counting as two (by the median gap): exact to a fraction of the
+    // jitter, and not stretched by drops.
+    std::vector<Clock::duration> gaps;
+    for (size_t i = 1; i < arrivals.size(); ++i)
+        gaps.push_back(arrivals[i] - arrivals[i - 1]);
+    std::vector<Clock::duration> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const Clock::duration median = sorted[sorted.size() / 2];
+    if (median <= Clock::duration::zero())
+        return Clock::duration::zero();
+    Clock::rep intervals = 0;
+    for (const Clock::duration g : gaps)
+        intervals += std::max<Clock::rep>(1, (g + median / 2) / median);
+    return (arrivals.back() - arrivals.front()) / intervals;
+}
+
+WzRedrawPacing::Clock::duration WzRedrawPacing::interval(Key key) const
+{
+    const auto it = streams_.find(key);
+    return it == streams_.end() ? Clock::duration::zero() : it->second.interval;
+}
+
+WzRedrawPacing::Clock::duration WzRedrawPacing::period(Clock::time_point now) const
+{
+    Clock::duration shortest = Clock::duration::zero();
+    for (const auto &[key, s] : streams_) {
+        const Clock::duration i = s.interval;
+        if (i > Clock::duration::zero() && now - s.arrivals.back() <= kStall &&
+            (shortest == Clock::duration::zero() || i < shortest))
+            shortest = i;
+    }
+    if (shortest == Clock::duration::zero())
+        return kFirstPeriod;
+    return std::chrono::duration_cast<Clock::duration>(shortest * kPeriodShare);
 }
 
 std::optional<WzRedrawPacing::Clock::time_point> WzRedrawPacing::due(Clock::time_point now) const
 {
-    std::optional<Clock::time_point> earliest;
-    bool othersExpected = false;
-    for (const auto &[key, s] : streams_) {
-        if (s.waiting) {
-            const Clock::time_point deadline = s.waitingSince + hold(s);
-            earliest = earliest ? std::min(*earliest, deadline) : deadline;
-        } else if (s.interval > Clock::duration::zero() && now - s.last < s.interval * 3 / 2) {
-            othersExpected = true;
-        }
-    }
-    if (earliest && !othersExpected)
-        return std::min(*earliest, now);
-    return earliest;
+    if (std::none_of(streams_.begin(), streams_.end(), [](const auto &s) { return s.second.waiting; }))
+        return std::nullopt;
+    if (!lastPass_)
+        return now;
+    return *lastPass_ + period(now);
 }
 
-std::vector<WzRedrawPacing::Key> WzRedrawPacing::takeWaiting()
+std::vector<WzRedrawPacing::Key> WzRedrawPacing::takeWaiting(Clock::time_point now)
 {
+    // A pass that comes late keeps the grid, so that the passes' rate does
+    // not fall behind the streams'; after a quiet period the grid starts
+    // again from this pass.
+    const Clock::duration p = period(now);
+    if (lastPass_ && now - *lastPass_ < 2 * p)
+        lastPass_ = *lastPass_ + p;
+    else
+        lastPass_ = now;
     std::vector<Key> keys;
     for (auto &[key, s] : streams_) {
         if (s.waiting)
@@ -62,12 +88,6 @@ std::vector<WzRedrawPacing::Key> WzRedrawPacing::takeWaiting()
         s.waiting = false;
     }
     return keys;
-}
-
-WzRedrawPacing::Clock::duration WzRedrawPacing::interval(Key key) const
-{
-    const auto it = streams_.find(key);
-    return it == streams_.end() ? Clock::duration::zero() : it->second.interval;
 }
 
 WzRedrawPacer &WzRedrawPacer::shared()
@@ -78,11 +98,6 @@ WzRedrawPacer &WzRedrawPacer::shared()
     return *instance;
 }
 
-namespace {
-// Posted behind the windows' update requests: comes once they are composed.
-const QEvent::Type kPassDone = QEvent::Type(QEvent::registerEventType());
-}  // namespace
-
 WzRedrawPacer::WzRedrawPacer(QObject *parent) : QObject(parent)
 {
     timer_.setSingleShot(true);
@@ -90,21 +105,34 @@ WzRedrawPacer::WzRedrawPacer(QObject *parent) : QObject(parent)
     connect(&timer_, &QTimer::timeout, this, &WzRedrawPacer::redrawWaiting);
 }
 
-void WzRedrawPacer::pictureArrived(QWidget *view)
+void WzRedrawPacer::follow(QWidget *view)
 {
     const void *key = view;
-    if (!views_.contains(key)) {
-        views_.insert(key, view);
-        connect(view, &QObject::destroyed, this, [this, key] {
-            views_.remove(key);
-            pacing_.forget(key);
-        });
-    }
-    pacing_.pictureArrived(key, WzRedrawPacing::Clock::now());
-    schedule();
+    if (views_.contains(key))
+        return;
+    views_.insert(key, view);
+    connect(view, &QObject::destroyed, this, [this, key] {
+        views_.remove(key);
+        pacing_.forget(key);
+    });
 }
 
-void WzRedrawPacer::schedule()
+void WzRedrawPacer::pictureArrived(QWidget *view)
+{
+    follow(view);
+    pacing_.pictureArrived(view, WzRedrawPacing::Clock::now());
+    schedule(true);
+}
+
+void WzRedrawPacer::pictureWaiting(QWidget *view)
+{
+    follow(view);
+    pacing_.pictureWaiting(view);
+    // Called from a repaint: the pass runs from the event loop, never inside it.
+    schedule(false);
+}
+
+void WzRedrawPacer::schedule(bool mayDrawNow)
 {
     const auto now = WzRedrawPacing::Clock::now();
     const auto due = pacing_.due(now);
@@ -112,11 +140,11 @@ void WzRedrawPacer::schedule()
         timer_.stop();
         return;
     }
-    if (*due <= now) {
+    if (*due <= now && mayDrawNow) {
         redrawWaiting();
         return;
     }
-    const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
+    const int ms = *due <= now ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
     if (!timer_.isActive() || timer_.remainingTime() > ms)
         timer_.start(ms);
 }
@@ -125,21 +153,8 @@ void WzRedrawPacer::redrawWaiting()
 {
     timer_.stop();
     // One event-loop pass of updates: Qt composes each window once for all.
-    for (const void *key : pacing_.takeWaiting()) {
+    for (const void *key : pacing_.takeWaiting(WzRedrawPacing::Clock::now())) {
         if (QWidget *view = views_.value(key))
             view->update();
     }
-    if (!passTimer_.isValid()) {
-        passTimer_.start();
-        QCoreApplication::postEvent(this, new QEvent(kPassDone), Qt::LowEventPriority);
-    }
-}
-
-bool WzRedrawPacer::event(QEvent *event)
-{
-    if (event->type() != kPassDone)
-        return QObject::event(event);
-    pacing_.passTook(std::chrono::nanoseconds(passTimer_.nsecsElapsed()));
-    passTimer_.invalidate();
-    return true;
 }

@@ -5,7 +5,6 @@
 // however few of them changed. Repainting each view as its picture comes
 // would compose a grid of N cameras N times per frame interval; pacing the
 // repaints makes one composition draw the new pictures of all of them.
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -13,56 +12,61 @@
 #include <QWidget>
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-// The rule, apart from widgets and timers. A picture waits for the pass that
-// draws it until either
-//  - every stream whose next picture is expected soon has one waiting too, or
-//  - its own stream's next picture is near: kHold of the stream's picture
-//    interval, at most kLongestHold, and less by twice the time a pass has
-//    recently taken to be composed and by kJitter, so that waiting never
-//    costs a picture.
-// The first picture of a stream, whose interval is not known yet, is drawn at
-// once, and so is every picture of a lone stream or of a main thread too
-// busy to wait.
+// The rule, apart from widgets and timers. Passes (one composition each)
+// follow a grid whose period is kPeriodShare of the shortest picture
+// interval among the running streams: at most one pass per period, and each
+// draws every picture that came since the last one. The period is a little
+// shorter than the streams' interval, so passes outpace every stream and a
+// picture waits less than one period. A picture that comes after a quiet
+// period is drawn at once, so a lone stream's pictures never wait. Until
+// some stream's interval is known, the period is kFirstPeriod.
 class WzRedrawPacing {
 public:
     using Clock = std::chrono::steady_clock;
     using Key = const void *;
-    // Share of a stream's picture interval that its picture may wait.
-    static constexpr double kHold = 0.75;
-    // How early a stream's next picture may come.
-    static constexpr std::chrono::milliseconds kJitter{4};
-    static constexpr std::chrono::milliseconds kLongestHold{100};
-    // A gap longer than this is a stall, not the stream's rate.
+    // Period of the passes as a share of the shortest picture interval.
+    static constexpr double kPeriodShare = 0.98;
+    // Pictures over which a stream's interval is averaged: two seconds at 25 a
+    // second, so that a late hand-over (a busy main thread) hardly moves it.
+    static constexpr size_t kIntervalPictures = 50;
+    // A gap longer than this is a stall, not the stream's rate; a stream
+    // silent this long no longer sets the period.
     static constexpr std::chrono::milliseconds kStall{1000};
+    // The period while no stream's interval is known yet.
+    static constexpr std::chrono::milliseconds kFirstPeriod{20};
 
+    // A new picture of the stream `key` waits for the next pass.
     void pictureArrived(Key key, Clock::time_point now);
+    // A picture the stream's view held back waits for the next pass (its
+    // stream's timing is left as it is).
+    void pictureWaiting(Key key);
     // When the waiting pictures are to be drawn; none while nothing waits.
     std::optional<Clock::time_point> due(Clock::time_point now) const;
-    // The keys of the waiting pictures, which no longer wait.
-    std::vector<Key> takeWaiting();
+    // A pass starts at `now`: the keys of the waiting pictures, which no
+    // longer wait.
+    std::vector<Key> takeWaiting(Clock::time_point now);
     void forget(Key key) { streams_.erase(key); }
-    // A pass took `time` from its updates until the windows were composed.
-    void passTook(Clock::duration time);
 
-    // The stream's estimated picture interval (zero until known).
+    // The stream's average picture interval (zero until known).
     Clock::duration interval(Key key) const;
+    // The passes' period.
+    Clock::duration period(Clock::time_point now) const;
 
 private:
     struct Stream {
-        bool seen = false;
-        Clock::time_point last;      // latest picture
-        Clock::duration interval{};  // smoothed gap between pictures
+        std::deque<Clock::time_point> arrivals;  // the latest, oldest first
+        Clock::duration interval{};              // from arrivals
         bool waiting = false;
-        Clock::time_point waitingSince;
     };
-    Clock::duration hold(const Stream &s) const;
+    static Clock::duration intervalOf(const std::deque<Clock::time_point> &arrivals);
 
     std::unordered_map<Key, Stream> streams_;
-    Clock::duration passTime_{};  // smoothed
+    std::optional<Clock::time_point> lastPass_;  // on the grid
 };
 
 // The application's pacer for the views' repaints. Main thread only.
@@ -72,20 +76,20 @@ public:
     // Made on first use as a child of the application object.
     static WzRedrawPacer &shared();
 
-    // `view` has a new picture: it is repainted (QWidget::update) when the
-    // picture's turn comes.
+    // `view` has a new picture: it is repainted (QWidget::update) at the
+    // next pass.
     void pictureArrived(QWidget *view);
-
-protected:
-    bool event(QEvent *event) override;
+    // `view` still holds a picture after a repaint: it is repainted again
+    // at the next pass.
+    void pictureWaiting(QWidget *view);
 
 private:
     explicit WzRedrawPacer(QObject *parent);
+    void follow(QWidget *view);
     void redrawWaiting();
-    void schedule();
+    void schedule(bool mayDrawNow);
 
     WzRedrawPacing pacing_;
     QHash<const void *, QPointer<QWidget>> views_;
     QTimer timer_;
-    QElapsedTimer passTimer_;  // running from a pass until its windows are composed
 };

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "bench/common/LiveStream.h"
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
@@ -63,27 +64,6 @@ double cpuSeconds(int who)
 bool sh(const std::string &command)
 {
     return std::system(command.c_str()) == 0;
-}
-
-// 640x360, two seconds, a key frame every second with its parameter sets,
-// 4-byte start codes throughout, as cameras send them.
-bool makeStream(const std::string &path)
-{
-    const std::string raw = path + ".raw";
-    if (!sh("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 50 -pix_fmt yuv420p "
-            "-c:v libx264 -preset veryfast -bf 0 -g 25 -x264-params repeat-headers=1 -f h264 '" + raw + "'"))
-        return false;
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> out;
-    out.reserve(d.size() + d.size() / 100);
-    for (size_t i = 0; i < d.size(); ++i) {
-        if (i + 2 < d.size() && d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && (i == 0 || d[i - 1] != 0))
-            out.push_back(0);
-        out.push_back(d[i]);
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(out.data()), long(out.size()));
-    return !out.empty();
 }
 
 // The camsim program with its cameras, its standard output read line by line.
@@ -213,7 +193,7 @@ int main(int argc, char **argv)
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     QCoreApplication app(argc, argv);
     const std::string stream = (dir / "live_640x360.h264").string();
-    if (!makeStream(stream)) {
+    if (!wzbench::makeLiveStream(stream, 50)) {
         std::fprintf(stderr, "could not make the stream with the ffmpeg tool\n");
         return 1;
     }

@@ -1,34 +1,50 @@
-// The live page showing camsim cameras, as the client shows them: for 16 and
-// then 36 cameras at 640x360 and 25 frames a second (the camsim program in a
-// process of its own, the page in this one), the pictures each window shows
-// per second and this process's CPU over the same interval; beside them, the
-// ffmpeg tool decoding the same frames of the same stream (one
-// single-threaded run per camera), measured as its CPU time.
+// The live page showing camsim cameras, as the client shows them: for 1, 16
+// and 36 cameras at 640x360 and 25 frames a second (the camsim program in a
+// process of its own, the page in this one), per camera count:
+//  - the pictures each window shows per second and this process's CPU over
+//    the same interval; beside them, the ffmpeg tool decoding the same frames
+//    of the same stream (one single-threaded run per camera), as its CPU time;
+//  - the process's resident memory and threads at the end of the interval,
+//    and from the 16- and 36-camera runs the memory each further camera
+//    takes (each count runs in a fresh process of its own);
+//  - camera-to-screen latency: every picture of the stream carries its frame
+//    number as a row of black and white blocks, camsim prints when it sends
+//    each frame (--print-sends), and the page's video views tell which picture
+//    a paint drew; the window's swap after it is when the picture is on
+//    screen. p50 and p99 over every picture shown in the interval.
 //
 // Everything binds loopback, and the page needs a display with OpenGL:
 //
-//   /work/shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_live_view [seconds]
+//   /work/shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_live_view [seconds [cameras...]]
 //
-// (default 10 s a measure)
+// (default 10 s a measure and 1, 16 and 36 cameras, each in a process of its
+// own; cameras given run in this process, one after the other)
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QOpenGLWidget>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/common/LiveStream.h"
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
@@ -47,6 +63,51 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFps = 25;
+// Frames of the stream, each marked with its number: ten seconds, so that a
+// frame number names one send in any latency this bench can see.
+constexpr int kMarkedFrames = 250;
+constexpr int kMarkerBits = 8, kMarkerBlock = 32, kMarkerRows = 16;
+
+// The filter that draws the frame number n into the picture's top left
+// corner: kMarkerBits blocks, white for a set bit.
+std::string markerFilter() {
+    std::string f = "drawbox=x=0:y=0:w=" + std::to_string(kMarkerBits * kMarkerBlock) + ":h=" +
+                    std::to_string(kMarkerRows) + ":color=black:t=fill";
+    for (int b = 0; b < kMarkerBits; ++b)
+        f += ",drawbox=x=" + std::to_string(b * kMarkerBlock) + ":y=0:w=" + std::to_string(kMarkerBlock) +
+             ":h=" + std::to_string(kMarkerRows) + ":color=white:t=fill:enable=" +
+             "eq(mod(floor(n/" + std::to_string(1 << b) + ")\\,2)\\,1)";
+    return f;
+}
+
+int readMarker(const CVPixelBuffer &picture) {
+    const uint8_t *luma = picture.baseAddress(0);
+    if (!luma || picture.width() < kMarkerBits * kMarkerBlock || picture.height() < kMarkerRows) return -1;
+    const uint8_t *row = luma + picture.bytesPerRow(0) * (kMarkerRows / 2);
+    int n = 0;
+    for (int b = 0; b < kMarkerBits; ++b)
+        if (row[b * kMarkerBlock + kMarkerBlock / 2] > 128) n |= 1 << b;
+    return n;
+}
+
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// A field of /proc/self/status, in its own unit.
+long statusField(const char *name) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name, 0) == 0 && line.size() > std::strlen(name) && line[std::strlen(name)] == ':')
+            return std::atol(line.c_str() + std::strlen(name) + 1);
+    return -1;
+}
 
 double cpuSeconds(int who) {
     rusage u{};
@@ -72,20 +133,62 @@ QString uid(int i) { return QString::asprintf("WZPA-%06d-ABCDE", 400100 + i); }
 
 struct Figures {
     double picturesPerWindow = 0, minPerWindow = 0, cpu = 0, ffmpegCpu = 0;
-    int shown = 0;
+    double rssMiB = 0, p50 = 0, p99 = 0;
+    int shown = 0, threads = 0, latencies = 0;
 };
 
-// One measure: `count` cameras in the layout `style`.
-bool measure(int count, int style, double seconds, Figures *out) {
+int styleOf(int cameras) {
+    static const std::map<int, int> styles{{1, 0}, {4, 1}, {9, 4}, {16, 5}, {25, 6}, {36, 7}};
+    const auto it = styles.find(cameras);
+    return it == styles.end() ? -1 : it->second;
+}
+
+// camsim's "sent" lines: per camera, each frame's number and send time.
+struct Sends {
+    std::map<QString, std::vector<std::pair<uint64_t, int64_t>>> byUid;
+    QByteArray partial;
+    void take(const QByteArray &bytes) {
+        partial += bytes;
+        int end;
+        while ((end = partial.indexOf('\n')) >= 0) {
+            const QByteArray line = partial.left(end);
+            partial.remove(0, end + 1);
+            if (!line.startsWith("sent ")) continue;
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 4) byUid[QString::fromLatin1(f[1])].push_back({f[2].toULongLong(), f[3].toLongLong()});
+        }
+    }
+    // The send of the latest frame numbered `marker` (modulo kMarkedFrames)
+    // sent before `shownUs`; -1 if none.
+    int64_t sentBefore(const QString &uid, int marker, int64_t shownUs) const {
+        const auto it = byUid.find(uid);
+        if (it == byUid.end()) return -1;
+        int64_t best = -1;
+        for (const auto &[number, us] : it->second)
+            if (int(number % kMarkedFrames) == marker && us <= shownUs) best = us;
+        return best;
+    }
+};
+
+struct Shown {
+    int camera, marker;
+    int64_t us;
+};
+
+// One measure: `count` cameras showing `stream`.
+bool measure(int count, const std::string &stream, double seconds, Figures *out) {
+    const int style = styleOf(count);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("wz-live-view-" + std::to_string(getpid()) + "-" + std::to_string(count));
     std::filesystem::create_directories(dir);
 
     QProcess camsim;
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
-                     QStringLiteral("640x360"), QStringLiteral("--fps"), QString::number(kFps)};
+                     QStringLiteral("640x360"), QStringLiteral("--fps"), QString::number(kFps),
+                     QStringLiteral("--print-sends")};
     for (int i = 0; i < count; ++i)
-        args << QStringLiteral("--camera") << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QStringLiteral(WZ_FIXTURE));
+        args << QStringLiteral("--camera")
+             << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QString::fromStdString(stream));
     camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
     QByteArray printed;
     if (!waitFor([&] {
@@ -97,6 +200,8 @@ bool measure(int count, int style, double seconds, Figures *out) {
     }
     const int at = printed.indexOf("server string ");
     const QByteArray serverString = printed.mid(at + 14, printed.indexOf('\n', at) - at - 14).trimmed();
+    Sends sends;
+    QObject::connect(&camsim, &QProcess::readyReadStandardOutput, [&] { sends.take(camsim.readAllStandardOutput()); });
     WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
     WZ_P2P_Init(P2P_BACKEND_OWN, serverString.constData());
     QVariantMap dic;
@@ -144,11 +249,37 @@ bool measure(int count, int style, double seconds, Figures *out) {
         std::fprintf(stderr, "not every window shows pictures\n");
         return false;
     }
+    // Which picture each view's last paint drew; the window's next swap puts
+    // it on screen.
+    std::vector<Shown> shown;
+    std::vector<int> painted(size_t(count), -1);
+    bool recording = false;
+    for (int i = 0; i < count; ++i) {
+        WzMTKView *view = page->liveTotal_V()->windowWithNumber(i)->camera()->mwzsubmtkview->mtkView();
+        view->setPictureObserver([&painted, i](const CVPixelBuffer &p) { painted[size_t(i)] = readMarker(p); });
+        QObject::connect(view, &QOpenGLWidget::frameSwapped, [&, i] {
+            if (recording && painted[size_t(i)] >= 0) shown.push_back({i, painted[size_t(i)], nowUs()});
+            painted[size_t(i)] = -1;
+        });
+    }
     const auto before = frames();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    recording = true;
     runFor(seconds);
+    recording = false;
     out->cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    out->rssMiB = double(statusField("VmRSS")) / 1024.0;
+    out->threads = int(statusField("Threads"));
     const auto after = frames();
+    runFor(0.5);  // the last sends' lines
+    std::vector<double> latencies;
+    for (const Shown &s : shown) {
+        const int64_t sent = sends.sentBefore(uid(s.camera), s.marker, s.us);
+        if (sent >= 0) latencies.push_back(double(s.us - sent) / 1000.0);
+    }
+    out->latencies = int(latencies.size());
+    out->p50 = percentile(latencies, 0.50);
+    out->p99 = percentile(latencies, 0.99);
     std::vector<double> rates;
     for (int i = 0; i < count; ++i) rates.push_back(double(after[size_t(i)] - before[size_t(i)]) / seconds);
     out->picturesPerWindow = std::accumulate(rates.begin(), rates.end(), 0.0) / count;
@@ -168,10 +299,10 @@ bool measure(int count, int style, double seconds, Figures *out) {
     const int perCamera = int(seconds * kFps);
     const std::string repeated = (dir / "repeated.h264").string();
     {
-        std::ifstream in(WZ_FIXTURE, std::ios::binary);
+        std::ifstream in(stream, std::ios::binary);
         const std::string once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream o(repeated, std::ios::binary);
-        for (int i = 0; i <= perCamera / 50; ++i) o << once;
+        for (int i = 0; i <= perCamera / kMarkedFrames; ++i) o << once;
     }
     const double c0 = cpuSeconds(RUSAGE_CHILDREN);
     for (int i = 0; i < count; ++i)
@@ -183,23 +314,81 @@ bool measure(int count, int style, double seconds, Figures *out) {
     return true;
 }
 
+void printRow(const Figures &f) {
+    std::printf("%8d %14.1f %9.1f %9.0f%% %9.0f%% %10.1f %8d %10.1f %9.1f\n", f.shown, f.picturesPerWindow,
+                f.minPerWindow, 100 * f.cpu, 100 * f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::max(2.0, std::atof(argv[1])) : 10.0;
-    std::printf("live page, 640x360 H.264 at %d fps from camsim, %.0f s a measure\n", kFps, seconds);
-    std::printf("%8s %22s %14s %14s %22s\n", "cameras", "pictures/s per window", "lowest window", "process CPU",
-                "ffmpeg tool CPU (same)");
-    for (auto [count, style] : {std::pair{16, 5}, std::pair{36, 7}}) {
-        Figures f;
-        if (!measure(count, style, seconds, &f)) return 1;
-        std::printf("%8d %22.1f %14.1f %13.0f%% %21.0f%%\n", count, f.picturesPerWindow, f.minPerWindow,
-                    100 * f.cpu / seconds, 100 * f.ffmpegCpu / seconds);
-        std::fflush(stdout);
+    // --child SECONDS CAMERAS: one measure, printed as one "result" line.
+    const bool child = argc > 1 && std::strcmp(argv[1], "--child") == 0;
+    const int first = child ? 2 : 1;
+    const double seconds = argc > first ? std::max(2.0, std::atof(argv[first])) : 10.0;
+    std::vector<int> counts;
+    for (int i = first + 1; i < argc; ++i) {
+        counts.push_back(std::atoi(argv[i]));
+        if (styleOf(counts.back()) < 0) {
+            std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", counts.back());
+            return 2;
+        }
     }
-    std::printf("(CPU as a share of one core over the interval; the page receives, decodes, converts and draws,\n"
-                " the ffmpeg tool only decodes)\n");
+    const bool separate = counts.empty();
+    if (separate) counts = {1, 16, 36};
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("wz-live-view-stream-" + std::to_string(getpid()));
+    const std::string stream = (dir / "marked_640x360.h264").string();
+    if (!child) {
+        std::printf("live page, 640x360 H.264 at %d fps from camsim, %.0f s a measure\n", kFps, seconds);
+        std::printf("%8s %14s %9s %10s %10s %10s %8s %10s %9s\n", "cameras", "pictures/s", "lowest", "CPU",
+                    "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms");
+    }
+    std::filesystem::create_directories(dir);
+    if (!wzbench::makeLiveStream(stream, kMarkedFrames, markerFilter())) {
+        std::fprintf(stderr, "could not make the stream with the ffmpeg tool\n");
+        return 1;
+    }
+    std::map<int, Figures> all;
+    for (int count : counts) {
+        Figures f;
+        if (separate) {
+            // A fresh process for each count, so that its memory is its own.
+            QProcess one;
+            one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            one.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--child"), QString::number(seconds), QString::number(count)});
+            one.waitForFinished(-1);
+            const QByteArray text = one.readAllStandardOutput();
+            const int at = text.indexOf("result ");
+            if (at < 0) return 1;
+            std::istringstream in(text.mid(at + 7).toStdString());
+            in >> f.shown >> f.picturesPerWindow >> f.minPerWindow >> f.cpu >> f.ffmpegCpu >> f.rssMiB >> f.threads >>
+                f.p50 >> f.p99 >> f.latencies;
+        } else {
+            if (!measure(count, stream, seconds, &f)) return 1;
+            f.cpu /= seconds;
+            f.ffmpegCpu /= seconds;
+        }
+        if (child) {
+            std::printf("result %d %.3f %.3f %.4f %.4f %.2f %d %.2f %.2f %d\n", f.shown, f.picturesPerWindow,
+                        f.minPerWindow, f.cpu, f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99, f.latencies);
+        } else {
+            printRow(f);
+        }
+        all[count] = f;
+    }
+    std::filesystem::remove_all(dir);
+    if (child) return 0;
+    std::printf("(CPU as a share of one core over the interval: the page receives, decodes, converts and draws,\n"
+                " the ffmpeg tool only decodes; RSS and threads at the end of the interval; latency from\n"
+                " camsim's send to the window's swap that shows the picture)\n");
+    if (all.count(16) && all.count(36))
+        std::printf("each camera past 16: %.2f MiB, %.1f threads\n", (all[36].rssMiB - all[16].rssMiB) / 20,
+                    (all[36].threads - all[16].threads) / 20.0);
     return 0;
 }

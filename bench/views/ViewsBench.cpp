@@ -7,9 +7,16 @@
 // bridge's render thread, the page's hand-off, the camera's video view).
 // Prints the pictures drawn per second per view (mean and lowest), the
 // compositions of the window per second and the process's CPU time per wall
-// second and per drawn picture.
+// second and per drawn picture. Beside it, in the same run, the ffmpeg tool
+// shows the same pictures as an OpenGL mosaic under the same renderer: as
+// many inputs, each at 25 pictures a second (-re), stacked into one grid
+// (xstack) and drawn by its opengl output in a 1920 x 1080 window; its CPU
+// time over the same length, and the pictures it showed per second. The last
+// two columns: the page's CPU over the mosaic's, and the same per frame shown
+// (a composition against a mosaic), which still compares when either side
+// falls short of 25 a second on a busy machine.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
 //
 // (views: 1, 4, 9, 16, 25 or 36; default 16 36)
 #include <sys/resource.h>
@@ -26,9 +33,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,10 +60,10 @@ namespace {
 
 constexpr int kW = 640, kH = 360, kFps = 25, kPictures = 25;
 
-double cpuSeconds()
+double cpuSeconds(int who = RUSAGE_SELF)
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -115,7 +125,34 @@ QByteArray startReply()
 
 struct Result {
     double drawnPerView = 0, lowestView = 0, handedPerSecond = 0, compositionsPerSecond = 0, cpuPercent = 0;
+    double mosaicCpuPercent = 0, mosaicPerSecond = 0;
 };
+
+// The ffmpeg tool's OpenGL mosaic of `views` inputs of the pictures in
+// `rawFile`, for `seconds`: its CPU as a share of one core, and the mosaics
+// it showed per second.
+bool ffmpegMosaic(int views, int seconds, const std::string &rawFile, Result *out)
+{
+    const int side = int(std::lround(std::sqrt(views)));
+    std::string command = "ffmpeg -v error -nostats";
+    for (int i = 0; i < views; ++i)
+        command += " -re -stream_loop -1 -f rawvideo -pix_fmt yuv420p -s " + std::to_string(kW) + "x" +
+                   std::to_string(kH) + " -r " + std::to_string(kFps) + " -i '" + rawFile + "'";
+    const int frames = seconds * kFps;
+    command += views == 1 ? std::string(" -map 0:v")
+                          : " -filter_complex xstack=inputs=" + std::to_string(views) + ":grid=" +
+                                std::to_string(side) + "x" + std::to_string(side);
+    command += " -frames:v " + std::to_string(frames) + " -f opengl -window_size 1920x1080 mosaic";
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer wall;
+    wall.start();
+    if (std::system(command.c_str()) != 0)
+        return false;
+    const double secs = wall.elapsed() / 1000.0;
+    out->mosaicCpuPercent = 100.0 * (cpuSeconds(RUSAGE_CHILDREN) - c0) / secs;
+    out->mosaicPerSecond = frames / secs;
+    return true;
+}
 
 bool run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics, Result *out)
 {
@@ -278,19 +315,38 @@ int main(int argc, char **argv)
         counts = {16, 36};
 
     const auto pics = pictures();
+    const std::string rawFile =
+        (std::filesystem::temp_directory_path() / ("wz-bench-views-" + std::to_string(getpid()) + ".yuv")).string();
+    {
+        std::ofstream raw(rawFile, std::ios::binary);
+        for (const auto &p : pics)
+            raw.write(reinterpret_cast<const char *>(p.data()), long(p.size()));
+    }
     std::printf("live page in a 1920 x 1080 window; %d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH,
                 kFps, seconds, std::thread::hardware_concurrency());
-    std::printf("%6s %15s %13s %14s %15s %15s %15s\n", "views", "drawn/s (view)", "lowest view", "handed over/s",
-                "compositions/s", "CPU % (1 core)", "CPU ms / drawn");
+    std::printf("%6s %14s %12s %13s %14s %13s %13s %14s %14s %10s %10s\n", "views", "drawn/s (view)",
+                "lowest view", "handed over/s", "compositions/s", "CPU % 1 core", "CPU ms/drawn", "mosaic CPU %",
+                "mosaics/s", "CPU/mosaic", "per frame");
+    int status = 0;
     for (int n : counts) {
         Result r;
-        if (!run(n, seconds, pics, &r))
-            return 1;
+        if (!run(n, seconds, pics, &r) || !ffmpegMosaic(n, seconds, rawFile, &r)) {
+            status = 1;
+            break;
+        }
         const double drawnAll = r.drawnPerView * n;
-        std::printf("%6d %15.2f %13.2f %14.1f %15.1f %15.1f %15.2f\n", n, r.drawnPerView, r.lowestView,
-                    r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
-                    drawnAll > 0 ? 10.0 * r.cpuPercent / drawnAll : 0.0);
+        // The same ratio per shown frame (a composition against a mosaic), which
+        // holds when either side falls short of 25 a second.
+        const double perFrame = r.compositionsPerSecond > 0 && r.mosaicCpuPercent > 0
+                                    ? (r.cpuPercent / r.compositionsPerSecond) /
+                                          (r.mosaicCpuPercent / r.mosaicPerSecond)
+                                    : 0.0;
+        std::printf("%6d %14.2f %12.2f %13.1f %14.1f %13.1f %13.2f %14.1f %14.1f %10.2f %10.2f\n", n,
+                    r.drawnPerView, r.lowestView, r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
+                    drawnAll > 0 ? 10.0 * r.cpuPercent / drawnAll : 0.0, r.mosaicCpuPercent, r.mosaicPerSecond,
+                    r.mosaicCpuPercent > 0 ? r.cpuPercent / r.mosaicCpuPercent : 0.0, perFrame);
         std::fflush(stdout);
     }
-    return 0;
+    std::filesystem::remove(rawFile);
+    return status;
 }

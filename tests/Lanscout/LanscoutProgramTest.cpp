@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -164,8 +165,12 @@ bool confirmAlert(qint64 pid)
         return false;
     alert.raiseAndFocus();
     sh("xdotool key Return");
-    QTest::qWait(300);
-    return true;
+    return QTest::qWaitFor(
+        [&] {
+            const auto now = windowsOf(pid);
+            return std::none_of(now.begin(), now.end(), [&](const XWindow &w) { return w.id == alert.id; });
+        },
+        20000);
 }
 
 // The centre, in the window, of frames nested in bottom-left points: each
@@ -291,7 +296,9 @@ protected:
         screen.click(at.next);
         ASSERT_TRUE(lanscout.waitForOutput("step 2"));
         ASSERT_TRUE(lanscout.waitForOutput("row 3:"));
-        QTest::qWait(1500);  // every search datagram has been answered by now
+        // Every search datagram is answered within 1.5 s: no device is
+        // listed twice in that time.
+        EXPECT_FALSE(lanscout.waitForOutput("row 4:", 1500)) << "a device listed twice";
         screen.click(at.sort);
         ASSERT_TRUE(lanscout.waitForOutput("sorted: WZPA-000002-BBBBB WZPA-000001-AAAAA WZNR-000003-CCCCC"));
     }
@@ -311,7 +318,6 @@ protected:
 TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
 {
     listAndSort();
-    EXPECT_FALSE(lanscout.output().contains("row 4:"));  // each device once
     EXPECT_TRUE(screen.shows([&](const QImage &img) {
         return countNear(img, QRect(at.row(2) - QPoint(100, 10), QSize(200, 20)), rowColor(), 10) > 1000;
     }));
@@ -320,9 +326,9 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
     screen.click(at.row(2));
     screen.click(at.next);
     ASSERT_TRUE(confirmAlert(pid));
-    QTest::qWait(300);
+    // A step change is printed as the alert closes; 300 ms shows it stays.
+    EXPECT_FALSE(lanscout.waitForOutput("step 3", 300)) << "the wizard went on";
     EXPECT_EQ(windowsOf(pid).size(), 1);
-    EXPECT_FALSE(lanscout.output().contains("step 3"));
 
     // The gate camera, without DNS: new address (10.77.0.2 → 10.77.0.1),
     // name and port.
@@ -352,7 +358,6 @@ TEST_F(LanscoutProgram, WalksTheFourStepsAndTheDeviceTakesTheNewSettings)
 
     // The result alert, then the page: the address as a blue link, no bar.
     ASSERT_TRUE(confirmAlert(pid));
-    QTest::qWait(500);
     EXPECT_TRUE(screen.shows([&](const QImage &img) {
         return countNear(img, at.centerBtn, QColor(60, 150, 255), 50) > 20 &&
                countNear(img, at.centerBtn, QColor(200, 200, 200), 6) == 0;
@@ -374,7 +379,15 @@ TEST_F(LanscoutProgram, CancelSendsNothing)
     screen.click(at.cancel);
     ASSERT_TRUE(lanscout.ended());
     EXPECT_EQ(lanscout.process().exitCode(), 0);
-    QTest::qWait(500);
-    for (const camsim::LanDevice *d : {&gate, &yard, &refused})
-        EXPECT_EQ(d->setupCommandsOn(12222) + d->setupCommandsOn(12109), 0);
+    // Anything sent before the end reaches the devices on loopback within
+    // 500 ms.
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] {
+            int n = 0;
+            for (const camsim::LanDevice *d : {&gate, &yard, &refused})
+                n += d->setupCommandsOn(12222) + d->setupCommandsOn(12109);
+            return n > 0;
+        },
+        500))
+        << "a cancelled wizard sent settings";
 }

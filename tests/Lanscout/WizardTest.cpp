@@ -399,8 +399,8 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_EQ(alerts.alerts[1].buttons, (QStringList{lsText("OK"), lsText("Cancel_btn")}));
     EXPECT_EQ(root->currentIndex(), 2);
     EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
-    QTest::qWait(400);
-    EXPECT_TRUE(sdk->sent.empty());
+    // A confirmed step sends at once; 400 ms shows a cancelled one does not.
+    EXPECT_FALSE(waitFor([&] { return !sdk->sent.empty(); }, 400)) << "a cancelled step sent";
 
     // Confirmed: network settings, name and port, in that order.
     alerts.answers = {0};

@@ -12,6 +12,9 @@
 #include "glviews/WzGLMonitord.h"
 #include "tests/glviews/FishEyeReference.h"
 #include "tests/glviews/GlTestPictures.h"
+#include "tests/support/QtWait.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -70,10 +73,11 @@ TEST(FishEyeView, IntakeRefusalsAndNothingDrawnAfterClearFrame)
     EXPECT_EQ(view.setYuvFrame(nullptr, grey.size(), 64, 48), -1);
     view.clearFrame();
     EXPECT_EQ(view.setYuvFrame(grey.data(), grey.size(), 64, 48), 0);
-    QTest::qWait(400);
+    // A picture taken in is drawn at the next display step: 400 ms bring
+    // many, and none draws it.
+    EXPECT_TRUE(wztest::spinQuietFor(400ms, [&] { return view.drawnPictures() > 0; }));
     view.update();
     const QImage frame = view.grabFramebuffer();
-    EXPECT_EQ(view.drawnPictures(), 0);
     EXPECT_EQ(frame.pixelColor(80, 60), QColor(Qt::black));
 }
 
@@ -108,7 +112,6 @@ TEST(FishEyeView, FrameBuffersFollowTheDrawableSizeAndTeardownStopsTheDrawing)
     EXPECT_EQ(view.renderBufferSize(), QSize(0, 0));
     const int drawn = view.drawnPictures();
     ASSERT_EQ(view.setYuvFrame(red.data(), red.size(), 64, 48), 0);
-    QTest::qWait(400);
-    EXPECT_EQ(view.drawnPictures(), drawn);
+    EXPECT_TRUE(wztest::spinQuietFor(400ms, [&] { return view.drawnPictures() != drawn; })) << "drawn after the teardown";
     EXPECT_EQ(view.grabFramebuffer().pixelColor(80, 60), QColor(Qt::black));
 }

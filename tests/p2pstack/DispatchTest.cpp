@@ -497,9 +497,9 @@ TEST(StaleClose, LateCloseOfTheSessionThatHadThisPortIsIgnored) {
     device.send(close, other->localPort);
     EXPECT_TRUE(waitStatus(other.get(), -12, 1000));
 
-    // Once the ended session's Close can no longer be on its way, a Close
-    // is the peer's own.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // Once the ended session's Close can no longer be on its way (2 s after
+    // its end, as the stack tells), a Close is the peer's own.
+    ASSERT_TRUE(waitFor([&] { return !ts.stack.sessionEndedLately(port, device.addr(), 2000); }, 10000));
     device.send(close, port);
     EXPECT_TRUE(waitStatus(s.get(), -12, 1000));
     CSession_Free(other);

@@ -2,6 +2,7 @@
 // packets, putting received packets back in order across the 16-bit wrap,
 // and reading them out without ever skipping a gap.
 #include "p2pstack/PktQueue.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -362,8 +363,9 @@ TEST(PktQueue, BlockReaderIsWokenByTheLastPacket) {
     ASSERT_GT(Pkt_Build_Drw(first, 2, 0, header, sizeof header), 0);
     ASSERT_GT(Pkt_Build_Drw(last, 2, 1, rest.data(), rest.size()), 0);
     ASSERT_EQ(PktQueue_pktPush(q.get(), first), PKTQ_PUSHED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(done) << "woken before the block was whole";
+    // A wrongly woken reader returns at once: 100 ms show it still waits.
+    EXPECT_TRUE(wztest::quietFor(std::chrono::milliseconds(100), [&] { return done.load(); }))
+        << "woken before the block was whole";
     ASSERT_EQ(PktQueue_pktPush(q.get(), last), PKTQ_PUSHED);
     reader.join();
     EXPECT_TRUE(held);

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 namespace wztest {
 
@@ -26,6 +27,24 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit * kSlowBuild;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool quietFor(std::chrono::milliseconds window, const std::function<bool()> &happened) {
+    const auto end = std::chrono::steady_clock::now() + window;
+    do {
+        if (happened()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+    return !happened();
 }
 
 std::string fixture(const std::string &name) { return std::string(WZ_FIXTURES_DIR) + "/" + name; }

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,16 @@ constexpr int kSlowBuild =
 #else
     1;
 #endif
+
+// Polls `done` until it holds; false once `limit` (times kSlowBuild) has
+// passed. For threads of the test's own; a test with a Qt event loop uses
+// spinUntil (QtWait.h), which runs the loop while it waits.
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// For a check that something does not happen: watches `happened` through
+// `window` and says whether it stayed false all along. The window is the
+// test's claim (how soon the event would have come), so it is not scaled.
+bool quietFor(std::chrono::milliseconds window, const std::function<bool()> &happened);
 
 // A fresh folder under the test's temporary root, removed when it goes.
 class TempDir {

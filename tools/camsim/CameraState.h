@@ -40,6 +40,10 @@ struct CameraConfig {
     // Bytes of G.711 A-law per audio frame: 800 (five 20 ms blocks) on our
     // own stack, 160 on the PPCS kit's.
     int audioFrameBytes = 800;
+    // Prints "sent UID N MICROSECONDS" for every video frame sent: the
+    // frame's number since the live start and the monotonic clock at the
+    // send (for latency measures).
+    bool printSends = false;
 
     // Login and first queries.
     bool newerLogin = true;     // knows the newer encrypted login

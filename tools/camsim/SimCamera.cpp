@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,15 @@ namespace camsim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+void printSend(const std::string &uid, uint64_t number, Clock::time_point at)
+{
+    const long long us =
+        std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+    // One call per line (stdio locks the stream), flushed so a reader sees it soon.
+    std::printf("sent %s %llu %lld\n", uid.c_str(), static_cast<unsigned long long>(number), us);
+    std::fflush(stdout);
+}
 
 constexpr int32_t kRefused = -2;  // wire result of a refused command
 constexpr int32_t kFailed = -1;   // wire result of a command the camera cannot serve
@@ -480,10 +490,13 @@ private:
             if (!units.empty() && elapsed >= int64_t(nextUnit_) * frameMs) {
                 const SimCamera::Unit &u = units[nextUnit_ % units.size()];
                 const uint32_t stamp = uint32_t(nextUnit_ * uint64_t(frameMs));
-                ++nextUnit_;
+                const uint64_t number = nextUnit_++;
                 g.unlock();
+                const auto sentAt = Clock::now();
                 if (!sendFrame(WZ_P2P_VIDEO_FRAME_FLAG, u.bytes.data(), u.bytes.size(), stamp, u.key))
                     return;
+                if (cfg.printSends)
+                    printSend(cfg.uid, number, sentAt);
                 g.lock();
             }
             if (listening_ && elapsed >= int64_t(audioCount_) * audioMs) {

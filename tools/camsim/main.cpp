@@ -39,6 +39,7 @@ void usage(std::FILE *to = stderr)
     std::fprintf(to,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
                  "              [--user NAME] [--lan [--no-dns]] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
+                 "              [--print-sends]\n"
                  "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
@@ -47,6 +48,8 @@ void usage(std::FILE *to = stderr)
                  "rate, read from the file's first SPS; --size and --fps override them for every\n"
                  "camera. Its SD card holds recordings of its video, 10 s or longer, dated today\n"
                  "and the day before. --road makes the server offer clients that one road only.\n"
+                 "--print-sends: a line \"sent UID N MICROSECONDS\" for every video frame a camera\n"
+                 "sends (N counts from the live start, the time is the monotonic clock's).\n"
                  "Serves on loopback addresses only; the cameras bind the P2P server's address.\n"
                  "--user NAME: the user name every camera's login takes (admin by default); a\n"
                  "login with any other user name is refused.\n"
@@ -134,7 +137,7 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onSignal);
 
     std::string host, user = "admin", directoryList, road;
-    bool relay = true, directory = false, lan = false, lanDns = true;
+    bool relay = true, directory = false, lan = false, lanDns = true, printSends = false;
     int width = 0, height = 0, fps = 0;
     std::vector<camsim::CameraConfig> cameras;
     for (int i = 1; i < argc; ++i) {
@@ -153,6 +156,8 @@ int main(int argc, char **argv)
             lan = true;
         } else if (a == "--no-dns") {
             lanDns = false;
+        } else if (a == "--print-sends") {
+            printSends = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -265,6 +270,7 @@ int main(int argc, char **argv)
         }
         if (fps > 0)
             c.fps = fps;
+        c.printSends = printSends;
         // Loopback only, unless asked for the LAN: never on the host's own interfaces.
         c.bindHost = lan ? std::string() : server.host();
         auto cam = std::make_unique<camsim::SimCamera>(c);

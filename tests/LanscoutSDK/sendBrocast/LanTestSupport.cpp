@@ -25,15 +25,6 @@ bool waitUntil(const std::function<bool()> &done, int seconds)
     return true;
 }
 
-void pump(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 camsim::LanDevice::Info device(const std::string &uid, const std::string &bindIp, int platform)
 {
     camsim::LanDevice::Info i;

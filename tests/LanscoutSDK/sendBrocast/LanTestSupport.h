@@ -15,8 +15,6 @@ namespace lantest {
 
 // Waits for `done`, running the main queue, at most `seconds`.
 bool waitUntil(const std::function<bool()> &done, int seconds = 15);
-// Runs the main queue for `ms`.
-void pump(int ms);
 
 // A device answering from `bindIp` (one of the namespace's veth addresses).
 camsim::LanDevice::Info device(const std::string &uid, const std::string &bindIp, int platform = 7);

@@ -6,7 +6,7 @@
 #include "LanscoutSDK/sendBrocast/callbackSearch.h"
 #include "platform/foundation/Dispatch.h"
 #include "tests/LanscoutSDK/sendBrocast/LanTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/QtWait.h"
 
 #include <QSet>
 
@@ -20,6 +20,7 @@
 #include <set>
 
 using namespace lanscout;
+using namespace std::chrono_literals;
 using lantest::waitUntil;
 
 namespace {
@@ -94,11 +95,10 @@ TEST_F(LanscoutSearch, FindsEveryDeviceOnBothAddressesAndBothPorts)
     ASSERT_TRUE(waitUntil([&] { return collector->uids().size() == 4; }));
     // Every datagram of both bursts went out and was answered.
     ASSERT_TRUE(waitUntil([&] { return a.searchesOn(12109) >= 6 && a.searchesOn(12222) >= 6; }));
-    lantest::pump(300);
+    // Each datagram brings a reply; the table, not the search, drops repeats.
+    EXPECT_TRUE(waitUntil([&] { return collector->results.size() > 4; }));
     sdk->stopSearch();
     EXPECT_FALSE(collector->offMain);
-    // Each datagram brings a reply; the table, not the search, drops repeats.
-    EXPECT_GT(collector->results.size(), 4);
 
     const WzSearchResultPtr r = collector->find("WZPA-000002-BBBBB");
     ASSERT_TRUE(r);
@@ -124,9 +124,9 @@ TEST_F(LanscoutSearch, FindsEveryDeviceOnBothAddressesAndBothPorts)
     collector->results.clear();
     sdk->searchDevice(SEARCH_MODE_CAMERAS);
     ASSERT_TRUE(waitUntil([&] { return collector->uids().size() >= 3; }));
-    lantest::pump(300);
+    // The type 9 device answers with the others: 300 ms more show it is left out.
+    EXPECT_TRUE(wztest::spinQuietFor(300ms, [&] { return collector->uids().contains("WZPA-000002-BBBBB"); }));
     sdk->stopSearch();
-    EXPECT_FALSE(collector->uids().contains("WZPA-000002-BBBBB"));
 }
 
 TEST_F(LanscoutSearch, DropsOwnEchoesAndOtherSearchersReplies)
@@ -151,9 +151,11 @@ TEST_F(LanscoutSearch, DropsOwnEchoesAndOtherSearchersReplies)
     facade->setDelegate(collector);
     facade->search_Ext(SEARCH_MODE_ALL);
     ASSERT_TRUE(waitUntil([&] { return !collector->results.isEmpty(); }));
-    lantest::pump(500);
+    // The other searcher's reply and the echo come in the same burst as
+    // ours: 500 ms show that neither is listed.
+    EXPECT_TRUE(wztest::spinQuietFor(500ms, [&] { return collector->uids() != QSet<QString>{"GOOD-1"}; }))
+        << "listed: " << collector->uids().values().join(' ').toStdString();
     facade->stop();
-    EXPECT_EQ(collector->uids(), QSet<QString>{"GOOD-1"});
     std::lock_guard<std::mutex> lock(seenMutex);
     EXPECT_EQ(seenIds, std::set<std::string>{createClientID_one()});
 }
@@ -174,11 +176,11 @@ TEST_F(LanscoutSearch, StopEndsDeliveryAtOnceAndTheReceiversLeaveWithinASecond)
     facade->stop();
     const qsizetype atStop = collector->results.size();
     const auto stopped = std::chrono::steady_clock::now();
-    while (Search_ReceiversRunning() && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5))
-        lantest::pump(5);
+    EXPECT_TRUE(waitUntil([] { return !Search_ReceiversRunning(); }, 5));
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1100));
-    lantest::pump(500);
-    EXPECT_EQ(collector->results.size(), atStop);
+    // The flood goes on: in 500 ms many replies would have been delivered.
+    EXPECT_TRUE(wztest::spinQuietFor(500ms, [&] { return collector->results.size() != atStop; }))
+        << "delivered after the stop";
 
     // A search started right after a stop (Refresh) is a new search.
     const int before = responder.searches();
@@ -218,8 +220,8 @@ TEST_F(LanscoutSearch, TimedSearchFiltersMergesAndCaps)
     facade->setDelegate(collector);
     facade->search(2);
     ASSERT_TRUE(waitUntil([&] { return !collector->lists.isEmpty(); }, 20));
-    lantest::pump(300);
-    ASSERT_EQ(collector->lists.size(), 1);  // once, after both halves
+    // Once, after both halves: no second list follows within 300 ms.
+    ASSERT_TRUE(wztest::spinQuietFor(300ms, [&] { return collector->lists.size() > 1; }));
     EXPECT_FALSE(collector->offMain);
     EXPECT_EQ(facade->recv_index(), 2);
 
@@ -273,8 +275,8 @@ TEST_F(LanscoutSearch, WakeOnLanSendsFourPacketsASecondToTheSubnetBroadcast)
     facade->Wol_WakeUpStop();
     ASSERT_TRUE(waitUntil([] { return !Wol_IsRunning(); }, 2));
     const size_t atStop = sleeper.wakePackets().size();
-    lantest::pump(600);
-    EXPECT_EQ(sleeper.wakePackets().size(), atStop);
+    // Running, it would send again within 250 ms: 600 ms show it stopped.
+    EXPECT_TRUE(wztest::spinQuietFor(600ms, [&] { return sleeper.wakePackets().size() != atStop; }));
 
     std::string magic = "ffffffffffff";
     for (int i = 0; i < 16; ++i)

@@ -5,6 +5,7 @@
 #include "LanscoutSDK/sendBrocast/LanscoutSDK.h"
 #include "LanscoutSDK/sendBrocast/callbackSearch.h"
 #include "tests/LanscoutSDK/sendBrocast/LanTestSupport.h"
+#include "tests/support/QtWait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace lanscout;
+using namespace std::chrono_literals;
 using lantest::waitUntil;
 
 namespace {
@@ -112,12 +114,12 @@ protected:
         record->ddpwd = "secret";
         return record;
     }
-    // Waits for `n` reports, then a little longer to catch any extra one.
+    // Waits for `n` reports, and 300 ms more in which no extra one may come.
     std::vector<Results::Result> reports(size_t n)
     {
         EXPECT_TRUE(waitUntil([&] { return results->count() >= n; }));
         EXPECT_TRUE(waitUntil([this] { return !sdk->receiversRunning(); }, 5));
-        lantest::pump(300);
+        EXPECT_TRUE(wztest::spinQuietFor(300ms, [&] { return results->count() > n; })) << "an extra report";
         return results->take();
     }
 
@@ -233,12 +235,13 @@ TEST_F(LanscoutSetup, NoAnswerMeansSixDatagramsPerPortThenSilenceAndOneTimeOut)
     EXPECT_TRUE(waitUntil([this] { return !sdk->receiversRunning(); }, 3));
     const int multicast = device.setupCommandsOn(12109);
     const int broadcast = device.setupCommandsOn(12222);
-    lantest::pump(1000);
     EXPECT_EQ(multicast, 6);
     EXPECT_GT(broadcast, 0);
     EXPECT_EQ(broadcast % 6, 0);
-    EXPECT_EQ(device.setupCommandsOn(12109), multicast);
-    EXPECT_EQ(device.setupCommandsOn(12222), broadcast);
+    // Then silence: a seventh pass would come within a second.
+    EXPECT_TRUE(wztest::spinQuietFor(1000ms, [&] {
+        return device.setupCommandsOn(12109) != multicast || device.setupCommandsOn(12222) != broadcast;
+    }));
     std::lock_guard<std::mutex> lock(results->mutex);
     EXPECT_EQ(results->unanswered, std::vector<unsigned long>{2});
     EXPECT_TRUE(results->results.empty());
@@ -252,11 +255,11 @@ TEST_F(LanscoutSetup, StoppingEndsTheSendsAndTheReceivers)
     ASSERT_TRUE(waitUntil([&] { return device.setupCommandsOn(12109) >= 1; }));
     sdk->stopAllRecvThread();
     EXPECT_TRUE(waitUntil([this] { return !sdk->receiversRunning(); }, 2));
-    lantest::pump(800);
+    // A sender sees the stop at its next pass, so the pass under way may
+    // still arrive; nothing beyond it in the 1.8 s that would bring two more.
     const int sent = device.setupCommandsOn(12109);
-    lantest::pump(1000);
-    EXPECT_EQ(device.setupCommandsOn(12109), sent);
-    EXPECT_LT(sent, 6);
+    EXPECT_TRUE(wztest::spinQuietFor(1800ms, [&] { return device.setupCommandsOn(12109) > sent + 1; }));
+    EXPECT_LT(device.setupCommandsOn(12109), 6);
     EXPECT_EQ(results->count(), 0u);
     // The stopped command stays listed, waiting no more.
     ASSERT_EQ(sdk->currtentSendArr().size(), 1);
@@ -276,8 +279,8 @@ TEST_F(LanscoutSetup, RefusedValuesSendNothing)
     EXPECT_EQ(sdk->sendSetDevName(record).refusal, SetRefusal::UnsafeValue);
     EXPECT_EQ(sdk->sendSetNetInfo(record).refusal, SetRefusal::EmptyValue);
     EXPECT_EQ(sdk->sendSetDevName(nullptr).refusal, SetRefusal::NoRecord);
-    lantest::pump(700);
-    EXPECT_EQ(device.setupCommandsOn(12109) + device.setupCommandsOn(12222), 0);
+    // A send reaches the device at once; 700 ms show none went.
+    EXPECT_TRUE(wztest::spinQuietFor(700ms, [&] { return device.setupCommandsOn(12109) + device.setupCommandsOn(12222) > 0; }));
     EXPECT_FALSE(sdk->receiversRunning());
     EXPECT_TRUE(sdk->currtentSendArr().isEmpty());
 }

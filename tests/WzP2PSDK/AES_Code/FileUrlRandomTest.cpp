@@ -31,11 +31,12 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
 
 std::string text(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 
-// Runs a python3 snippet with the two paths as sys.argv[1] and sys.argv[2].
-void python(const wztest::TempDir &dir, const std::string &snippet, const std::string &a, const std::string &b)
+// Runs a python3 snippet with the test's folder as sys.argv[1] and `words`
+// after it.
+void python(const wztest::TempDir &dir, const std::string &snippet, const std::string &words)
 {
     wztest::writeFile(dir.str() + "/o.py", std::vector<uint8_t>(snippet.begin(), snippet.end()));
-    ASSERT_EQ(wztest::run("python3 " + dir.str() + "/o.py '" + a + "' '" + b + "'"), 0);
+    ASSERT_EQ(wztest::run("python3 " + dir.str() + "/o.py '" + dir.str() + "'" + words), 0);
 }
 
 class Base64File : public ::testing::Test {
@@ -45,28 +46,39 @@ protected:
         if (!wztest::haveTool("python3"))
             GTEST_SKIP() << "python3 missing";
     }
-    std::string at(const char *name) const { return dir.str() + "/" + name; }
+    std::string at(const std::string &name) const { return dir.str() + "/" + name; }
     wztest::TempDir dir;
 };
 
 // Sizes around the reader's 12288-byte chunks and every padding case.
 TEST_F(Base64File, EncodeAndDecodeEqualPython)
 {
-    for (size_t size : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(12287), size_t(12288), size_t(12289),
-                        size_t(100000)}) {
+    const size_t sizes[] = {0, 1, 2, 3, 12287, 12288, 12289, 100000};
+    // Python encodes every input in one run (its start is most of the
+    // test's time): plain and line-wrapped.
+    std::string names;
+    for (size_t size : sizes) {
+        const std::string n = std::to_string(size);
+        wztest::writeFile(at("in" + n + ".bin"), randomBytes(size, uint32_t(size) + 1));
+        names += " " + n;
+    }
+    python(dir,
+           "import sys,base64\n"
+           "for n in sys.argv[2:]:\n"
+           "  b=open(sys.argv[1]+'/in'+n+'.bin','rb').read()\n"
+           "  open(sys.argv[1]+'/py'+n+'.b64','wb').write(base64.b64encode(b))\n"
+           "  open(sys.argv[1]+'/wrapped'+n+'.b64','wb').write(base64.encodebytes(b))",
+           names);
+    for (size_t size : sizes) {
         SCOPED_TRACE(size);
-        std::vector<uint8_t> data = randomBytes(size, uint32_t(size) + 1);
-        wztest::writeFile(at("in.bin"), data);
-        ASSERT_EQ(Base64EncodeFile(at("in.bin").c_str(), at("ours.b64").c_str()), int((size + 2) / 3 * 4));
-        python(dir, "import sys,base64\nopen(sys.argv[2],'wb').write(base64.b64encode(open(sys.argv[1],'rb').read()))",
-               at("in.bin"), at("py.b64"));
-        EXPECT_EQ(wztest::readFile(at("ours.b64")), wztest::readFile(at("py.b64")));
+        const std::string n = std::to_string(size);
+        const std::string in = at("in" + n + ".bin");
+        ASSERT_EQ(Base64EncodeFile(in.c_str(), at("ours.b64").c_str()), int((size + 2) / 3 * 4));
+        EXPECT_EQ(wztest::readFile(at("ours.b64")), wztest::readFile(at("py" + n + ".b64")));
 
         // Python's line-wrapped form decodes too (line breaks are skipped).
-        python(dir, "import sys,base64\nopen(sys.argv[2],'wb').write(base64.encodebytes(open(sys.argv[1],'rb').read()))",
-               at("in.bin"), at("wrapped.b64"));
-        ASSERT_EQ(Base64DecodeFile(at("wrapped.b64").c_str(), at("back.bin").c_str()), int(size));
-        EXPECT_EQ(wztest::readFile(at("back.bin")), data);
+        ASSERT_EQ(Base64DecodeFile(at("wrapped" + n + ".b64").c_str(), at("back.bin").c_str()), int(size));
+        EXPECT_EQ(wztest::readFile(at("back.bin")), wztest::readFile(in));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "WzP2PSDK/audio/AudioRecorder.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <set>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -114,8 +117,8 @@ TEST(AudioRecorder, NothingArrivesAfterStopAndARestartCapturesAgain) {
     ASSERT_TRUE(c.waitFor(2));
     r.stop();
     const int after = c.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(after, c.calls.load());
+    // The source hands blocks on back to back: 30 ms would bring many.
+    EXPECT_TRUE(wztest::quietFor(30ms, [&] { return c.calls.load() != after; })) << "a block after the stop";
     c.reset();
     r.start(640);
     r.start(640);  // starting again replaces the running capture
@@ -131,8 +134,7 @@ TEST(AudioRecorder, DelegateMayStopTheCapture) {
     c.stopAt3 = &r;
     r.start(320);
     ASSERT_TRUE(c.waitFor(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(3, c.calls.load());
+    EXPECT_TRUE(wztest::quietFor(30ms, [&] { return c.calls.load() != 3; })) << "a block after the stop";
     EXPECT_EQ(nullptr, r.audioQueue());
     c.stopAt3 = nullptr;
     r.start(320);  // joins the finished capture thread and starts anew
@@ -156,6 +158,5 @@ TEST(AudioRecorder, FailuresLeaveItIdleAndTheDelegateUncalled) {
     mic.start(320);
     EXPECT_EQ(nullptr, mic.audioQueue());
     mic.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(0, c.calls.load());
+    EXPECT_TRUE(wztest::quietFor(30ms, [&] { return c.calls.load() != 0; }));
 }

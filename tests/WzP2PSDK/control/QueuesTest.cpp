@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -108,6 +110,48 @@ TEST(RingBuffer, CapacityAndWrapAround)
     std::vector<uint8_t> out(9);
     ASSERT_EQ(ring_buffer_read(r.h, out.data(), 9), 0);
     EXPECT_EQ(out, data);
+}
+
+// A ring large enough to hand the chunks its reader left back to the system:
+// whatever the reader and writer positions, wraps and near-full states, every
+// byte reads back as written, and a reset ring reads as written afterwards.
+TEST(RingBuffer, ReleasedChunksNeverLoseUnreadBytes)
+{
+    constexpr uint32_t kSize = 3 * 128 * 1024 + 4000;
+    Ring r(kSize);
+    std::mt19937 random(11);
+    // The bytes written count up from 0; `held` of them wait, from `oldest` on.
+    uint8_t written = 0, oldest = 0;
+    uint32_t held = 0;
+    std::vector<uint8_t> buffer(kSize);
+    for (int step = 0; step < 1000; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 500) {
+            ASSERT_EQ(ring_buffer_reset(r.h), 0);
+            oldest = written;
+            held = 0;
+        }
+        // Writes of up to about a third of the ring, reads lagging behind or catching up.
+        const uint32_t n = 1 + random() % (kSize / 3);
+        if (random() % 2) {
+            const bool fits = ring_buffer_fits(r.h, n) == 1;
+            for (uint32_t i = 0; i < n; ++i)
+                buffer[i] = uint8_t(written + i);
+            ASSERT_EQ(ring_buffer_write(r.h, buffer.data(), n), fits ? 0 : RING_BUFFER_NO_ROOM);
+            if (fits) {
+                written = uint8_t(written + n);
+                held += n;
+            }
+        } else if (held > 0) {
+            const uint32_t take = std::min(n, held);
+            ASSERT_EQ(ring_buffer_read(r.h, buffer.data(), take), 0);
+            for (uint32_t i = 0; i < take; ++i)
+                ASSERT_EQ(buffer[i], uint8_t(oldest + i)) << "byte " << i;
+            oldest = uint8_t(oldest + take);
+            held -= take;
+        }
+        ASSERT_EQ(ring_buffer_used(r.h), int(held));
+    }
 }
 
 TEST(WzCommandQueue, RecordsRoundTripUntilFull)

@@ -9,6 +9,7 @@
 #include "WzP2PSDK/metalview/WzRenderShared.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
+#include "tests/support/QtWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -282,8 +283,8 @@ TEST(VideoViews, ZeroSizedViewDrawsNothing)
     EXPECT_FALSE(view.WzrenderWithPixelBuffer(nullptr, shared()));
     view.SetImgviewFrame(QRectF(0, 0, 100, 100));
     EXPECT_FALSE(view.WzrenderWithPixelBuffer(buf, nullptr));
-    QTest::qWait(20);
-    EXPECT_EQ(view.mtkView()->drawnFrames(), 0u);
+    // A taken picture is drawn at the next display step, within 20 ms.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(20), [&] { return view.mtkView()->drawnFrames() > 0; }));
     EXPECT_EQ(buf.use_count(), 1);
 }
 

@@ -73,6 +73,13 @@ public:
     {
         return waitFor([n](const std::vector<Delivery> &c) { return c.size() >= n; });
     }
+    // For a check that nothing more comes: whether the deliveries stay
+    // `n` through `window` (woken by every delivery, so a late one shows).
+    bool staysAt(size_t n, std::chrono::milliseconds window)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        return !cv_.wait_for(lock, window, [&] { return calls_.size() != n; });
+    }
     std::vector<Delivery> calls()
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -115,9 +122,8 @@ TEST(WzPlayChange, HandsOverEveryPictureOnceAndSleepsBetween)
     auto rec = std::make_shared<Recorder>();
     bridge->setAddDelegate({rec});
 
-    // Nothing before the first picture.
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(rec->calls().empty());
+    // Nothing before the first picture (the bridge looks every 2 ms).
+    EXPECT_TRUE(rec->staysAt(0, 30ms));
 
     // 4 x 2: Y0..Y7, V0 V1, U0 U1 -> plane 1 holds U0 V0 U1 V1.
     const std::vector<uint8_t> yuv = {10, 11, 12, 13, 14, 15, 16, 17, 0xA0, 0xA1, 0xB0, 0xB1};
@@ -137,9 +143,8 @@ TEST(WzPlayChange, HandsOverEveryPictureOnceAndSleepsBetween)
         bridge->setYuvFrame(p.data(), 4, 2);
         ASSERT_TRUE(rec->waitFor([luma](const std::vector<Delivery> &c) { return c.back().y0 == luma; }));
     }
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(rec->staysAt(41, 100ms)) << "a stalled stream was handed over again";
     const auto calls = rec->calls();
-    ASSERT_EQ(calls.size(), 41u);
     for (size_t i = 1; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].y0, 19 + i);
     finish(bridge);
@@ -169,9 +174,8 @@ TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
     bridge->setYuvFrame(p.data(), 8, 8);
     ASSERT_TRUE(rec->waitForCount(2));
     decoder.join();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(rec->staysAt(2, 50ms));
     const auto calls = rec->calls();
-    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].y0, 1);
     EXPECT_EQ(calls[1].y0, 2);
     finish(bridge);
@@ -275,7 +279,7 @@ TEST(WzPlayChange, PlayerBridgeCallsItsOneDelegate)
     bridge->setRemDelegate(&stranger);
     const auto next = picture(8, 8, 99);
     bridge->setYuvFrame(next.data(), 8, 8);
-    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(delegate->staysAt(delegate->calls().size(), 30ms)) << "the removed player receiver was still called";
     for (const Delivery &d : delegate->calls())
         EXPECT_EQ(d.y0, 30) << "the removed player receiver was still called";
     finish(bridge);
@@ -288,8 +292,7 @@ TEST(WzPlayChange, SourceMissingHandsNothingOver)
     bridge->setAddDelegate({rec});
     const auto yuv = picture(8, 8, 30);
     bridge->setYuvFrame(yuv.data(), 8, 8);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(rec->calls().empty());
+    EXPECT_TRUE(rec->staysAt(0, 30ms));
     finish(bridge);
 }
 
@@ -317,7 +320,7 @@ TEST(WzPlayChange, HeldBufferIsNeverRefilledAndReturnsWhenReleased)
     }
     const auto more = picture(32, 16, 222);
     bridge->setYuvFrame(more.data(), 32, 16);
-    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(rec->staysAt(WzPlayChange::kMaxPixelBuffers, 30ms)) << "a held buffer was handed over again";
     std::vector<CVPixelBufferRef> snapshot;
     {
         std::lock_guard<std::mutex> l(heldLock);
@@ -377,8 +380,7 @@ TEST(WzPlayChange, StopsFromAnotherThreadAndFreesItself)
         bridge->setYuvFrame(yuv.data(), 8, 8);
         const auto other = picture(16, 8, 2);
         bridge->setYuvFrame(other.data(), 16, 8);
-        std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(rec->calls().size(), n);
+        EXPECT_TRUE(rec->staysAt(n, 20ms)) << "handed over after the end";
     }
     EXPECT_TRUE(weak.expired());
 }
@@ -422,8 +424,7 @@ TEST(WzPlayChange, RefusesPicturesNoBufferCanHave)
     bridge->setYuvFrame(&byte, -4, 2);
     bridge->setYuvFrame(&byte, 100000, 100000);  // would overflow a 32-bit size
     bridge->setYuvFrame(nullptr, 4, 2);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(rec->calls().empty());
+    EXPECT_TRUE(rec->staysAt(0, 20ms));
     finish(bridge);
 }
 

@@ -23,6 +23,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/tools/Wz_Log.h"
+#include "tests/support/QtWait.h"
 
 namespace {
 
@@ -153,10 +154,10 @@ TEST_F(Facade, InitAsyncReportsOnceWithTheLastFinisher)
         HeldTransport &second = c.transport0First ? *t1 : *t0;
         first.release();
         ASSERT_TRUE(first.waitReturned());
-        // let the first one count itself in before the second returns
-        std::this_thread::sleep_for(50ms);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(rec->results.empty()) << "reported before both finished";
+        // The first one counts itself in at once: 50 ms with the main queue
+        // running show that no report follows it alone.
+        EXPECT_TRUE(wztest::spinQuietFor(50ms, [&] { return !rec->results.empty(); }))
+            << "reported before both finished";
         second.release();
         pumpUntil([&] { return !rec->results.empty(); });
         for (int i = 0; i < 20; ++i)

@@ -20,18 +20,11 @@
 #include <mutex>
 #include <thread>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int seconds = 10)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using wztest::waitUntil;
 
 std::string reply(const std::string &id, const std::string &fields)
 {
@@ -197,7 +190,8 @@ TEST_F(LanSearch, FindsDevicesOnBothPathsOncePerSearch)
     ASSERT_TRUE(waitUntil([&] { return collector->count() >= 4; }));
     // Every burst has gone out and been answered, repeatedly.
     ASSERT_TRUE(waitUntil([&] { return both.searchesOn(12222) >= 6 && both.searchesOn(12109) >= 6; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The foreign device answers with the others: 200 ms show it stays out.
+    EXPECT_TRUE(wztest::quietFor(200ms, [&] { return collector->count() > 4; }));
     std::vector<std::string> uids = collector->uids();
     std::sort(uids.begin(), uids.end());
     EXPECT_EQ(uids, (std::vector<std::string>{"WZPA-000001-AAAAA", "WZPA-000002-BBBBB", "WZPA-000003-CCCCC",
@@ -252,8 +246,8 @@ TEST_F(LanSearch, RepeatSendsBothBurstsAgainAndStopEndsDelivery)
     ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
     EXPECT_EQ(dev.searchesOn(12109), 3 * multicastOnce);
     ASSERT_TRUE(waitUntil([&] { return answering.searchesOn(12109) >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answers have come and gone
-    EXPECT_EQ(collector->count(), 0u);
+    // The late answers come within 600 ms of the bursts; none is delivered.
+    EXPECT_TRUE(wztest::quietFor(600ms, [&] { return collector->count() > 0; }));
 }
 
 TEST_F(LanSearch, WakeOnLanMagicPacketReachesTheBroadcastPort)
@@ -299,10 +293,22 @@ void olderResult(const char *uid, const char *, const char *, int, const char *,
     std::lock_guard<std::mutex> lock(g_olderLock);
     g_olderHeard.push_back(uid);
 }
-size_t olderHeardCount()
+// What they heard but the probes that showed them listening, in order of UID.
+std::vector<std::string> olderHeard()
 {
     std::lock_guard<std::mutex> lock(g_olderLock);
-    return g_olderHeard.size();
+    std::vector<std::string> heard;
+    for (const std::string &uid : g_olderHeard)
+        if (uid.find("PROBE") == std::string::npos)
+            heard.push_back(uid);
+    std::sort(heard.begin(), heard.end());
+    return heard;
+}
+bool olderHeardProbes()
+{
+    std::lock_guard<std::mutex> lock(g_olderLock);
+    return std::count(g_olderHeard.begin(), g_olderHeard.end(), "WZPA-000009-PROBE") &&
+           std::count(g_olderHeard.begin(), g_olderHeard.end(), "WZPA-000010-PROBE");
 }
 
 void sendTo(int port, const std::string &datagram)
@@ -329,7 +335,6 @@ TEST_F(LanSearch, OlderReceiversHearTheirPortsAndEndByThemselves)
     EXPECT_EQ(Search_LiveThreads(), 2);
     EXPECT_FALSE(Search_IsStarted());
     end_search();  // not theirs to end
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both are bound by now
 
     const std::string id = createClientID_one();
     auto fields = [](const char *uid) {
@@ -337,19 +342,21 @@ TEST_F(LanSearch, OlderReceiversHearTheirPortsAndEndByThemselves)
                "\r\nMAC=00:11:22:33:44:55\r\nIP=10.77.0.2\r\nHttp-Port=80\r\nDevice-Name=cam\r\n"
                "Software-Version=1\r\n";
     };
+    // Both listen once each has heard a probe (one sent before it bound is lost).
+    ASSERT_TRUE(waitUntil([&] {
+        sendTo(SEARCH_BROADCAST_PORT, reply(id, fields("WZPA-000009-PROBE")));
+        sendTo(SEARCH_MULTICAST_PORT, reply(id, fields("WZPA-000010-PROBE")));
+        return olderHeardProbes();
+    }));
     sendTo(SEARCH_BROADCAST_PORT, reply("someone-else", fields("WZPA-000008-FOREIGN")));
     sendTo(SEARCH_BROADCAST_PORT, reply(id, fields("WZPA-000011-AAAAA")));
     sendTo(SEARCH_MULTICAST_PORT, reply(id, fields("WZPA-000012-BBBBB")));
-    ASSERT_TRUE(waitUntil([] { return olderHeardCount() >= 2; }));
-    {
-        std::lock_guard<std::mutex> lock(g_olderLock);
-        std::sort(g_olderHeard.begin(), g_olderHeard.end());
-        EXPECT_EQ(g_olderHeard, (std::vector<std::string>{"WZPA-000011-AAAAA", "WZPA-000012-BBBBB"}));
-    }
+    ASSERT_TRUE(waitUntil([] { return olderHeard().size() >= 2; }));
+    EXPECT_EQ(olderHeard(), (std::vector<std::string>{"WZPA-000011-AAAAA", "WZPA-000012-BBBBB"}));
     ASSERT_TRUE(waitUntil([] { return Search_LiveThreads() == 0; }));
     sendTo(SEARCH_BROADCAST_PORT, reply(id, fields("WZPA-000013-CCCCC")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(olderHeardCount(), 2u);
+    // A listener hears a datagram on loopback at once: 200 ms show none does.
+    EXPECT_TRUE(wztest::quietFor(200ms, [] { return olderHeard().size() > 2; }));
 }
 
 TEST_F(LanSearch, StartWhileWindingDownSearchesAfresh)

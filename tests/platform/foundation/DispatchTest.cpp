@@ -1,6 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/QueuedCall.h"
 #include "platform/foundation/RunLoopTimer.h"
+#include "tests/support/QtWait.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -187,8 +188,8 @@ TEST(RunLoopTimer, RepeatingTimerStopsWhenItsHandlerInvalidatesIt) {
     }
     // The loop keeps the timer alive without the caller's reference.
     ASSERT_TRUE(waitFor([&] { return fired >= 3; }));
-    QTest::qWait(50);
-    EXPECT_EQ(fired, 3);
+    // A live 5 ms timer would fire again within 50 ms, ten of its periods.
+    EXPECT_TRUE(wztest::spinQuietFor(50ms, [&] { return fired > 3; })) << "fired after it was invalidated";
     EXPECT_FALSE(offMain);
     EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
 }
@@ -197,8 +198,8 @@ TEST(RunLoopTimer, OneShotFiresOnceAndInvalidatesItself) {
     int fired = 0;
     auto timer = wz::RunLoopTimer::scheduled(5ms, false, [&](wz::RunLoopTimer &) { ++fired; });
     ASSERT_TRUE(waitFor([&] { return fired == 1; }));
-    QTest::qWait(40);
-    EXPECT_EQ(fired, 1);
+    // A second firing would come within 40 ms, eight periods.
+    EXPECT_TRUE(wztest::spinQuietFor(40ms, [&] { return fired > 1; })) << "a one-shot timer fired again";
     EXPECT_FALSE(timer->isValid());
 }
 
@@ -210,8 +211,8 @@ TEST(RunLoopTimer, InvalidateFromAnotherThreadBeforeFirstFiring) {
         timer->invalidate();
     });
     worker.join();
-    QTest::qWait(100);
-    EXPECT_EQ(fired.load(), 0);
+    // Scheduled, it would have fired within 100 ms, three periods.
+    EXPECT_TRUE(wztest::spinQuietFor(100ms, [&] { return fired.load() > 0; })) << "an invalidated timer fired";
     EXPECT_FALSE(timer->isValid());
 }
 
