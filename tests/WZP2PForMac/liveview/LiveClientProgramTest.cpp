@@ -164,6 +164,13 @@ TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
     // Windows without a camera stay black.
     const Colours empty = countColours(shot, gridWindow(4).adjusted(10, 30, -10, -10));
     EXPECT_EQ(empty.red + empty.green + empty.blue + empty.white, 0);
+    // The picture moves: the test pattern in the middle of window 0 changes.
+    const QRect w0 = gridWindow(0);
+    const QRect middle(w0.center() - QPoint(w0.width() / 16, w0.height() / 16), w0.size() / 8);
+    const QImage still = shot.copy(middle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->grabWindow(0).toImage().copy(middle) != still; },
+                                5000 * wztest::kSlowBuild))
+        << "window 0's picture does not move";
 
     ASSERT_TRUE(client.waitForFinished(60000));
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);

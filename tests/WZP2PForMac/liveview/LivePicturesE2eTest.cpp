@@ -14,6 +14,7 @@
 #include "WZP2PForMac/liveview/LiveLayouts.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
+#include "tests/support/QtWait.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -202,6 +203,11 @@ protected:
         }
         return true;
     }
+    bool anyMarkedStopped() {
+        for (int i = 0; i < 4; ++i)
+            if (!camera(i) || !camera(i)->isLiveShow) return true;
+        return false;
+    }
     std::map<int, quint64> marks() {
         std::map<int, quint64> m;
         for (int i = 0; i < 4; ++i) m[i] = drawn(i);
@@ -213,7 +219,7 @@ protected:
         SCOPED_TRACE(after);
         const auto start = marks();
         EXPECT_TRUE(QTest::qWaitFor([&] { return allDrawing(3, start); }, 3000 * wztest::kSlowBuild)) << dump();
-        QTest::qWait(1000);
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::seconds(1), [&] { return anyMarkedStopped(); })) << dump();
         const auto later = marks();
         EXPECT_TRUE(QTest::qWaitFor([&] { return allDrawing(3, later); }, 3000 * wztest::kSlowBuild)) << dump();
     }
@@ -247,10 +253,12 @@ TEST_F(LiveWindowsReturnE2e, EveryWindowComesBackAfterSingleWindowModeALayoutCha
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->pictureNumMod() == 4 && w->width() < grid->width() / 2; }, 5000));
     };
     // In and out twice in a row, the second time while the restarted
-    // streams' replies are still on their way; then once more after the
-    // other cameras' stop replies have come.
+    // streams' replies are still on their way (window 0's camera plays on
+    // throughout; the others show nothing yet, and a window that shows
+    // nothing does not go alone); then once more after the other cameras'
+    // stop replies have come.
     ASSERT_NO_FATAL_FAILURE(enterAndLeave(0, false));
-    ASSERT_NO_FATAL_FAILURE(enterAndLeave(1, false));
+    ASSERT_NO_FATAL_FAILURE(enterAndLeave(0, false));
     expectAllChanging("single window left twice at once");
     ASSERT_NO_FATAL_FAILURE(enterAndLeave(2, true));
     expectAllChanging("single window left after the stops");
@@ -264,7 +272,7 @@ TEST_F(LiveWindowsReturnE2e, EveryWindowComesBackAfterSingleWindowModeALayoutCha
     // Another page and back.
     page->viewWillDisappear();
     page->pageView()->hide();
-    QTest::qWait(300);
+    ASSERT_TRUE(wztest::runPostedSteps());  // what leaving the page handed to the main thread
     page->pageView()->show();
     page->viewWillAppear();
     page->viewDidAppear();

@@ -349,13 +349,15 @@ struct PictureCase {
     const char *file;
     int width, height;
     int announceW, announceH;
+    int thenW = 0, thenH = 0;  // the size the stream changes to, if it does
 };
 
 }  // namespace
 
 // Remote playback of any picture size: the default card (today's
 // recordings of the camera's file); the tile fills with the pictures within
-// 3 s of the double-click, whatever size the camera announces.
+// 3 s of the double-click, whatever size the camera announces, and within
+// 3 s of a change of the stream's size.
 class OnlinePicturesE2e : public OnlinePageE2e, public ::testing::WithParamInterface<PictureCase> {
 protected:
     camsim::CameraConfig media() override
@@ -401,22 +403,31 @@ TEST_P(OnlinePicturesE2e, TheTileFillsWithThePicturesWhateverSizeTheCameraAnnoun
     search(QStringLiteral("00:00:00"), QStringLiteral("23:59:59"), QDate::currentDate().toString("yyyy-MM-dd"));
     ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
     ASSERT_EQ(page->items().size(), 3u) << "the card's three recordings of today";
-    QSize drawn;
-    page->playback().frameDrawnHook = [&](const CVPixelBufferRef &b) {
+    // Shared with the hook, which may still run while the page is torn down.
+    const auto last = std::make_shared<QSize>();
+    page->playback().frameDrawnHook = [last](const CVPixelBufferRef &b) {
         if (b)
-            drawn = QSize(b->width(), b->height());
+            *last = QSize(b->width(), b->height());
     };
-    QElapsedTimer started;
-    started.start();
+    const auto fillsAt = [&](const QSize &size) {
+        QElapsedTimer started;
+        started.start();
+        std::string why = "nothing drawn";
+        const bool filled = spinUntil([&] {
+            why = probe();
+            return why.empty() && *last == size;
+        });
+        EXPECT_TRUE(filled) << why << "; last picture " << last->width() << "x" << last->height();
+        EXPECT_LE(started.elapsed(), 3000 * wztest::kSlowBuild);
+    };
     page->playback().tableViewDoubleClick(0);
-    std::string why = "nothing drawn";
-    const bool filled = spinUntil([&] {
-        why = probe();
-        return why.empty() && drawn == QSize(GetParam().width, GetParam().height);
-    });
-    page->playback().frameDrawnHook = nullptr;
-    ASSERT_TRUE(filled) << why << "; last picture " << drawn.width() << "x" << drawn.height();
-    EXPECT_LE(started.elapsed(), 3000 * wztest::kSlowBuild);
+    fillsAt(QSize(GetParam().width, GetParam().height));
+    if (GetParam().thenW) {
+        // A stream that changes its size keeps filling the tile.
+        const QSize then(GetParam().thenW, GetParam().thenH);
+        ASSERT_TRUE(spinUntil([&] { return *last == then; })) << "no " << then.width() << "x" << then.height();
+        fillsAt(then);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"Own640x360", "video/live_quads_640x360.h264", 640, 360, 0, 0},
                       PictureCase{"Nhd640x360AnnouncedQvga", "video/live_quads_640x360.h264", 640, 360, 320, 240},
                       PictureCase{"Own1280x720", "video/live_quads_1280x720.h264", 1280, 720, 0, 0},
-                      PictureCase{"Hd1280x720Announced640x360", "video/live_quads_1280x720.h264", 1280, 720, 640, 360}),
+                      PictureCase{"Hd1280x720Announced640x360", "video/live_quads_1280x720.h264", 1280, 720, 640, 360},
+                      PictureCase{"Switch320x240To1280x720", "video/live_quads_switch.h264", 320, 240, 0, 0, 1280, 720}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
