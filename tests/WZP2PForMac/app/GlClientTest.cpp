@@ -92,8 +92,9 @@ TEST_F(GlClientProgram, APictureLargerThanAnnouncedFillsItsLetterbox)
     ASSERT_NO_FATAL_FAILURE(open({"--size", "320x240"}, "video/live_quads_1280x720.h264"));
     if (IsSkipped())
         return;
-    // Window 0 of the 3 x 3 grid, below its status bar.
-    const QRect cell = QRect(grid.x(), grid.y(), grid.width() / 3, grid.height() / 3).adjusted(3, 22, -3, -3);
+    // The one window of the default layout, inside its selection border and
+    // below its status bar.
+    const QRect cell = grid.adjusted(3, 22, -3, -3);
     QImage shot;
     QRect picture;
     std::string why = "no picture";
