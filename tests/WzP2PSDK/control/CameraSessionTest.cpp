@@ -5,6 +5,7 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -929,7 +930,11 @@ TEST_F(CameraSession, DisconnectBreaksItsOwnOpenInProgressOnly)
     ASSERT_TRUE(returned);
     dropper.join();
     EXPECT_EQ(fake->hanging(), 0);
-    EXPECT_EQ(fake->breaks(), (std::vector<std::string>{a, b}));
+    // A stop repeats its break until the open has returned: the same UID
+    // may come more than once in a row.
+    std::vector<std::string> broken = fake->breaks();
+    broken.erase(std::unique(broken.begin(), broken.end()), broken.end());
+    EXPECT_EQ(broken, (std::vector<std::string>{a, b}));
     camA.reset();
 }
 
