@@ -55,8 +55,10 @@ inline QRect openRemotePlayback(const QRect &win, const QString &password)
 // Sets the camsim card's day (2024-05-20) in the date field, section by
 // section with the arrow keys, and searches until the camera, perhaps still
 // logging in at first, lists its three recordings. The list's text lines
-// (the header, then the rows); `shot` is called after each step.
-inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {})
+// (the header, then the rows); `shot` is called after each step. With
+// `once` (a camera known to be logged in) the search button is pressed once.
+inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {},
+                                    bool once = false)
 {
     const OnlineSearchBottomView::Layout l =
         OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
@@ -76,6 +78,13 @@ inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(
     if (shot)
         shot("2-day");
     QList<int> lines;
+    if (once) {
+        clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
+        waitUntil([&] { return (lines = recordListLines(screenShot(), page)).size() >= 4; }, 10000);
+        if (shot)
+            shot("3-searched");
+        return lines;
+    }
     waitUntil([&] {
         clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
         QTest::qWait(2500);
