@@ -32,6 +32,19 @@ void saveShot(const char *name)
         screenShot().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
+// Double-clicks the first listed recording (`lines`: the list's header,
+// then its rows) and waits for its picture in the tile.
+void playFirstRecording(const QRect &page, const QList<int> &lines)
+{
+    click(QPointF(page.x() + 60, lines[1]), 2);
+    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
+    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
+                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
+    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
+    saveShot("4-play");
+    ASSERT_TRUE(shown) << "no picture in the tile";
+}
+
 // Both programs: the newer build's video views and the OpenGL build's image views.
 class OnlinePlayClient : public ::testing::TestWithParam<const char *> {};
 
@@ -65,13 +78,7 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     const QList<int> lines = wztest::searchTheCardsDay(page, saveShot);
     ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
 
-    click(QPointF(page.x() + 60, lines[1]), 2);
-    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
-    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
-                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
-    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
-    saveShot("4-play");
-    ASSERT_TRUE(shown) << "no picture in the tile";
+    ASSERT_NO_FATAL_FAILURE(playFirstRecording(page, lines));
 }
 
 // A user's day as the README walks it: the camera, stored under its region
@@ -121,13 +128,7 @@ TEST(OnlinePlayClientAfterLive, TheCardIsListedAfterTheLiveViewPlayedTheCamera)
     // The camera is logged in: one press of the search button lists the card.
     const QList<int> lines = wztest::searchTheCardsDay(page, saveShot, true);
     ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
-    click(QPointF(page.x() + 60, lines[1]), 2);
-    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
-    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
-                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
-    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
-    saveShot("4-play");
-    ASSERT_TRUE(shown) << "no picture in the tile";
+    ASSERT_NO_FATAL_FAILURE(playFirstRecording(page, lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OnlinePlayClient, ::testing::Values(WZ_CLIENT_PROGRAM, WZ_CLIENT_GL_PROGRAM),
