@@ -89,16 +89,11 @@ void WzPlayer::videoProc(Worker &w)
     DecoderContext *decoder = nullptr;
     bool noDecoder = is2MP4 ? false : picSize <= 0 || W > kDecodeMaxSide || H > kDecodeMaxSide ||
                                           InitDecoder(&decoder, int(videoType_.load())) != 0;
-    std::vector<uint8_t> back;
+    picture_.clear();
     if (noDecoder) {
         WZ_LOG(Wz_LogE2, "no video decoder for this picture size", W, H, 0, 1, 1);
         SetCallBack(kLocalPlayNoDecoder, 0);
         w.setIsRunning(false);
-    } else if (!is2MP4) {
-        back.resize(size_t(picSize));
-        std::lock_guard<std::mutex> g(yuvLock_);
-        yuvBuffer.assign(size_t(picSize), 0);
-        yuvWidth_ = yuvHeight_ = 0;  // no picture yet
     }
 
     wzplayer::VideoPacer pacer;
@@ -151,14 +146,18 @@ void WzPlayer::videoProc(Worker &w)
         }
         shownUs = clock_->nowUs();
         holding = false;
-        if (Decode(decoder, payload, int(hdr.length), W, H, back.data(), int(back.size())) == 0) {
-            {
-                std::lock_guard<std::mutex> g(yuvLock_);
-                yuvBuffer.swap(back);
-                yuvWidth_ = W;
-                yuvHeight_ = H;
+        // The file's size is a first guess: each picture is kept at its own.
+        wz::YuvFramePlanes planes;
+        bool resized = false;
+        const wz::YuvFrameRef pic = DecodePicture(decoder, payload, int(hdr.length), &planes) == 0
+                                        ? picture_.keep(planes.y, planes.u, planes.v, &resized)
+                                        : nullptr;
+        if (pic) {
+            if (resized) {
+                width_ = uint32_t(pic->width);
+                height_ = uint32_t(pic->height);
+                SetCallBack(kLocalPlayPictureSize, hdr.timestamp);
             }
-            // Only this thread changes the picture, so it reads it unlocked.
             if (m_showImg) {
                 showInImageView(w);
             } else if (Decode_Ing != 0 && w.isRunning()) {
@@ -170,9 +169,9 @@ void WzPlayer::videoProc(Worker &w)
                     bridge = mplaychange_;
                 }
                 if (sink)
-                    sink->setYuvFrame(yuvBuffer.data(), W, H);
+                    sink->setYuvFrame(pic->data(), pic->width, pic->height);
                 else if (bridge)
-                    bridge->setYuvFrame(yuvBuffer.data(), W, H);
+                    bridge->setYuvFrame(pic->data(), pic->width, pic->height);
             }
         }
         if (!isFristIFrame) {
@@ -192,11 +191,7 @@ void WzPlayer::videoProc(Worker &w)
         final = noDecoder ? kLocalPlayFailed : isPlayEnd ? kLocalPlayEnded : isPlayStop ? kLocalPlayStopped
                                                                                          : kLocalPlayFailed;
     }
-    {
-        std::lock_guard<std::mutex> g(yuvLock_);
-        std::vector<uint8_t>().swap(yuvBuffer);
-        yuvWidth_ = yuvHeight_ = 0;
-    }
+    picture_.clear();
     UninitDecoder(decoder);
     {
         std::lock_guard<std::mutex> g(pathLock_);
