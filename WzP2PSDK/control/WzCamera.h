@@ -316,6 +316,10 @@ protected:
     // subclass while it is being torn down.
     void stopWorkersAndJoin();
 
+    // The receive thread's hand-off of one reply (its bytes, or a negative
+    // result) to the handler chain and then the delegates.
+    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
+
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
@@ -506,7 +510,6 @@ private:
     void flushCommands(int handle);
     std::mutex commandSendStep_;  // held from taking a command until it is written
     void doReceiveIOCtrl(WzThread &t);
-    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
     void breakSession(int handle, int result, int channel);
     bool chechTransparent(int type, const uint8_t *data, int size, int result);
