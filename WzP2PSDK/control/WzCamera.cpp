@@ -602,8 +602,10 @@ void WzCamera::registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionPr
         std::lock_guard<std::mutex> lk(delegatesLock_);
         const bool listed = std::any_of(cameraIOSessionProtocolArray.begin(), cameraIOSessionProtocolArray.end(),
                                         [&](const DelegateEntry &e) { return e.key == delegate.get(); });
-        if (!listed)
-            cameraIOSessionProtocolArray.push_back({delegate, delegate.get()});
+        if (!listed) {
+            auto *self = dynamic_cast<CameraIOSessionProtocol *>(this);
+            cameraIOSessionProtocolArray.push_back({delegate, delegate.get(), self == delegate.get() ? self : nullptr});
+        }
         // Also for a delegate listed already: a bridge made since its first
         // registration learns of it only here.
         bridge = mplaychange;
@@ -708,12 +710,21 @@ std::vector<WzCamera::DelegateEntry> WzCamera::delegateSnapshot() const
 
 // Walks the list as it was when the report began; a delegate that has gone
 // away is skipped, one that unregisters during the walk disturbs nothing.
+// The camera's own entry is called without a reference: a worker holding one
+// could be left with the last when the owner lets go, and would then run the
+// destructor itself, which cannot join it, and go on in a freed camera. The
+// destructor joins every worker first, so the camera stays whole meanwhile.
 template <typename F>
 void WzCamera::fanOut(F &&call)
 {
-    for (const DelegateEntry &e : delegateSnapshot())
-        if (auto d = e.delegate.lock())
+    for (const DelegateEntry &e : delegateSnapshot()) {
+        if (e.self) {
+            if (!weak_from_this().expired())  // not while the camera is going away
+                call(*e.self);
+        } else if (auto d = e.delegate.lock()) {
             call(*d);
+        }
+    }
 }
 
 void WzCamera::callbackIOCtrl(int type, const uint8_t *data, int size, int status)

@@ -511,6 +511,9 @@ private:
     struct DelegateEntry {
         std::weak_ptr<CameraIOSessionProtocol> delegate;
         const CameraIOSessionProtocol *key;
+        // Set when the delegate is this camera itself (a camera that handles
+        // its own replies): it is called without taking a reference.
+        CameraIOSessionProtocol *self = nullptr;
     };
     class ObserverDelegate;
 
