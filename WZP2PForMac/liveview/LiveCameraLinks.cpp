@@ -179,15 +179,21 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
                         page->replies().handleReply(camera, command, bytes, size, status, isGoke);
                 });
             });
-        if (!older)
-            t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int width, int height) {
+        // The older handlers take every play state but the recording's ends,
+        // which decide the page's segments in both builds.
+        t.playState = cam->addCamerarecPlayStateBlock([alive, page, older](MyDefCamera *c, int state, int width,
+                                                                           int height) {
+            const bool fileEnd = state == WZ_PLAY_STATE_RECORD_DONE || state == WZ_PLAY_STATE_RECORD_FAILED;
+            if (older && !fileEnd) return;
+            // Read on the recording thread, which reports its own file's end.
+            const QString file = fileEnd ? QString::fromStdString(c->recordingPath()) : QString();
             auto camera = held(c);
             // A report of a run stopped (or restarted) before it is handled
             // belongs to no stream any more.
             const uint64_t run = c->streamRun();
-            wz::dispatchMain([alive, page, camera, state, width, height, run] {
+            wz::dispatchMain([alive, page, camera, state, width, height, file, run] {
                 if (MyDefCamera::isStreamReport(state) && camera->streamRun() != run) return;
-                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, width, height);
+                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, width, height, file);
             });
         });
         observed_.insert(cam.get(), t);

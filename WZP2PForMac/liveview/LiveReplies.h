@@ -5,6 +5,7 @@
 // reply go. The camera's reply is copied on its thread and handled here on
 // the main thread.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,11 @@ public:
 
     void handleReply(const std::shared_ptr<MyDefCamera> &camera, int command, const QByteArray &payload, int size,
                      int status, bool isGoke);
-    // `width` and `height` are read for WZ_PLAY_STATE_PICTURE_SIZE only.
-    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state, int width = 0, int height = 0);
+    // `width` and `height` are read for WZ_PLAY_STATE_PICTURE_SIZE only;
+    // `recordingPath`: for the recording states, the file the camera's
+    // recording thread wrote (read there as it reported).
+    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state, int width = 0, int height = 0,
+                         const QString &recordingPath = {});
 
     void dealSetStreamWithCamera(const std::shared_ptr<MyDefCamera> &camera, int status);
     void dealStartLiveResponseWithCamera(const std::shared_ptr<MyDefCamera> &camera, const QByteArray &payload,

@@ -263,6 +263,12 @@ public:
     // Ends the recording; its thread finishes the file (moov) on its own.
     void stopRecording();
     bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    // The file the recording thread writes, empty when none runs. Its play
+    // states are reported on that thread, so a handler that reads this there
+    // knows which file a state is about. A write that fails (a full disk)
+    // ends the recording: the file is finished with what was written and
+    // state 5 reported.
+    std::string recordingPath() const;
 
     // The host may take the lower frame rates of old hardware (always on a PC).
     static bool getDeviceName();
@@ -326,6 +332,10 @@ protected:
     // handler calls it first in its destructor, so no worker reaches the
     // subclass while it is being torn down.
     void stopWorkersAndJoin();
+
+    // The receive thread's hand-off of one reply (its bytes, or a negative
+    // result) to the handler chain and then the delegates.
+    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
 
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
@@ -448,6 +458,9 @@ protected:
     void startRecordingThread(std::string path);
     void stopRecordingThread();
     void doRecording(WzThread &t, const std::string &path);
+    void setRecordingPath(std::string path);
+    mutable std::mutex recordingPathLock_;
+    std::string recordingPath_;
     void doQos(WzThread &t);
     void doP2PAlarm(WzThread &t);
     std::atomic<bool> isP2PAlarm{true};
@@ -505,14 +518,16 @@ private:
 
     // command threads
     void doSendIOCtrl(WzThread &t);
-    // Before a close the client asked for: lets the commands queued so far
-    // (a stop sent just before it) be written and leave the stack's send
-    // queue, waiting at most kCommandFlushMs. The close itself drops both.
+    // Takes the next queued command, enciphers it when the login asks for
+    // it and writes it on the session (caller holds commandSendStep_);
+    // false when the queue held none.
+    bool sendNextCommand(int handle, std::vector<uint8_t> &buffer);
+    // Before a close the client asked for: writes the commands queued so far
+    // (a stop sent just before it), which the stack then delivers before its
+    // Close.
     void flushCommands(int handle);
-    static constexpr int kCommandFlushMs = 500;
-    std::mutex commandSendStep_;  // held by the send thread from taking a command until it is written
+    std::mutex commandSendStep_;  // held from taking a command until it is written
     void doReceiveIOCtrl(WzThread &t);
-    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
     void breakSession(int handle, int result, int channel);
     bool chechTransparent(int type, const uint8_t *data, int size, int result);

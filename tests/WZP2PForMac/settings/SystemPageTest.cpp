@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using namespace settingstest;
@@ -119,6 +121,19 @@ TEST_F(SystemPage, ZoneRepliesSelectTheirTitleAndTheDaylightBox) {
         EXPECT_EQ(page->timeZone_PopBtn()->count(), page->timeZone_Arr().size());
     }
     EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3);
+    // each among the rows of its offset, so the opened list shows it there;
+    // a zone without an offset last
+    const QStringList &titles = page->timeZone_Arr();
+    for (const auto &[title, before, after] : {std::tuple{"GMT+0:00 UTC", "GMT+0:00 ", "GMT+1:00 "},
+                                               std::tuple{"GMT+5:30 Asia/Kolkata", "GMT+5:30 ", "GMT+5:45 "}}) {
+        const int at = int(titles.indexOf(QString::fromUtf8(title)));
+        ASSERT_GT(at, 0) << title;
+        ASSERT_LT(at + 1, titles.size()) << title;
+        EXPECT_TRUE(titles[at - 1].startsWith(QString::fromUtf8(before))) << titles[at - 1].toStdString();
+        EXPECT_TRUE(titles[at + 1].startsWith(QString::fromUtf8(after))) << titles[at + 1].toStdString();
+        EXPECT_EQ(page->timeZone_PopBtn()->itemText(at), QString::fromUtf8(title));
+    }
+    EXPECT_EQ(titles.last(), "Unknown/Zone");
     answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName("UTC", 0));
     EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3) << "added once";
     refuse(WZ_P2P_GET_TIME_ZONE_EXT);
@@ -306,7 +321,7 @@ TEST_F(SystemPage, AWaitEndsByItsTimeOutOrWhenTheCameraDrops) {
         ASSERT_FALSE(page->setInfosOfDeviceTime_Btn()->isEnabled());
         if (drop) camera->changeState(5);
         ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
-        spinFor(300);
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(300), [&] { return notices.toasts().size() > 1; })) << drop;
         EXPECT_EQ(notices.toasts(), std::vector<QString>{"设置失败!"}) << drop;
         EXPECT_TRUE(page->setInfosOfDeviceTime_Btn()->isEnabled());
         // the late reply tells nothing more
@@ -401,16 +416,15 @@ TEST_F(SystemPage, ARestartIsFollowedUntilTheCameraIsBackOrTheWaitEnds) {
         question()->sureBtn()->click();
         if (c.answered) answer(c.code, {});
         if (c.leaves) camera->changeState(0);
-        spinFor(50);
         // still waiting: the camera is restarting
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return notices.notices.size() != 1; }));
         ASSERT_EQ(notices.notices.size(), 1u);
         EXPECT_TRUE(notices.notices[0].startsWith("wait:"));
         if (c.returns) camera->changeState(4);
         ASSERT_TRUE(spinUntil([&] { return notices.notices.size() == 3; }));
         EXPECT_EQ(notices.notices[1], "endwait");
         EXPECT_EQ(notices.toasts(), std::vector<QString>{c.result});
-        spinFor(700);
-        EXPECT_EQ(notices.notices.size(), 3u) << "told once";
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(700), [&] { return notices.notices.size() != 3; })) << "told once";
         page->viewWillDisappear();
     }
 }

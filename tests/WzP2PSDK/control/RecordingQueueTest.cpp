@@ -3,7 +3,10 @@
 // there; the MP4 that comes out is read by ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -221,32 +224,86 @@ TEST_F(Recording, EveryEndingFinishesTheFile)
     }
 }
 
-// A frame that cannot be taken whole (larger than a picture) or that the
-// writer refuses twice makes the recording wait for the next key frame, so
-// no picture that refers to a lost one is written.
+// A frame that the writer refuses twice makes the recording wait for the
+// next key frame, so no picture that refers to a lost one is written.
 TEST_F(Recording, ALostFrameSkipsToTheNextKeyFrame)
 {
-    std::vector<uint8_t> oversized(320 * 240 + 1000, 0x55);
-    oversized[0] = oversized[1] = oversized[2] = 0;
-    oversized[3] = 1;
-    oversized[4] = 0x41;  // a non-key slice
-    const std::vector<uint8_t> noStartCode(600, 0x41);
-    for (const auto &bad : {oversized, noStartCode}) {
-        SCOPED_TRACE(bad.size());
-        SetUp();
-        const std::string path = dir.str() + "/lost" + std::to_string(bad.size()) + ".mp4";
-        cam->startRecording(QString::fromStdString(path));
-        auto video = videoRecords(0, 2);
-        video.push_back(record(WZ_P2P_VIDEO_FRAME_FLAG, bad, 150, false));
-        auto rest = videoRecords(2, 20, 200);
-        video.insert(video.end(), rest.begin(), rest.end());
-        feed(video);
-        cam->stopRecording();
-        ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
-        auto s = probe(path);
-        EXPECT_EQ(s["video"]["nb_read_packets"], "12");  // frames 0, 1 and 10 to 19
-        EXPECT_TRUE(decodesCleanly(path));
+    const std::string path = dir.str() + "/lost.mp4";
+    cam->startRecording(QString::fromStdString(path));
+    auto video = videoRecords(0, 2);
+    video.push_back(record(WZ_P2P_VIDEO_FRAME_FLAG, std::vector<uint8_t>(600, 0x41), 150, false));  // no start code
+    auto rest = videoRecords(2, 20, 200);
+    video.insert(video.end(), rest.begin(), rest.end());
+    feed(video);
+    cam->stopRecording();
+    ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
+    auto s = probe(path);
+    EXPECT_EQ(s["video"]["nb_read_packets"], "12");  // frames 0, 1 and 10 to 19
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+// The announced size is a guess: frames of pictures larger than it (here
+// 320x240 announced as 40x30, the key frames larger than 40 x 30 bytes) are
+// recorded whole, and the file has the pictures' own size.
+TEST_F(Recording, PicturesLargerThanAnnouncedAreRecordedWholeAtTheirSize)
+{
+    cam->goLive(40, 30);
+    ASSERT_GT(frames[0].bytes.size(), 40u * 30u);
+    const std::string path = dir.str() + "/larger.mp4";
+    cam->startRecording(QString::fromStdString(path));
+    feed(videoRecords(0, 20));
+    cam->stopRecording();
+    ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
+    auto s = probe(path);
+    EXPECT_EQ(s["video"]["width"], "320");
+    EXPECT_EQ(s["video"]["height"], "240");
+    EXPECT_EQ(s["video"]["nb_read_packets"], "20");
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+// Runs in a child process: records into a ".part" file that may not grow
+// past `limit` bytes, as a full disk would stop it; 0 when the failure ended
+// the recording by itself, reported as state 5 after state 3.
+int recordUntilFull(RecCamera &cam, PlayStates &states, const std::string &path,
+                    const std::vector<std::vector<uint8_t>> &video, rlim_t limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    const rlimit small{limit, lim.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    cam.startRecording(QString::fromStdString(path));
+    for (const auto &v : video)
+        if (!waitFor([&] { return cam.put(v) || !cam.isRecordingThreadRunning(); }) || !cam.isRecordingThreadRunning())
+            break;
+    if (!waitFor([&] { return !cam.isRecordingThreadRunning(); }))
+        return 10;
+    if (states.now() != std::vector<int>{WZ_PLAY_STATE_RECORD_STARTED, WZ_PLAY_STATE_RECORD_FAILED})
+        return 11;
+    return 0;
+}
+
+TEST_F(Recording, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten)
+{
+    std::vector<std::vector<uint8_t>> video;
+    for (int round = 0; round < 5; ++round) {
+        auto more = videoRecords(0, 20, uint32_t(round) * 2000);
+        video.insert(video.end(), more.begin(), more.end());
     }
+    size_t bytes = 0;
+    for (const auto &v : video)
+        bytes += v.size();
+    const std::string path = dir.str() + "/full.mp4.part";
+    EXPECT_EXIT(std::_Exit(recordUntilFull(*cam, *states, path, video, rlim_t(bytes / 2))),
+                ::testing::ExitedWithCode(0), "");
+    // The file was ended where the disk stopped it, without its journal.
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+    auto s = probe(path);
+    ASSERT_EQ(s.count("video"), 1u);
+    EXPECT_GE(std::stoi(s["video"]["nb_read_packets"]), 20);
+    EXPECT_LT(std::stoi(s["video"]["nb_read_packets"]), int(video.size()));
+    EXPECT_EQ(firstPictureType(path), "I");
+    EXPECT_TRUE(decodesCleanly(path));
 }
 
 TEST_F(Recording, StartsOnlyInLiveViewAndReportsWhatItCouldNotDo)
