@@ -49,7 +49,10 @@ protected:
         ASSERT_TRUE(client->waitForStarted());
         QRect win;
         ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
-        const QRect page = wztest::openPageThroughLogin(win, 0, "Secret123");
+        QRect page = wztest::openPageThroughLogin(win, 0, "Secret123");
+        // No login window asked: the page is open under the title and top bars.
+        if (page.isEmpty())
+            page = QRect(win.x(), win.y() + 129, win.width(), win.height() - 129);
         grid = QRect(page.x() + kLivePanelWidth, page.y(), page.width() - kLivePanelWidth,
                      page.height() - kLiveControlBarHeight);
     }
