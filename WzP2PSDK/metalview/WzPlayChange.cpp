@@ -89,7 +89,9 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
         std::lock_guard<std::mutex> lock(myRenderLock_);
         if (ended_)
             return;
-        if (width != video_width_ || height != video_height_) {
+        // The copy may be the buffer of an earlier size, swapped back by the
+        // render thread.
+        if (yuvBuff_.size() != size_t(layout.totalSize)) {
             std::vector<uint8_t>().swap(yuvBuff_);
             try {
                 yuvBuff_.resize(size_t(layout.totalSize));
@@ -97,10 +99,9 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
                 WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no memory for a picture of"), width, height, 0, 1, 1);
                 return;
             }
-            video_width_ = width;
-            video_height_ = height;
-            iSRecycle_ = true;
         }
+        video_width_ = width;
+        video_height_ = height;
         if (yuvBuff_.empty())
             return;
         std::memcpy(yuvBuff_.data(), yuv, yuvBuff_.size());
@@ -111,12 +112,6 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
 
 void WzPlayChange::changeAndWake(const std::function<void()> &change)
 {
-    // A receiver calls in on the render thread, which holds the lock and
-    // looks at its flags before it waits again.
-    if (threadRender_.get_id() == std::this_thread::get_id()) {
-        change();
-        return;
-    }
     {
         // Under the lock, so that the render thread cannot miss the change
         // between its check and its wait.
@@ -157,19 +152,26 @@ void WzPlayChange::doMTKRenderProc()
                 renderCond_.wait_for(lock, timing_.pausedRepeat, [this] { return stopRequested_.load(); });
             else
                 renderCond_.wait(lock, [this] { return stopRequested_ || newPicture_ || isPauseRender_; });
-            // A view bridge converts nothing while its view still draws the last one.
-            while (drawing_ && drawing_() && !stopRequested_)
+            // A view bridge converts nothing while its view still draws the
+            // last one (asked without the lock: the view answers).
+            while (drawing_ && !stopRequested_) {
+                lock.unlock();
+                const bool busy = drawing_();
+                lock.lock();
+                if (!busy)
+                    break;
                 renderCond_.wait_for(lock, timing_.drawingPoll, [this] { return stopRequested_.load(); });
+            }
             if (stopRequested_)
                 break;
-            if (yuvBuff_.empty() || (!newPicture_ && !isPauseRender_))
+            if (!takePicture())
                 continue;
-            newPicture_ = false;
-            if (iSRecycle_) {
-                releaseBuffers();
-                iSRecycle_ = false;
-            }
-            displayYUV420pData(yuvBuff_.data(), video_width_, video_height_);
+            // Converted and handed over without the lock: pictures that come
+            // meanwhile replace one another in the copy, and a receiver may
+            // call back in (a pause, a stop, a new picture).
+            lock.unlock();
+            displayYUV420pData(shownBuff_.data(), shown_width_, shown_height_);
+            lock.lock();
         }
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);
@@ -178,10 +180,11 @@ void WzPlayChange::doMTKRenderProc()
     std::shared_ptr<WzPlayer> oldPlayer;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
-        releaseBuffers();
         std::vector<uint8_t>().swap(yuvBuff_);
         ended_ = true;
     }
+    releaseBuffers();
+    std::vector<uint8_t>().swap(shownBuff_);
     {
         // Drop what would keep the source, the receivers or the bridge alive
         // in a cycle now that nothing more is handed over.
@@ -192,6 +195,22 @@ void WzPlayChange::doMTKRenderProc()
         oldPlayer = std::move(mplay_);
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread ended"), 1, 0);
+}
+
+bool WzPlayChange::takePicture()
+{
+    if (newPicture_) {
+        newPicture_ = false;
+        // The copy becomes the shown picture; the old shown one takes the
+        // next copy, so a steady stream allocates nothing.
+        shownBuff_.swap(yuvBuff_);
+        shown_width_ = video_width_;
+        shown_height_ = video_height_;
+        return !shownBuff_.empty();
+    }
+    // While paused the last picture goes again; otherwise a wake-up without
+    // a new picture hands nothing over.
+    return isPauseRender_ && !shownBuff_.empty();
 }
 
 void WzPlayChange::releaseBuffers()
@@ -212,6 +231,8 @@ void WzPlayChange::displayYUV420pData(const uint8_t *yuv, int width, int height)
 
 bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
 {
+    if (pixelBufferPool_ && (width != pool_width_ || height != pool_height_))
+        releaseBuffers();
     if (!pixelBufferPool_) {
         const CVPixelBufferAttributes attrs{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, width, height, width};
         const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
@@ -219,6 +240,8 @@ bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int heig
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
             return false;
         }
+        pool_width_ = width;
+        pool_height_ = height;
     }
     // The buffer handed over last time comes back from the pool only when
     // no receiver holds it any more; otherwise another one is filled.

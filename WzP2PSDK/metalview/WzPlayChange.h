@@ -19,9 +19,9 @@ class WzPlayer;
 
 // The part of the camera layer's session delegate protocol
 // (CameraIOSessionProtocol) that the bridge calls; that protocol derives
-// from this one. Both calls come on the bridge's render thread, with the
-// bridge's lock held: copy or keep what is needed, post to the main thread
-// and return quickly; never call back into setYuvFrame of the same bridge.
+// from this one. Both calls come on the bridge's render thread, with none of
+// the bridge's locks held: copy or keep what is needed, post to the main
+// thread and return quickly (the next picture waits meanwhile).
 class WzPlayChangeReceiver {
 public:
     virtual ~WzPlayChangeReceiver() = default;
@@ -104,6 +104,9 @@ private:
     // Makes `change` to the loop's flags and wakes the render thread.
     void changeAndWake(const std::function<void()> &change);
     void doMTKRenderProc();
+    // Takes the picture to hand over (under myRenderLock_): the new copy, or
+    // the last one again while paused; false when there is none.
+    bool takePicture();
     void displayYUV420pData(const uint8_t *yuv, int width, int height);
     bool renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
     void CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
@@ -127,13 +130,21 @@ private:
     std::atomic<bool> isPauseRender_{false};
     std::atomic<bool> ended_{false};
 
-    // myRenderLock guards the copy, its size, the recycle flag and the conversion.
+    // myRenderLock guards the copy the decode threads write, its size and
+    // the loop's wake-up flags.
     std::mutex myRenderLock_;
     std::vector<uint8_t> yuvBuff_;
     bool newPicture_ = false;  // the copy has not been handed over yet
     int video_width_ = 0;
     int video_height_ = 0;
-    bool iSRecycle_ = false;
+    // The render thread's own: the picture it converts and hands over (the
+    // copy swapped in under the lock), its pool and buffers. Conversion and
+    // receivers run without the lock, so a decode thread never waits on them.
+    std::vector<uint8_t> shownBuff_;
+    int shown_width_ = 0;
+    int shown_height_ = 0;
+    int pool_width_ = 0;
+    int pool_height_ = 0;
     CVPixelBufferPoolRef pixelBufferPool_;
     CVPixelBufferRef pixelBuffer_;
     bool bufferShortageLogged_ = false;

@@ -5,6 +5,7 @@
 // decodes G.711, G.726 or AAC and plays it. Progress goes to one delegate.
 // Every operation is called from one controlling thread and returns at once.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -280,6 +281,7 @@ private:
     mutable std::mutex threadsLock_;
     WorkerPtr threadReadFrame, threadDecodeVideo, threadDecodeAudio;
     std::vector<WorkerPtr> finished_;  // ended workers, joined from another thread
+    std::condition_variable workerFinished_;  // with threadsLock_: a worker parked itself
 
     // Made once and never replaced, so the threads of a run ending late
     // never see them change.
