@@ -9,6 +9,7 @@
 #include "WzP2PSDK/video/wz_rec_264.h"
 #include "WzP2PSDK/video/wz_rec_avi.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
+#include "platform/foundation/Dispatch.h"
 
 using wzplayer::PlayerWorker;
 using namespace wzplayer::records;
@@ -52,6 +53,10 @@ WzPlayer::~WzPlayer()
         bridge = std::move(mplaychange_);
     }
     if (bridge) bridge->clearFrame();
+    // The link to the view is the main thread's: the view's own deletion
+    // there ends it too, and the two must not meet on two threads (a run's
+    // last reference often goes on its frame bridge's thread).
+    if (!wz::isMainThread()) wz::dispatchMain([view = std::move(mwzsubmtkview_)] {});
 }
 
 // ---- delegate and picture output -------------------------------------------

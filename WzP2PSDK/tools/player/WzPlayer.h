@@ -141,6 +141,7 @@ public:
     void setMonitor(QObject *view);
     void SetImgmonitor(QObject *view);
 
+    // The view that shows the pictures (main thread only; not owned).
     WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkview_.data(); }
     void setMwzsubmtkview(WzSubMTKView *view) { mwzsubmtkview_ = view; }
     bool mDisplay() const { return mDisplay_.load(); }
