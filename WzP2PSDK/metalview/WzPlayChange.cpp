@@ -80,17 +80,50 @@ void WzPlayChange::setDelegate(std::shared_ptr<WzPlayChangeReceiver> receiver)
     mdelegate_.swap(receiver);
 }
 
+bool WzPlayChange::takeSize(int width, int height)
+{
+    if (width == video_width_ && height == video_height_)
+        return false;
+    video_width_ = width;
+    video_height_ = height;
+    return true;
+}
+
+bool WzPlayChange::takePicture()
+{
+    if (newPicture_) {
+        newPicture_ = false;
+        if (lentPicture_) {
+            shownLent_ = std::move(lentPicture_);
+            std::vector<uint8_t>().swap(shownBuff_);
+        } else {
+            // The copy becomes the shown picture; the old shown one takes
+            // the next copy, so a steady stream allocates nothing.
+            shownBuff_.swap(yuvBuff_);
+            shownLent_.reset();
+        }
+        shown_width_ = video_width_;
+        shown_height_ = video_height_;
+    } else if (!isPauseRender_) {
+        return false;  // a wake-up without a new picture hands nothing over
+    }
+    return shownLent_ || !shownBuff_.empty();
+}
+
 void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
 {
     const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(width, height);
     if (!yuv || !layout.valid())
         return;
+    wz::YuvFrameRef previous;  // let go outside the lock
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
         if (ended_)
             return;
-        // The copy may be the buffer of an earlier size, swapped back by the
-        // render thread.
+        previous = std::move(lentPicture_);
+        // The copy may be the render thread's buffer of an earlier size,
+        // swapped back.
+        takeSize(width, height);
         if (yuvBuff_.size() != size_t(layout.totalSize)) {
             std::vector<uint8_t>().swap(yuvBuff_);
             try {
@@ -100,11 +133,27 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
                 return;
             }
         }
-        video_width_ = width;
-        video_height_ = height;
-        if (yuvBuff_.empty())
-            return;
         std::memcpy(yuvBuff_.data(), yuv, yuvBuff_.size());
+        newPicture_ = true;
+    }
+    renderCond_.notify_one();
+}
+
+void WzPlayChange::setYuvFrame(wz::YuvFrameRef picture)
+{
+    if (!picture)
+        return;
+    const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(picture->width, picture->height);
+    if (!layout.valid() || int64_t(picture->bytes.size()) < layout.totalSize)
+        return;
+    std::vector<uint8_t> copy;  // freed outside the lock, as is the previous picture
+    {
+        std::lock_guard<std::mutex> lock(myRenderLock_);
+        if (ended_)
+            return;
+        takeSize(picture->width, picture->height);
+        copy.swap(yuvBuff_);
+        lentPicture_.swap(picture);
         newPicture_ = true;
     }
     renderCond_.notify_one();
@@ -167,10 +216,10 @@ void WzPlayChange::doMTKRenderProc()
             if (!takePicture())
                 continue;
             // Converted and handed over without the lock: pictures that come
-            // meanwhile replace one another in the copy, and a receiver may
-            // call back in (a pause, a stop, a new picture).
+            // meanwhile replace one another, and a receiver may call back in
+            // (a pause, a stop, a new picture).
             lock.unlock();
-            displayYUV420pData(shownBuff_.data(), shown_width_, shown_height_);
+            displayYUV420pData(shownLent_ ? shownLent_->data() : shownBuff_.data(), shown_width_, shown_height_);
             lock.lock();
         }
     }
@@ -178,13 +227,16 @@ void WzPlayChange::doMTKRenderProc()
     // Released outside the locks: their destructors may call back in.
     std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
     std::shared_ptr<WzPlayer> oldPlayer;
+    wz::YuvFrameRef lent;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
         std::vector<uint8_t>().swap(yuvBuff_);
+        lent = std::move(lentPicture_);
         ended_ = true;
     }
     releaseBuffers();
     std::vector<uint8_t>().swap(shownBuff_);
+    shownLent_.reset();
     {
         // Drop what would keep the source, the receivers or the bridge alive
         // in a cycle now that nothing more is handed over.
@@ -197,39 +249,22 @@ void WzPlayChange::doMTKRenderProc()
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread ended"), 1, 0);
 }
 
-bool WzPlayChange::takePicture()
-{
-    if (newPicture_) {
-        newPicture_ = false;
-        // The copy becomes the shown picture; the old shown one takes the
-        // next copy, so a steady stream allocates nothing.
-        shownBuff_.swap(yuvBuff_);
-        shown_width_ = video_width_;
-        shown_height_ = video_height_;
-        return !shownBuff_.empty();
-    }
-    // While paused the last picture goes again; otherwise a wake-up without
-    // a new picture hands nothing over.
-    return isPauseRender_ && !shownBuff_.empty();
-}
-
-void WzPlayChange::releaseBuffers()
-{
-    pixelBuffer_.reset();
-    pixelBufferPool_.reset();
-}
+void WzPlayChange::releaseBuffers() { pixelBufferPool_.reset(); }
 
 void WzPlayChange::displayYUV420pData(const uint8_t *yuv, int width, int height)
 {
-    if (!renderWithPixelBuffer(yuv, width, height))
+    // Not kept once handed over: a buffer no receiver took goes back to the
+    // pool at once and is filled with the next picture.
+    const CVPixelBufferRef pixelBuffer = renderWithPixelBuffer(yuv, width, height);
+    if (!pixelBuffer)
         return;
     if (source_ == Source::Camera)
-        CallBackCVPData(pixelBuffer_, width, height);
+        CallBackCVPData(pixelBuffer, width, height);
     else
-        CallBackLCVPData(pixelBuffer_, width, height);
+        CallBackLCVPData(pixelBuffer, width, height);
 }
 
-bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
+CVPixelBufferRef WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
 {
     if (pixelBufferPool_ && (width != pool_width_ || height != pool_height_))
         releaseBuffers();
@@ -238,24 +273,26 @@ bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int heig
         const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
         if (rc != kCVReturnSuccess) {
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
-            return false;
+            return nullptr;
         }
         pool_width_ = width;
         pool_height_ = height;
     }
-    // The buffer handed over last time comes back from the pool only when
-    // no receiver holds it any more; otherwise another one is filled.
-    pixelBuffer_.reset();
-    const CVReturn rc = CVPixelBufferPoolCreatePixelBuffer(pixelBufferPool_, &pixelBuffer_);
+    // A buffer handed over comes back to the pool only when no receiver
+    // holds it any more; meanwhile another one is filled.
+    CVPixelBufferRef pixelBuffer;
+    const CVReturn rc = CVPixelBufferPoolCreatePixelBuffer(pixelBufferPool_, &pixelBuffer);
     if (rc != kCVReturnSuccess) {
         // Receivers that hold every buffer would otherwise log five times a second.
         if (!bufferShortageLogged_)
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("no free pixel buffer"), rc, 0, 1, 1);
         bufferShortageLogged_ = true;
-        return false;
+        return nullptr;
     }
     bufferShortageLogged_ = false;
-    return WzFillPixelBufferFromYuvFrame(pixelBuffer_.get(), yuv, width, height) == kCVReturnSuccess;
+    if (WzFillPixelBufferFromYuvFrame(pixelBuffer.get(), yuv, width, height) != kCVReturnSuccess)
+        return nullptr;
+    return pixelBuffer;
 }
 
 void WzPlayChange::CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "WzP2PSDK/data/YuvFramePool.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 
 class WzCamera;
@@ -80,6 +81,9 @@ public:
     // Drops the picture for a size no buffer can have, or once the bridge
     // has ended.
     void setYuvFrame(const uint8_t *yuv, int width, int height);
+    // The same for a decode thread's pooled picture, held instead of copied
+    // until the next one comes (the pool never refills a held frame).
+    void setYuvFrame(wz::YuvFrameRef picture);
     // While set, the render loop does not wait for a new picture: it hands
     // the latest one over again every pausedRepeat.
     void SetmtkviewRender(bool pause);
@@ -104,11 +108,15 @@ private:
     // Makes `change` to the loop's flags and wakes the render thread.
     void changeAndWake(const std::function<void()> &change);
     void doMTKRenderProc();
-    // Takes the picture to hand over (under myRenderLock_): the new copy, or
-    // the last one again while paused; false when there is none.
+    // Takes the latest picture's size under myRenderLock_; true when it
+    // changed.
+    bool takeSize(int width, int height);
+    // Under myRenderLock_: makes the new picture (copied or held) the one to
+    // hand over, or keeps the last one while paused; false when there is none.
     bool takePicture();
     void displayYUV420pData(const uint8_t *yuv, int width, int height);
-    bool renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
+    // A pool buffer filled with the picture, or null.
+    CVPixelBufferRef renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
     void CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
     void CallBackLCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
     void releaseBuffers();
@@ -130,23 +138,24 @@ private:
     std::atomic<bool> isPauseRender_{false};
     std::atomic<bool> ended_{false};
 
-    // myRenderLock guards the copy the decode threads write, its size and
-    // the loop's wake-up flags.
+    // myRenderLock guards the latest picture the decode threads give, its
+    // size and the loop's wake-up flags.
     std::mutex myRenderLock_;
-    std::vector<uint8_t> yuvBuff_;
+    std::vector<uint8_t> yuvBuff_;  // a copied picture
+    wz::YuvFrameRef lentPicture_;   // or a held one
     bool newPicture_ = false;  // the copy has not been handed over yet
     int video_width_ = 0;
     int video_height_ = 0;
-    // The render thread's own: the picture it converts and hands over (the
-    // copy swapped in under the lock), its pool and buffers. Conversion and
-    // receivers run without the lock, so a decode thread never waits on them.
+    // The render thread's own: the picture it converts and hands over (taken
+    // from the above under the lock), and its pool. Conversion and receivers
+    // run without the lock, so a decode thread never waits on them.
     std::vector<uint8_t> shownBuff_;
+    wz::YuvFrameRef shownLent_;
     int shown_width_ = 0;
     int shown_height_ = 0;
     int pool_width_ = 0;
     int pool_height_ = 0;
     CVPixelBufferPoolRef pixelBufferPool_;
-    CVPixelBufferRef pixelBuffer_;
     bool bufferShortageLogged_ = false;
 
     // The receivers, replaced whole so that the render thread walks a snapshot.
