@@ -1,6 +1,14 @@
 #include "platform/foundation/KeepDriverLoaded.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WZ_KEEP_DRIVER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WZ_KEEP_DRIVER 1
+#endif
+#endif
+
+#ifdef WZ_KEEP_DRIVER
 #include <dlfcn.h>
 #include <link.h>
 
@@ -14,7 +22,7 @@ namespace wz {
 
 void keepGraphicsDriverLoaded()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WZ_KEEP_DRIVER
     static std::atomic<bool> kept{false};
     if (kept.load(std::memory_order_acquire))
         return;

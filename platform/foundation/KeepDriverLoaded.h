@@ -1,12 +1,14 @@
 #pragma once
-// In AddressSanitizer builds: keeps the OpenGL driver that the process has
+// In the sanitizer builds: keeps the OpenGL driver that the process has
 // loaded (Mesa's *_dri.so, libgallium) mapped until the process ends.
 //
 // The GL library unloads its driver before exit, and the leak check runs
 // after that, so the driver's own small allocations at exit are reported
 // with stack frames that point into unmapped memory and name no library, or
 // a wrong one. Kept loaded, they name the driver, and the suppression for it
-// in scripts/lsan.supp matches them; leaks in our code still show.
+// in scripts/lsan.supp matches them; leaks in our code still show. Under
+// ThreadSanitizer the driver's threads are ignored by library
+// (scripts/tsan.supp), which a library may be only while it stays loaded.
 //
 // Qt's X11 platform loads the driver with the first window. A GUI program
 // calls this once its windows have been made and before its application
