@@ -7,8 +7,8 @@
 // with stack frames that point into unmapped memory and name no library, or
 // a wrong one. Kept loaded, they name the driver, and the suppression for it
 // in scripts/lsan.supp matches them; leaks in our code still show. Under
-// ThreadSanitizer the driver's threads are ignored by library
-// (scripts/tsan.supp), which a library may be only while it stays loaded.
+// ThreadSanitizer the same holds for the reports the driver's entry in
+// scripts/tsan.supp matches by its name: made at exit, they must name it.
 //
 // Qt's X11 platform loads the driver with the first window. A GUI program
 // calls this once its windows have been made and before its application
