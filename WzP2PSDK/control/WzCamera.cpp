@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -86,7 +87,8 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       username_(username),
       password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
-      m_showImg(WzImageViewPath::make(uid.toStdString()))
+      m_showImg(WzImageViewPath::make(uid.toStdString())),
+      audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this)))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
@@ -178,9 +180,9 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
-            &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
-            &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
+    return {&threadConnect,      &threadSendIOCtrl,       &threadReceiveIOCtrl,  &threadReceiveFrame,
+            &threadDecodeVideo,  &audio_->decodeThread(), &audio_->sendThread(), &threadQos,
+            &threadP2PAlarm,     &threadRecording,        &threadDownload,       &audio_->playRecThread()};
 }
 
 // ---------------------------------------------------------------- states
@@ -497,43 +499,6 @@ void WzCamera::sendLogin()
 }
 
 // ---------------------------------------------------------------- endings
-
-// The frame queues change hands under their own lock.
-std::shared_ptr<WzFrameQueue> WzCamera::videoQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameVideo;
-}
-
-std::shared_ptr<WzFrameQueue> WzCamera::audioQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameAudio;
-}
-
-std::shared_ptr<WzFrameQueue> WzCamera::recordQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameRecord;
-}
-
-void WzCamera::setVideoQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameVideo = std::move(q);
-}
-
-void WzCamera::setAudioQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameAudio = std::move(q);
-}
-
-void WzCamera::setRecordQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameRecord = std::move(q);
-}
 
 // disconnect is delete_camera plus the cleared flags and the state report.
 void WzCamera::disconnect()

@@ -27,6 +27,7 @@
 #include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/control/WzTransparentData.h"
 #include "WzP2PSDK/data/YuvFramePool.h"
@@ -38,7 +39,9 @@ class WzGetUid;
 class WzImageViewPath;
 class WzPlayChange;
 
-class WzCamera : public std::enable_shared_from_this<WzCamera> {
+class WzCameraAudio;
+
+class WzCamera : public std::enable_shared_from_this<WzCamera>, protected WzStreamState {
 public:
     static constexpr int kMaxCommandPayload = 5000;  // the send thread's buffer
     static constexpr int kReplyBuffer = 10240;
@@ -355,22 +358,12 @@ protected:
     // Worker slots (connect, commands, and the stream workers that the
     // session's endings stop).
     WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,
-        threadDecodeAudio, threadSendAudio, threadQos, threadP2PAlarm, threadRecording, threadDownload,
-        threadPlayRecAudio;
+        threadQos, threadP2PAlarm, threadRecording, threadDownload;
 
     std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
-    // ---- stream state shared by the stream areas. The caller's thread, the
-    // command receive thread and the stream workers all touch it, so every
-    // field is atomic or behind its own lock.
-    std::atomic<bool> isStart{false};  // one stream (live, talk, playback, download) started
-    std::atomic<int> receiveChannel{2};  // 2 live, 3 playback
-    std::atomic<int> Playbackonline{0};  // 1: frames come with the 36-byte header
-    std::atomic<bool> isOnLinePause{false};
-    std::atomic<bool> isShowVideo{true};
-    std::atomic<int> Decode_Ing{1};
-    std::atomic<int> DecodeVideoType{0};
-    std::atomic<int> SystemVersion{0};
+    // ---- stream state shared by the stream areas: the switches and frame
+    // queues are the WzStreamState base.
     // Changes the stream format in one step under its lock.
     template <typename Change>
     void changeStreamFormat(Change &&change)
@@ -378,11 +371,6 @@ protected:
         std::lock_guard<std::mutex> lk(streamFormatLock_);
         change(streamFormat_);
     }
-    std::atomic<bool> isListening{false};
-    std::atomic<bool> isPlayAudio{false};
-    std::atomic<int> avStartPl{0};
-    std::atomic<bool> isRecording{false};
-    std::atomic<bool> s_bCallBackFlag{false};
     std::atomic<bool> isQosSetVideo{false};
     std::atomic<int> QosFlg{0};
     std::atomic<int> qosRecvBitCount{0}, qosFrameCountInInterval{0};
@@ -391,16 +379,6 @@ protected:
     // start. Quality of service rewrites them while live view runs.
     mutable std::mutex videoParamLock_;
     std::vector<uint8_t> video_param;
-
-    // The frame queues. They are swapped only under queuesLock_; a worker
-    // takes its own reference when it starts, so a stop that releases a queue
-    // never frees it under the worker.
-    std::shared_ptr<WzFrameQueue> videoQueue() const;
-    std::shared_ptr<WzFrameQueue> audioQueue() const;
-    std::shared_ptr<WzFrameQueue> recordQueue() const;
-    void setVideoQueue(std::shared_ptr<WzFrameQueue> q);
-    void setAudioQueue(std::shared_ptr<WzFrameQueue> q);
-    void setRecordQueue(std::shared_ptr<WzFrameQueue> q);
 
     // Stream endings the session's close paths call; each stream area
     // defines its own (a stream area may make its
@@ -413,7 +391,10 @@ protected:
     // decode workers, the quality-of-service thread.
     void doReceiveFrame(WzThread &t);
     void doDecodeVideo(WzThread &t);
-    void doDecodeAudio(WzThread &t);
+    // The audio decode thread (WzCameraAudio), which live view and playback
+    // start and stop with their frame workers.
+    void startAudioDecodeThread();
+    WzWorkerSlot &audioDecodeThread();
     void startQosThread();
     void stopQosThread();
 
@@ -456,15 +437,6 @@ protected:
     std::atomic<uint32_t> forntframepts{0};
     std::atomic<int64_t> forntframeplpts{0};
     // ---- end protected: live view and decoding
-    // ---- protected: audio
-    // Talk buffer, recorder, recorded-file state: shared by the caller, the
-    // receive thread, the audio workers and the capture thread (WzCameraAudio.cpp).
-    struct AudioState;
-    static std::shared_ptr<AudioState> makeAudioState();
-    std::shared_ptr<AudioState> audio_ = makeAudioState();
-    void doSendAudio(WzThread &t);
-    void doPlay_SendRecordAudio(WzThread &t);
-    // ---- end protected: audio
     // ---- protected: quality of service and local recording
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
@@ -624,6 +596,7 @@ private:
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
 
-    mutable std::mutex queuesLock_;
-    std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
+    // The parts, one per concern, each with its own state and workers.
+    // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraAudio> audio_;
 };

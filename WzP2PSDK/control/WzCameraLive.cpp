@@ -214,7 +214,7 @@ void WzCamera::stopFrameWorkers()
     ++streamRun_;
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
-    threadDecodeAudio.stop();
+    audioDecodeThread().stop();
     // A display step the decode thread waits for on the main thread is let
     // go, since the caller may be the main thread that joins it below.
     releaseImageView();
@@ -224,7 +224,7 @@ void WzCamera::stopFrameWorkers()
     WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
     threadReceiveFrame.stopAndJoin();
     threadDecodeVideo.stopAndJoin();
-    threadDecodeAudio.stopAndJoin();
+    audioDecodeThread().stopAndJoin();
 }
 
 void WzCamera::stopLiveShowThread()
