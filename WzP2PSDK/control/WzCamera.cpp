@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "WzP2PSDK/control/WzCameraAudio.h"
+#include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraQos.h"
+#include "WzP2PSDK/control/WzCameraRecording.h"
 #include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -88,7 +91,12 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
       m_showImg(WzImageViewPath::make(uid.toStdString())),
-      audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this)))
+      audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
+      download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
+      recording_(std::make_unique<WzCameraRecording>(
+          *this, static_cast<WzStreamState &>(*this),
+          [this](uint8_t *data, int length) { decipherReply(0, data, length, 0, false); })),
+      qos_(std::make_unique<WzCameraQos>(*this, static_cast<WzStreamState &>(*this)))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
@@ -180,9 +188,9 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&threadConnect,      &threadSendIOCtrl,       &threadReceiveIOCtrl,  &threadReceiveFrame,
-            &threadDecodeVideo,  &audio_->decodeThread(), &audio_->sendThread(), &threadQos,
-            &threadP2PAlarm,     &threadRecording,        &threadDownload,       &audio_->playRecThread()};
+    return {&threadConnect,         &threadSendIOCtrl,       &threadReceiveIOCtrl,  &threadReceiveFrame,
+            &threadDecodeVideo,     &audio_->decodeThread(), &audio_->sendThread(), &qos_->qosThread(),
+            &qos_->alarmThread(),   &recording_->thread(),   &download_->thread(),  &audio_->playRecThread()};
 }
 
 // ---------------------------------------------------------------- states

@@ -40,6 +40,9 @@ class WzImageViewPath;
 class WzPlayChange;
 
 class WzCameraAudio;
+class WzCameraDownload;
+class WzCameraQos;
+class WzCameraRecording;
 
 class WzCamera : public std::enable_shared_from_this<WzCamera>, protected WzStreamState {
 public:
@@ -266,7 +269,7 @@ public:
     void startRecording(const QString &path);
     // Ends the recording; its thread finishes the file (moov) on its own.
     void stopRecording();
-    bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    bool isRecordingThreadRunning() const;
     // The file the recording thread writes, empty when none runs. Its play
     // states are reported on that thread, so a handler that reads this there
     // knows which file a state is about. A write that fails (a full disk)
@@ -277,7 +280,7 @@ public:
     // The host may take the lower frame rates of old hardware (always on a PC).
     static bool getDeviceName();
     // Channel-4 alarm reader; on by default, but nothing starts it.
-    bool getP2PAlarm() const { return isP2PAlarm.load(); }
+    bool getP2PAlarm() const;
     void setP2PAlarm(bool on);
     void startP2PAlarmThread();
     void stopP2PAlarmThread();
@@ -285,7 +288,7 @@ public:
     // goes through this function; by default the thread's own sleep. Set it
     // before live view starts.
     using QosWait = std::function<void(WzThread &t, double seconds)>;
-    void setQosWait(QosWait wait) { qosWait_ = std::move(wait); }
+    void setQosWait(QosWait wait);
     // ---- end quality of service and local recording
     // ---- SD-card playback and download (WzCameraPlayback.cpp, WzCameraDownload.cpp)
     // (TimeDay: include "WzP2PSDK/control/RecordsTime.h" to call these.)
@@ -357,8 +360,7 @@ protected:
 
     // Worker slots (connect, commands, and the stream workers that the
     // session's endings stop).
-    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,
-        threadQos, threadP2PAlarm, threadRecording, threadDownload;
+    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo;
 
     std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
@@ -371,14 +373,6 @@ protected:
         std::lock_guard<std::mutex> lk(streamFormatLock_);
         change(streamFormat_);
     }
-    std::atomic<bool> isQosSetVideo{false};
-    std::atomic<int> QosFlg{0};
-    std::atomic<int> qosRecvBitCount{0}, qosFrameCountInInterval{0};
-    std::atomic<uint32_t> qosSaveFrameTime{0};
-    // The video parameters last sent (28 bytes); empty before the first live
-    // start. Quality of service rewrites them while live view runs.
-    mutable std::mutex videoParamLock_;
-    std::vector<uint8_t> video_param;
 
     // Stream endings the session's close paths call; each stream area
     // defines its own (a stream area may make its
@@ -395,6 +389,8 @@ protected:
     // start and stop with their frame workers.
     void startAudioDecodeThread();
     WzWorkerSlot &audioDecodeThread();
+    // The channel-4 alarm reader's slot (WzCameraQos).
+    const WzWorkerSlot &p2pAlarmThread() const;
     void startQosThread();
     void stopQosThread();
 
@@ -441,24 +437,14 @@ protected:
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
     void stopRecordingThread();
-    void doRecording(WzThread &t, const std::string &path);
-    void setRecordingPath(std::string path);
-    mutable std::mutex recordingPathLock_;
-    std::string recordingPath_;
-    void doQos(WzThread &t);
-    void doP2PAlarm(WzThread &t);
-    std::atomic<bool> isP2PAlarm{true};
-    QosWait qosWait_;
     // ---- end protected: quality of service and local recording
     // ---- protected: SD-card playback and download
-    // The recording being played and the download's folder, name, form and
-    // camera reply: written by the caller, read by the receive thread and
-    // the download thread (WzCameraPlayback.cpp).
+    // The recording being played: written by the caller, read by the
+    // receive thread (WzCameraPlayback.cpp).
     struct PlaybackState;
     static std::shared_ptr<PlaybackState> makePlaybackState();
     std::shared_ptr<PlaybackState> playback_ = makePlaybackState();
     void sendPlaybackControl(uint16_t command, const struct TimeDay &t);
-    void doDownloadRecording(WzThread &t);
     // ---- end protected: SD-card playback and download
 
 public:
@@ -599,4 +585,7 @@ private:
     // The parts, one per concern, each with its own state and workers.
     // Declared last: they go first, while the state they reach is whole.
     const std::unique_ptr<WzCameraAudio> audio_;
+    const std::unique_ptr<WzCameraDownload> download_;
+    const std::unique_ptr<WzCameraRecording> recording_;
+    const std::unique_ptr<WzCameraQos> qos_;
 };

@@ -5,8 +5,10 @@
 // command receive thread and the stream workers all touch it, so every field
 // is atomic or behind its own lock. Any thread.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "WzP2PSDK/control/WzFrameQueue.h"
 
@@ -24,6 +26,16 @@ struct WzStreamState {
     std::atomic<int> avStartPl{0};
     std::atomic<bool> isRecording{false};
     std::atomic<bool> s_bCallBackFlag{false};
+    // What the frame reader counts for quality of service, and what that
+    // worker did about it.
+    std::atomic<bool> isQosSetVideo{false};
+    std::atomic<int> QosFlg{0};
+    std::atomic<int> qosRecvBitCount{0}, qosFrameCountInInterval{0};
+    std::atomic<uint32_t> qosSaveFrameTime{0};
+    // The video parameters last sent (28 bytes); empty before the first live
+    // start. Quality of service rewrites them while live view runs.
+    mutable std::mutex videoParamLock_;
+    std::vector<uint8_t> video_param;
 
     // The frame queues. They are swapped only under their lock; a worker
     // takes its own reference when it starts, so a stop that releases a queue
