@@ -275,6 +275,9 @@ CVPixelBufferRef WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int wid
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
             return nullptr;
         }
+        // Buffers a burst needed (a slow main thread, views not yet shown)
+        // are freed once idle for a second, as Core Video's pools do.
+        pixelBufferPool_->setMaximumBufferAge(kIdleBufferAge);
         pool_width_ = width;
         pool_height_ = height;
     }

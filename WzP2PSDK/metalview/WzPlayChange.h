@@ -54,6 +54,8 @@ public:
     // Largest number of pixel buffers one bridge keeps at once: the one being
     // filled and those receivers still hold until drawn.
     static constexpr size_t kMaxPixelBuffers = 6;
+    // An idle pixel buffer is freed after this (the one released last is kept).
+    static constexpr std::chrono::milliseconds kIdleBufferAge{1000};
 
     // Both start the render thread at once. The thread holds the bridge until
     // it ends, so the owner must call clearFrame before dropping it.
