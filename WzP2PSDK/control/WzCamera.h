@@ -264,6 +264,12 @@ public:
     // Ends the recording; its thread finishes the file (moov) on its own.
     void stopRecording();
     bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    // Waits until the recording thread has finished its file (a stopped one
+    // is still writing its trailer), or the deadline; true when it has.
+    bool waitRecordingThreadEnd(std::chrono::steady_clock::time_point deadline) const
+    {
+        return threadRecording.waitEnded(deadline);
+    }
     // The file the recording thread writes, empty when none runs. Its play
     // states are reported on that thread, so a handler that reads this there
     // knows which file a state is about. A write that fails (a full disk)
