@@ -3,11 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr size_t kDefaultAlignment = 64;
 constexpr size_t kPlaneStartAlignment = 64;  // keeps every plane start fit for SIMD loads
 constexpr int kMaxAlignment = 1 << 16;
+constexpr size_t kMappedFrom = 128 * 1024;  // buffers this large get pages of their own
 
 size_t roundUp(size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -18,6 +21,14 @@ bool knownFormat(OSType format)
 }
 
 }  // namespace
+
+void CVPixelBuffer::StorageFree::operator()(uint8_t *p) const
+{
+    if (mapped)
+        ::munmap(p, mapped);
+    else
+        delete[] p;
+}
 
 CVReturn makePixelBuffer(const CVPixelBufferAttributes &attrs, std::unique_ptr<CVPixelBuffer> *out)
 {
@@ -56,9 +67,18 @@ CVReturn makePixelBuffer(const CVPixelBufferAttributes &attrs, std::unique_ptr<C
         total = roundUp(total + buf->planes_[i].bytesPerRow * size_t(buf->planes_[i].height),
                         kPlaneStartAlignment);
     }
-    buf->storage_.reset(new (std::nothrow) uint8_t[total]());
-    if (!buf->storage_)
-        return kCVReturnAllocationFailed;
+    if (total >= kMappedFrom) {
+        // Mapped pages come zero-filled.
+        void *p = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return kCVReturnAllocationFailed;
+        buf->storage_ = std::unique_ptr<uint8_t, CVPixelBuffer::StorageFree>(static_cast<uint8_t *>(p),
+                                                                             CVPixelBuffer::StorageFree{total});
+    } else {
+        buf->storage_.reset(new (std::nothrow) uint8_t[total]());
+        if (!buf->storage_)
+            return kCVReturnAllocationFailed;
+    }
     *out = std::move(buf);
     return kCVReturnSuccess;
 }
@@ -93,6 +113,12 @@ size_t CVPixelBufferPool::bufferCount() const
     return shared_->count;
 }
 
+void CVPixelBufferPool::setMaximumBufferAge(std::chrono::milliseconds age)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->maxAge = age;
+}
+
 void CVPixelBufferPool::flush()
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -113,7 +139,7 @@ CVReturn CVPixelBufferPoolCreate(const CVPixelBufferAttributes &attrs, size_t ma
     CVPixelBufferPoolRef pool(new (std::nothrow) CVPixelBufferPool(attrs, maxBuffers));
     if (!pool)
         return kCVReturnAllocationFailed;
-    pool->shared_->idle.push_back(std::move(probe));
+    pool->shared_->idle.push_back({std::move(probe), std::chrono::steady_clock::now()});
     pool->shared_->count = 1;
     *out = std::move(pool);
     return kCVReturnSuccess;
@@ -125,10 +151,21 @@ CVReturn CVPixelBufferPoolCreatePixelBuffer(const CVPixelBufferPoolRef &pool, CV
         return kCVReturnInvalidArgument;
     const std::shared_ptr<CVPixelBufferPool::Shared> shared = pool->shared_;
     std::unique_ptr<CVPixelBuffer> buf;
+    std::vector<CVPixelBufferPool::Idle> stale;  // freed outside the lock
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->maxAge.count() > 0 && shared->idle.size() > 1) {
+            const auto oldest = std::chrono::steady_clock::now() - shared->maxAge;
+            size_t n = 0;
+            while (n + 1 < shared->idle.size() && shared->idle[n].since < oldest)
+                ++n;
+            stale.assign(std::make_move_iterator(shared->idle.begin()),
+                         std::make_move_iterator(shared->idle.begin() + long(n)));
+            shared->idle.erase(shared->idle.begin(), shared->idle.begin() + long(n));
+            shared->count -= n;
+        }
         if (!shared->idle.empty()) {
-            buf = std::move(shared->idle.back());
+            buf = std::move(shared->idle.back().buffer);
             shared->idle.pop_back();
         } else if (pool->maxBuffers_ && shared->count >= pool->maxBuffers_) {
             return kCVReturnWouldExceedAllocationThreshold;
@@ -149,7 +186,7 @@ CVReturn CVPixelBufferPoolCreatePixelBuffer(const CVPixelBufferPoolRef &pool, CV
         std::unique_ptr<CVPixelBuffer> owned(b);
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->open) {
-            shared->idle.push_back(std::move(owned));
+            shared->idle.push_back({std::move(owned), std::chrono::steady_clock::now()});
         } else {
             --shared->count;
         }

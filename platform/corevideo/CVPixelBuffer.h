@@ -8,6 +8,7 @@
 // Plain C++; functions answer 0 or a negative CVReturn code and never throw.
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,10 +66,19 @@ private:
     CVPixelBuffer() = default;
     bool validPlane(int plane) const { return plane >= 0 && plane < planeCount_; }
 
+    // Large buffers are mapped pages of their own, so that one freed goes
+    // back to the system at once rather than staying in the heap.
+    struct StorageFree {
+        StorageFree() noexcept : mapped(0) {}
+        explicit StorageFree(size_t bytes) noexcept : mapped(bytes) {}
+        size_t mapped;  // bytes mapped; 0 for a heap array
+        void operator()(uint8_t *p) const;
+    };
+
     CVPixelBufferAttributes attrs_;
     int planeCount_ = 0;
     Plane planes_[3];
-    std::unique_ptr<uint8_t[]> storage_;
+    std::unique_ptr<uint8_t, StorageFree> storage_;
 };
 
 using CVPixelBufferRef = std::shared_ptr<CVPixelBuffer>;
@@ -90,15 +100,24 @@ public:
     size_t bufferCount() const;
     // Frees the idle buffers; handed-out ones are freed when released.
     void flush();
+    // Idle buffers older than `age` are freed when a buffer is next taken,
+    // all but the one released last (zero, as made: never). A pool sized for
+    // a burst thus shrinks back to what its users hold at once.
+    void setMaximumBufferAge(std::chrono::milliseconds age);
 
 private:
     friend CVReturn CVPixelBufferPoolCreate(const CVPixelBufferAttributes &, size_t,
                                             std::shared_ptr<CVPixelBufferPool> *);
     friend CVReturn CVPixelBufferPoolCreatePixelBuffer(const std::shared_ptr<CVPixelBufferPool> &,
                                                        CVPixelBufferRef *);
+    struct Idle {
+        std::unique_ptr<CVPixelBuffer> buffer;
+        std::chrono::steady_clock::time_point since;
+    };
     struct Shared {
         std::mutex mutex;
-        std::vector<std::unique_ptr<CVPixelBuffer>> idle;
+        std::vector<Idle> idle;  // oldest first
+        std::chrono::milliseconds maxAge{0};
         size_t count = 0;    // buffers that exist, idle or handed out
         bool open = true;    // false once the pool is gone: returned buffers are freed
     };

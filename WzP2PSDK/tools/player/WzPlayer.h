@@ -5,6 +5,7 @@
 // decodes G.711, G.726 or AAC and plays it. Progress goes to one delegate.
 // Every operation is called from one controlling thread and returns at once.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,7 @@ public:
     void setMonitor(QObject *view);
     void SetImgmonitor(QObject *view);
 
+    // The view that shows the pictures (main thread only; not owned).
     WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkview_.data(); }
     void setMwzsubmtkview(WzSubMTKView *view) { mwzsubmtkview_ = view; }
     bool mDisplay() const { return mDisplay_.load(); }
@@ -280,6 +282,7 @@ private:
     mutable std::mutex threadsLock_;
     WorkerPtr threadReadFrame, threadDecodeVideo, threadDecodeAudio;
     std::vector<WorkerPtr> finished_;  // ended workers, joined from another thread
+    std::condition_variable workerFinished_;  // with threadsLock_: a worker parked itself
 
     // Made once and never replaced, so the threads of a run ending late
     // never see them change.

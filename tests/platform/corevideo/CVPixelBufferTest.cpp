@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -116,6 +118,36 @@ TEST(CVPixelBufferPool, BoundStopsGrowthUntilABufferReturns)
     EXPECT_FALSE(c);
     b.reset();
     EXPECT_EQ(CVPixelBufferPoolCreatePixelBuffer(pool, &c), kCVReturnSuccess);
+}
+
+TEST(CVPixelBufferPool, IdleBuffersPastTheirAgeAreFreedAllButTheLastReleased)
+{
+    // 640 x 360: large enough for pages of its own, which come zero-filled.
+    CVPixelBufferPoolRef pool;
+    ASSERT_EQ(CVPixelBufferPoolCreate(nv12(640, 360), 0, &pool), kCVReturnSuccess);
+    pool->setMaximumBufferAge(std::chrono::milliseconds(20));
+    std::vector<CVPixelBufferRef> burst(4);
+    for (auto &b : burst) {
+        ASSERT_EQ(CVPixelBufferPoolCreatePixelBuffer(pool, &b), kCVReturnSuccess);
+        const uint8_t *last = b->baseAddress(1) + b->bytesPerRow(1) * size_t(b->planeHeight(1)) - 1;
+        EXPECT_EQ(b->baseAddress(0)[0] | *last, 0);
+    }
+    burst.back()->baseAddress(0)[0] = 0x5A;
+    const CVPixelBuffer *const lastReleased = burst.back().get();
+    burst.clear();
+    EXPECT_EQ(pool->bufferCount(), 4u);
+
+    // Taken and released one at a time, the pool shrinks to that one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool sameBuffer = true;
+    while (pool->bufferCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+        CVPixelBufferRef r;
+        ASSERT_EQ(CVPixelBufferPoolCreatePixelBuffer(pool, &r), kCVReturnSuccess);
+        sameBuffer &= r.get() == lastReleased && r->baseAddress(0)[0] == 0x5A;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(pool->bufferCount(), 1u);
+    EXPECT_TRUE(sameBuffer) << "the buffer released last was not the one reused";
 }
 
 TEST(CVPixelBufferPool, BuffersOutliveThePoolAndReturnFromOtherThreads)
