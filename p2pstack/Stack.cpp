@@ -221,7 +221,8 @@ void Stack::bcstLoop() {
     while (bcstRun_.load()) {
         int fd = bcastSocket.load();
         if (fd < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::unique_lock<std::mutex> idle(bcstWaitLock_);
+            bcstWake_.wait_for(idle, std::chrono::milliseconds(100), [this] { return !bcstRun_.load(); });
             continue;
         }
         pollfd p{fd, POLLIN, 0};
@@ -258,7 +259,11 @@ int Stack::BCstListen_Start() {
 }
 
 void Stack::BCstListen_Stop() {
-    bcstRun_ = false;
+    {
+        std::lock_guard<std::mutex> idle(bcstWaitLock_);
+        bcstRun_ = false;
+    }
+    bcstWake_.notify_all();
     int fd = bcastSocket.exchange(-1);
     if (fd >= 0) shutdown(fd, SHUT_RD);  // ends the 2-s wait at once
     if (bcstThread_.joinable()) bcstThread_.join();

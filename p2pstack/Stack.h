@@ -4,6 +4,7 @@
 // tests); the process default is what the PPPP-style entry points use.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -153,6 +154,9 @@ private:
     void bcstLoop();
     std::mutex bcstLock_;
     std::atomic<bool> bcstRun_{false};
+    // The listener's idle rounds wait here, so that a stop ends one at once.
+    std::mutex bcstWaitLock_;
+    std::condition_variable bcstWake_;
     std::thread bcstThread_;
     std::mutex respLock_;
     std::atomic<bool> respRun_{false};

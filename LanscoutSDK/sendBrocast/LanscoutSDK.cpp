@@ -152,6 +152,7 @@ SetCheck LanscoutSDK::startCommand(int type, const WzSearchResultPtr &record)
         model->clientID = QString::fromLatin1(id);
         model->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs_.load());
         model->receving = 1;
+        pendingChanged_.notify_all();
         if (!pending_.contains(model))
             pending_.append(model);
         if (!receivers_ || !receivers_->running)
@@ -205,17 +206,19 @@ void LanscoutSDK::send_set_thread(int type, bool broadcast)
     LS_LOG("%s CSeq %d to %s", setCommandName(type), cseq, broadcast ? "broadcast" : "multicast");
     const sockaddr_in to = broadcast ? Vns_Address(VNS_BROADCAST_ADDR, VNS_BROADCAST_PORT)
                                      : Vns_Address(VNS_MULTICAST_ADDR, VNS_MULTICAST_PORT);
+    // Answered, given up or stopped, it sends no more; nor once a newer
+    // send of its kind waits, which would otherwise set the flag again for
+    // this older datagram (an older name over a newer). Under the pending lock.
+    const auto over = [&] { return model->receving != 1 || model->clientID.toLatin1() != clientId; };
     for (int i = 0; i < kSendPasses; ++i) {
         {
-            // Answered, given up or stopped, it sends no more; nor once a
-            // newer send of its kind waits, which would otherwise set the
-            // flag again for this older datagram (an older name over a newer).
             std::lock_guard<std::mutex> lock(pendingLock_);
-            if (model->receving != 1 || model->clientID.toLatin1() != clientId)
+            if (over())
                 break;
         }
         sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        detail::sleepMs(sendGapMs_);
+        std::unique_lock<std::mutex> lock(pendingLock_);
+        pendingChanged_.wait_for(lock, std::chrono::milliseconds(sendGapMs_.load()), over);
     }
     close(fd);
 }
@@ -303,6 +306,7 @@ bool LanscoutSDK::matchAnswer(const std::string &clientId, bool success, bool br
         m->receving = 0;
         *code = broadcast ? m->broType : m->muilType;
         pending_.removeAt(i);
+        pendingChanged_.notify_all();
         LS_LOG("%s answered, success %d", qPrintable(m->name), m->success);
         return true;
     }
@@ -321,6 +325,7 @@ QList<brocastThreadModelPtr> LanscoutSDK::expireCommands()
             m->receving = 0;
             expired.append(m);
             pending_.removeAt(i);
+            pendingChanged_.notify_all();
         } else {
             ++i;
         }
@@ -345,6 +350,7 @@ void LanscoutSDK::stopAllRecvThread()
     std::lock_guard<std::mutex> lock(pendingLock_);
     for (const brocastThreadModelPtr &m : models_)
         m->receving = 0;
+    pendingChanged_.notify_all();
     stopReceiversIfIdle();
 }
 

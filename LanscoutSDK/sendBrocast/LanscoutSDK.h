@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,9 @@ private:
     void report(unsigned long code, bool success, const QString &address);
 
     mutable std::mutex pendingLock_;
+    // Signalled when a command stops waiting (answered, given up, stopped)
+    // or is sent anew: its senders then stop between sends at once.
+    std::condition_variable pendingChanged_;
     brocastThreadModelPtr models_[4];
     QList<brocastThreadModelPtr> pending_;
     std::shared_ptr<Receivers> receivers_;

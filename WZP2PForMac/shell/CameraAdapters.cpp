@@ -2,7 +2,7 @@
 
 #include "WzP2PSDK/control/MyDefCamera.h"
 
-#include <thread>
+#include <chrono>
 
 namespace wz::shell {
 
@@ -10,13 +10,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for the camera's recording thread until the deadline.
+// Waits for the camera's recording thread to finish its file, until the deadline.
 bool waitForRecording(const MyDefCamera &camera, Clock::time_point deadline) {
-    while (camera.isRecordingThreadRunning()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return camera.waitRecordingThreadEnd(deadline);
 }
 
 class ShutdownAdapter : public ShutdownCamera {

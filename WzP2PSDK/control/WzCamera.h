@@ -346,6 +346,9 @@ public:
     // Any thread.
     void stopRecording();
     bool isRecordingThreadRunning() const;
+    // Waits until the recording thread has finished its file (a stopped one
+    // is still writing its trailer), or the deadline; true when it has.
+    bool waitRecordingThreadEnd(std::chrono::steady_clock::time_point deadline) const;
     // The file the recording thread writes, empty when none runs. Its play
     // states are reported on that thread, so a handler that reads this there
     // knows which file a state is about. A write that fails (a full disk)

@@ -167,6 +167,11 @@ bool WzCamera::isRecordingThreadRunning() const
     return recording_->isRecordingThreadRunning();
 }
 
+bool WzCamera::waitRecordingThreadEnd(std::chrono::steady_clock::time_point deadline) const
+{
+    return recording_->waitRecordingThreadEnd(deadline);
+}
+
 std::string WzCamera::recordingPath() const
 {
     return recording_->recordingPath();

@@ -30,6 +30,10 @@ public:
     void startRecording(const QString &path);
     void stopRecording();
     bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    bool waitRecordingThreadEnd(std::chrono::steady_clock::time_point deadline) const
+    {
+        return threadRecording.waitEnded(deadline);
+    }
     std::string recordingPath() const;
     void startRecordingThread(std::string path);
     void stopRecordingThread();

@@ -29,7 +29,11 @@ void WzThread::start()
     thread_ = std::thread([self = shared_from_this()] {
         self->workerId_.store(std::this_thread::get_id());
         self->body_(*self);
-        self->finished_.store(true);
+        {
+            std::lock_guard<std::mutex> done(self->finishLock_);
+            self->finished_.store(true);
+        }
+        self->finishedCond_.notify_all();
     });
 }
 
@@ -93,6 +97,14 @@ bool WzThread::join()
     return true;
 }
 
+bool WzThread::waitFinished(std::chrono::steady_clock::time_point deadline)
+{
+    if (isWorkerThread())
+        return finished_.load();
+    std::unique_lock<std::mutex> lk(finishLock_);
+    return finishedCond_.wait_until(lk, deadline, [this] { return finished_.load(); });
+}
+
 WzWorkerSlot::~WzWorkerSlot() { stopAndJoin(); }
 
 bool WzWorkerSlot::start(WzThread::Body body)
@@ -142,6 +154,12 @@ bool WzWorkerSlot::isRunning() const
 {
     std::lock_guard<std::mutex> lk(lock_);
     return thread_ && thread_->isRunning() && !thread_->isFinished();
+}
+
+bool WzWorkerSlot::waitEnded(std::chrono::steady_clock::time_point deadline) const
+{
+    const std::shared_ptr<WzThread> t = thread();
+    return !t || t->waitFinished(deadline);
 }
 
 std::shared_ptr<WzThread> WzWorkerSlot::thread() const

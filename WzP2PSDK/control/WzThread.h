@@ -5,6 +5,7 @@
 // is a no-op on the worker itself, so a worker is always joined from another
 // thread. The running worker keeps its WzThread alive.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     // Waits for the body to return; false (at once) when called on the worker
     // itself or before start.
     bool join();
+    // Waits until the body has returned or the deadline passed; true when it
+    // has returned. False at once on the worker itself.
+    bool waitFinished(std::chrono::steady_clock::time_point deadline);
 
 private:
     explicit WzThread(Body body) : body_(std::move(body)) {}
@@ -60,6 +64,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
+    std::mutex finishLock_;
+    std::condition_variable finishedCond_;
     std::mutex joinLock_;
     std::mutex waitLock_;
     std::condition_variable wake_;
@@ -87,6 +93,9 @@ public:
     void stopAndJoin();
     // Whether a worker is in the slot and its run flag is set.
     bool isRunning() const;
+    // Waits until the slot's worker (if any) has returned, stopped or not,
+    // or the deadline passed; true when none is left running.
+    bool waitEnded(std::chrono::steady_clock::time_point deadline) const;
     // The worker's thread, or null.
     std::shared_ptr<WzThread> thread() const;
 

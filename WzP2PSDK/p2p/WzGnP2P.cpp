@@ -106,3 +106,20 @@ int WzGnP2P::checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *r
         return ERROR_PPPP_INVALID_PARAMETER;
     return PPCS_Check_Buffer(handle, uint8_t(channel), waiting, readable);
 }
+
+int WzGnP2P::waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                          const P2PBlockShape *block)
+{
+    if (!channelFits(channel))
+        return ERROR_PPPP_INVALID_PARAMETER;
+    if (block && block->size)
+        return P2P_ReadWait(PPCS_Stack(), handle, uint32_t(channel), timeoutMs, stop, block->headerSize, &block->size);
+    return P2P_ReadWait(PPCS_Stack(), handle, uint32_t(channel), timeoutMs, stop);
+}
+
+void WzGnP2P::wakeReaders(int handle) { P2P_ReadWake(PPCS_Stack(), handle); }
+
+bool WzGnP2P::setReadNotify(int handle, uint32_t channelMask, std::function<void()> notify)
+{
+    return P2P_SetReadNotify(PPCS_Stack(), handle, channelMask, std::move(notify)) == 0;
+}

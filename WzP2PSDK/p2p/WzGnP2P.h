@@ -22,6 +22,12 @@ public:
     int read(int handle, int channel, uint8_t *buffer, int *count, int timeoutMs) override;
     int write(int handle, int channel, const uint8_t *data, int length) override;
     int checkBuffer(int handle, int channel, uint32_t *waiting, uint32_t *readable) override;
+    // The PPCS sessions run on our own stack, so their readers sleep on its
+    // channels as the own back-end's do instead of polling.
+    int waitReadable(int handle, int channel, int timeoutMs, const std::atomic<uint8_t> *stop,
+                     const P2PBlockShape *block = nullptr) override;
+    void wakeReaders(int handle) override;
+    bool setReadNotify(int handle, uint32_t channelMask, std::function<void()> notify) override;
     bool sendsExtensionFields() const override { return false; }
     P2PPayloadPieceRule framePayloadRule() const override { return P2PPayloadPieceRule{}; }
     P2PDrainRule drainRule() const override { return P2PDrainRule{true, false}; }

@@ -31,6 +31,16 @@ struct SearchRun {
     // An older receiver's own: where its results go, and when it ends by itself.
     SearchResultFn own = nullptr;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Signalled when the run is ended: its waits end at once.
+    const int wakeFd = Vns_WakeCreate();
+    ~SearchRun() { Vns_WakeClose(wakeFd); }
+    void end()
+    {
+        searching = false;
+        Vns_WakeSignal(wakeFd);
+    }
+    // Sleeps `ms`, or less when the run is ended meanwhile.
+    void pause(int ms) const { Vns_Wait(-1, wakeFd, ms); }
 };
 
 // Leaked on purpose: detached threads may still run while statics are destroyed.
@@ -116,7 +126,7 @@ void searchSender(const std::shared_ptr<SearchRun> &run)
             sendBurst(SEARCH_MULTICAST_ADDR, SEARCH_MULTICAST_PORT, false);
             sent = true;
         }
-        sleepMs(100);
+        run->pause(100);
         if (run->again.exchange(false))
             sent = false;
     }
@@ -157,11 +167,12 @@ void searchReceiver(const std::shared_ptr<SearchRun> &run, int port, bool group)
         if (!run->searching || now >= run->deadline)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(run->deadline - now).count();
-        const int r = Vns_Wait(fd, -1, int(std::min<long long>(1000, left)));
+        const int r = Vns_Wait(fd, run->wakeFd, int(std::min<long long>(1000, left)));
         if (r < 0)
             break;
         if (r == 0) {
-            sleepMs(10);
+            if (run->searching)
+                sleepMs(10);
             continue;
         }
         char buf[SEARCH_RECV_BUFFER + 1];
@@ -201,13 +212,13 @@ void wolSender(const std::shared_ptr<SearchRun> &run, std::array<uint8_t, 6> mac
                 for (int i = 0; i < 60 && run->searching; ++i) {
                     ssize_t r = sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
                     WZ_LOG(Wz_LogE1, "wol sendto", int(r), 0, 1, 0);
-                    sleepMs(state().wolGapMs);
+                    run->pause(state().wolGapMs);
                 }
                 close(fd);
             }
             sent = true;
         }
-        sleepMs(100);
+        run->pause(100);
         if (run->again.exchange(false))
             sent = false;
     }
@@ -322,7 +333,7 @@ void end_search()
     }
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.current)
-        s.current->searching = false;
+        s.current->end();
 }
 
 void Wol_wakeUpStart(const uint8_t mac[6])
@@ -344,7 +355,7 @@ void Wol_WakeUpEnd()
     ModuleState &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.current)
-        s.current->searching = false;
+        s.current->end();
 }
 
 namespace {

@@ -46,5 +46,6 @@ int PPCS_Write(int handle, uint8_t channel, const uint8_t *data, int size);
 int PPCS_Read(int handle, uint8_t channel, uint8_t *data, int *size, int timeoutMs);
 int PPCS_Check_Buffer(int handle, uint8_t channel, uint32_t *writeSize, uint32_t *readSize);
 
-// The stack behind this interface (for tests that look at it).
+// The stack behind this interface: for readers that wait on its channels
+// instead of polling, and for tests that look at it.
 Stack &PPCS_Stack();

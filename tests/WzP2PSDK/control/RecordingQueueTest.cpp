@@ -224,6 +224,20 @@ TEST_F(Recording, EveryEndingFinishesTheFile)
     }
 }
 
+// A quit stops the recordings and waits for their files: the run flag is
+// down at once, so only the thread's end tells the file is finished.
+TEST_F(Recording, WaitingForTheStoppedRecordingWaitsForItsFinishedFile)
+{
+    const std::string path = dir.str() + "/quit.mp4";
+    cam->startRecording(QString::fromStdString(path));
+    feed(videoRecords(0, 13));
+    cam->stopRecording();
+    EXPECT_FALSE(cam->isRecordingThreadRunning());
+    ASSERT_TRUE(cam->waitRecordingThreadEnd(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    EXPECT_TRUE(states->saw(WZ_PLAY_STATE_RECORD_DONE));
+    EXPECT_EQ(probe(path)["video"]["nb_read_packets"], "13");
+}
+
 // A frame that the writer refuses twice makes the recording wait for the
 // next key frame, so no picture that refers to a lost one is written.
 TEST_F(Recording, ALostFrameSkipsToTheNextKeyFrame)

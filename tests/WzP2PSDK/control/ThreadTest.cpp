@@ -111,6 +111,32 @@ TEST(WzWorkerSlot, RestartWaitsForTheStoppedWorker)
     EXPECT_EQ(probe.inside.load(), 0);
 }
 
+// A stopped worker is no longer "running" but may still be finishing (a
+// recording writes its trailer): waitEnded waits for the body to return.
+TEST(WzWorkerSlot, WaitEndedWaitsForAStoppedWorkerStillFinishing)
+{
+    WzWorkerSlot slot;
+    EXPECT_TRUE(slot.waitEnded(std::chrono::steady_clock::now()));  // nothing in it
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::atomic<bool> finishing{false}, returned{false};
+    slot.start([&](WzThread &t) {
+        while (t.isRunning())
+            t.sleep(1.0);
+        finishing = true;
+        std::lock_guard<std::mutex> wait(gate);  // the trailer, until released
+        returned = true;
+    });
+    slot.stop();
+    waitFor([&] { return finishing.load(); });
+    EXPECT_FALSE(slot.isRunning());
+    EXPECT_FALSE(slot.waitEnded(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    held.unlock();
+    EXPECT_TRUE(slot.waitEnded(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    EXPECT_TRUE(returned.load());
+    slot.stopAndJoin();
+}
+
 TEST(WzWorkerSlot, WorkerMayStopAndJoinItsOwnSlot)
 {
     WzWorkerSlot slot;
