@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include "WZP2PForMac/database/SqliteTool.h"
 #include "WzP2PSDK/control/WzCamera.h"
 
 class MyDefCamera;
