@@ -5,6 +5,8 @@
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CameraAdapters.h"
 #include "WZP2PForMac/shell/MainWindow.h"
+#include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "WZP2PForMac/shell/ViewController.h"
 #include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "glviews/WzClientVariant.h"
@@ -57,6 +59,7 @@ int main(int argc, char **argv) {
     DataBase *store = DataBase::shareDataBase();
     // Before any camera records again: what a crash left unfinished.
     wz::shell::recoverInterruptedRecordings(store, wz::moviesFolder());
+    wz::shell::removeAbandonedDownloads(wz::moviesFolder());
     if (store) {
         // Shutdown disconnects the logged-in cameras and lets their
         // recordings finish their files.
@@ -71,6 +74,12 @@ int main(int argc, char **argv) {
     delegate.attachToApplication(&window);
     delegate.applicationDidFinishLaunching();
     window.show();
+    // A store that could not be used as it was found: the user hears why.
+    if (const QString notice = DataBase::noticeFor(DataBase::shareDataBaseOpening()); !notice.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, notice] {
+            window.viewController()->messageHost().showLongLongNoticeForWrongWithNoticeString(notice);
+        });
+    }
 
     // A logout or a Ctrl+C ends the run like the menu's Quit.
     wz::quitOnTerminationSignals();

@@ -2,12 +2,20 @@
 
 #include "WZP2PForMac/database/DbSchema.h"
 #include "WZP2PForMac/database/UserPassword.h"
+#include "platform/foundation/Paths.h"
+
+#include <QFile>
 
 namespace S = DbSchema;
 
 namespace {
 
 SqliteTool &tool() { return SqliteTool::shareTool(); }
+
+StoreOpening &sharedOpening() {
+    static StoreOpening o;
+    return o;
+}
 
 // A users row or change with its password in the stored form.
 SqlKeyValues withStoredPassword(SqlKeyValues values) {
@@ -25,22 +33,20 @@ SqlKeyValues withStoredPassword(SqlKeyValues values) {
 DataBase *DataBase::shareDataBase() {
     // Made once even when first calls race; a failed open is not retried.
     static std::unique_ptr<DataBase> store = [] {
-        SqliteDB db = tool().getDBWithDBName(S::kFileName);
-        if (!db) return std::unique_ptr<DataBase>();
-        std::unique_ptr<DataBase> s(new DataBase(std::move(db)));
-        if (!s->createTables()) return std::unique_ptr<DataBase>();
-        s->installAsCameraStore();
+        // Private to the user; a folder that cannot be made or changed is
+        // found out by the open.
+        const QString folder = wz::libraryFolder();
+        wz::createFolder(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::unique_ptr<DataBase> s = openAtPath(folder + u'/' + S::kFileName, &sharedOpening());
+        if (s) s->installAsCameraStore();
         return s;
     }();
     return store.get();
 }
 
-std::unique_ptr<DataBase> DataBase::openAtPath(const QString &path) {
-    SqliteDB db = SqliteTool::openAtPath(path);
-    if (!db) return nullptr;
-    std::unique_ptr<DataBase> s(new DataBase(std::move(db)));
-    if (!s->createTables()) return nullptr;
-    return s;
+const StoreOpening &DataBase::shareDataBaseOpening() {
+    shareDataBase();
+    return sharedOpening();
 }
 
 bool DataBase::createTables() {

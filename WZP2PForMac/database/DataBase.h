@@ -17,14 +17,36 @@ class MyDefCamera;
 // A lock-guarded set of the client's camera objects.
 using CameraQmrSet = QMRLockItemMutableSet<std::shared_ptr<MyDefCamera>>;
 
+// What the store found when it opened its file. The file is checked first
+// (SQLite's own integrity check, on a read-only connection): a damaged or
+// unreadable one is never written into; it is kept, untouched, beside a
+// fresh file. A sound file in a place that cannot be written is used read-only.
+struct StoreOpening {
+    enum class State {
+        Ready,     // the file was sound, or made afresh
+        ReadOnly,  // sound, but its folder or the file cannot be written: nothing is saved
+        Replaced,  // damaged: kept at keptAt, a fresh file in its place
+        Unusable,  // damaged, and it cannot be moved aside; or it cannot be made
+    };
+    State state = State::Ready;
+    QString file;     // the database's path
+    QString keptAt;   // Replaced: where the damaged file is now
+    QString problem;  // what SQLite or the file system said (for the run log)
+};
+
 class DataBase {
 public:
     // The one store, created on the first call; null for the rest of the
     // process when the file cannot be opened or created.
     static DataBase *shareDataBase();
+    // What the one store found at its file (makes the store first).
+    static const StoreOpening &shareDataBaseOpening();
     // A store over the database at `path`, tables created when missing;
-    // null when it cannot be opened.
-    static std::unique_ptr<DataBase> openAtPath(const QString &path);
+    // null when it cannot be used. The file is checked and kept as above;
+    // `opening` tells what was found.
+    static std::unique_ptr<DataBase> openAtPath(const QString &path, StoreOpening *opening = nullptr);
+    // The notice for the user about a store that is not Ready; empty when Ready.
+    static QString noticeFor(const StoreOpening &opening);
 
     // tab_Devices
     bool isExistObjectInDevices_TableForTheCondition(const SqlKeyValues &condition);

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,26 +168,48 @@ SqliteDB SqliteTool::getDBWithDBName(const QString &fileName) const {
     return openAtPath(folder + u'/' + fileName);
 }
 
-SqliteDB SqliteTool::openAtPath(const QString &path) {
+SqliteDB SqliteTool::openAtPath(const QString &path, Mode mode, QString *error) {
     const QByteArray p = QFile::encodeName(path);
-    // Made 0600 before SQLite sees it, so the file is never readable by
-    // others; SQLite gives its journal files the same mode.
-    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    const auto fail = [&](sqlite3 *db, const QString &why) {
+        if (error) *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : why;
+        sqlite3_close_v2(db);
+        return nullptr;
+    };
+    int flags = SQLITE_OPEN_READONLY;
+    if (mode == Mode::ReadWrite) {
+        // Made 0600 before SQLite sees it, so the file is never readable by
+        // others; SQLite gives its journal files the same mode.
+        const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return fail(nullptr, QString::fromLocal8Bit(std::strerror(errno)));
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    }
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
+    if (sqlite3_open_v2(p.constData(), &db, flags, nullptr) != SQLITE_OK) return fail(db, {});
     // A file that is not a database fails here rather than at the first statement.
-    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
+    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(db, {});
     sqlite3_busy_timeout(db, 2000);
     return std::make_shared<SqliteConnection>(db);
+}
+
+QString SqliteTool::integrityProblem(const SqliteDB &db) {
+    sqlite3 *h = raw(db);
+    if (!h) return QStringLiteral("no connection");
+    Statement st(h, QStringLiteral("PRAGMA integrity_check(10)"));
+    if (!st.ok()) return QString::fromUtf8(sqlite3_errmsg(h));
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
+    if (rc != SQLITE_DONE) return QString::fromUtf8(sqlite3_errmsg(h));
+    return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QStringLiteral("; "));
+}
+
+bool SqliteTool::isReadOnly(const SqliteDB &db) {
+    sqlite3 *h = raw(db);
+    return !h || sqlite3_db_readonly(h, "main") != 0;
 }
 
 bool SqliteTool::JNisExistTable(const QString &tableName, const SqliteDB &db) const {

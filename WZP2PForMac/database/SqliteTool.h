@@ -43,8 +43,16 @@ public:
     // A new connection to `fileName` in the user's Library folder, opened,
     // or none. The folder is made private to the user (0700), the file 0600.
     SqliteDB getDBWithDBName(const QString &fileName) const;
-    // The same for an explicit path (tests, other folders).
-    static SqliteDB openAtPath(const QString &path);
+    // The same for an explicit path (tests, other folders). ReadOnly opens
+    // an existing file without ever writing into it; `error` gets SQLite's
+    // reason on failure.
+    enum class Mode { ReadWrite, ReadOnly };
+    static SqliteDB openAtPath(const QString &path, Mode mode = Mode::ReadWrite, QString *error = nullptr);
+    // SQLite's own check of the whole file: empty when it is sound, else what
+    // the check found, or why it could not read the file.
+    static QString integrityProblem(const SqliteDB &db);
+    // Whether the connection can change the file.
+    static bool isReadOnly(const SqliteDB &db);
 
     bool JNisExistTable(const QString &tableName, const SqliteDB &db) const;
     bool DataBaseCreateTableKeyTypes(const SqliteDB &db, const QString &tableName, const SqlKeyTypes &keyTypes) const;

@@ -179,11 +179,16 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
                         page->replies().handleReply(camera, command, bytes, size, status, isGoke);
                 });
             });
-        if (!older)
-            t.playState = cam->addCamerarecPlayStateBlock([alive, page](MyDefCamera *c, int state, int, int) {
+        // The older handlers take every play state but the recording's ends,
+        // which decide the page's segments in both builds.
+        t.playState = cam->addCamerarecPlayStateBlock([alive, page, older](MyDefCamera *c, int state, int, int) {
+            const bool fileEnd = state == WZ_PLAY_STATE_RECORD_DONE || state == WZ_PLAY_STATE_RECORD_FAILED;
+            if (older && !fileEnd) return;
+            // Read on the recording thread, which reports its own file's end.
+            const QString file = fileEnd ? QString::fromStdString(c->recordingPath()) : QString();
             auto camera = held(c);
-            wz::dispatchMain([alive, page, camera, state] {
-                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state);
+            wz::dispatchMain([alive, page, camera, state, file] {
+                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, file);
             });
         });
         observed_.insert(cam.get(), t);

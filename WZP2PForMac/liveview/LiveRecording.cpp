@@ -3,6 +3,7 @@
 #include "WZP2PForMac/liveview/LiveLookups.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
 #include "WZP2PForMac/shell/AddProgressView.h"
+#include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
@@ -16,6 +17,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPointer>
+#include <QStorageInfo>
+
+#include <cstdio>
 
 using namespace wz::liveview;
 using namespace std::chrono_literals;
@@ -25,6 +29,7 @@ namespace {
 const QString kRecordKind = QStringLiteral("Folder_RecordVideo_LiveShow");
 const QString kSnapshotKind = QStringLiteral("Folder_TakePhoto_LiveShow");
 const QString kPart = QStringLiteral(".part");
+const QString kJournal = QStringLiteral(".journal");
 
 // The final path of a new segment: the wanted one, or with "_1", "_2" …
 // when a file or a ".part" of that name is there already (the camera then
@@ -41,7 +46,7 @@ QString freeSegmentPath(const QString &wanted) {
 // A segment and the sample journal its writer may have left beside it.
 void deleteSegmentFile(const QString &path) {
     if (path.isEmpty()) return;
-    for (const QString &f : {path, path + QStringLiteral(".journal")})
+    for (const QString &f : {path, path + kJournal})
         if (QFileInfo(f).isFile()) QFile::remove(f);
 }
 
@@ -160,7 +165,7 @@ void LiveRecording::stopRecordToSaveVideoItemInfoWithCamera(const std::shared_pt
 // kept or deleted. Each recording of a camera ends before its next one
 // starts, so any such report means every segment stopped before it is
 // finished; one never reported is decided after a time-out.
-void LiveRecording::endSegment(const std::shared_ptr<MyDefCamera> &c, bool midnightRule) {
+quint64 LiveRecording::endSegment(const std::shared_ptr<MyDefCamera> &c, bool midnightRule) {
     Segment s;
     s.partPath = c->tempRecordPath;
     s.finalPath = c->recordPathStr;
@@ -172,7 +177,7 @@ void LiveRecording::endSegment(const std::shared_ptr<MyDefCamera> &c, bool midni
     c->recordPathStr.clear();
     c->tempRecordPath.clear();
     c->localVidIntem.set(nullptr);
-    if (s.partPath.isEmpty()) return;
+    if (s.partPath.isEmpty()) return 0;
     const QString uid = c->uid();
     pending_[uid].append(s);
     const quint64 id = s.id;
@@ -186,23 +191,48 @@ void LiveRecording::endSegment(const std::shared_ptr<MyDefCamera> &c, bool midni
             return;
         }
     });
+    return id;
 }
 
-void LiveRecording::recordingFileEnded(const std::shared_ptr<MyDefCamera> &c) {
+void LiveRecording::recordingFileEnded(const std::shared_ptr<MyDefCamera> &c, const QString &partPath, bool failed) {
     if (!c) return;
-    auto it = pending_.find(c->uid());
-    if (it == pending_.end() || it->isEmpty()) return;
-    const Segment s = it->takeFirst();
-    keepOrDelete(s);
+    QList<Segment> &segments = pending_[c->uid()];
+    const auto pendingAt = [&] {
+        for (int i = 0; i < segments.size(); ++i)
+            if (partPath.isEmpty() || segments.at(i).partPath == partPath) return i;
+        return -1;
+    };
+    int at = pendingAt();
+    // The running segment failed: it ends here, like a stop.
+    if (at < 0 && failed && !c->tempRecordPath.isEmpty() && (partPath.isEmpty() || partPath == c->tempRecordPath)) {
+        const quint64 id = endSegment(c, true);
+        for (int i = 0; i < segments.size() && at < 0; ++i)
+            if (segments.at(i).id == id) at = i;
+    }
+    if (at < 0) {
+        if (failed) tellUser(recordingFailedText(SegmentFile::Deleted, diskFullAt(wz::moviesFolder())));
+        return;
+    }
+    const Segment s = segments.takeAt(at);
+    const SegmentFile kept = keepOrDelete(s);
+    if (failed) tellUser(recordingFailedText(kept, diskFullAt(QFileInfo(s.partPath).absolutePath())));
 }
 
-void LiveRecording::keepOrDelete(const Segment &s) {
+LiveRecording::SegmentFile LiveRecording::keepOrDelete(const Segment &s) {
     const qint64 bytes = QFileInfo(s.partPath).size();
     const SegmentEnd end =
         s.item ? segmentEnd(bytes, *s.item, s.stoppedAt, s.todayLastDate, s.midnightRule) : SegmentEnd{};
     if (!end.keep) {
         deleteSegmentFile(s.partPath);
-        return;
+        return SegmentFile::Deleted;
+    }
+    // A file its writer could not end (a full disk) is finished from its
+    // journal; one that still does not play waits for the next start.
+    const wz::shell::FinishedPart finished = wz::shell::finishPartRecording(s.partPath);
+    if (!finished.ok) {
+        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live recording: %1 left for the next start: %2").arg(s.partPath, finished.note),
+                 1, 1);
+        return QFileInfo::exists(s.partPath + kJournal) ? SegmentFile::LeftForNextStart : SegmentFile::Unplayable;
     }
     QString target = s.finalPath;
     wz::MoveResult moved = wz::moveFileWithoutReplacing(s.partPath, target);
@@ -211,12 +241,41 @@ void LiveRecording::keepOrDelete(const Segment &s) {
         moved = wz::moveFileWithoutReplacing(s.partPath, target);
     }
     if (moved != wz::MoveResult::Moved) {
-        // Left as ".part" (nothing lost), but never listed as a recording.
+        // Left as ".part" (nothing lost): the next start renames and lists it.
         WZ_NSLOG(Wz_NSLogE, QStringLiteral("live recording: cannot move ") + s.partPath, 1, 1);
-        return;
+        return SegmentFile::LeftForNextStart;
     }
     s.item->setEndTimeStr(end.endTime);
     page_.store().insertIntoLocalVideosListWithAnlocalVideo(DataBase::localVideoFieldsOf(*s.item));
+    return SegmentFile::Listed;
+}
+
+// ------------------------------------------------------------------ failures
+
+bool LiveRecording::diskFullAt(const QString &folder) {
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kDiskFullBytes;
+}
+
+QString LiveRecording::recordingFailedText(SegmentFile file, bool diskFull) {
+    using wz::shell::localizedString;
+    QString text = diskFull ? localizedString("磁盘空间不足，录像已停止。") : localizedString("录像文件写入失败，录像已停止。");
+    if (file == SegmentFile::Listed) text += localizedString("已录制的部分已保存。");
+    else if (file == SegmentFile::LeftForNextStart) text += localizedString("已录制的部分将在下次启动时恢复。");
+    return text;
+}
+
+QString LiveRecording::snapshotFailedText(bool diskFull) {
+    using wz::shell::localizedString;
+    return diskFull ? localizedString("磁盘空间不足，抓拍的图片未能保存。") : localizedString("抓拍的图片未能保存。");
+}
+
+// Over the whole main window: the user may be on another page meanwhile.
+void LiveRecording::tellUser(const QString &text) {
+    std::fprintf(stderr, "live page notice: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QWidget *root = page_.rootView();
+    if (QWidget *window = root ? root->window() : nullptr) AddProgressView::addProgressViewWithTime(window, kFailureNoticeSeconds, true, text);
 }
 
 // ------------------------------------------------------------------ user start and stop
@@ -299,15 +358,21 @@ void LiveRecording::takePhoto() {
                         wz::picturesFolder() + QLatin1Char('/') + kSnapshotKind);
     const QImage image = c->getSnapshot();
     const QString path = getTheTakePhotoSavePicturePath();
-    if (image.isNull() || path.isEmpty()) return;
+    if (image.isNull()) return;
+    if (path.isEmpty()) {
+        tellUser(snapshotFailedText(diskFullAt(wz::picturesFolder())));
+        return;
+    }
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
     QString error;
-    if (!writer.write(image) || !wz::writeFileAtomically(path, jpeg, &error))
+    if (!writer.write(image) || !wz::writeFileAtomically(path, jpeg, &error)) {
         WZ_NSLOG(Wz_NSLogE, QStringLiteral("live snapshot: ") + (error.isEmpty() ? writer.errorString() : error), 1, 1);
+        tellUser(snapshotFailedText(diskFullAt(QFileInfo(path).absolutePath())));
+    }
 }
 
 void LiveRecording::getSnapshotForLiveShowView() { takePhoto(); }

@@ -51,10 +51,27 @@ public:
     // How long a stopped segment waits for the camera to report its file's
     // end before it is decided all the same.
     static constexpr std::chrono::milliseconds kFileEndTimeout{15000};
+    // How long the notice of a failed recording or snapshot stays.
+    static constexpr double kFailureNoticeSeconds = 3.5;
 
-    // The camera has finished (or failed) a recording file: the oldest
-    // stopped segment of the camera is decided now.
-    void recordingFileEnded(const std::shared_ptr<MyDefCamera> &camera);
+    // The camera has finished the recording file at `partPath` (empty: its
+    // oldest stopped segment), or could not write it (`failed`: a full disk).
+    // A failed running segment ends here. The segment is decided now: only a
+    // file that plays is renamed into place and listed; one its writer could
+    // not end is finished from its sample journal, or left for the next
+    // start to finish. After a failure the user is told what became of it.
+    void recordingFileEnded(const std::shared_ptr<MyDefCamera> &camera, const QString &partPath, bool failed);
+
+    // What became of a decided segment's file. A file that does not play
+    // and has no journal stays as it is; the next start keeps it aside.
+    enum class SegmentFile { Deleted, Listed, LeftForNextStart, Unplayable };
+    // The notice after a recording that could not be written, or a snapshot
+    // that could not be saved; `diskFull` when the folder has no room left.
+    static QString recordingFailedText(SegmentFile file, bool diskFull);
+    static QString snapshotFailedText(bool diskFull);
+    // Whether the folder's file system has no room left for media.
+    static bool diskFullAt(const QString &folder);
+    static constexpr qint64 kDiskFullBytes = 8 * 1024 * 1024;
 
 private:
     // What a stopped segment needs once its file is finished.
@@ -66,8 +83,10 @@ private:
         quint64 id = 0;
     };
     QString datedFolder(const QString &base, const QString &kind, const QString &uid, const QDateTime &now);
-    void endSegment(const std::shared_ptr<MyDefCamera> &camera, bool midnightRule);
-    void keepOrDelete(const Segment &segment);
+    // The new pending segment's id, or 0 when the camera had none running.
+    quint64 endSegment(const std::shared_ptr<MyDefCamera> &camera, bool midnightRule);
+    SegmentFile keepOrDelete(const Segment &segment);
+    void tellUser(const QString &text);
     void stopByHand(const std::shared_ptr<MyDefCamera> &camera);
     void showFirstTimeNotice(const QString &key, const QString &text, const QString &folder);
 

@@ -6,7 +6,6 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "base/ByteStream.h"
 
-#include <QFile>
 
 using namespace wz::liveview;
 
@@ -54,7 +53,7 @@ void LiveReplies::handleReply(const std::shared_ptr<MyDefCamera> &c, int command
     }
 }
 
-void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int state) {
+void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int state, const QString &recordingPath) {
     switch (state) {
     case WZ_PLAY_STATE_PLAYING:
         if (!c->isOnLinePlayingBack) dealPlayStateStartWithCamera(c);
@@ -63,12 +62,16 @@ void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int sta
     case WZ_PLAY_STATE_DECODER_ERROR:
         if (!c->isOnLinePlayingBack) dealInitFailedWithCamera(c);
         break;
-    case WZ_PLAY_STATE_RECORD_FAILED:
-        dealRecordErrorWithCamera(c);
-        page_.recording().recordingFileEnded(c);
+    case WZ_PLAY_STATE_RECORD_FAILED: {
+        // A segment stopped earlier may fail at its end while the next one
+        // runs: only a failure of the running one ends the recording.
+        const bool running = recordingPath.isEmpty() || recordingPath == c->tempRecordPath;
+        page_.recording().recordingFileEnded(c, recordingPath, true);
+        if (running) dealRecordErrorWithCamera(c);
         break;
+    }
     case WZ_PLAY_STATE_RECORD_DONE:
-        page_.recording().recordingFileEnded(c);
+        page_.recording().recordingFileEnded(c, recordingPath, false);
         break;
     default:
         break;
@@ -312,12 +315,10 @@ void LiveReplies::dealPlayStateStartWithCamera(const std::shared_ptr<MyDefCamera
     page_.reloadTree();
 }
 
+// The failed file was decided already (kept when it plays, never simply
+// deleted): this ends the recording's marks.
 void LiveReplies::dealRecordErrorWithCamera(const std::shared_ptr<MyDefCamera> &c) {
     if (!setHolds(page_.needConnectCameras(), c.get())) return;
-    if (!c->tempRecordPath.isEmpty()) QFile::remove(c->tempRecordPath);
-    c->recordPathStr.clear();
-    c->tempRecordPath.clear();
-    c->localVidIntem.set(nullptr);
     page_.calls().stopRecording(c);
     c->isRecording = false;
     c->isRecordToLiveShowRecording = false;

@@ -5,6 +5,7 @@
 // reply go. The camera's reply is copied on its thread and handled here on
 // the main thread.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,9 @@ public:
 
     void handleReply(const std::shared_ptr<MyDefCamera> &camera, int command, const QByteArray &payload, int size,
                      int status, bool isGoke);
-    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state);
+    // `recordingPath`: for the recording states, the file the camera's
+    // recording thread wrote (read there as it reported).
+    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state, const QString &recordingPath = {});
 
     void dealSetStreamWithCamera(const std::shared_ptr<MyDefCamera> &camera, int status);
     void dealStartLiveResponseWithCamera(const std::shared_ptr<MyDefCamera> &camera, const QByteArray &payload,

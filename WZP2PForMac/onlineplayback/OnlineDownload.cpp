@@ -7,6 +7,7 @@
 #include "WZP2PForMac/onlineplayback/PictureButton.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
+#include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
@@ -159,9 +160,12 @@ void OnlineDownload::clickToStartDownload()
     nameStr_.clear();
     progress_ = 0;
     removeStaging();
-    // A private folder of our own in the day folder takes the camera's file.
-    if (wz::createFolder(dir_))
+    // A private folder of our own in the day folder takes the camera's file;
+    // one that a killed run left there goes first.
+    if (wz::createFolder(dir_)) {
+        wz::shell::removeDownloadStagingIn(dir_);
         staging_ = std::make_unique<QTemporaryDir>(dir_ + QStringLiteral(".part-XXXXXX"));
+    }
     if (!staging_ || !staging_->isValid()) {
         staging_.reset();
         setStateText(localizedString("下载失败!"));

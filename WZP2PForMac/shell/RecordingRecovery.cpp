@@ -70,16 +70,21 @@ bool keepAside(const QString &part, const QString &finalPath, QString *aside) {
     return false;
 }
 
-struct Finish {
-    bool ok = false;
-    int64_t durationMs = 0;
-    QString note;
-};
+// The staging folders of downloads: QTemporaryDir's six random letters and digits.
+bool isDownloadStaging(const QString &name) {
+    static const QRegularExpression form(QStringLiteral("^\\.part-[A-Za-z0-9]{6}$"));
+    return form.match(name).hasMatch();
+}
 
-// Ends the recording in place: from its journal, or as it is when its
-// writer had ended it (only the rename was left to do).
-Finish finishPart(const QString &part, const QString &finalPath) {
-    Finish f;
+bool addRow(DataBase &db, const LocalVideoFields &row) {
+    if (!db.showOneLocalVideoWithTimeStrAndUIDStr(row.dateAndStartTimeStr, row.uidStr).isEmpty()) return false;
+    return db.insertIntoLocalVideosListWithAnlocalVideo(row);
+}
+
+}  // namespace
+
+FinishedPart finishPartRecording(const QString &part) {
+    FinishedPart f;
     const QByteArray path = QFile::encodeName(part);
     if (QFileInfo::exists(part + kJournal)) {
         MP4RecoveryReport rep;
@@ -91,10 +96,10 @@ Finish finishPart(const QString &part, const QString &finalPath) {
         f.ok = true;
         f.durationMs = rep.durationMs;
         if (rep.samplesLeftOut)
-            f.note = QStringLiteral("%1 samples the crash cut short left out").arg(rep.samplesLeftOut);
+            f.note = QStringLiteral("%1 samples cut short left out").arg(rep.samplesLeftOut);
         return f;
     }
-    if (!finalPath.endsWith(QStringLiteral(".mp4"))) {
+    if (!part.chopped(kPart.size()).endsWith(QStringLiteral(".mp4"))) {
         f.note = QStringLiteral("a download cut short, which cannot be finished");
         return f;
     }
@@ -109,13 +114,6 @@ Finish finishPart(const QString &part, const QString &finalPath) {
     if (!f.ok) f.note = QStringLiteral("it holds no sample");
     return f;
 }
-
-bool addRow(DataBase &db, const LocalVideoFields &row) {
-    if (!db.showOneLocalVideoWithTimeStrAndUIDStr(row.dateAndStartTimeStr, row.uidStr).isEmpty()) return false;
-    return db.insertIntoLocalVideosListWithAnlocalVideo(row);
-}
-
-}  // namespace
 
 std::optional<LocalVideoFields> recordingRowFor(const QString &mediaFolder, const QString &path, int64_t durationMs) {
     const QStringList parts = QDir(mediaFolder).relativeFilePath(path).split(QLatin1Char('/'));
@@ -150,7 +148,7 @@ QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QStri
     for (const QString &part : partFiles(mediaFolder)) {
         const QString finalPath = part.chopped(kPart.size());
         RecoveredRecording rec;
-        const Finish f = finishPart(part, finalPath);
+        const FinishedPart f = finishPartRecording(part);
         rec.note = f.note;
         if (f.ok && !renameNoReplace(part, finalPath)) {
             rec.note = errno == EEXIST ? QStringLiteral("a file named %1 is there already").arg(finalPath)
@@ -186,6 +184,36 @@ QList<RecoveredRecording> recoverInterruptedRecordings(DataBase *db, const QStri
                    .arg(out.size() - finished));
     }
     return out;
+}
+
+int removeDownloadStagingIn(const QString &dayFolder, const QString &keep) {
+    int removed = 0;
+    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    const QFileInfoList found =
+        QDir(dayFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &f : found) {
+        if (!isDownloadStaging(f.fileName()) || f.absoluteFilePath() == kept) continue;
+        // QDir::removeRecursively never follows a link out of the folder.
+        if (QDir(f.absoluteFilePath()).removeRecursively()) {
+            ++removed;
+            runLog(QStringLiteral("removed %1, a download cut short").arg(f.absoluteFilePath()));
+        } else {
+            runLog(QStringLiteral("cannot remove %1, a download cut short").arg(f.absoluteFilePath()));
+        }
+    }
+    return removed;
+}
+
+int removeAbandonedDownloads(const QString &mediaFolder) {
+    int removed = 0;
+    const QDir downloads(mediaFolder + QLatin1Char('/') + downloadsFolderName());
+    const auto subfolders = [](const QDir &d) {
+        return d.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    };
+    for (const QFileInfo &camera : subfolders(downloads))
+        for (const QFileInfo &day : subfolders(QDir(camera.absoluteFilePath())))
+            removed += removeDownloadStagingIn(day.absoluteFilePath());
+    return removed;
 }
 
 }  // namespace wz::shell

@@ -206,7 +206,7 @@ UserLoginPresenter::UserLoginPresenter(QWidget *mainWindow, DataBase *store, wz:
 UserLoginPresenter::~UserLoginPresenter() { delete userLoginWindowC_.data(); }
 
 QString UserLoginPresenter::wrongPasswordText() { return localizedString("密码输入错误！"); }
-QString UserLoginPresenter::noStoreText() { return localizedString("读取用户信息失败！"); }
+QString UserLoginPresenter::noStoreText() { return localizedString("数据库无法使用，无法读取用户信息！"); }
 QString UserLoginPresenter::passwordsDifferText() { return localizedString("两次输入的密码不一致！"); }
 QString UserLoginPresenter::passwordRuleText() { return localizedString("密码必须同时包含8位以上的大小写字母和数字"); }
 

@@ -246,6 +246,12 @@ public:
     // Ends the recording; its thread finishes the file (moov) on its own.
     void stopRecording();
     bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    // The file the recording thread writes, empty when none runs. Its play
+    // states are reported on that thread, so a handler that reads this there
+    // knows which file a state is about. A write that fails (a full disk)
+    // ends the recording: the file is finished with what was written and
+    // state 5 reported.
+    std::string recordingPath() const;
 
     // The host may take the lower frame rates of old hardware (always on a PC).
     static bool getDeviceName();
@@ -427,6 +433,9 @@ protected:
     void startRecordingThread(std::string path);
     void stopRecordingThread();
     void doRecording(WzThread &t, const std::string &path);
+    void setRecordingPath(std::string path);
+    mutable std::mutex recordingPathLock_;
+    std::string recordingPath_;
     void doQos(WzThread &t);
     void doP2PAlarm(WzThread &t);
     std::atomic<bool> isP2PAlarm{true};

@@ -56,9 +56,22 @@ void WzCamera::stopRecordingThread()
     threadRecording.stop();
 }
 
+std::string WzCamera::recordingPath() const
+{
+    std::lock_guard<std::mutex> g(recordingPathLock_);
+    return recordingPath_;
+}
+
+void WzCamera::setRecordingPath(std::string path)
+{
+    std::lock_guard<std::mutex> g(recordingPathLock_);
+    recordingPath_ = std::move(path);
+}
+
 void WzCamera::doRecording(WzThread &t, const std::string &path)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
+    setRecordingPath(path);
     const auto queue = recordQueue();
     const StreamFormat format = streamFormat();
     const int width = format.width, height = format.height;
@@ -97,6 +110,10 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
         callbackPlayState(WZ_PLAY_STATE_RECORD_FAILED, width, height);
 
     bool started = false;
+    // The disk refused a sample (full, or the 4 GiB a file can hold): what
+    // was written is finished as it is, and the recording ends.
+    bool writeFailed = false;
+    const auto cannotWrite = [](int r) { return r == kMp4ErrIo || r == kMp4ErrNoMem; };
     if (setUp) {
         std::vector<uint8_t> header(P2P_FRAME_HEADER_SIZE);
         std::vector<uint8_t> frame(static_cast<size_t>(frameBufferSize));
@@ -138,15 +155,23 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
                     continue;
                 }
                 const int type = key ? kMp4KeyVideo : kMp4Video;
-                if (MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp) != 1) {
-                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed once"), type, 0, kLogType, kError);
-                    if (MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp) != 1) {
-                        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed twice"), type, 0, kLogType, kError);
+                int r = MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp);
+                if (r != 1) {
+                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed once"), r, 0, kLogType, kError);
+                    r = MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp);
+                    if (r != 1) {
+                        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed twice"), r, 0, kLogType, kError);
                         keyWritten = false;
                     }
                 }
+                writeFailed = cannotWrite(r);
             } else if (h.u32FrameFlag == WZ_P2P_AUDIO_FRAME_FLAG) {
-                MP4_WriteFrame(writer, frame.data(), length, kMp4Pcm, h.u32TimeStamp);
+                writeFailed = cannotWrite(MP4_WriteFrame(writer, frame.data(), length, kMp4Pcm, h.u32TimeStamp));
+            }
+            if (writeFailed) {
+                WZ_NSLOG(Wz_NSLogE, QStringLiteral("recording: the file cannot be written, the recording ends"),
+                         kLogType, kError);
+                break;
             }
         }
     }
@@ -159,10 +184,12 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
         if (end != 0)
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
         if (started)
-            callbackPlayState(end == 0 ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED, width, height);
+            callbackPlayState(end == 0 && !writeFailed ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED,
+                              width, height);
     }
     // A failed set-up ends here too: nobody copies frames for it any more.
     isRecording = false;
+    setRecordingPath({});
     if (queue) {
         queue->removeAll();
         if (recordQueue() == queue)

@@ -2,6 +2,8 @@
 // its 4-byte length), the sample tables stay in memory and the moov is
 // written at the end.
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -153,6 +155,8 @@ bool reserveTables(std::initializer_list<std::vector<uint32_t> *> tables, size_t
 bool commitWrite(MP4Writer *w, bool ok) {
     if (std::fflush(w->file) != 0) ok = false;
     if (!ok) {
+        // Bytes the disk refused must never reach it later, at another place.
+        __fpurge(w->file);
         std::clearerr(w->file);
         fseeko(w->file, off_t(w->writePos), SEEK_SET);
     }
@@ -408,48 +412,116 @@ int MP4_WriteFrame(MP4Writer *w, const uint8_t *data, int length, int type, uint
     }
 }
 
-int wzrec::finishFileLocked(MP4Writer *w) {
-    int result = 0;
+namespace {
+
+// The moov of the samples the tables hold now.
+void moovOf(MP4Writer *w, wz::ByteBuffer &moov) {
+    MP4SampleTables &t = w->tables;
+    t.timescale = 1000;
+    t.movieDuration = w->videoDuration > w->audioDuration ? w->videoDuration : w->audioDuration;
+    t.nextTrackId = 1;
+    t.videoTrackDuration = w->videoDuration;
+    t.audioTrackDuration = w->audioDuration;
+    w->width = w->videoParams.width;
+    w->height = w->videoParams.height;
+    Mp4MoovParams p;
+    p.trackFlags = w->trackFlags;
+    p.codec = w->codec;
+    p.videoCreationTime = w->videoCreationTime;
+    p.audioCreationTime = w->audioCreationTime;
+    p.width = w->width;
+    p.height = w->height;
+    p.vps = &w->paramSets[kVps], p.sps = &w->paramSets[kSps];
+    p.pps = &w->paramSets[kPps], p.sei = &w->paramSets[kSei];
+    p.tables = &t;
+    buildMoov(moov, p);
+}
+
+// Leaves the last sample of the file (of either track) out of the tables;
+// the write position goes back to its start. False when none is left.
+bool dropLastSample(MP4Writer *w) {
+    MP4SampleTables &t = w->tables;
+    const bool haveVideo = !t.videoOffsets.empty(), haveAudio = !t.audioOffsets.empty();
+    if (!haveVideo && !haveAudio) return false;
+    if (haveVideo && (!haveAudio || t.videoOffsets.back() > t.audioOffsets.back())) {
+        w->writePos = t.videoOffsets.back();
+        w->videoDuration -= t.videoDurations.back();
+        if (!t.keyFrames.empty() && t.keyFrames.back() == w->videoCount) {
+            t.keyFrames.pop_back();
+            --w->keyCount;
+        }
+        t.videoOffsets.pop_back();
+        t.videoSizes.pop_back();
+        t.videoDurations.pop_back();
+        --t.videoChunks;
+        --w->videoCount;
+    } else {
+        w->writePos = t.audioOffsets.back();
+        w->audioDuration -= t.audioDurations.back();
+        t.audioOffsets.pop_back();
+        t.audioSizes.pop_back();
+        t.audioDurations.pop_back();
+        --t.audioChunks;
+        --w->audioCount;
+    }
+    return true;
+}
+
+// The mdat size, then the moov at the write position, on their way to the disk.
+bool writeTrailer(MP4Writer *w, const wz::ByteBuffer &moov) {
     uint8_t mdat[8];
     wz::wb32(mdat, w->writePos - w->mdatPos);
     std::memcpy(mdat + 4, "mdat", 4);
-    if (fseeko(w->file, off_t(w->mdatPos), SEEK_SET) != 0 || std::fwrite(mdat, 1, 8, w->file) != 8) {
-        WZ_REC_LOG("mp4: write end: fseek error(1)!");
-        result = kMp4ErrIo;
-    } else if (fseeko(w->file, off_t(w->writePos), SEEK_SET) != 0) {
-        WZ_REC_LOG("mp4: write end: fseek error(2)!");
-        result = kMp4ErrIo;
-    } else {
-        MP4SampleTables &t = w->tables;
-        t.timescale = 1000;
-        t.movieDuration = w->videoDuration > w->audioDuration ? w->videoDuration : w->audioDuration;
-        t.nextTrackId = 1;
-        t.videoTrackDuration = w->videoDuration;
-        t.audioTrackDuration = w->audioDuration;
-        w->width = w->videoParams.width;
-        w->height = w->videoParams.height;
-        Mp4MoovParams p;
-        p.trackFlags = w->trackFlags;
-        p.codec = w->codec;
-        p.videoCreationTime = w->videoCreationTime;
-        p.audioCreationTime = w->audioCreationTime;
-        p.width = w->width;
-        p.height = w->height;
-        p.vps = &w->paramSets[kVps], p.sps = &w->paramSets[kSps];
-        p.pps = &w->paramSets[kPps], p.sei = &w->paramSets[kSei];
-        p.tables = &t;
-        try {
-            wz::ByteBuffer moov;
-            buildMoov(moov, p);
-            if (!commitWrite(w, writeAll(w->file, moov.bytes().data(), moov.size())) ||
-                ftruncate(fileno(w->file), off_t(w->writePos) + off_t(moov.size())) != 0) {
+    const bool ok = fseeko(w->file, off_t(w->mdatPos), SEEK_SET) == 0 && writeAll(w->file, mdat, 8) &&
+                    std::fflush(w->file) == 0 && fseeko(w->file, off_t(w->writePos), SEEK_SET) == 0 &&
+                    writeAll(w->file, moov.bytes().data(), moov.size());
+    return commitWrite(w, ok);
+}
+
+}  // namespace
+
+int wzrec::finishFileLocked(MP4Writer *w) {
+    int result = 0;
+    try {
+        wz::ByteBuffer moov;
+        moovOf(w, moov);
+        if (!writeTrailer(w, moov)) {
+            // No room for the moov (a full disk): the last samples give up
+            // theirs, so the file ends within the bytes it holds already and
+            // what came before them still plays.
+            struct stat st {};
+            const uint64_t held = ::fstat(fileno(w->file), &st) == 0 ? uint64_t(st.st_size) : 0;
+            uint32_t left = 0;
+            bool fits = false;
+            while (!fits && held > 0) {
+                // Enough samples for the moov as it is now; fewer only shrink it.
+                const uint64_t end = uint64_t(w->writePos) + moov.size();
+                const uint64_t want = end > held ? end - held : 0;
+                const uint32_t from = w->writePos;
+                bool dropped = true;
+                while (dropped && from - w->writePos < want) {
+                    dropped = dropLastSample(w);
+                    left += dropped;
+                }
+                if (w->videoCount + w->audioCount == 0) break;
+                moov.bytes().clear();
+                moovOf(w, moov);
+                fits = uint64_t(w->writePos) + moov.size() <= held;
+            }
+            if (!fits || !writeTrailer(w, moov)) {
                 WZ_REC_LOG("mp4_moov: fwrite failed!");
                 result = kMp4ErrIo;
+            } else {
+                WZ_REC_LOG1("mp4_moov: no room, the last samples left out", int(left));
             }
-        } catch (const std::bad_alloc &) {
-            WZ_REC_LOG("mp4_moov: malloc failed!");
-            result = kMp4ErrNoMem;
         }
+        if (result == 0 && ftruncate(fileno(w->file), off_t(w->writePos) + off_t(moov.size())) != 0) {
+            WZ_REC_LOG("mp4_moov: cannot cut the file after the moov");
+            result = kMp4ErrIo;
+        }
+    } catch (const std::bad_alloc &) {
+        WZ_REC_LOG("mp4_moov: malloc failed!");
+        result = kMp4ErrNoMem;
     }
     // A recording that is renamed into place next must be on the disk first.
     if (result == 0 && isPartPath(w->path) && ::fsync(fileno(w->file)) != 0) result = kMp4ErrIo;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Lanscout/LanscoutUiSupport.h"
+#include "tests/support/QtWait.h"
 #include "tests/support/TextFit.h"
 
 #include <QLineEdit>
@@ -36,13 +37,7 @@ public:
 
 bool waitFor(const std::function<bool()> &done, int ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return wztest::spinUntil(done, std::chrono::milliseconds(ms));
 }
 
 WzSearchResultPtr camera(const QString &uid, const QString &ip, qint64 port = 80, int dhcp = 0)
@@ -91,8 +86,7 @@ protected:
     void deliver(const WzSearchResultPtr &r)
     {
         sdk->Sdelegate()->reciveSearchDevice(r);
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(wztest::runPostedSteps());
     }
     void choose(int row) { root->twoVC()->tableView()->selectRow(row); }
     // A user's double click on a row: a click, then the second press.
@@ -400,7 +394,8 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_EQ(root->currentIndex(), 2);
     EXPECT_EQ(root->rootSelectResultCamera()->name, "cam A");
     // A confirmed step sends at once; 400 ms shows a cancelled one does not.
-    EXPECT_FALSE(waitFor([&] { return !sdk->sent.empty(); }, 400)) << "a cancelled step sent";
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(400), [&] { return !sdk->sent.empty(); }))
+        << "a cancelled step sent";
 
     // Confirmed: network settings, name and port, in that order.
     alerts.answers = {0};

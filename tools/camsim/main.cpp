@@ -23,6 +23,7 @@
 #include "tools/camsim/DirectoryServer.h"
 #include "tools/camsim/LanDevice.h"
 #include "tools/camsim/P2PServer.h"
+#include "tools/camsim/SdCardStore.h"
 #include "tools/camsim/SimCamera.h"
 
 namespace {
@@ -39,7 +40,7 @@ void usage(std::FILE *to = stderr)
     std::fprintf(to,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
                  "              [--user NAME] [--lan [--no-dns]] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
-                 "              [--print-sends]\n"
+                 "              [--download-cut BYTES] [--print-sends]\n"
                  "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
@@ -56,6 +57,8 @@ void usage(std::FILE *to = stderr)
                  "each set-up they apply; only inside a private network namespace\n"
                  "(../shared/tools/netns-run). --no-dns: their search replies carry no DNS\n"
                  "servers (no Fdns, no Sdns), as cameras without DNS answer.\n"
+                 "--download-cut BYTES: every download of a card recording stops after that\n"
+                 "many bytes and the camera sends nothing more (a stalled download).\n"
                  "Runs until interrupted.\n");
 }
 
@@ -137,6 +140,7 @@ int main(int argc, char **argv)
     std::string host, user = "admin", directoryList, road;
     bool relay = true, directory = false, lan = false, lanDns = true, printSends = false;
     int width = 0, height = 0, fps = 0;
+    size_t downloadCut = 0;
     std::vector<camsim::CameraConfig> cameras;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -170,6 +174,12 @@ int main(int argc, char **argv)
             fps = std::atoi(argv[++i]);
             if (fps <= 0 || fps > 120) {
                 std::fprintf(stderr, "camsim: bad frame rate \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--download-cut" && hasValue) {
+            downloadCut = std::strtoul(argv[++i], nullptr, 10);
+            if (downloadCut == 0) {
+                std::fprintf(stderr, "camsim: bad download cut \"%s\"\n", argv[i]);
                 return 2;
             }
         } else if (a == "--road" && hasValue) {
@@ -276,6 +286,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "camsim: camera %s did not start (video file \"%s\")\n", c.uid.c_str(),
                          c.videoFile.c_str());
             return 1;
+        }
+        if (downloadCut > 0) {
+            auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::makeDefault(*cam));
+            card->downloadCutAt = downloadCut;
+            camsim::SdCardStore::install(c.uid, card);
         }
         // The password is the caller's own; it is not echoed back.
         std::printf("camera       %s user %s %s %s\n", c.uid.c_str(), c.user.c_str(),

@@ -50,24 +50,33 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
     QRect main;
     ASSERT_TRUE(waitForWindowSize(QSize(1824, 1026), &main, 20000, QPoint(48, 27))) << "no main window there";
 
-    // Let the window paint and the clock tick, then look at the screen.
-    QTest::qWait(1500);
-    const QImage shot = screen->grabWindow(0).toImage();
-    ASSERT_FALSE(shot.isNull());
+    // Looks at the screen until the window has painted and the clock has
+    // ticked (or 10 s have passed), then tells what the last look saw.
+    QImage shot;
     const auto at = [&](double x, double y) { return shot.pixel(main.x() + int(x), main.y() + int(y)); };
+    int black = 0, white = 0;
+    const auto painted = [&] {
+        shot = screen->grabWindow(0).toImage();
+        if (shot.isNull())
+            return false;
+        // The clock: a black field with white digits, at the bar's top right.
+        black = white = 0;
+        for (int y = 27 + 58; y < 27 + 82; ++y)
+            for (int x = main.width() - 238; x < main.width() - 2; ++x) {
+                const QRgb c = at(x, y);
+                if (near(c, 0, 0, 0, 10)) ++black;
+                else if (qGray(c) > 200) ++white;
+            }
+        return near(at(196, 27 + 50), 32, 48, 61) && near(at(main.width() / 2.0, 600), 0, 0, 0) && black > 2000 &&
+               white > 100;
+    };
+    wztest::waitUntil(painted, 10000);
+    ASSERT_FALSE(shot.isNull());
     // The top bar (27 below the window's top, 100 high) between the caption and the first button.
     EXPECT_TRUE(near(at(196, 27 + 50), 32, 48, 61)) << std::hex << at(196, 27 + 50);
     EXPECT_TRUE(near(at(main.width() / 2.0, 27 + 95), 32, 48, 61));
     // Below the bar: the live page, its empty windows black.
     EXPECT_TRUE(near(at(main.width() / 2.0, 600), 0, 0, 0)) << std::hex << at(main.width() / 2.0, 600);
-    // The clock: a black field with white digits, at the bar's top right.
-    int black = 0, white = 0;
-    for (int y = 27 + 58; y < 27 + 82; ++y)
-        for (int x = main.width() - 238; x < main.width() - 2; ++x) {
-            const QRgb c = at(x, y);
-            if (near(c, 0, 0, 0, 10)) ++black;
-            else if (qGray(c) > 200) ++white;
-        }
     EXPECT_GT(black, 2000);
     EXPECT_GT(white, 100);
 

@@ -117,14 +117,28 @@ QString startPrivateDisplay(QProcess &xvfb)
 // Waits until the client's saved settings in `ini` hold `value` under `key`.
 bool waitForSetting(const QString &ini, const QString &key, const QString &value)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        if (QSettings(ini, QSettings::IniFormat).value(key).toString() == value)
-            return true;
-        QTest::qWait(200);
-    }
-    return false;
+    return wztest::waitUntil([&] { return QSettings(ini, QSettings::IniFormat).value(key).toString() == value; }, 15000);
+}
+
+// Looks at `area` of X display `display` until it differs from `before` (a
+// null one: from nothing) and two looks in a row agree: what a click asked
+// for has come and is drawn. That picture in `shown`.
+bool waitForNewPicture(const QString &display, const QRect &area, const QImage &before, QImage *shown = nullptr)
+{
+    QImage last;
+    bool changed = false;
+    const bool drawn = wztest::waitUntil([&] {
+        const QImage now = wztest::grabScreen(display).copy(area);
+        if (now.isNull())
+            return false;
+        const bool steady = changed && now == last;
+        changed = changed || before.isNull() || now != before;
+        last = now;
+        return steady;
+    }, 15000);
+    if (shown)
+        *shown = last;
+    return drawn;
 }
 
 TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
@@ -163,8 +177,11 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
         startCommand(client, clientCommands.front(), env);
         if (!client.waitForStarted(10000) || !wztest::waitForWindowSize(QSize(1824, 1026), &main, 30000))
             return false;
-        QTest::qWait(500);
-        return true;
+        // The launch cover gone: the top bar shows.
+        return wztest::waitUntil([&] {
+            const QImage shot = wztest::grabScreen(display);
+            return !shot.isNull() && wztest::nearColour(shot.pixel(main.x() + 196, main.y() + 77), 32, 48, 61);
+        }, 15000);
     };
     ASSERT_TRUE(startClient()) << "no main window";
     const auto topBarButton = [&](int index) {
@@ -196,6 +213,8 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
                wztest::xWindows(kAnyWindow + QStringLiteral(".*%1x%2").arg(form.size.width()).arg(form.size.height()))
                    .isEmpty();
     };
+    QImage livePage;
+    ASSERT_TRUE(waitForNewPicture(display, page, {}, &livePage)) << "the live page is not drawn";
     ASSERT_TRUE(logIn(true)) << "the first login did not complete";
 
     // Logged in: the settings say so, and "admin" holds a hash of the new password.
@@ -213,7 +232,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     //    management. "输入设备UID" opens the add window; the UID, the camera's
     //    password in place of the factory one filled in, OK.
     const DeviceManageLayout devicePage = deviceManageLayout(QSizeF(page.size()));
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitForNewPicture(display, page, livePage)) << "the device page did not come";
     ASSERT_TRUE(wztest::clickAt(centreOf(devicePage.buttons[DeviceManageViewController::kEnterUid], page.height(),
                                          page.topLeft())));
     const QSize addSize = deviceDialogSize();
@@ -230,12 +249,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     const std::string devices = "sqlite3 '" + db.toStdString() +
                                 "' \"select dev_uid, view_acc, dev_pwd, fatherRegion from tab_Devices where isTheRegion = 0;\"";
     std::string stored;
-    QElapsedTimer t;
-    t.start();
-    while (stored.empty() && t.elapsed() < 15000) {
-        QTest::qWait(200);
-        wztest::run(devices, &stored);
-    }
+    wztest::waitUntil([&] { return wztest::run(devices, &stored) == 0 && !stored.empty(); }, 15000);
     EXPECT_EQ(stored, "WZPA-000001-ABCDE|admin|Secret123|区域\n");
     EXPECT_TRUE(wztest::xWindows(kAnyWindow + QStringLiteral(".*%1x%2").arg(addSize.width()).arg(addSize.height())).isEmpty())
         << "add-device window still up";
@@ -244,12 +258,18 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     //    自动连接所有设备" is on: the settings menu's "其他管理", the box
     //    ticked, "保存".
     const QRectF otherMenu = SettingViewController::menuButtonFrame(3);
+    QImage devicesShown;
+    ASSERT_TRUE(waitForNewPicture(display, page, {}, &devicesShown)) << "the device page is not drawn";
     ASSERT_TRUE(wztest::clickAt(main.topLeft() + QPoint(0, pageTop) + otherMenu.center().toPoint()));
-    QTest::qWait(2000);
+    ASSERT_TRUE(waitForNewPicture(display, page, devicesShown)) << "the options page did not come";
     const QRectF box = OtherManageViewController::pathBoxFrame(page.width());
-    ASSERT_TRUE(wztest::clickAt(page.topLeft() +
-                                QPointF(box.center().x(), box.bottom() - kAutoConnectAboveBoxBottom).toPoint()));
-    QTest::qWait(300);
+    const QPoint autoConnect =
+        page.topLeft() + QPointF(box.center().x(), box.bottom() - kAutoConnectAboveBoxBottom).toPoint();
+    // The check box and its text: ticked when the picture there changes.
+    const QRect boxLine(page.x() + int(box.x()), autoConnect.y() - 12, int(box.width()), 24);
+    const QImage unticked = wztest::grabScreen(display).copy(boxLine);
+    ASSERT_TRUE(wztest::clickAt(autoConnect));
+    ASSERT_TRUE(waitForNewPicture(display, boxLine, unticked)) << "the box was not ticked";
     // "保存", 75 x 25 under the box's right end.
     ASSERT_TRUE(wztest::clickAt(page.topLeft() + QPointF(box.right() - 37.5, box.bottom() + 8.3 + 12.5).toPoint()));
     EXPECT_TRUE(waitForSetting(ini, QStringLiteral("IsNeed_AutoConnectAllDevices_WhenLuanch"), QStringLiteral("true")))
@@ -272,15 +292,18 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     // The client started again with the same command connects the camera;
     // the user logs in again (the password only), then "预览".
     ASSERT_TRUE(startClient()) << "no main window at the second start";
+    const QRect grid(main.x() + kLivePanelWidth, main.y() + pageTop, main.width() - kLivePanelWidth,
+                     main.height() - pageTop - kLiveControlBarHeight);
+    QImage liveShown, settingsShown;
+    ASSERT_TRUE(waitForNewPicture(display, grid, {}, &liveShown)) << "the live page is not drawn";
     ASSERT_TRUE(logIn(false)) << "the second login did not complete";
+    ASSERT_TRUE(waitForNewPicture(display, grid, liveShown, &settingsShown)) << "the settings page did not come";
     ASSERT_TRUE(wztest::clickAt(topBarButton(0)));
 
     // On the live page the camera is the first row under the region; a
     // double-click plays it in the selected window. A camera that has not
     // logged in yet ignores the double-click, so it is repeated, as a user would.
-    const QRect grid(main.x() + kLivePanelWidth, main.y() + pageTop, main.width() - kLivePanelWidth,
-                     main.height() - pageTop - kLiveControlBarHeight);
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitForNewPicture(display, grid, settingsShown)) << "the live page did not come";
     QImage shot = wztest::grabScreen(display);
     ASSERT_FALSE(shot.isNull()) << "no screen grab";
     EXPECT_LT(wztest::patternColours(shot, grid), wztest::kPatternShown) << "a picture before the double-click";

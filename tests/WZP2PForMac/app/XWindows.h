@@ -220,13 +220,17 @@ inline bool waitForMainWindow(QRect *win, int capMs = 40000)
 // Presses the top bar's page button `index` (0 the live view, 1 adding,
 // 2 local playback, 3 remote playback) of the main window `win` and logs in
 // with `password` in the login window that asks first. The page's rectangle
-// on screen, under the title and top bars.
+// on screen, under the title and top bars (an empty one when no login
+// window came).
 inline QRect openPageThroughLogin(const QRect &win, int index, const QString &password)
 {
     constexpr double kTitleH = 27, kTopH = 100;
     clickAt((win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, kTitleH + 50)).toPoint());
+    // The login window, 360 x 220, centred on the main window.
     const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
-    QTest::qWait(1500);
+    QRect shown;
+    if (!waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), QSize(360, 220), &shown, 15000))
+        return {};
     clickAt((login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13)).toPoint());
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), password});
     clickAt((login.topLeft() + QPointF(125, 220 - 26.4 - 15)).toPoint());

@@ -243,10 +243,11 @@ TEST(StoreFile, PrivateFolderAndFileAndBrokenFiles) {
     wz::setDisplayName(QString());
     qputenv("XDG_DATA_HOME", saved);
 
-    // Not a database, or a folder where the file should be: no store, no crash.
+    // Not a database: kept aside for a fresh one (StoreOpeningTest). A
+    // folder where the file should be: no store, no crash.
     const std::string junk = dir.str() + "/junk.sqlite";
     wztest::writeFile(junk, std::vector<uint8_t>(4096, 0x5a));
-    EXPECT_FALSE(DataBase::openAtPath(QString::fromStdString(junk)));
+    EXPECT_TRUE(DataBase::openAtPath(QString::fromStdString(junk)));
     EXPECT_FALSE(DataBase::openAtPath(QString::fromStdString(dir.str())));
 }
 

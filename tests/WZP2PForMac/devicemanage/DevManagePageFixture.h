@@ -14,6 +14,7 @@
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
+#include "tests/support/QtWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,14 +42,7 @@ public:
 };
 
 inline bool waitUntil(const std::function<bool()> &done, int capMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > capMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return true;
+    return wztest::spinUntil(done, std::chrono::milliseconds(capMs));
 }
 
 class PageTest : public dbtest::StoreTest {

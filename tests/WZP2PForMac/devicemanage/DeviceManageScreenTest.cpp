@@ -18,7 +18,9 @@ class ScreenTest : public PageTest {
 protected:
     QImage shot() {
         QCoreApplication::processEvents();
-        QTest::qWait(100);  // let the window system draw
+        // Painted and flushed now; the server reads the window back after
+        // the drawing sent on the same connection.
+        page().repaint();
         return QGuiApplication::primaryScreen()->grabWindow(page().winId()).toImage();
     }
     static QColor at(const QImage &image, QPoint p) { return image.pixelColor(p); }

@@ -92,7 +92,9 @@ TEST(DevicePageClient, AUserReachesTheDevicePageHighlightsARowAndAddsARegion) {
     const wz::login::Layout login = wz::login::layout(false);
     const QRect loginWin(win.x() + (win.width() - login.size.width()) / 2,
                          win.y() + (win.height() - login.size.height()) / 2, login.size.width(), login.size.height());
-    QTest::qWait(1500);
+    QRect shown;
+    ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), login.size, &shown, 15000))
+        << "no login window";
     ASSERT_TRUE(wztest::clickAt(onScreen(login.passwordField, loginWin).center().toPoint()));
     ASSERT_TRUE(wztest::xdotool({"type", "--delay", "40", "Secret123"}));
     ASSERT_TRUE(wztest::clickAt(onScreen(login.sureBtn, loginWin).center().toPoint()));

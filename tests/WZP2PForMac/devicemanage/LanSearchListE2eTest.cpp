@@ -37,7 +37,9 @@ TEST_F(PageTest, CamerasOnTheLanAreListedAndTheTickedNewOnesStored) {
     press(DeviceManageViewController::kSearch);
     ASSERT_TRUE(waitUntil([&] { return page().deviceListArr().size() >= 3 && page().searchCell(2, 2); }))
         << page().deviceListArr().size();
-    QTest::qWait(300);  // further bursts add nothing
+    // Further bursts (every 20 ms) add nothing: 300 ms hold several.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(300), [&] { return page().deviceListArr().size() != 3; }))
+        << page().deviceListArr().size();
     QStringList uids;
     for (const auto &c : page().deviceListArr()) uids.append(c->uid);
     uids.sort();

@@ -16,6 +16,8 @@
 
 using namespace devmanagetest;
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class ListTest : public PageTest {
@@ -145,8 +147,9 @@ TEST_F(ListTest, EachAppearanceStartsEmptyAndLeavingStopsTheSearch) {
     found("WZPA-000002-BBBBB");  // no handler while the page is away
     storeRegion("yard");         // changed elsewhere meanwhile
     page().viewWillAppear();
-    QTest::qWait(50);
-    EXPECT_TRUE(page().deviceListArr().isEmpty());
+    // A result is listed by a posted step: 50 ms show the one from while
+    // the page was away is not.
+    EXPECT_TRUE(wztest::spinQuietFor(50ms, [&] { return !page().deviceListArr().isEmpty(); }));
     EXPECT_EQ(page().LeftSearchDevTabV()->model()->rowCount(), 0);
     EXPECT_EQ(page().selectDevListArr_QmrSet().count(), 0);
     EXPECT_EQ(page().leftMouseDevItemListArr_QmrSet().count(), 0);
@@ -173,8 +176,7 @@ TEST_F(ListTest, ResultsFromTwoReceiverThreadsGiveOneCheckedRowPerUid) {
     a.join();
     b.join();
     ASSERT_TRUE(listed(200)) << page().deviceListArr().size();
-    QTest::qWait(50);  // nothing more arrives
-    EXPECT_EQ(page().deviceListArr().size(), 200);
+    EXPECT_TRUE(wztest::spinQuietFor(50ms, [&] { return page().deviceListArr().size() != 200; })) << "more rows came";
     QStringList uids = foundUids();
     uids.removeDuplicates();
     EXPECT_EQ(uids.size(), 200);

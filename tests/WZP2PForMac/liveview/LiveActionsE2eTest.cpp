@@ -2,6 +2,7 @@
 // region disconnect against simulated cameras over loopback, on the display,
 // with ffprobe and the sqlite3 tool reading what the page left behind.
 #include "tests/WZP2PForMac/liveview/LivePageE2e.h"
+#include "tests/support/QtWait.h"
 
 #include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "platform/foundation/Paths.h"
@@ -48,14 +49,19 @@ TEST_F(LiveActionsE2e, ARecordingThroughTwoCutsLeavesThreePlayableListedSegments
 
     page->recordVideoForLiveShowView();
     ASSERT_TRUE(cam->isRecording);
+    // Each segment holds three seconds of pictures (75 at 25 fps), three key frames.
+    const auto recordThreeSeconds = [&] {
+        const auto from = drawn(0);
+        return QTest::qWaitFor([&] { return drawn(0) >= from + 75; }, 30000);
+    };
     for (int cut = 0; cut < 2; ++cut) {
-        QTest::qWait(3000);
+        ASSERT_TRUE(recordThreeSeconds()) << "pictures stopped before cut " << cut;
         const QString before = cam->recordPathStr;
         shift->fetch_add(300);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !cam->recordPathStr.isEmpty() && cam->recordPathStr != before; }, 15000))
             << "cut " << cut << " did not start a new segment";
     }
-    QTest::qWait(3000);
+    ASSERT_TRUE(recordThreeSeconds()) << "pictures stopped after the cuts";
     page->recordVideoForLiveShowView();
     EXPECT_FALSE(cam->isRecording);
 
@@ -150,10 +156,10 @@ TEST_F(LiveActionsE2e, ARegionDisconnectEndsEveryCameraOfTheRegion) {
     EXPECT_FALSE(page->liveTotal_V()->windowWithNumber(1)->camera());
     EXPECT_EQ(sql("SELECT COUNT(*) FROM tab_DevicesNeedConnect; SELECT COUNT(*) FROM tab_DevicesInLiveShowView;"),
               "0\n0\n");
-    // And they stay down.
-    QTest::qWait(2500);
-    EXPECT_EQ(a->getConnectState(), WZ_CONNECT_STATE_OFFLINE);
-    EXPECT_EQ(b->getConnectState(), WZ_CONNECT_STATE_OFFLINE);
+    // And they stay down: a reconnect would begin within 2.5 s.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(2500), [&] {
+        return a->getConnectState() != WZ_CONNECT_STATE_OFFLINE || b->getConnectState() != WZ_CONNECT_STATE_OFFLINE;
+    })) << "a camera connected again";
 }
 
 }  // namespace

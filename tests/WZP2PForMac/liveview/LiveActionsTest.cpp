@@ -7,11 +7,18 @@
 #include "WZP2PForMac/liveview/LiveDeviceMenu.h"
 #include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "WZP2PForMac/liveview/LiveRecording.h"
+#include "WZP2PForMac/shell/AddProgressView.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
+#include "WzP2PSDK/data/AnnexB.h"
+#include "WzP2PSDK/video/wz_rec_mp4old.h"
 #include "platform/foundation/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +244,145 @@ TEST(LiveRecording, TwelveMinutesGiveThreeSegments) {
     for (QDirIterator it(wz::moviesFolder(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) left << it.next();
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sql(h, "SELECT COUNT(*) FROM tab_LocalVideos;"), "0\n");
+}
+
+// What a camera's recording thread leaves at a segment's ".part" path.
+enum class PartFile { Ended, EndDidNotFit, Tiny, Junk };
+
+// Writes 3 s of the fixture's pictures through our MP4 writer; with
+// EndDidNotFit in a child process that ends before the writer does, as when
+// the disk had no room for the moov: the samples and their journal, no moov.
+void writePart(const QString &path, PartFile kind) {
+    const QByteArray p = QFile::encodeName(path);
+    if (kind == PartFile::Tiny || kind == PartFile::Junk) {
+        wztest::writeFile(p.toStdString(), std::vector<uint8_t>(kind == PartFile::Tiny ? 500 : 5000, 0x5a));
+        return;
+    }
+    const std::vector<uint8_t> es = wztest::readFile(wztest::fixture("recording/h264_320x240.h264"));
+    const auto write = [&] {
+        MP4Writer *w = nullptr;
+        if (MP4_CreateWriter(&w, p.constData(), 0) != 0 || MP4_BeginWriting(w) != 0) return false;
+        uint32_t ts = 0;
+        for (const wz::ByteRange &r : wz::splitAccessUnits(es.data(), es.size(), 4)) {
+            const uint8_t *f = es.data() + r.offset;
+            bool key = false;
+            for (const wz::NalUnit &n : wz::splitNalUnits(f, r.size, 4)) key = key || n.type == 5;
+            MP4_WriteFrame(w, f, int(r.size), key ? kMp4KeyVideo : kMp4Video, ts += 40);
+            if (ts >= 3000) break;
+        }
+        return kind == PartFile::EndDidNotFit || MP4_DestroyWriter(w) == 0;
+    };
+    if (kind == PartFile::Ended) {
+        ASSERT_TRUE(write());
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(write() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".journal")));
+}
+
+bool plays(const QString &path) {
+    return wztest::run("ffmpeg -v error -i '" + path.toStdString() + "' -f null - 2>&1 | grep -q .") != 0 &&
+           wztest::run("ffprobe -v error '" + path.toStdString() + "' >/dev/null 2>&1") == 0;
+}
+
+QString noticeShown() {
+    auto *text = qobject_cast<QLabel *>(AddProgressView::noticeText());
+    return text && text->isVisible() ? text->text() : QString();
+}
+
+// A recording the disk could not take (state 5 with the running segment's
+// file): the recording ends with the idle icon, the user is told, and what
+// was written is kept: listed when it plays, once finished from its journal
+// if its writer could not end it, never listed when it does not play.
+TEST(LiveRecording, AFailedWriteEndsTheRecordingKeepsWhatPlaysAndSaysSo) {
+    if (!wztest::haveTool("ffprobe") || !wztest::haveTool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg missing";
+    struct Case {
+        const char *name;
+        PartFile file;
+        LiveRecording::SegmentFile outcome;
+    };
+    const Case cases[] = {
+        {"ended by its writer", PartFile::Ended, LiveRecording::SegmentFile::Listed},
+        {"no room for its end", PartFile::EndDidNotFit, LiveRecording::SegmentFile::Listed},
+        {"a few bytes", PartFile::Tiny, LiveRecording::SegmentFile::Deleted},
+        {"no picture in it", PartFile::Junk, LiveRecording::SegmentFile::Unplayable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        wztest::TempDir home;
+        ScopedHome scoped(home.str());
+        PageHarness h;
+        h.addDevice({A, QStringLiteral("a")});
+        h.assign(A, 0);
+        h.enter();
+        ASSERT_NO_FATAL_FAILURE(playInWindowZero(h, A));
+        auto a = h.camera(A);
+        QDateTime now(QDate(2026, 3, 14), QTime(10, 0, 0));
+        a->setClock([&now] { return now; });
+        h.page->recordVideoForLiveShowView();
+        h.settle();
+        ASSERT_TRUE(a->isRecording);
+        ASSERT_EQ(h.window(0)->recordImgV()->imageName(), QStringLiteral("videoRec_sel"));
+        const QString part = a->tempRecordPath, finalPath = a->recordPathStr;
+        now = now.addSecs(3);
+        ASSERT_NO_FATAL_FAILURE(writePart(part, c.file));
+        h.log->take();
+
+        h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, part);
+        h.settle();
+        EXPECT_FALSE(a->isRecording);
+        EXPECT_TRUE(a->tempRecordPath.isEmpty());
+        EXPECT_EQ(h.log->count("record-off "), 1);
+        EXPECT_EQ(h.window(0)->recordImgV()->imageName(), QStringLiteral("videoRec_nor"));
+        const bool full = LiveRecording::diskFullAt(QFileInfo(part).absolutePath());
+        EXPECT_EQ(noticeShown(), LiveRecording::recordingFailedText(c.outcome, full));
+        EXPECT_FALSE(QFileInfo::exists(part + QStringLiteral(".journal")));
+        const bool listed = c.outcome == LiveRecording::SegmentFile::Listed;
+        EXPECT_EQ(QFileInfo::exists(finalPath), listed);
+        if (listed) {
+            EXPECT_TRUE(plays(finalPath));
+        }
+        EXPECT_EQ(QFileInfo::exists(part), c.outcome == LiveRecording::SegmentFile::Unplayable);
+        EXPECT_EQ(sql(h, "SELECT dev_uid, startTime, endTime FROM tab_LocalVideos;"),
+                  listed ? A.toStdString() + "|100000|100003\n" : std::string());
+    }
+}
+
+// A stopped segment whose end fails while the next one runs: that one is
+// decided, the running recording goes on.
+TEST(LiveRecording, AStoppedSegmentsFailureLeavesTheRunningOneAlone) {
+    if (!wztest::haveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+    wztest::TempDir home;
+    ScopedHome scoped(home.str());
+    PageHarness h;
+    h.addDevice({A, QStringLiteral("a")});
+    h.assign(A, 0);
+    h.enter();
+    ASSERT_NO_FATAL_FAILURE(playInWindowZero(h, A));
+    auto a = h.camera(A);
+    QDateTime now(QDate(2026, 3, 14), QTime(10, 0, 0));
+    a->setClock([&now] { return now; });
+    h.page->recordVideoForLiveShowView();
+    const QString first = a->tempRecordPath, firstFinal = a->recordPathStr;
+    now = now.addSecs(3);
+    h.page->recordVideoForLiveShowView();  // stop
+    ASSERT_NO_FATAL_FAILURE(writePart(first, PartFile::EndDidNotFit));
+    h.page->recordVideoForLiveShowView();  // the next recording
+    ASSERT_TRUE(a->isRecording);
+    const QString second = a->tempRecordPath;
+    ASSERT_NE(first, second);
+
+    h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, first);
+    h.settle();
+    EXPECT_TRUE(a->isRecording);
+    EXPECT_EQ(a->tempRecordPath, second);
+    EXPECT_EQ(h.window(0)->recordImgV()->imageName(), QStringLiteral("videoRec_sel"));
+    EXPECT_TRUE(plays(firstFinal));
+    EXPECT_EQ(sql(h, "SELECT startTime, endTime FROM tab_LocalVideos;"), "100000|100003\n");
 }
 
 // ------------------------------------------------------------------ quality and fit

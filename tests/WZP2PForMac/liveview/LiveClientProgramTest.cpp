@@ -6,6 +6,7 @@
 // unfolded, as a screenshot probed at known points.
 #include "WZP2PForMac/database/DataBase.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/WZP2PForMac/app/XWindows.h"
 #include "tests/WZP2PForMac/liveview/LiveCamsim.h"
 #include "tests/support/TestSupport.h"
 
@@ -137,6 +138,16 @@ void endClient(QProcess &client) {
 
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
+// A window of the client besides its main one, centred on the main window:
+// the login window.
+bool loginWindowShown() {
+    for (const QRect &r : wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":")))
+        if (r.size() != QSize(1824, 1026) && r.width() < 800 && std::abs(r.center().x() - (48 + 912)) <= 2 &&
+            std::abs(r.center().y() - (27 + 513)) <= 2)
+            return true;
+    return false;
+}
+
 TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_EQ(screen->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
@@ -193,10 +204,20 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     // a plain build's 90 s before the double-click takes. The test ends it
     // sooner.
     ASSERT_NO_FATAL_FAILURE(startClient(client, h, 90 * wztest::kSlowBuild));
-    // The splash, the main window, the camera's login.
-    QTest::qWait(10000);
-    QImage shot = screen->grabWindow(0).toImage();
-    EXPECT_EQ(countColours(shot, gridWindow(0)).red, 0) << "nothing starts before the double-click";
+    // The splash, the main window; then through the camera's login (well
+    // within 5 s here) nothing starts before the double-click.
+    QRect main;
+    ASSERT_TRUE(wztest::waitForMainWindow(&main)) << "no main window";
+    QImage shot;
+    QElapsedTimer quiet;
+    quiet.start();
+    bool started = false;
+    while (!started && quiet.elapsed() < 5000) {
+        QTest::qWait(200);
+        shot = screen->grabWindow(0).toImage();
+        started = countColours(shot, gridWindow(0)).red > 0;
+    }
+    EXPECT_FALSE(started) << "nothing starts before the double-click";
 
     // The device's row: the second row of the tree, under its header.
     const QStringList row{QStringLiteral("mousemove"), QStringLiteral("148"), QStringLiteral("211")};
@@ -206,7 +227,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_TRUE(xdotool(dclick));
     // No client user yet: the login window comes first, centred on the main
     // window, in its first-login form: the new password of "admin" twice.
-    QTest::qWait(1500);
+    ASSERT_TRUE(wztest::waitUntil(loginWindowShown, 15000)) << "no login window";
     const auto clickAt = [](int x, int y) {
         return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) &&
                xdotool({QStringLiteral("click"), QStringLiteral("1")});
@@ -217,7 +238,7 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_TRUE(clickAt(997, 574));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), newPassword}));
     ASSERT_TRUE(clickAt(905, 625));
-    QTest::qWait(1500);
+    ASSERT_TRUE(wztest::waitUntil([] { return !loginWindowShown(); }, 15000)) << "the login window stays";
     // A camera not logged in yet ignores the double-click: it is repeated
     // until the window shows pictures (one that is starting ignores it too).
     bool shows = false;
@@ -275,8 +296,13 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     const int pageBottom = 27 + 1026;
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("148"), QString::number(pageBottom - 30)}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    QTest::qWait(1500);
-    shot = screen->grabWindow(0).toImage();
+    // The panel open: its pad's round faces in the left area's bottom part,
+    // the device tree's bottom above them.
+    const QRect pad(48, pageBottom - 148, 200, 128);
+    wztest::waitUntil([&] {
+        shot = screen->grabWindow(0).toImage();
+        return countNear(shot, pad, QColor(52, 76, 94), 12) >= 2000;
+    }, 15000);
     const QString saved = QDir::tempPath() + QStringLiteral("/live-page-four-cameras.png");
     shot.save(saved);
     std::printf("screenshot: %s\n", qPrintable(saved));
@@ -297,9 +323,6 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
         const QRect bar(gridWindow(i).left(), gridWindow(i).top(), gridWindow(i).width(), 20);
         EXPECT_GE(countNear(shot, bar, QColor(90, 110, 125), 16), 40) << "status-bar icons of window " << i;
     }
-    // The panel open: its pad's round faces in the left area's bottom part,
-    // the device tree's bottom above them.
-    const QRect pad(48, pageBottom - 148, 200, 128);
     EXPECT_GE(countNear(shot, pad, QColor(52, 76, 94), 12), 2000) << "the pad";
 
     endClient(client);

@@ -21,7 +21,7 @@
 #include "tests/WzP2PSDK/audio/AudioTestUtil.h"
 #include "tests/WzP2PSDK/audio/WaveOutput.h"
 #include "tests/WzP2PSDK/control/AudioTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/QtWait.h"
 #include "tools/camsim/SimTalk.h"
 
 #include <QTableView>
@@ -105,7 +105,7 @@ protected:
     LiveShowSingleView *window_(int n) { return page->liveTotal_V()->windowWithNumber(n); }
     void select(int n) {
         page->liveTotal_V()->mouseUp(window_(n)->frame().center(), 1);
-        QTest::qWait(10);
+        ASSERT_TRUE(wztest::runPostedSteps());
     }
     LiveControlBarView *bar() { return page->rightArea().liveContBarV(); }
     // The panel's button with a tag, in its content shown now.
@@ -141,10 +141,11 @@ TEST_F(LiveControlsE2e, TalkReachesTheCameraAsTheMicrophonesToneAndListeningPlay
 
     bar()->clickWithButton(bar()->voiceBtn());
     EXPECT_EQ(page->state().listeningCam, camera(0));
-    QTest::qWait(2500);
+    // The camera's tone heard for 0.8 s (40 windows of 20 ms), then no more listening.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toneWindowsPlayingNow(kCameraTone, kAmplitude * 0.5) >= 40; }, 30000))
+        << toneWindowsPlayingNow(kCameraTone, kAmplitude * 0.5) << " windows of the tone played";
     bar()->clickWithButton(bar()->voiceBtn());
-    QTest::qWait(500);
-    EXPECT_FALSE(page->state().listeningCam);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().listeningCam; }, 10000));
     page.reset();  // the players close the output
     EXPECT_GE(playedToneWindows(kCameraTone, kAmplitude * 0.5), 40);
 }

@@ -12,6 +12,7 @@
 #include "WZP2PForMac/shell/ShellPageFactory.h"
 #include "WZP2PForMac/shell/ViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/QtWait.h"
 
 #include <QTest>
 #include <QWindow>
@@ -70,18 +71,18 @@ TEST_F(LiveFullScreenWindow, InsideTheWindowsOwnFullScreenTheItemOnlyHidesAndSho
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, 10000));
     EXPECT_TRUE(state().isFullScreenFromButton());
     EXPECT_TRUE(sidePartsShown());
+    // The window stays in its full screen (a change would show within 200 ms).
+    const auto leftFullScreen = [&] { return !window->isFullScreen(); };
     page->clickFullScreenForLiveShowView();
-    QTest::qWait(200);
-    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(200), leftFullScreen));
     EXPECT_TRUE(page->isFullScreenItemState());
     EXPECT_FALSE(sidePartsShown());
     page->clickFullScreenForLiveShowView();
-    QTest::qWait(200);
-    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(200), leftFullScreen));
     EXPECT_TRUE(sidePartsShown());
     // Leaving the system's full screen by any means returns to normal.
     page->clickFullScreenForLiveShowView();
-    QTest::qWait(100);
+    ASSERT_TRUE(wztest::runPostedSteps());
     page->showControlPanelForLiveShowView();
     ASSERT_TRUE(page->panTilt().controlPanelWindowC());
     state().clickCustomZoomBtn();

@@ -4,6 +4,7 @@
 #include "WZP2PForMac/liveview/LiveControlBarView.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveTotalView.h"
+#include "tests/support/QtWait.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 
 #include <QSlider>
@@ -201,12 +202,13 @@ TEST(LiveControlBar, TheSliderReportsOnceAfterRestingOneSecond) {
     bar.sendSliderValueBlock = [&](float v) { values.push_back(v); };
     for (int v : {100, 300, 500}) {
         bar.voiceSlider()->setValue(v);
-        QTest::qWait(200);
+        // Moved again within the second: nothing is reported meanwhile.
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(200), [&] { return !values.empty(); })) << v;
         EXPECT_FALSE(bar.micPhoneBtn()->isEnabled());
     }
-    EXPECT_TRUE(values.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !values.empty(); }, 10000));
-    QTest::qWait(1500);
+    // Once: no second report follows within 1.5 s.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1500), [&] { return values.size() > 1; }));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FLOAT_EQ(values[0], 0.5f);
     EXPECT_TRUE(bar.micPhoneBtn()->isEnabled());

@@ -6,6 +6,7 @@
 // reaches a window; the device's stored user name is the one the camera logs
 // in with, also after the row is edited.
 #include "tests/WZP2PForMac/liveview/LivePageE2e.h"
+#include "tests/support/QtWait.h"
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveDeviceTreeModel.h"
@@ -74,9 +75,10 @@ TEST_F(LiveSessionsE2e, AWrongStoredPasswordShowsInTheTreeAndNeverReachesTheWind
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowState(0) == 3; }, 60000)) << "the refusal is not shown";
     const auto item = page->tree().deviceItemOfUid(simUid(0));
     EXPECT_EQ(LiveDeviceTree::stateRowText(item->getBelowSonArray().first()->devConctState), QStringLiteral("[ 密码错误! ]"));
-    QTest::qWait(2000);
-    EXPECT_FALSE(page->liveTotal_V()->windowWithNumber(0)->camera());
-    EXPECT_EQ(drawn(0), 0u);
+    // Through 2 s more (later login attempts included) nothing reaches the window.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(2000), [&] {
+        return page->liveTotal_V()->windowWithNumber(0)->camera() || drawn(0) > 0;
+    }));
     EXPECT_GE(sims.camera(0).loginsRefused(), 1);
 }
 

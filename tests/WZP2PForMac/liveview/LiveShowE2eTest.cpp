@@ -91,9 +91,17 @@ protected:
             }
         }
         ASSERT_TRUE(drawing) << "not every camera shows pictures";
-        QTest::qWait(500);
-        // The window's own rendering (video views included), whatever lies over it.
-        const QImage shot = window.grab().toImage();
+        // The window's own rendering (video views included), whatever lies
+        // over it, once every view shows its quads (or after 10 s).
+        QImage shot;
+        QTest::qWaitFor(
+            [&] {
+                shot = window.grab().toImage();
+                for (int i = 0; i < count; ++i)
+                    if (shot.isNull() || !quadsShown(shot, i)) return false;
+                return true;
+            },
+            10000);
         ASSERT_FALSE(shot.isNull());
         for (int i = 0; i < count; ++i) probe(shot, i);
         page.reset();
@@ -105,12 +113,24 @@ protected:
         return nullptr;
     }
 
+    // Camera i's video view in the window.
+    QRect videoRect(int i) {
+        QWidget *video = camera(i)->mwzsubmtkview->mtkView();
+        return QRect(video->mapTo(&window, QPoint(0, 0)), video->size());
+    }
+    // The fixture's quads, red, green, blue and white, in camera i's view.
+    bool quadsShown(const QImage &shot, int i) {
+        const QRect v = videoRect(i);
+        const auto at = [&](double fx, double fy) { return shot.pixel(v.x() + int(v.width() * fx), v.y() + int(v.height() * fy)); };
+        return near(at(0.25, 0.25), 255, 0, 0) && near(at(0.75, 0.25), 0, 255, 0) && near(at(0.25, 0.75), 0, 0, 255) &&
+               near(at(0.75, 0.75), 255, 255, 255);
+    }
+
     void probe(const QImage &shot, int i) {
         const auto cam = camera(i);
         LiveShowSingleView *w = page->liveTotal_V()->windowWithNumber(i);
         ASSERT_EQ(w->camera(), cam) << i;
-        QWidget *video = cam->mwzsubmtkview->mtkView();
-        const QRect v(video->mapTo(&window, QPoint(0, 0)), video->size());
+        const QRect v = videoRect(i);
         const QRect host(w->liveShowImgV()->mapTo(&window, QPoint(0, 0)), w->liveShowImgV()->size());
         ASSERT_TRUE(host.contains(v)) << i;
         const auto at = [&](double fx, double fy) { return shot.pixel(v.x() + int(v.width() * fx), v.y() + int(v.height() * fy)); };

@@ -2,6 +2,7 @@
 // stale rows), the list's right-click "Show in Finder", the tile menu, the
 // left pane, full screen with the main window's handshake, and snapshots.
 #include "tests/WZP2PForMac/localplayback/LocalPageFixture.h"
+#include "tests/support/QtWait.h"
 
 #include "WZP2PForMac/localplayback/LocalFileReveal.h"
 #include "WZP2PForMac/localplayback/LocalPlayBackControlBarView.h"
@@ -217,8 +218,7 @@ TEST_F(LocalPageTest, FullScreenGoesWithTheMainWindowAndBack) {
 
     // The bar's button again only asks for full screen once more.
     bar()->fullScreenBtn()->click();
-    QTest::qWait(100);
-    EXPECT_TRUE(windowFullScreen);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(100), [&] { return !windowFullScreen; }));
 
     // The tile menu's "全屏", checked now, leaves.
     menus_.choose = "全屏";

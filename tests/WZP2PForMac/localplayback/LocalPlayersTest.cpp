@@ -16,7 +16,7 @@
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzImageView.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/QtWait.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -77,9 +77,9 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
         EXPECT_NEAR(tile->devTrans_TotalTime, 8, 1);  // the file's own length, as its kind measures it
         // The end of the file: the tile idle and the bar back at rest.
         ASSERT_TRUE(waitFor([&] { return idle(0); }));
-        QTest::qWait(50);
-        EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "playPlay");
-        EXPECT_EQ(bar()->timeText(), "00:00:00/00:00:00");
+        EXPECT_TRUE(waitFor([&] {
+            return imageOf(bar()->pauseOrPlayImgV()) == "playPlay" && bar()->timeText() == "00:00:00/00:00:00";
+        })) << imageOf(bar()->pauseOrPlayImgV()).toStdString() << " " << bar()->timeText().toStdString();
         EXPECT_FALSE(page_->nowIsDealingDoubleClick());
     }
 }
@@ -110,9 +110,9 @@ TEST_F(LocalPlayersTest, SoundFollowsTheSelectedTile) {
     EXPECT_FALSE(playerOf(0)->isPlayAudio());
     EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_close");
     selectTile(2);  // an idle tile
-    QTest::qWait(50);
-    EXPECT_FALSE(playerOf(0)->isPlayAudio());
-    EXPECT_FALSE(playerOf(1)->isPlayAudio());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50),
+                                     [&] { return playerOf(0)->isPlayAudio() || playerOf(1)->isPlayAudio(); }))
+        << "the sound went back to a player";
     EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "playPlay");
     page_->stopAllLocalVideoPlay();
     ASSERT_TRUE(waitFor([&] { return idle(0) && idle(1); }));
@@ -273,8 +273,8 @@ TEST_F(LocalPlayersTest, FourPlayersAtOnceAndLeavingThePageStopsThemAll) {
     }
     EXPECT_TRUE(page_->localVideoArr().empty());
     EXPECT_EQ(page_->tableV(), nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_close");
+    EXPECT_TRUE(waitFor([&] { return imageOf(bar()->ccloseAudioNumImgV()) == "barV_Voice_close"; }))
+        << imageOf(bar()->ccloseAudioNumImgV()).toStdString();
 }
 
 TEST_F(LocalPlayersTest, ADoubleClickOnThePlayingTileStartsItsFileAgainFromTheStart) {

@@ -96,18 +96,10 @@ class OnlinePageE2e : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new camsim::P2PServer;
-        ASSERT_EQ(server_->start(), 0);
-        server_->forceRoad(camsim::P2PRoad::Lan);
-        ASSERT_NO_FATAL_FAILURE(useSimServer(*server_, P2P_BACKEND_OWN, 0));
+        SimServerForSuite::start();
+        server_ = &SimServerForSuite::server();
     }
-    static void TearDownTestSuite()
-    {
-        WZ_P2P_DeInit(P2P_BACKEND_OWN);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { SimServerForSuite::stop(); }
 
     void SetUp() override
     {
@@ -230,10 +222,41 @@ TEST_F(OnlinePageE2e, ASessionKilledMidSearchEndsTheWait)
     EXPECT_TRUE(page->bottomV()->search_Btn()->isEnabled());
 }
 
+namespace {
+
+// The recording's pictures `times` over, each pass's stamps after the last's.
+camsim::SdRecording repeated(const camsim::SdRecording &one, int times)
+{
+    camsim::SdRecording r = one;
+    r.frames.clear();
+    uint32_t offset = 0;
+    for (int pass = 0; pass < times; ++pass) {
+        for (camsim::SdFrame f : one.frames) {
+            f.stamp += offset;
+            r.frames.push_back(f);
+        }
+        offset = r.frames.back().stamp + 40;
+    }
+    EXPECT_EQ(camsim::SdCardStore::finish(r), 0);
+    return r;
+}
+
+}  // namespace
+
 TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
 {
-    const auto want = ffmpegNv12(wztest::fixture("recording/h264_320x240.h264"));
-    ASSERT_EQ(want.size(), 75u);
+    const auto pictures = ffmpegNv12(wztest::fixture("recording/h264_320x240.h264"));
+    ASSERT_EQ(pictures.size(), 75u);
+    // The card's first recording is the fixture's 3 s played once, or in a
+    // sanitizer build as many times over as that build is slower, so that
+    // the pause and the seek still come while it plays.
+    auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::forCamera(*sim));
+    card->recordings[0] = repeated(card->recordings[0], wztest::kSlowBuild);
+    const camsim::SdRecording &played = card->recordings[0];
+    camsim::SdCardStore::install(kUid, card);
+    std::vector<std::vector<uint8_t>> want;
+    for (int pass = 0; pass < wztest::kSlowBuild; ++pass)
+        want.insert(want.end(), pictures.begin(), pictures.end());
     auto stamps = std::make_shared<StampLog>();
     camera->registerIOSessionDelegate(stamps);
 
@@ -247,29 +270,17 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
             shown.push_back(packed(*b));
     };
     page->playback().tableViewDoubleClick(0);
-    // A sanitizer build can set up its first picture so late that the
-    // decoder falls 21 records behind and skips to key frames, as playback
-    // catches up, or is let show only after the key frames went by; the 3 s
-    // recording may then end after a few pictures, or none.
-    const bool slow = wztest::kSlowBuild > 1;
-    const auto over = [&] { return !page->playback().playingOnlineVidItem(); };  // the end forgets the record
-    ASSERT_TRUE(spinUntil([&] {
-        const bool playing = page->playback().isPlaying();
-        return (playing && shown.size() >= 10) || (slow && over());
-    }))
+    ASSERT_TRUE(spinUntil([&] { return page->playback().isPlaying() && shown.size() >= 10; }))
         << "playing " << page->playback().isPlaying() << ", pictures shown " << shown.size();
-    // Every picture is one of ffmpeg's, in the file's order (some may be skipped).
-    int previous = -1;
+    // Every picture is one of ffmpeg's, in the recording's order (a decoder
+    // that falls behind skips to key frames).
+    long previous = -1;
     for (size_t i = 0; i < shown.size(); ++i) {
-        const auto at = std::find(want.begin(), want.end(), shown[i]);
-        ASSERT_NE(at, want.end()) << "picture " << i << " is none of ffmpeg's";
-        EXPECT_GT(int(at - want.begin()), previous) << "picture " << i;
-        previous = int(at - want.begin());
+        const auto at = std::find(want.begin() + (previous + 1), want.end(), shown[i]);
+        ASSERT_NE(at, want.end()) << "picture " << i << " is none of ffmpeg's, or out of order";
+        previous = long(at - want.begin());
     }
     page->playback().frameDrawnHook = nullptr;
-    if (slow && over())
-        GTEST_SKIP() << "the recording ended while the slow build caught up (" << shown.size()
-                     << " pictures); pause and seek not tried";
     EXPECT_EQ(page->play_ImgV()->myCam(), camera);
     EXPECT_FALSE(page->play_ImgV()->showImgV()->isHidden());
 
@@ -284,26 +295,22 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
     }));
     EXPECT_EQ(camsim::PlaybackCommandsSeen(kUid).front(), WZ_P2P_PB_PLAY_CMD_START);
 
-    // Past two seconds, a seek to the middle goes back to the key frame at 1 s.
+    // A second past the key frame before the middle (1 s of a single pass),
+    // a seek to the middle goes back to that key frame.
+    const uint32_t landing = played.frames[played.seekIndex(50)].stamp;
     ASSERT_TRUE(spinUntil([&] {
         const auto s = stamps->stamps();
-        return !s.empty() && s.back() >= 2000;
+        return !s.empty() && s.back() >= int(landing) + 1000;
     }));
     const size_t before = stamps->stamps().size();
     page->playback().sendSliderValue(1, 50);
-    const auto landed = [&] {
+    ASSERT_TRUE(spinUntil([&] {
         const auto s = stamps->stamps();
-        return std::find(s.begin() + long(before), s.end(), 1000) != s.end();
-    };
-    // A slow build may tell of 2 s so late that the camera has sent the
-    // recording's last second before the seek reaches it; the run then ends.
-    ASSERT_TRUE(spinUntil([&] { return landed() || (slow && over()); }));
-    if (!landed())
-        GTEST_SKIP() << "the recording ended before the seek reached the camera (last stamp "
-                     << stamps->stamps().back() << ")";
+        return std::find(s.begin() + long(before), s.end(), int(landing)) != s.end();
+    })) << "no picture of " << landing << " ms after the seek";
     const auto s = stamps->stamps();
-    const auto landing = std::find(s.begin() + long(before), s.end(), 1000);
-    EXPECT_GT(*(landing - 1), 1000);  // a jump back, onto the key frame itself
+    const auto landed = std::find(s.begin() + long(before), s.end(), int(landing));
+    EXPECT_GT(*(landed - 1), int(landing));  // a jump back, onto the key frame itself
 
     // The end marker stops the playback and resets the texts.
     ASSERT_TRUE(spinUntil([&] { return !page->playback().isPlaying(); }, 30));
@@ -317,18 +324,11 @@ namespace {
 // A recording of about 3 MiB: the camera's own pictures, pass after pass.
 camsim::SdRecording bigRecording(const camsim::SdRecording &one)
 {
-    camsim::SdRecording r = one;
-    r.frames.clear();
-    uint32_t offset = 0;
-    while (camsim::SdCardStore::rawFile(r).size() < 3u * 1048576) {
-        for (camsim::SdFrame f : one.frames) {
-            f.stamp += offset;
-            r.frames.push_back(f);
-        }
-        offset = r.frames.back().stamp + 40;
-    }
-    EXPECT_EQ(camsim::SdCardStore::finish(r), 0);
-    return r;
+    const size_t onePass = camsim::SdCardStore::rawFile(one).size();
+    int times = int(3u * 1048576 / onePass);
+    while (camsim::SdCardStore::rawFile(repeated(one, times)).size() < 3u * 1048576)
+        ++times;
+    return repeated(one, times);
 }
 
 }  // namespace
@@ -396,6 +396,20 @@ TEST_F(OnlineDownloadE2e, A3MiBRecordingLandsByteForByteWithOneRowAndTheWindowCl
         EXPECT_EQ(sql("SELECT dev_uid, dateAndStartTime, videoRecordType, videoType, isDownLoad FROM tab_LocalVideos"),
                   std::string(kUid) + "|20240520080000|2|h264|1\n");
     }
+}
+
+// The hidden folder a killed run left in the day folder, with its partial
+// stream, goes when the next download there starts.
+TEST_F(OnlineDownloadE2e, AFolderAKilledRunLeftGoesWithTheNextDownload)
+{
+    ASSERT_TRUE(QDir().mkpath(dayFolder() + ".part-Ab12Cd"));
+    wztest::writeFile((dayFolder() + ".part-Ab12Cd/20240520_080000.h264").toStdString(), std::vector<uint8_t>(5000, 1));
+    ASSERT_TRUE(QDir().mkpath(dayFolder() + ".partial-notours"));
+    DownloadWindowController *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->downloadStartBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page->download().downloadWindowC(); }, 60)) << "the window stayed";
+    EXPECT_EQ(dayFolderEntries(), QStringList({".partial-notours", "20240520_080000.h264"}));
 }
 
 TEST_F(OnlineDownloadE2e, AnEarlyEndFailsAndLeavesNoTemporaryFile)
@@ -537,8 +551,9 @@ TEST_F(OnlinePageE2e, TheApplicationGoingInactivePausesAndResumesButAUserPauseSt
     ASSERT_TRUE(spinUntil([&] { return pauses() == 3; }));
     center.post(QStringLiteral("WillResignActive"));
     center.post(QStringLiteral("WillBecomeActive"));
-    spinFor(std::chrono::milliseconds(500));
-    EXPECT_EQ(pauses(), 3);
+    // A resume would reach the camera within 500 ms.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(500), [&] { return pauses() != 3; }))
+        << "the camera was resumed";
     EXPECT_TRUE(page->playback().isPaused());
 }
 

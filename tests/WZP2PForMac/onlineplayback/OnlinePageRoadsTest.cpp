@@ -227,8 +227,8 @@ TEST_F(OnlineDownloadRoad, AFailureOrALostSessionLeavesNothingBehind)
     onCameraThread([&] { camera->callbackSessionState(WZ_CONNECT_STATE_SESSION_LOST); });
     report(1048576, 100, WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
     ASSERT_TRUE(spinUntil([&] { return !page->download().isCanDownload(); }));
-    spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(w->isDownloading_Label()->text(), "设备断线，下载失败!");
+    EXPECT_TRUE(spinUntil([&] { return w->isDownloading_Label()->text() == "设备断线，下载失败!"; }))
+        << w->isDownloading_Label()->text().toStdString();
     EXPECT_TRUE(dayFolderEntries().isEmpty());
     EXPECT_EQ(sql("SELECT count(*) FROM tab_LocalVideos"), "0\n");
 }
@@ -313,8 +313,8 @@ TEST_F(OnlinePasswordRoad, WarningFormRefusalAndTheFormAgain)
     EXPECT_EQ(sent[0].payload.size(), 264u);
     EXPECT_EQ(page->passwordChange().toPassword(), "Abcdef12");
     EXPECT_TRUE(store->changePwd_Arr_QmrSet().snapshot().contains(camera));
-    spinFor(std::chrono::milliseconds(1200));
-    EXPECT_EQ(form(), nullptr);  // a sent change does not reopen the form
+    // A sent change does not reopen the form: it stays closed through 1.2 s.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1200), [&] { return form() != nullptr; }));
 
     // A refused reply stores nothing.
     reply(WZ_P2P_SET_USER_PARAM, -1000, WZ_REPLY_STATUS_REFUSED);

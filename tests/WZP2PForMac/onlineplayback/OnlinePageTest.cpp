@@ -148,8 +148,8 @@ TEST_F(OnlinePage, ListPacketsAccumulateUntilTheLastAndShortOnesAreRefused)
     truncated[9] = 40;
     replyFromCameraThread(camera, WZ_P2P_PB_QUERY_START, truncated);
     replyFromCameraThread(camera, WZ_P2P_PB_QUERY_START, std::vector<uint8_t>(truncated.begin(), truncated.begin() + 11));
-    spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(rows(), 0);  // nothing shows before the last packet
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return rows() != 0; }))
+        << "rows shown before the last packet";
 
     replyFromCameraThread(camera, WZ_P2P_PB_QUERY_START_NODST,
                           listPacket(5, true, {{at(10, 0, 0), at(10, 16, 40)}, {at(11, 0, 0), at(11, 16, 41)}}));
@@ -198,8 +198,8 @@ TEST_F(OnlinePage, ALostSessionOrATimeOutEndsTheWait)
     EXPECT_EQ(AddProgressView::noticeBox(), nullptr);
     // A packet after the end is not taken for a search.
     replyFromCameraThread(camera, WZ_P2P_PB_QUERY_START, listPacket(1, true, {{at(8, 0, 0), at(8, 5, 0)}}));
-    spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return rows() != 0; }))
+        << "a packet after the end was listed";
 
     const auto before = OnlineSearch::searchTimeout();
     OnlineSearch::setSearchTimeout(std::chrono::milliseconds(100));
@@ -242,7 +242,7 @@ protected:
     void stamp(uint32_t t)
     {
         std::thread([&] { camera->callbackUTCTime(int(t)); }).join();
-        spinFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(wztest::runPostedSteps());
     }
     OnlinePlayBackControlBarView &bar() { return *page->onlinePlayBackContBarV(); }
     QString timeText() { return bar().playTimeLabel()->text(); }
@@ -310,8 +310,7 @@ TEST_F(OnlinePlaying, ElapsedTimeAndProgressFollowTheStamps)
     EXPECT_TRUE(camera->isCloseOnlinePlayBack);
     // A slow decoder's first picture, told of after the end, starts nothing.
     std::thread([&] { camera->callbackPlayState(WZ_PLAY_STATE_PLAYING, 320, 240); }).join();
-    spinFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(page->playback().isPlaying());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(100), [&] { return page->playback().isPlaying(); }));
     EXPECT_EQ(wz::online::pictureOf(bar().pauseOrPlayImgV()), "playPlay");
 }
 
@@ -374,8 +373,7 @@ TEST_F(OnlinePlaying, BarCommandsPauseSeekRestartAndSound)
     // A reply whose status word is 0 changes nothing; a failed one stops.
     std::vector<uint8_t> notDone(16, 0);
     replyFromCameraThread(camera, WZ_P2P_PB_PLAY_CONTROL, notDone);
-    spinFor(std::chrono::milliseconds(30));
-    EXPECT_TRUE(page->playback().isPlaying());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(30), [&] { return !page->playback().isPlaying(); }));
     replyFromCameraThread(camera, WZ_P2P_PB_PLAY_CONTROL, {}, -1, -1000);
     ASSERT_TRUE(spinUntil([&] { return !page->playback().isPlaying(); }));
     EXPECT_TRUE(page->playback().playingOnlineVidItem());  // the record is kept

@@ -10,9 +10,9 @@
 #include "WZP2PForMac/shell/MessageWindows.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
-#include "WzP2PSDK/control/MyDefCamera.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/TestSupport.h"
+#include "tests/WzP2PSDK/control/SessionlessCamera.h"
+#include "tests/support/QtWait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,16 +22,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
-// A client camera without a session: what the page sends stays queued.
-class PageCamera : public MyDefCamera {
+// A client camera without a session that starts no stream work.
+class PageCamera : public SessionlessCamera {
 public:
     static std::shared_ptr<PageCamera> make(const QString &uid, const QString &password = QStringLiteral("pw"))
     {
-        std::shared_ptr<PageCamera> c(new PageCamera(uid, QStringLiteral("admin"), password));
-        c->registerIOSessionDelegate(std::shared_ptr<CameraIOSessionProtocol>(c, c.get()));
+        auto c = SessionlessCamera::make<PageCamera>(uid, password);
         // The camera's own handling of states starts no stream work here.
         c->setStreamActions({[](MyDefCamera &) {}, [](MyDefCamera &) {}, [](MyDefCamera &) {},
                              [](MyDefCamera &) {}, [](MyDefCamera &) {}});
@@ -47,10 +45,8 @@ public:
     std::vector<Sent> sent()
     {
         std::vector<Sent> out;
-        std::vector<uint8_t> buf(WzCamera::kMaxCommandPayload);
-        int code = 0, length = 0;
-        while (queueSendIOCtrl->getLast(&code, buf.data(), int(buf.size()), &length) == 0)
-            out.push_back({code, std::vector<uint8_t>(buf.begin(), buf.begin() + length)});
+        for (Queued &q : takeQueued())
+            out.push_back({int(q.code), std::move(q.payload)});
         return out;
     }
     // Logs in as far as the page can tell, and waits out the camera's own
@@ -58,13 +54,12 @@ public:
     void becomeLoggedIn()
     {
         setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
+        EXPECT_TRUE(wztest::waitUntil([&] {
             for (const Sent &s : sent())
                 if (uint32_t(s.code) == WZ_P2P_GET_NTP_INFO)
-                    return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+                    return true;
+            return false;
+        })) << "the camera's own first query never came";
     }
     std::vector<int> sentCodes()
     {
@@ -75,7 +70,8 @@ public:
     }
 
 private:
-    using MyDefCamera::MyDefCamera;
+    friend class SessionlessCamera;
+    using SessionlessCamera::SessionlessCamera;
 };
 
 // Notice windows record their kind and text and close at once; a long
@@ -137,23 +133,7 @@ private:
 // Runs the main loop until `done` or 20 s (longer in the slow builds).
 inline bool spinUntil(const std::function<bool()> &done, int seconds = 20)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * wztest::kSlowBuild);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline void spinFor(std::chrono::milliseconds d)
-{
-    const auto end = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return wztest::spinUntil(done, std::chrono::seconds(seconds));
 }
 
 // A page over a store and defaults of the test's own, shown.

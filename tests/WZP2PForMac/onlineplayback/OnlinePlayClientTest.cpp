@@ -4,9 +4,8 @@
 // double-clicks the first recording and sees its picture in the tile.
 // Screens are checked by probes at points the layout gives. With
 // WZ_TEST_SHOTS set to a folder, the screen of each step is saved there.
-#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
-#include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
 #include "tests/WZP2PForMac/app/ClientHome.h"
+#include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -20,13 +19,10 @@
 
 namespace {
 
-using wztest::nearColour;
 using wztest::screenShot;
 using wztest::waitUntil;
 
 constexpr const char *kUid = "WZPA-000001-ABCDE";
-
-void xdo(const QStringList &args) { ASSERT_TRUE(wztest::xdotool(args)) << args.join(' ').toStdString(); }
 
 void click(const QPointF &at, int repeat = 1) { ASSERT_TRUE(wztest::clickAt(at.toPoint(), 1, repeat)); }
 
@@ -34,31 +30,6 @@ void saveShot(const char *name)
 {
     if (const char *dir = std::getenv("WZ_TEST_SHOTS"))
         screenShot().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
-
-// Lines of white text in the list column, top down: the header, then rows.
-QList<int> textLines(const QImage &shot, const QRect &page)
-{
-    QList<int> centres;
-    int first = -1, last = -1;
-    const int bottom = page.bottom() - int(OnlinePlayBackViewController::kSearchPanelHeight) - 2;
-    for (int y = page.y(); y < bottom; ++y) {
-        bool text = false;
-        for (int x = page.x() + 4; x < page.x() + 180 && !text; ++x)
-            text = qGray(shot.pixel(x, y)) > 200;
-        if (!text)
-            continue;
-        if (first >= 0 && y - last > 4) {
-            centres << (first + last) / 2;
-            first = -1;
-        }
-        if (first < 0)
-            first = y;
-        last = y;
-    }
-    if (first >= 0)
-        centres << (first + last) / 2;
-    return centres;
 }
 
 // Both programs: the newer build's video views and the OpenGL build's image views.
@@ -88,43 +59,11 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
 
     // Remote playback asks for a login first; then the page shows.
-    const QRect page = wztest::openPageThroughLogin(win, 3, "Secret123");
-    ASSERT_TRUE(waitUntil([&] { return nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
-                          15000))
-        << "no remote playback page";
+    const QRect page = wztest::openRemotePlayback(win, "Secret123");
     saveShot("1-page");
-
-    // The card's day in the date field (today at first), section by section
-    // with the arrow keys: year, then month, then day.
-    const OnlineSearchBottomView::Layout l =
-        OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
-                                                 OnlinePlayBackViewController::kSearchPanelHeight));
-    click(QPointF(page.x() + l.dayRow.x() + 8, page.bottom() + 1 - l.dayRow.y() - l.dayRow.height() / 2));
-    const QDate today = QDate::currentDate();
-    const auto step = [](int from, int to) {
-        for (int i = 0; i < std::abs(to - from); ++i)
-            xdo({"key", to < from ? "Down" : "Up"});
-    };
-    step(today.year(), 2024);
-    xdo({"key", "Tab"});
-    step(today.month(), 5);
-    xdo({"key", "Tab"});
-    step(today.day(), 20);
-    QTest::qWait(500);
-    saveShot("2-day");
-
-    // Search until the camera, perhaps still logging in at first, answers
-    // with its list: only that day holds recordings.
-    QList<int> lines;
-    const bool listed = waitUntil([&] {
-        click(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2));
-        QTest::qWait(2500);
-        saveShot("3-searched");
-        xdo({"key", "Return"});  // a notice, if the camera was not ready yet
-        QTest::qWait(500);
-        return (lines = textLines(screenShot(), page)).size() >= 4;  // header and three rows
-    }, 60000);
-    ASSERT_TRUE(listed) << "lines seen: " << lines.size();
+    // Only the card's day holds recordings.
+    const QList<int> lines = wztest::searchTheCardsDay(page, saveShot);
+    ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
 
     click(QPointF(page.x() + 60, lines[1]), 2);
     const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;

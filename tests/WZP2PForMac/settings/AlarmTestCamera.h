@@ -1,17 +1,12 @@
 #pragma once
-// A client camera without a session for the alarm page's tests: it keeps
-// every record and rule of the client camera, takes its capabilities and
-// connect state from the test, lets the test answer as the camera's receive
-// thread would (the camera parses first, then every observer), and hands
-// back the commands queued for the wire.
-#include "WzP2PSDK/control/MyDefCamera.h"
-#include "WzP2PSDK/control/WzCommandQueue.h"
+// The client camera without a session for the alarm page's tests: it takes
+// its capabilities from the test and hands back the alarm page's commands.
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "base/ByteStream.h"
+#include "tests/WzP2PSDK/control/SessionlessCamera.h"
 
 #include <algorithm>
 #include <initializer_list>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -28,13 +23,11 @@ inline bool isAlarmCode(uint32_t code) {
            code == 0x419B || code == 0x419C || (code >= 0x41BB && code <= 0x41C0);
 }
 
-class AlarmTestCamera : public MyDefCamera {
+class AlarmTestCamera : public SessionlessCamera {
 public:
     static std::shared_ptr<AlarmTestCamera> make(const QString &password = QStringLiteral("pw"),
                                                  const QString &uid = QStringLiteral("WZSIM-100500-ALARM")) {
-        std::shared_ptr<AlarmTestCamera> c(new AlarmTestCamera(uid, password));
-        c->registerIOSessionDelegate(std::shared_ptr<CameraIOSessionProtocol>(c, c.get()));
-        return c;
+        return SessionlessCamera::make<AlarmTestCamera>(uid, password);
     }
 
     // Both capability records, as the 0xF005 reply sets them: the client's
@@ -51,23 +44,11 @@ public:
         setCommandFunction(std::make_shared<const WzCommandFunction>(session.data(), session.size()));
     }
 
-    // The reply as the receive thread hands it on (here on the caller's).
-    void reply(uint32_t code, const std::vector<uint8_t> &payload, int status = 0) {
-        callbackIOCtrl(int(code), payload.data(), int(payload.size()), status);
-    }
-    // A reply that could not be read: a negative length.
-    void fail(uint32_t code) { callbackIOCtrl(int(code), nullptr, -1000, -1); }
-
     // The alarm commands queued since the last call, in order.
     std::vector<Sent> sentAlarm() {
-        std::lock_guard<std::mutex> g(lock_);
-        std::vector<uint8_t> buffer(WzCommandQueue::kSize);
-        int code = 0, length = 0;
-        while (queueSendIOCtrl->getLast(&code, buffer.data(), int(buffer.size()), &length) == 0)
-            if (isAlarmCode(uint32_t(code)))
-                sent_.push_back({uint32_t(code), std::vector<uint8_t>(buffer.begin(), buffer.begin() + length)});
         std::vector<Sent> out;
-        out.swap(sent_);
+        for (Queued &q : takeQueued())
+            if (isAlarmCode(q.code)) out.push_back({q.code, std::move(q.payload)});
         return out;
     }
     std::vector<uint32_t> sentCodes() {
@@ -77,9 +58,8 @@ public:
     }
 
 private:
-    AlarmTestCamera(const QString &uid, const QString &password) : MyDefCamera(uid, QStringLiteral("admin"), password) {}
-    std::mutex lock_;
-    std::vector<Sent> sent_;
+    friend class SessionlessCamera;
+    AlarmTestCamera(const QString &uid, const QString &password) : SessionlessCamera(uid, password) {}
 };
 
 inline std::vector<uint8_t> words(std::initializer_list<uint32_t> w) {

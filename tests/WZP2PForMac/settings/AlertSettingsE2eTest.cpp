@@ -32,7 +32,7 @@ protected:
         if (cam) cam->disconnect();
         cam.reset();
         rig.stop();
-        spinFor(20);
+        wztest::runPostedSteps();
         ModalSession::setShared(nullptr);
         PageNotices::setShared(nullptr);
     }
@@ -162,8 +162,7 @@ TEST_F(AlertPageE2e, TheNewerRecognitionSetIsReadJudgedAndWritten) {
     ASSERT_NO_FATAL_FAILURE(open());
     // Three reads, then the page in its final form: human and vehicle.
     ASSERT_TRUE(spinUntil([&] { return page->rec_RecogType_PopBtn() != nullptr; }));
-    spinFor(200);
-    EXPECT_EQ(page->humanCarRecAlert_V()->title(), "智能人车识别");
+    EXPECT_TRUE(spinUntil([&] { return page->humanCarRecAlert_V()->title() == "智能人车识别"; }));
     EXPECT_EQ(page->recSensitivity_TF()->text(), "50");
     EXPECT_EQ(page->rec_RecogType_PopBtn()->currentText(), "人形识别");
     EXPECT_TRUE(notices.toasts().empty());
@@ -233,22 +232,21 @@ TEST_F(AlertPageE2e, TheFactoryPasswordLocksEveryControlAndWarnsOncePerAppearanc
     // The lock passes of replies that come while the warning shows leave
     // its own buttons answerable.
     cam->requestHumanRecongnition();
-    spinFor(600);
-    EXPECT_TRUE(warning->sureBtn()->isEnabled());
-    EXPECT_TRUE(warning->cancelBtn()->isEnabled());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(600), [&] {
+        return !warning->sureBtn()->isEnabled() || !warning->cancelBtn()->isEnabled();
+    })) << "the warning's buttons were locked";
     warning->cancelBtn()->click();
 
     // The recognition refreshes again: still locked, no second warning.
     cam->requestHumanRecongnition();
-    spinFor(600);
-    EXPECT_EQ(modal.runs, 1);
-    EXPECT_FALSE(page->setAlarmLinkage_Btn()->isEnabled());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(600), [&] {
+        return modal.runs != 1 || page->setAlarmLinkage_Btn()->isEnabled();
+    })) << "unlocked, or warned again";
 
     // The next appearance warns again, once.
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(spinUntil([&] { return modal.runs == 2; }));
-    spinFor(300);
-    EXPECT_EQ(modal.runs, 2);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(300), [&] { return modal.runs != 2; })) << "warned twice";
 }
 
 TEST_F(AlertPageE2e, AnotherSubscriberKeepsReceivingWhileThePageIsOpen) {

@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         if (page && page->isShown()) page->viewWillDisappear();
         page.reset();
-        spinFor(20);
+        wztest::runPostedSteps();
         ModalSession::setShared(nullptr);
         PageNotices::setShared(nullptr);
         wz::UserDefaults::standardUserDefaults().removeObjectForKey(MyDefCamera::fishDeviceKey(cam->uid()));
@@ -56,7 +56,7 @@ protected:
         spinFor(80);
     }
     // Replies are applied on the main thread.
-    void settle() { spinFor(30); }
+    void settle() { ASSERT_TRUE(wztest::runPostedSteps()); }
     std::vector<QString> toasts() const { return notices.toasts(); }
     void clearToasts() { notices.notices.clear(); }
     void type(QLineEdit *field, const QString &text) {
@@ -552,8 +552,7 @@ TEST_F(AlertPage, FactoryPasswordDisablesEveryControlAndWarnsOncePerAppearance) 
     show({0x41BB});
     EXPECT_EQ(modal.runs, 0);  // the form is not known yet: no lock so far
     answerNewerReads(2);
-    spinFor(100);
-    EXPECT_EQ(modal.runs, 1);
+    EXPECT_TRUE(spinUntil([&] { return modal.runs == 1; }));
     MessageWindowController *warning = page->messageHost().window(MessageWindowKind::LongWarning);
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->tipContentLabel()->text(), "为了隐私安全，请修改摄像机密码");
@@ -566,16 +565,14 @@ TEST_F(AlertPage, FactoryPasswordDisablesEveryControlAndWarnsOncePerAppearance) 
     warning->cancelBtn()->click();
     page->getAllInfosAboutAlertSettings();
     answerNewerReads(2);
-    spinFor(100);
-    EXPECT_EQ(modal.runs, 1);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(100), [&] { return modal.runs != 1; })) << "warned again";
     EXPECT_FALSE(page->getAllInfos_btn()->isEnabled());
     EXPECT_EQ(posted, 0);
 
     // The next appearance warns again; "确定" asks for the login page.
     page->viewWillDisappear();
     page->viewWillAppear();
-    spinFor(100);
-    EXPECT_EQ(modal.runs, 2);
+    EXPECT_TRUE(spinUntil([&] { return modal.runs == 2; }));
     warning = page->messageHost().window(MessageWindowKind::LongWarning);
     ASSERT_TRUE(warning);
     warning->sureBtn()->click();

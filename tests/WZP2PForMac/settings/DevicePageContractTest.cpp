@@ -140,8 +140,7 @@ TEST_F(DevicePageContract, FactoryPasswordLockLeadsToTheLoginPage) {
     page.viewWillAppear();
     ASSERT_TRUE(spinUntil([&] { return page.messageHost().window(MessageWindowKind::LongWarning) != nullptr; }));
     page.messageHost().window(MessageWindowKind::LongWarning)->cancelBtn()->click();
-    spinFor(150);
-    EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(150), [&] { return posted != 1; })) << "posted after the cancel";
     EXPECT_FALSE(page.button->isEnabled());
 
     // not logged in: no lock, no warning
@@ -150,8 +149,9 @@ TEST_F(DevicePageContract, FactoryPasswordLockLeadsToTheLoginPage) {
     page.viewWillAppear();
     EXPECT_FALSE(page.isFactoryLocked());
     EXPECT_TRUE(page.button->isEnabled());
-    spinFor(150);
-    EXPECT_FALSE(page.messageHost().window(MessageWindowKind::LongWarning));
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(150), [&] {
+        return page.messageHost().window(MessageWindowKind::LongWarning) != nullptr;
+    })) << "a warning while not logged in";
     wz::NotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -193,8 +193,7 @@ TEST_F(LoginPage, OnlyTheAnswerToThePendingRequestCountsAndKeepsWhatWasSent) {
     page->surePassWord_TF()->setText("Something9");
     camera->reply(WZ_P2P_SET_USER_PARAM_EXT, {});
     camera->reply(WZ_P2P_SET_TIME_PARAM, {});
-    spinFor(50);
-    EXPECT_TRUE(page->isChanging());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return !page->isChanging(); }));
     EXPECT_EQ(camera->currentPassword, "Oldpass1");
     camera->reply(WZ_P2P_SET_USER_PARAM, {});
     ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
@@ -204,8 +203,7 @@ TEST_F(LoginPage, OnlyTheAnswerToThePendingRequestCountsAndKeepsWhatWasSent) {
     EXPECT_EQ(page->surePassWord_TF()->text(), "");
     // A second answer to the same request is not a change.
     camera->reply(WZ_P2P_SET_USER_PARAM, {}, -1);
-    spinFor(1200);
-    EXPECT_EQ(notices.toasts().size(), 1u);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1200), [&] { return notices.toasts().size() != 1; }));
 }
 
 TEST_F(LoginPage, FailureAndSilenceLeaveThePasswordAlone) {
@@ -223,8 +221,7 @@ TEST_F(LoginPage, FailureAndSilenceLeaveThePasswordAlone) {
     EXPECT_EQ(notices.toasts(), std::vector<QString>{"密码修改失败!"});
     EXPECT_FALSE(page->isChanging());
     camera->reply(WZ_P2P_SET_USER_PARAM, {});  // too late
-    spinFor(1200);
-    EXPECT_EQ(camera->currentPassword, "Oldpass1");
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(1200), [&] { return camera->currentPassword != "Oldpass1"; }));
 }
 
 TEST_F(LoginPage, AFailedTableUpdateIsTold) {

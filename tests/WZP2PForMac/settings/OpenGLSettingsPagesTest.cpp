@@ -67,12 +67,11 @@ TEST_F(OpenGLParametersPage, TheEarlierSdCardPageShowsUnderItsItemWithoutALock) 
     bool rangeShown = false;
     for (QLabel *l : sd->findChildren<QLabel *>()) rangeShown |= l->text() == "(1~900)";
     EXPECT_TRUE(rangeShown);
-    spinFor(100);
-    EXPECT_FALSE(sd->isFactoryLocked());
-    EXPECT_FALSE(sd->messageHost().window(MessageWindowKind::LongWarning));
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(100), [&] {
+        return sd->isFactoryLocked() || sd->messageHost().window(MessageWindowKind::LongWarning);
+    })) << "this build's SD-card page locked";
     wz::NotificationCenter::defaultCenter().post(DeviceSettingsPage::loginInfosNotificationName());
-    spinFor(50);
-    EXPECT_EQ(page->currentVC(), sd);
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return page->currentVC() != sd; })) << "the login page was asked for";
     EXPECT_EQ(buttonTitles(), kItems);
 
     // The card fills in; recording replies change nothing; "获取" asks the
@@ -86,7 +85,7 @@ TEST_F(OpenGLParametersPage, TheEarlierSdCardPageShowsUnderItsItemWithoutALock) 
     rec.u32FileLen = 300;
     online->reply(WZ_P2P_GET_REC_AUTO_PARAM, rec.model());
     ASSERT_TRUE(spinUntil([&] { return sd->sdCard_TotalCapacity_Range_Label()->text() == "4096MB"; }));
-    spinFor(50);
+    ASSERT_TRUE(wztest::runPostedSteps());  // the recording reply's step
     EXPECT_TRUE(sd->formatSDCard_Btn()->isEnabled());
     EXPECT_FALSE(sd->startUsePlanRecord_Btn()->isChecked());
     EXPECT_TRUE(sd->recordTimeLength_TF()->text().isEmpty());

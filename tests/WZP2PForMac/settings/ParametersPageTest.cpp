@@ -39,7 +39,7 @@ TEST_F(ParametersPage, PickingARowMakesNewPagesForItsCamera) {
     page->viewWillAppear();
     QPointer<CameraSettingsPage> before = page->page(DeviceSlot::System);
     page->outlineViewShouldSelectItem(nodeNamed("Door"));
-    spinFor(20);
+    ASSERT_TRUE(wztest::runPostedSteps());
     EXPECT_TRUE(before.isNull() || before != page->page(DeviceSlot::System));
     EXPECT_EQ(page->nowHighLightItem()->dev_uid, "UID-ON");
     EXPECT_EQ(page->select_Cam(), online);
@@ -98,8 +98,7 @@ TEST_F(ParametersPage, TheFactoryPasswordWarningLeadsToTheLoginPageOfTheSameCame
     // not observed once the page is gone
     page->viewWillDisappear();
     wz::NotificationCenter::defaultCenter().post(DeviceSettingsPage::loginInfosNotificationName());
-    spinFor(50);
-    EXPECT_FALSE(page->currentVC());
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return page->currentVC() != nullptr; }));
 }
 
 }  // namespace

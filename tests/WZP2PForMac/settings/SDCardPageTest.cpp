@@ -235,8 +235,7 @@ TEST_F(SDCardPage, SetSendsBothRecordsAndEndsWithOneNotice) {
 
     // Replies in either order: one notice, after the second.
     answer(WZ_P2P_SET_QUANTUM_TIME, {});
-    spinFor(300);
-    EXPECT_EQ(noticeText(), "");
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(300), [&] { return !noticeText().isEmpty(); })) << "told after the first";
     answer(WZ_P2P_SET_REC_AUTO_PARAM, {});
     ASSERT_TRUE(spinUntil([&] { return !noticeText().isEmpty(); }));
     EXPECT_EQ(noticeText(), "设置成功!");

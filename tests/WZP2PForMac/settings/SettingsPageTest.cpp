@@ -140,9 +140,9 @@ TEST_F(SettingsArea, TheOpenGLBuildHasNoRunLogToUnlock) {
     makePage();
     QPointer<LongPressLabel> name = pressTheVersionName();
     ASSERT_TRUE(name);
-    QTest::qWait(600);
+    // Held six times the 100 ms press, nothing unlocks.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(600), [&] { return menu().size() != 5; }));
     if (name) QTest::mouseRelease(name, Qt::LeftButton);
-    EXPECT_EQ(menu().size(), 5);
     EXPECT_EQ(page->currentVC(), page->vesrionVC());
     EXPECT_FALSE(runLog.isOpenLogToDoc());
     EXPECT_FALSE(runLog.isWritingToFile());

@@ -6,6 +6,7 @@
 #include "WZP2PForMac/settings/PageNotices.h"
 #include "WZP2PForMac/settings/SettingsCamera.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
+#include "tests/support/QtWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,13 +150,7 @@ public:
 
 // Runs the main queue until `done` or a generous bound.
 inline bool spinUntil(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return wztest::spinUntil(done, std::chrono::milliseconds(ms));
 }
 
 // Runs the main queue for a while (posted steps and short delays run).

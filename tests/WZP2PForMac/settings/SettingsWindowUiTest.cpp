@@ -26,6 +26,7 @@
 #include "tests/WZP2PForMac/database/SqliteOracle.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
 #include "tests/WZP2PForMac/settings/SettingsScreen.h"
+#include "tests/support/QtWait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ protected:
         QMRButton *b = buttonTitled(settings->menuButtons(), QString::fromUtf8(title));
         ASSERT_TRUE(b) << title;
         QTest::mouseClick(b, Qt::LeftButton);
-        spinFor(100);
+        ASSERT_TRUE(wztest::runPostedSteps());
     }
 
     CamsimRig rig;
@@ -106,10 +107,9 @@ TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
     const QModelIndex row = tree->itemAtRow(1);
     EXPECT_EQ(row.data().toString(), "Porch");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
-    spinFor(200);
-    EXPECT_EQ(params->nowHighLightItem()->dev_uid, kSimUid);
+    ASSERT_TRUE(spinUntil([&] { return params->nowHighLightItem() && params->nowHighLightItem()->dev_uid == kSimUid; }));
     const QRect r = tree->visualRect(row);
-    EXPECT_TRUE(near(pixelAt(tree->viewport(), QPoint(r.right() - 4, r.center().y())), 68, 107, 177))
+    EXPECT_TRUE(spinUntil([&] { return near(pixelAt(tree->viewport(), QPoint(r.right() - 4, r.center().y())), 68, 107, 177); }))
         << std::hex << pixelAt(tree->viewport(), QPoint(r.right() - 4, r.center().y()));
 
     // the "系统" item: the camera's values
@@ -120,8 +120,8 @@ TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(spinUntil([&] { return page->infoValue(SystemSettingsViewController::IP) &&
                                        !page->infoValue(SystemSettingsViewController::IP)->text().isEmpty(); }));
-    spinFor(300);
-    EXPECT_EQ(page->infoValue(SystemSettingsViewController::Name)->text(), kSimUid);
+    EXPECT_TRUE(spinUntil([&] { return page->infoValue(SystemSettingsViewController::Name)->text() == kSimUid; }))
+        << page->infoValue(SystemSettingsViewController::Name)->text().toStdString();
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::Type)->text(), "SIM264");
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::IP)->text(), "127.0.0.1");
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::MAC)->text(), "02:00:00:00:00:01");
@@ -166,8 +166,9 @@ TEST_F(SettingsWindow, AFiveSecondPressUnlocksTheRunLog) {
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), "WZP2PForMac");
     QTest::mousePress(name, Qt::LeftButton);
-    QTest::qWait(4500);
-    EXPECT_EQ(settings->menuButtons().size(), 5);  // not yet
+    // Not before the five seconds: the menu stays as it is through 4.5 s.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(4500), [&] { return settings->menuButtons().size() != 5; }))
+        << "unlocked early";
     ASSERT_TRUE(spinUntil([&] { return settings->menuButtons().size() == 6; }, 5000));
     if (name) QTest::mouseRelease(name, Qt::LeftButton);
     EXPECT_EQ(settings->menuButtons().last()->text(), "运行日志");
@@ -181,9 +182,7 @@ TEST_F(SettingsWindow, AFiveSecondPressUnlocksTheRunLog) {
     EXPECT_GT(QFileInfo(file).size(), 0);
     // switched off again: the menu loses the item
     QTest::mouseClick(settings->runLogVC()->runLogIsOn_Btn(), Qt::LeftButton, {}, QPoint(8, 11));
-    spinFor(100);
-    EXPECT_FALSE(processRunLog().isWritingToFile());
-    EXPECT_EQ(settings->menuButtons().size(), 5);
+    EXPECT_TRUE(spinUntil([&] { return !processRunLog().isWritingToFile() && settings->menuButtons().size() == 5; }));
     EXPECT_EQ(settings->currentVC(), settings->devManageVC());
 }
 
@@ -193,16 +192,17 @@ TEST_F(SettingsWindow, TheSdCardPageShowsAndEditsTheSchedule) {
     DeviceListOutlineView *tree = params->outLineV();
     ASSERT_EQ(tree->numberOfRows(), 2);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->itemAtRow(1)).center());
-    spinFor(200);
+    ASSERT_TRUE(spinUntil([&] { return params->nowHighLightItem() && params->nowHighLightItem()->dev_uid == kSimUid; }));
     QMRButton *item = buttonTitled(params->settingItemButtons(), "SD卡");
     ASSERT_TRUE(item);
     QTest::mouseClick(item, Qt::LeftButton);
     auto *page = qobject_cast<SDCardSettingsViewController *>(params->currentVC());
     ASSERT_TRUE(page);
     ASSERT_TRUE(spinUntil([&] { return page->quantumTime() && page->recAutoParam(); }));
-    spinFor(300);
-    EXPECT_EQ(page->sdCard_TotalCapacity_Range_Label()->text(), "8192MB");
-    EXPECT_EQ(page->recordTimeLength_TF()->text(), "300");
+    EXPECT_TRUE(spinUntil([&] {
+        return page->sdCard_TotalCapacity_Range_Label()->text() == "8192MB" && page->recordTimeLength_TF()->text() == "300";
+    })) << page->sdCard_TotalCapacity_Range_Label()->text().toStdString() << " "
+        << page->recordTimeLength_TF()->text().toStdString();
     OneWeekRecSelectHalfAnHourView *editor = page->oneWeekSelctView();
     ASSERT_TRUE(editor->isVisible());
     // The camera records all week: every cell green.
@@ -211,8 +211,7 @@ TEST_F(SettingsWindow, TheSdCardPageShowsAndEditsTheSchedule) {
         EXPECT_TRUE(near(cellColour(day, slot), 75, 200, 50)) << day << "," << slot << " " << std::hex << cellColour(day, slot);
 
     QTest::mouseClick(page->clearAllList_Btn(), Qt::LeftButton);
-    spinFor(200);
-    EXPECT_TRUE(near(cellColour(3, 20), 255, 255, 255)) << std::hex << cellColour(3, 20);
+    EXPECT_TRUE(spinUntil([&] { return near(cellColour(3, 20), 255, 255, 255); })) << std::hex << cellColour(3, 20);
     // A click toggles one cell; a drag a rectangle of them.
     QTest::mouseClick(editor, Qt::LeftButton, {}, editor->cellCentre(2, 10));
     ASSERT_TRUE(spinUntil([&] { return near(cellColour(2, 10), 75, 200, 50); }));
@@ -220,10 +219,10 @@ TEST_F(SettingsWindow, TheSdCardPageShowsAndEditsTheSchedule) {
     QTest::mousePress(editor, Qt::LeftButton, {}, editor->cellCentre(4, 30));
     QTest::mouseMove(editor, editor->cellCentre(5, 33));
     QTest::mouseRelease(editor, Qt::LeftButton, {}, editor->cellCentre(5, 33));
-    spinFor(200);
-    EXPECT_TRUE(near(cellColour(4, 30), 75, 200, 50));
-    EXPECT_TRUE(near(cellColour(5, 33), 75, 200, 50));
-    EXPECT_TRUE(near(cellColour(5, 34), 255, 255, 255));
+    EXPECT_TRUE(spinUntil([&] {
+        return near(cellColour(4, 30), 75, 200, 50) && near(cellColour(5, 33), 75, 200, 50) &&
+               near(cellColour(5, 34), 255, 255, 255);
+    })) << std::hex << cellColour(4, 30) << " " << cellColour(5, 33) << " " << cellColour(5, 34);
     // Set: the notice, closed from within its modal run; the camera holds
     // the edited week.
     QString notice;

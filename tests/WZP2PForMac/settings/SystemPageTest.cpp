@@ -306,7 +306,7 @@ TEST_F(SystemPage, AWaitEndsByItsTimeOutOrWhenTheCameraDrops) {
         ASSERT_FALSE(page->setInfosOfDeviceTime_Btn()->isEnabled());
         if (drop) camera->changeState(5);
         ASSERT_TRUE(spinUntil([&] { return !notices.toasts().empty(); }));
-        spinFor(300);
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(300), [&] { return notices.toasts().size() > 1; })) << drop;
         EXPECT_EQ(notices.toasts(), std::vector<QString>{"设置失败!"}) << drop;
         EXPECT_TRUE(page->setInfosOfDeviceTime_Btn()->isEnabled());
         // the late reply tells nothing more
@@ -401,16 +401,15 @@ TEST_F(SystemPage, ARestartIsFollowedUntilTheCameraIsBackOrTheWaitEnds) {
         question()->sureBtn()->click();
         if (c.answered) answer(c.code, {});
         if (c.leaves) camera->changeState(0);
-        spinFor(50);
         // still waiting: the camera is restarting
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(50), [&] { return notices.notices.size() != 1; }));
         ASSERT_EQ(notices.notices.size(), 1u);
         EXPECT_TRUE(notices.notices[0].startsWith("wait:"));
         if (c.returns) camera->changeState(4);
         ASSERT_TRUE(spinUntil([&] { return notices.notices.size() == 3; }));
         EXPECT_EQ(notices.notices[1], "endwait");
         EXPECT_EQ(notices.toasts(), std::vector<QString>{c.result});
-        spinFor(700);
-        EXPECT_EQ(notices.notices.size(), 3u) << "told once";
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(700), [&] { return notices.notices.size() != 3; })) << "told once";
         page->viewWillDisappear();
     }
 }

@@ -131,9 +131,7 @@ TEST_F(WifiPage, PlainScanListsEachSsidOnce) {
     page->clickToSearchTheWifis();
     answer(WZ_P2P_GET_WIFI_LIST, list.model());
     camera->reply(WZ_P2P_GET_WIFI_LIST, {}, -1);
-    spinFor(200);
-    EXPECT_TRUE(listed().empty());
-    EXPECT_TRUE(page->search_Btn()->isEnabled());
+    EXPECT_TRUE(spinUntil([&] { return listed().empty() && page->search_Btn()->isEnabled(); }));
 }
 
 TEST_F(WifiPage, ExtendedScanGathersPacketsUntilTheLast) {
@@ -257,8 +255,8 @@ TEST_F(WifiPage, TheWatchEndsTheWaitWhenTheCameraLeavesOrNeverAnswers) {
     show();
     fill("home", "", "");
     page->clickToSetTheSelectWifi();
-    spinFor(150);  // ticks while logged in change nothing
-    EXPECT_TRUE(page->isWatching());
+    // Ticks while logged in change nothing: 150 ms hold one.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(150), [&] { return !page->isWatching(); }));
     EXPECT_FALSE(page->set_Btn()->isEnabled());
     camera->state = 5;  // lost, without a state report
     ASSERT_TRUE(spinUntil([&] { return !page->isWatching(); }));

@@ -21,7 +21,7 @@
 #include "WZP2PForMac/shell/ViewControllerPages.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/QtWait.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -192,10 +194,9 @@ TEST_F(Navigation, LeavingRemotePlaybackWithStoppedCamerasWaitsBehindTheOverlay)
     EXPECT_EQ(overlay, QStringLiteral("正在停止回放，请稍候……"));
     EXPECT_FALSE(online.canRightMouseDown);
 
-    // The poll waits while the page still holds cameras.
-    QTest::qWait(300);
-    EXPECT_EQ(nav->currentVC(), &online);
-    EXPECT_TRUE(nav->isHandingBack());
+    // The poll waits while the page still holds cameras: through 300 ms,
+    // several of its looks, the page stays.
+    EXPECT_TRUE(wztest::spinQuietFor(300ms, [&] { return nav->currentVC() != &online || !nav->isHandingBack(); }));
 
     online.searchedArr.clear();
     ASSERT_TRUE(waitUntil([&] { return nav->currentVC() == &setting; }));
@@ -209,8 +210,7 @@ TEST_F(Navigation, LeavingRemotePlaybackWithNothingStoppedSwitchesAtOnce) {
     nav->clickTheButton(kNavLiveShow);
     EXPECT_EQ(nav->currentVC(), &live);
     EXPECT_EQ(online.handBacks, 0);
-    QTest::qWait(20);
-    EXPECT_TRUE(overlay.isEmpty());
+    EXPECT_TRUE(wztest::spinQuietFor(20ms, [&] { return !overlay.isEmpty(); })) << "a stop overlay was shown";
 }
 
 TEST_F(Navigation, AHandBackThatNeverEndsGivesUpAfterItsTimeOut) {
@@ -658,8 +658,7 @@ TEST_F(ShownMainWindow, TheWindowMovesOnlyByADragOfItsBars) {
         QTest::mouseRelease(w, Qt::LeftButton, {}, p.at);
         // after the release the pointer moves alone
         QTest::mouseMove(w, p.at + QPoint(15, 15));
-        QTest::qWait(50);
-        EXPECT_EQ(window.pos(), expected);
+        EXPECT_TRUE(wztest::spinQuietFor(50ms, [&] { return window.pos() != expected; })) << "moved after the release";
         window.move(start);
         ASSERT_TRUE(waitUntil([&] { return window.pos() == start; }, 2000));
     }

@@ -72,13 +72,11 @@ protected:
         WzGetUid::doWrite2Def("TSTK", "server-kit", "127.0.0.1", P2P_BACKEND_PPCS, "127.0.0.1", 0, dic);
         wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
         fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
     }
     void TearDown() override
     {
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
     }
 
     // A logged-in session listening, with video started and recording on,

@@ -114,6 +114,15 @@ inline std::vector<int16_t> ffmpegAlaw(const std::vector<uint8_t> &alaw, const w
     return audiotest::samplesOf(raw);
 }
 
+// 20 ms windows of 8000 Hz samples that carry hz above `level`.
+inline int toneWindows(const std::vector<int16_t> &samples, double hz, double level)
+{
+    int n = 0;
+    for (size_t at = 0; at + 160 <= samples.size(); at += 160)
+        n += audiotest::toneLevel(samples, at, 160, hz, 8000) > level;
+    return n;
+}
+
 // 20 ms windows of the wave output that carry hz above `level`; read once
 // the last player has closed the output.
 inline int playedToneWindows(double hz, double level)
@@ -121,9 +130,17 @@ inline int playedToneWindows(double hz, double level)
     std::string raw;
     EXPECT_EQ(0, wztest::run("ffmpeg -v error -i " + audiotest::WaveOutput::file() + " -f s16le -ac 1 -ar 8000 -",
                              &raw));
-    const std::vector<int16_t> out = audiotest::samplesOf(raw);
-    int n = 0;
-    for (size_t at = 0; at + 160 <= out.size(); at += 160)
-        n += audiotest::toneLevel(out, at, 160, hz, 8000) > level;
-    return n;
+    return toneWindows(audiotest::samplesOf(raw), hz, level);
+}
+
+// The same while a player still writes the output (its header not final
+// yet): the 16-bit mono samples written so far after the "data" tag.
+inline int toneWindowsPlayingNow(double hz, double level)
+{
+    const std::vector<uint8_t> file = wztest::readFile(audiotest::WaveOutput::file());
+    const std::string text(file.begin(), file.end());
+    const size_t data = text.find("data");
+    if (data == std::string::npos)
+        return 0;
+    return toneWindows(audiotest::samplesOf(text.substr(std::min(text.size(), data + 8))), hz, level);
 }

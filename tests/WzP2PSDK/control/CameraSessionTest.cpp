@@ -105,14 +105,12 @@ protected:
         listedUid = listed + "-000321-ABCDE";
 
         fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
     }
     void TearDown() override
     {
         cameras.clear();  // joins every worker before the back-end goes
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
     }
 
     std::shared_ptr<WzCamera> camera(const std::string &uid, const std::string &user = "admin",

@@ -23,7 +23,12 @@
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/p2p/P2PBackend.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
+#include "WzP2PSDK/p2p/WzGetUid.h"
+#include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "base/ByteStream.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QVariantMap>
 
 class FakeCameraBackend : public P2PBackend {
 public:
@@ -421,3 +426,20 @@ private:
     int opens_ = 0;
     int nextHandle_ = 0;
 };
+
+// Puts `fake` behind both back-ends (transport 0 and our own), or takes it
+// away with nullptr; every camera must have gone before it is taken away.
+inline void useFakeBackend(const std::shared_ptr<P2PBackend> &fake)
+{
+    WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
+    WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+}
+
+// A directory in place of the user's that lists "TSTP" UIDs as plain-login
+// cameras of transport 1.
+inline void listPlainLoginPrefix()
+{
+    QVariantMap dic;
+    WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
+    wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+}

@@ -4,11 +4,6 @@
 // connected LiveCamera with a recorder registered.
 #include <gtest/gtest.h>
 
-#include <QVariantMap>
-
-#include "WzP2PSDK/p2p/WzGetUid.h"
-#include "WzP2PSDK/p2p/WzP2PApi.h"
-#include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/WzP2PSDK/control/FakeCameraBackend.h"
 #include "tests/WzP2PSDK/control/LiveTestSupport.h"
@@ -17,12 +12,9 @@ class LiveFakeCamera : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        listPlainLoginPrefix();
         fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
         cam = LiveCamera::make("TSTP-000123-ABCDE", "admin", "pw");
         // A session lost in a test is not reopened while the test looks.
         cam->setReconnectTimes(30);
@@ -32,8 +24,7 @@ protected:
     void TearDown() override
     {
         cam.reset();  // joins every worker before the back-end goes
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
     }
     void connect()
     {

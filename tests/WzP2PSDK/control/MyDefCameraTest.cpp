@@ -453,12 +453,9 @@ class ClientCameraRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        listPlainLoginPrefix();
         fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
         cam = MyDefCamera::initWithUid(kUid, "admin", "pw");
         cam->setReconnectTimes(1);
         cam->connect();
@@ -469,8 +466,7 @@ protected:
     void TearDown() override
     {
         cam.reset();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
         wz::UserDefaults::standardUserDefaults().removeObjectForKey(MyDefCamera::fishDeviceKey(kUid));
     }
     int count(uint32_t code)

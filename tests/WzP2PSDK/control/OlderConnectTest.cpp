@@ -19,15 +19,13 @@ protected:
     void SetUp() override
     {
         fake = std::make_shared<FakeCameraBackend>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
         WzCamera::setOlderConnectServers("server-one", "server-two");
     }
     void TearDown() override
     {
         cam.reset();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
     }
     void make(const char *uid, int reconnect)
     {

@@ -168,39 +168,19 @@ class SdCardE2e : public ::testing::Test {
 protected:
     static constexpr const char *kUid = "WZSIM-100300-SDCRD";
 
-    static void SetUpTestSuite()
-    {
-        server_ = new camsim::P2PServer;
-        ASSERT_EQ(server_->start(), 0);
-        server_->forceRoad(camsim::P2PRoad::Lan);
-        ASSERT_NO_FATAL_FAILURE(useSimServer(*server_, P2P_BACKEND_OWN, 0));
-    }
-    static void TearDownTestSuite()
-    {
-        WZ_P2P_DeInit(P2P_BACKEND_OWN);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { SimServerForSuite::start(); }
+    static void TearDownTestSuite() { SimServerForSuite::stop(); }
 
     // Starts the camera (with these codes' capability bits besides the
     // usual ones, streaming H.264 or H.265) and logs a session in to it.
     void connect(const std::vector<uint32_t> &extraCodes = {}, int videoType = 4)
     {
-        camsim::CameraConfig cfg;
-        cfg.uid = kUid;
-        cfg.password = "s3cret";
-        cfg.serverString = server_->serverString();
-        cfg.videoType = videoType;
-        cfg.videoFile = wztest::fixture(videoType == 5 ? "recording/h265_320x240.h265" : "recording/h264_320x240.h264");
-        cfg.width = 320;
-        cfg.height = 240;
-        cfg.fps = 25;
+        camsim::CameraConfig cfg = recordingCamera(kUid, "s3cret", videoType);
         cfg.capabilities = camsim::DefaultCapabilities();
         cfg.capabilities.insert(cfg.capabilities.end(), extraCodes.begin(), extraCodes.end());
         sim_ = std::make_unique<camsim::SimCamera>(cfg);
         ASSERT_EQ(sim_->start(), 0);
-        ASSERT_TRUE(server_->waitDeviceLogin(cfg.uid, 5000));
+        ASSERT_TRUE(SimServerForSuite::server().waitDeviceLogin(cfg.uid, 5000));
         card_ = camsim::SdCardStore::forCamera(*sim_);
         cam_ = SdCamera::make(kUid, "admin", "s3cret");
         cam_->setReconnectTimes(1);
@@ -222,7 +202,6 @@ protected:
         camsim::SdCardStore::install(kUid, nullptr);
     }
 
-    static inline camsim::P2PServer *server_ = nullptr;
     std::unique_ptr<camsim::SimCamera> sim_;
     std::shared_ptr<const camsim::SdCardStore> card_;
     std::shared_ptr<SdCamera> cam_;

@@ -225,18 +225,14 @@ class QosWorker : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QVariantMap dic;
-        WzGetUid::doWrite2Def("TSTP", "server-plain", "127.0.0.1", 1, "127.0.0.1", 0, dic);
-        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        listPlainLoginPrefix();
         fake = std::make_shared<QosFakeCamera>();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, fake);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, fake);
+        useFakeBackend(fake);
     }
     void TearDown() override
     {
         cam.reset();
-        WZ_P2P_SetBackend(P2P_BACKEND_PPCS, nullptr);
-        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        useFakeBackend(nullptr);
     }
 
     void connect()

@@ -3,7 +3,10 @@
 // there; the MP4 that comes out is read by ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -247,6 +250,51 @@ TEST_F(Recording, ALostFrameSkipsToTheNextKeyFrame)
         EXPECT_EQ(s["video"]["nb_read_packets"], "12");  // frames 0, 1 and 10 to 19
         EXPECT_TRUE(decodesCleanly(path));
     }
+}
+
+// Runs in a child process: records into a ".part" file that may not grow
+// past `limit` bytes, as a full disk would stop it; 0 when the failure ended
+// the recording by itself, reported as state 5 after state 3.
+int recordUntilFull(RecCamera &cam, PlayStates &states, const std::string &path,
+                    const std::vector<std::vector<uint8_t>> &video, rlim_t limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    const rlimit small{limit, lim.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    cam.startRecording(QString::fromStdString(path));
+    for (const auto &v : video)
+        if (!waitFor([&] { return cam.put(v) || !cam.isRecordingThreadRunning(); }) || !cam.isRecordingThreadRunning())
+            break;
+    if (!waitFor([&] { return !cam.isRecordingThreadRunning(); }))
+        return 10;
+    if (states.now() != std::vector<int>{WZ_PLAY_STATE_RECORD_STARTED, WZ_PLAY_STATE_RECORD_FAILED})
+        return 11;
+    return 0;
+}
+
+TEST_F(Recording, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten)
+{
+    std::vector<std::vector<uint8_t>> video;
+    for (int round = 0; round < 5; ++round) {
+        auto more = videoRecords(0, 20, uint32_t(round) * 2000);
+        video.insert(video.end(), more.begin(), more.end());
+    }
+    size_t bytes = 0;
+    for (const auto &v : video)
+        bytes += v.size();
+    const std::string path = dir.str() + "/full.mp4.part";
+    EXPECT_EXIT(std::_Exit(recordUntilFull(*cam, *states, path, video, rlim_t(bytes / 2))),
+                ::testing::ExitedWithCode(0), "");
+    // The file was ended where the disk stopped it, without its journal.
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+    auto s = probe(path);
+    ASSERT_EQ(s.count("video"), 1u);
+    EXPECT_GE(std::stoi(s["video"]["nb_read_packets"]), 20);
+    EXPECT_LT(std::stoi(s["video"]["nb_read_packets"]), int(video.size()));
+    EXPECT_EQ(firstPictureType(path), "I");
+    EXPECT_TRUE(decodesCleanly(path));
 }
 
 TEST_F(Recording, StartsOnlyInLiveViewAndReportsWhatItCouldNotDo)

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "RecTestUtil.h"
@@ -377,10 +378,12 @@ TEST(Mp4Writer, VideoAndAudioFromTwoThreads) {
     EXPECT_GE(rb.audio.size(), 18u);
 }
 
-// Runs in a child process: writes under a file-size limit (as a full disk
-// would stop it) and returns 0 when the failure was reported and what was
-// written before it reads back.
-int writeUntilFull(const std::string &path, const std::vector<EsFrame> &frames) {
+// Runs in a child process: writes a ".part" recording under a file-size
+// limit (as a full disk would stop it) and returns 0 when the failure was
+// reported, the file was still ended (with room again, or within the bytes
+// it holds when the disk stays full) and what it keeps reads back: at least
+// `least` of the frames written before the failure.
+int writeUntilFull(const std::string &path, const std::vector<EsFrame> &frames, bool roomReturns) {
     std::signal(SIGXFSZ, SIG_IGN);
     MP4Writer *w = nullptr;
     if (MP4_CreateWriter(&w, path.c_str(), 0) || MP4_BeginWriting(w)) return 10;
@@ -396,22 +399,30 @@ int writeUntilFull(const std::string &path, const std::vector<EsFrame> &frames) 
         if (rc != 1) break;
     }
     if (rc != kMp4ErrIo || written < 3) return 11;
-    setrlimit(RLIMIT_FSIZE, &lim);  // room again: the trailer goes in
+    if (roomReturns) setrlimit(RLIMIT_FSIZE, &lim);
     if (MP4_DestroyWriter(w) != 0) return 12;
     MP4Reader *r = nullptr;
-    if (MP4_CreateReader(&r, path.c_str(), 0) != 0 || r->videoCount != written) return 13;
+    if (MP4_CreateReader(&r, path.c_str(), 0) != 0) return 13;
+    const uint32_t kept = r->videoCount;
     MP4_DestroyReader(r);
+    if (kept > written || kept < (roomReturns ? written : 2)) return 14;
+    // A finished recording keeps no journal.
+    if (std::filesystem::exists(path + ".journal")) return 15;
     return 0;
 }
 
-TEST(Mp4WriterDeathTest, FailedWritesAreReportedAndTheRecordingStaysReadable) {
-    wztest::TempDir dir;
-    const std::string path = dir.str() + "/full.mp4";
+TEST(Mp4WriterDeathTest, AFullDiskEndsTheRecordingAndTheFileStillPlays) {
     const auto frames = loadFrames("recording/h264_320x240.h264", 4);
-    EXPECT_EXIT(std::_Exit(writeUntilFull(path, frames)), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ("", decodeErrors(path));
-    EXPECT_LT(videoFrameHashes(path).size(), frames.size());
-    EXPECT_GE(videoFrameHashes(path).size(), 3u);
+    for (const bool roomReturns : {true, false}) {
+        SCOPED_TRACE(roomReturns ? "room again for the end" : "the disk stays full");
+        wztest::TempDir dir;
+        const std::string path = dir.str() + "/full.mp4.part";
+        EXPECT_EXIT(std::_Exit(writeUntilFull(path, frames, roomReturns)), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ("", decodeErrors(path));
+        EXPECT_LT(videoFrameHashes(path).size(), frames.size());
+        EXPECT_GE(videoFrameHashes(path).size(), 2u);
+        EXPECT_LE(std::filesystem::file_size(path), 20000u);
+    }
 }
 
 }  // namespace

@@ -333,7 +333,7 @@ TEST_F(PlayerTest, StoppingAPausedPlayerEndsEveryThreadWithStateFour) {
         }
     };
     run.player->startPlayLocalFile(recordings().raw264);
-    while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wztest::waitUntil([&] { return paused.load(); })) << "never reached the pause";
     EXPECT_FALSE(run.player->isPlaying());
     EXPECT_FALSE(run.player->getSnapshot_EXT(0, 0, 0).isNull());
     run.player->stopPlayLocalFile();

@@ -1,0 +1,91 @@
+#pragma once
+// A user's steps on the real client's remote playback page, by pointer and
+// keys: the page through the login window, the card's day set in the search
+// panel's date field, and a search until the camera lists its recordings.
+// Screens are read by probes at points the layout gives.
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackViewController.h"
+#include "WZP2PForMac/onlineplayback/OnlineSearchBottomView.h"
+#include "tests/WZP2PForMac/app/XWindows.h"
+
+#include <QDate>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace wztest {
+
+// Lines of white text in the list column, top down: the header, then rows.
+inline QList<int> recordListLines(const QImage &shot, const QRect &page)
+{
+    QList<int> centres;
+    int first = -1, last = -1;
+    const int bottom = page.bottom() - int(OnlinePlayBackViewController::kSearchPanelHeight) - 2;
+    for (int y = page.y(); y < bottom; ++y) {
+        bool text = false;
+        for (int x = page.x() + 4; x < page.x() + 180 && !text; ++x)
+            text = qGray(shot.pixel(x, y)) > 200;
+        if (!text)
+            continue;
+        if (first >= 0 && y - last > 4) {
+            centres << (first + last) / 2;
+            first = -1;
+        }
+        if (first < 0)
+            first = y;
+        last = y;
+    }
+    if (first >= 0)
+        centres << (first + last) / 2;
+    return centres;
+}
+
+// Opens the remote playback page of the main window `win` through the login
+// window; its rectangle once it shows.
+inline QRect openRemotePlayback(const QRect &win, const QString &password)
+{
+    const QRect page = openPageThroughLogin(win, 3, password);
+    EXPECT_TRUE(waitUntil([&] { return nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
+                          15000))
+        << "no remote playback page";
+    return page;
+}
+
+// Sets the camsim card's day (2024-05-20) in the date field, section by
+// section with the arrow keys, and searches until the camera, perhaps still
+// logging in at first, lists its three recordings. The list's text lines
+// (the header, then the rows); `shot` is called after each step.
+inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {})
+{
+    const OnlineSearchBottomView::Layout l =
+        OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
+                                                 OnlinePlayBackViewController::kSearchPanelHeight));
+    clickAt(QPointF(page.x() + l.dayRow.x() + 8, page.bottom() + 1 - l.dayRow.y() - l.dayRow.height() / 2).toPoint());
+    const QDate today = QDate::currentDate();
+    const auto step = [](int from, int to) {
+        for (int i = 0; i < std::abs(to - from); ++i)
+            xdotool({QStringLiteral("key"), to < from ? QStringLiteral("Down") : QStringLiteral("Up")});
+    };
+    step(today.year(), 2024);
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    step(today.month(), 5);
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    step(today.day(), 20);
+    QTest::qWait(500);
+    if (shot)
+        shot("2-day");
+    QList<int> lines;
+    waitUntil([&] {
+        clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
+        QTest::qWait(2500);
+        if (shot)
+            shot("3-searched");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // a notice, if the camera was not ready yet
+        QTest::qWait(500);
+        return (lines = recordListLines(screenShot(), page)).size() >= 4;  // header and three rows
+    }, 60000);
+    return lines;
+}
+
+}  // namespace wztest
