@@ -1,14 +1,14 @@
-# Headers are included by their path from the top of the tree, each reachable
-# only through the target that owns it (cmake/WzLayers.cmake).
+# Headers are included by their path from the top of the tree; the build
+# checks that each source includes only what its target links (WzLayers).
 include(WzLayers)
 
 # wz_library(NAME <target> SOURCES ... [DEPS ...])
 #   A static library of one source folder. DEPS are linked PUBLIC, and they
-#   are all of its headers' reach: a header of anything else does not compile.
+#   are all its sources may include: a header of anything else fails the build.
 function(wz_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})
-  target_link_libraries(${A_NAME} PUBLIC Threads::Threads ${A_DEPS})
+  target_link_libraries(${A_NAME} PUBLIC wz_includes Threads::Threads ${A_DEPS})
 endfunction()
 
 # Every test program runs through this launcher, which gives it a HOME and

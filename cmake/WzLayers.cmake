@@ -1,26 +1,22 @@
-# Each target's headers are reachable only through the targets that link it.
+# A source may include only the headers of its own target and of the
+# targets it links (directly or through what those link), and a layer may
+# not link upward or sideways. Both are checked by the build.
 #
 # Headers are included by their path from the top of the tree
-# ("p2pstack/Utils.h"), but the top of the tree is not an include folder.
-# Instead every target gets a folder of its own in the build tree that holds
-# links to its headers at those same paths, and publishes it (libraries
-# PUBLIC, programs PRIVATE). A source that includes a header of a target it
-# does not link (directly or through what it links) therefore fails to
-# compile: "p2pstack/Utils.h: No such file or directory".
-#
-# A header belongs to the target built from its folder. Where one folder
-# builds several targets, a header goes to the target with a source of the
-# same name (Wz_Log.h to wzsdk_log), or to the one that lists it among its
-# sources, else to the library with the most sources there. A header-only
-# library lists its headers as its sources.
-#
-# Tests, fuzz targets and benchmarks see their own trees through wz_includes
-# ("tests/support/TestSupport.h") and the library headers of what they link.
+# ("p2pstack/Utils.h"). When configuring, every header is given to the target
+# built from its folder. Where one folder builds several targets, a header
+# goes to the one that lists it among its sources, else to the target with a
+# source of the same name (Wz_Log.h to wzsdk_log), else to the library with
+# the most sources there. A header-only library lists its headers as its
+# sources. The owners, each target's link closure and its files are written
+# to wz_layers.txt, and the target wz_layer_check (part of every build) runs
+# cmake/wz_check_includes.py over them: a source that includes a header of a
+# target it does not link fails the build, naming both.
 
-set(WZ_INCLUDE_FOREST ${PROJECT_BINARY_DIR}/wz_include)
-
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_library(wz_includes INTERFACE)
-target_include_directories(wz_includes INTERFACE ${WZ_INCLUDE_FOREST}/_programs)
+target_include_directories(wz_includes INTERFACE ${PROJECT_SOURCE_DIR})
+set(WZ_LAYER_MANIFEST ${PROJECT_BINARY_DIR}/wz_layers.txt)
 
 function(_wz_collect_targets dir out)
   get_property(_t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -32,15 +28,10 @@ function(_wz_collect_targets dir out)
   set(${out} ${_t} PARENT_SCOPE)
 endfunction()
 
-function(_wz_include_forest)
+function(_wz_include_owners)
   set(_root ${PROJECT_SOURCE_DIR})
-  file(REMOVE_RECURSE ${WZ_INCLUDE_FOREST})
-  file(MAKE_DIRECTORY ${WZ_INCLUDE_FOREST}/_programs)
-  foreach(_tree tests fuzz bench)
-    if(EXISTS ${_root}/${_tree})
-      file(CREATE_LINK ${_root}/${_tree} ${WZ_INCLUDE_FOREST}/_programs/${_tree} SYMBOLIC)
-    endif()
-  endforeach()
+  set(_manifest "")
+  set(_checked "")
 
   _wz_collect_targets(${_root} _all)
   set(_folders "")
@@ -54,11 +45,17 @@ function(_wz_include_forest)
     if(NOT _srcs)
       continue()
     endif()
+    list(APPEND _with_sources ${_t})
     foreach(_s IN LISTS _srcs)
       if(_s MATCHES "\\$<")
         continue()
       endif()
       get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_sdir})
+      if(_abs MATCHES "^${_root}/" AND NOT _abs MATCHES "^${PROJECT_BINARY_DIR}/"
+         AND _abs MATCHES "\\.(c|cc|cpp|mm|h|hpp)$")
+        file(RELATIVE_PATH _r ${_root} ${_abs})
+        list(APPEND _files_${_t} ${_r})
+      endif()
       # a test program that compiles a source of the tree also sees the
       # headers beside it; its own tree it sees through wz_includes
       if(NOT _abs MATCHES "^${_root}/" OR _abs MATCHES "^${PROJECT_BINARY_DIR}/"
@@ -127,12 +124,12 @@ function(_wz_include_forest)
         endif()
       endif()
       file(RELATIVE_PATH _hrel ${_root} ${_h})
-      get_filename_component(_hdir ${_hrel} DIRECTORY)
+      list(APPEND _linked ${_hrel})
+      list(JOIN _owners "," _o)
+      string(APPEND _manifest "H\t${_hrel}\t${_o}\n")
+      list(APPEND _checked ${_h})
       foreach(_t IN LISTS _owners)
-        file(MAKE_DIRECTORY ${WZ_INCLUDE_FOREST}/${_t}/${_hdir})
-        file(CREATE_LINK ${_h} ${WZ_INCLUDE_FOREST}/${_t}/${_hrel} SYMBOLIC)
-        list(APPEND _linked ${_hrel})
-        list(APPEND _owning ${_t})
+        list(APPEND _files_${_t} ${_hrel})
       endforeach()
     endforeach()
   endforeach()
@@ -151,23 +148,37 @@ function(_wz_include_forest)
     endforeach()
   endforeach()
 
-  list(REMOVE_DUPLICATES _owning)
-  foreach(_t IN LISTS _owning)
-    get_target_property(_type ${_t} TYPE)
-    if(_type STREQUAL "EXECUTABLE")
-      target_include_directories(${_t} PRIVATE ${WZ_INCLUDE_FOREST}/${_t})
-    elseif(_type STREQUAL "INTERFACE_LIBRARY")
-      target_include_directories(${_t} INTERFACE ${WZ_INCLUDE_FOREST}/${_t})
-    else()
-      target_include_directories(${_t} PUBLIC ${WZ_INCLUDE_FOREST}/${_t})
+  list(REMOVE_DUPLICATES _with_sources)
+  foreach(_t IN LISTS _with_sources)
+    if(NOT _files_${_t})
+      continue()
     endif()
+    _wz_link_closure(${_t} _reach)
+    list(REMOVE_DUPLICATES _files_${_t})
+    list(JOIN _reach "," _r)
+    list(JOIN _files_${_t} "," _f)
+    string(APPEND _manifest "T\t${_t}\t${_r}\t${_f}\n")
+    foreach(_x IN LISTS _files_${_t})
+      list(APPEND _checked ${_root}/${_x})
+    endforeach()
   endforeach()
+  file(CONFIGURE OUTPUT ${WZ_LAYER_MANIFEST} CONTENT "${_manifest}")
+
+  list(REMOVE_DUPLICATES _checked)
+  set(_stamp ${PROJECT_BINARY_DIR}/wz_layer_check.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wz_check_includes.py
+            ${WZ_LAYER_MANIFEST} ${_root}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${WZ_LAYER_MANIFEST} ${PROJECT_SOURCE_DIR}/cmake/wz_check_includes.py ${_checked}
+    COMMENT "Checking that sources include only what their targets link")
+  add_custom_target(wz_layer_check ALL DEPENDS ${_stamp})
 endfunction()
 
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _wz_include_forest)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _wz_include_owners)
 
 # What each layer must never reach, directly or through what it links. The
-# forest above stops a source from using a target it does not link; these
+# include check stops a source from using a target it does not link; these
 # stop a target from linking upward or sideways. Checked when configuring.
 set(WZ_LAYER_RULES
   # the stack is plain C++ under everything

@@ -21,6 +21,6 @@ if(NOT TARGET wzclient_shell_art)
   set_source_files_properties(${_art_files} PROPERTIES GENERATED TRUE)
 
   add_library(wzclient_shell_art STATIC ${CMAKE_CURRENT_LIST_DIR}/ShellArt.cpp)
-  target_link_libraries(wzclient_shell_art PUBLIC Qt6::Gui)
+  target_link_libraries(wzclient_shell_art PUBLIC wz_includes Qt6::Gui)
   qt_add_resources(wzclient_shell_art shell_art PREFIX /images BASE ${_art_dir} FILES ${_art_files})
 endif()
