@@ -5,6 +5,7 @@
 // decodes G.711, G.726 or AAC and plays it. Progress goes to one delegate.
 // Every operation is called from one controlling thread and returns at once.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -145,6 +146,11 @@ public:
     {
         mwzsubmtkview_ = view;
         mwzsubmtkviewAlive_ = view;
+    }
+    void setMwzsubmtkview(std::nullptr_t)
+    {
+        mwzsubmtkview_ = nullptr;
+        mwzsubmtkviewAlive_ = nullptr;
     }
     bool mDisplay() const { return mDisplay_.load(); }
     void setMDisplay(bool v) { mDisplay_.store(v); }
