@@ -49,7 +49,12 @@ void WzOlderLiveHandlers::receivePlayState(WzCamera *camera, int state, int widt
     if (!c)
         return;
     WZ_OLDER_LOG(QStringLiteral("uid:%1 play state:%2 %3x%4").arg(c->uid()).arg(state).arg(width).arg(height));
-    page_.onMain([self = weak_from_this(), c, state, width, height] {
+    // A report of a run stopped (or restarted) before it is handled belongs
+    // to no stream any more.
+    const uint64_t run = c->streamRun();
+    page_.onMain([self = weak_from_this(), c, state, width, height, run] {
+        if (MyDefCamera::isStreamReport(state) && c->streamRun() != run)
+            return;
         if (auto h = self.lock())
             h->handlePlayState(c, state, width, height);
     });
@@ -423,11 +428,25 @@ void WzOlderLiveHandlers::sessionStreamError(const Camera &camera)
 
 // ---- play states
 
-void WzOlderLiveHandlers::handlePlayState(const Camera &camera, int state, int, int)
+void WzOlderLiveHandlers::handlePlayState(const Camera &camera, int state, int width, int height)
 {
     const QString uid = camera->uid();
     const Camera stored = page_.storedCamera(uid);
     const int w = windowOf(uid);
+    if (state == WZ_PLAY_STATE_PICTURE_SIZE) {
+        // The window's picture is fitted to the decoded size from now on.
+        if (camera->isOnLinePlayingBack || width <= 0 || height <= 0)
+            return;
+        for (const Camera &c : {stored, w >= 0 ? page_.windowCamera(w) : Camera()}) {
+            if (!c)
+                continue;
+            c->u32VideoWidth = uint32_t(width);
+            c->u32VideoHeight = uint32_t(height);
+        }
+        if (w >= 0)
+            page_.singleViewSetImgViewFrameToLiveShow(w);
+        return;
+    }
     if (state == WZ_PLAY_STATE_DECODER_ERROR || state == WZ_PLAY_STATE_H264_DECODER_ERROR) {
         if (stored) {
             stored->isLiveShow = false;
@@ -442,6 +461,9 @@ void WzOlderLiveHandlers::handlePlayState(const Camera &camera, int state, int, 
         page_.reloadTree();
         forgetOneKeyPosition(stored);
     } else if (state == WZ_PLAY_STATE_PLAYING) {
+        // The first picture of a stream the page has stopped since.
+        if (camera->isLiveStopRequested)
+            return;
         dealWhenFinishTheCameraLoadWorkWithTheCameraUID(uid, false);
         if (stored) {
             stored->isLiveShow = true;
@@ -529,15 +551,20 @@ void WzOlderLiveHandlers::startLiveReply(const Camera &camera, const QByteArray 
         const int codec = p[0] == 5 ? 5 : 4;
         WZ_OLDER_LOG(QStringLiteral("videoType:%1").arg(codec));
         const bool goke = page_.chipIsGoke(camera);
+        // The reply's size is a first guess; a picture of this start already
+        // decoded tells the real one.
+        uint32_t pictureWidth = width, pictureHeight = height;
+        camera->decodedPictureSize(pictureWidth, pictureHeight);
         auto keep = [&](const Camera &c) {
             c->str_H264OrH265.set(QString::number(codec));
-            c->u32VideoWidth = width;
-            c->u32VideoHeight = height;
+            c->u32VideoWidth = pictureWidth;
+            c->u32VideoHeight = pictureHeight;
             c->isGoke = goke;
         };
         if (stored)
             keep(stored);
-        if (w >= 0) {
+        // The reply of a stream stopped meanwhile starts nothing.
+        if (w >= 0 && !camera->isLiveStopRequested) {
             const Camera shown = page_.windowCamera(w);
             keep(shown);
             page_.setWindowIcons(w, "talk_nor", "voiceClose_nor", "videoRec_nor");

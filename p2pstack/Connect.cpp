@@ -91,13 +91,13 @@ void deviceAct(Stack &st, CSession *s, uint16_t hb) {
 
 }  // namespace
 
-int Slot_Step(Stack &st, int index, const CSession *owner, bool lowPower, const char *ipText) {
-    StackSlot *slot = Stack_SlotAt(st, index);
+int Slot_Step(Stack &st, int handle, bool lowPower, const char *ipText) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s || (owner && s != owner)) {
-        WZ_LOGV("session[%d]'used=%d\n", index, slot->used ? 1 : 0);
+    CSession *s = Slot_SessionLocked(*slot, handle);
+    if (!s) {
+        WZ_LOGV("session[%d]'used=%d\n", handle, slot->used ? 1 : 0);
         return -11;
     }
     int reqAck = 0, idle = 0;
@@ -149,37 +149,33 @@ int Slot_Step(Stack &st, int index, const CSession *owner, bool lowPower, const 
     return status;
 }
 
-int _SessionStart(Stack &st, int slot, const char *ipText) { return Slot_Step(st, slot, nullptr, false, ipText); }
-int _SessionStartExt(Stack &st, int slot) { return Slot_Step(st, slot, nullptr, true, nullptr); }
+int _SessionStart(Stack &st, int handle, const char *ipText) { return Slot_Step(st, handle, false, ipText); }
+int _SessionStartExt(Stack &st, int handle) { return Slot_Step(st, handle, true, nullptr); }
 
 namespace {
 
-// The connect loop. It follows the session that is in the slot when it
-// starts: if a break frees the slot (and another connect takes it), the loop
-// ends with -11 and leaves the newcomer alone.
-int runLoop(Stack &st, int slot, const char *ipText, int timeoutSec, P2PConnectControl *ctl, bool lowPower) {
+// The connect loop. It follows the handle's session: if a break frees it
+// (and another connect takes the slot), the loop ends with -11 and leaves the
+// newcomer alone.
+int runLoop(Stack &st, int handle, const char *ipText, int timeoutSec, P2PConnectControl *ctl, bool lowPower) {
     WZ_LOGV("settimeout=%d seconds\n", timeoutSec);
-    CSession *owner = Slot_Owner(st, slot);
-    if (!owner) return -11;
     auto start = std::chrono::steady_clock::now();
     auto limit = std::chrono::milliseconds(int64_t(timeoutSec < 0 ? 0 : timeoutSec) * 1000);
-    int r = Slot_Step(st, slot, owner, lowPower, ipText);
+    int r = Slot_Step(st, handle, lowPower, ipText);
     while (r > 0) {
         sleepMs(10);
         if (ctl && ctl->cancel.load()) {
-            Slot_ReleaseIfOwned(st, slot, owner);
+            Slot_Release(st, handle);
             return -11;
         }
         if (std::chrono::steady_clock::now() - start > limit) {
-            StackSlot *s = Stack_SlotAt(st, slot);
-            std::lock_guard<std::mutex> g(s->mutex);
-            if (s->used && s->session.get() == owner) CSession_Status_Set(owner, -3);
+            _SessionStatusSet(st, handle, -3);
             if (lowPower) WZ_LOGV("the timer %d seconds out \n", timeoutSec);
         }
-        r = Slot_Step(st, slot, owner, lowPower, ipText);
+        r = Slot_Step(st, handle, lowPower, ipText);
     }
     if (r == 0 && ctl && ctl->cancel.load()) {
-        Slot_ReleaseIfOwned(st, slot, owner);
+        Slot_Release(st, handle);
         return -11;
     }
     return r;
@@ -187,12 +183,12 @@ int runLoop(Stack &st, int slot, const char *ipText, int timeoutSec, P2PConnectC
 
 }  // namespace
 
-int StartSession(Stack &st, int slot, const char *ipText, int timeoutSec, P2PConnectControl *ctl) {
-    return runLoop(st, slot, ipText, timeoutSec, ctl, false);
+int StartSession(Stack &st, int handle, const char *ipText, int timeoutSec, P2PConnectControl *ctl) {
+    return runLoop(st, handle, ipText, timeoutSec, ctl, false);
 }
 
-int StartSessionExt(Stack &st, int slot, int timeoutSec, P2PConnectControl *ctl) {
-    return runLoop(st, slot, nullptr, timeoutSec, ctl, true);
+int StartSessionExt(Stack &st, int handle, int timeoutSec, P2PConnectControl *ctl) {
+    return runLoop(st, handle, nullptr, timeoutSec, ctl, true);
 }
 
 namespace {
@@ -218,14 +214,13 @@ int connectRun(Stack &st, const ConnectPlan &p, P2PConnectControl *ctl) {
         WZ_LOGV("failed:GetSession return %d\n", h);
         return h;
     }
-    CSession *owner = Slot_Owner(st, h);
     if (ctl) ctl->handle = h;
     if (p.lowPower) StartCheck(st, h, p.uid, p.wakeCount, p.wakeServers);
     int r = p.lowPower ? StartSessionExt(st, h, p.timeoutSec, ctl) : StartSession(st, h, p.ipText, p.timeoutSec, ctl);
     if (ctl) ctl->handle = -1;
     if (r != 0) {
         WZ_LOGV("StartSession return %d\n", r);
-        if (r != -11) Slot_ReleaseIfOwned(st, h, owner);
+        Slot_Release(st, h);
         return r;
     }
     SessionQueueEntry e;

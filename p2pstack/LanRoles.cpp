@@ -100,7 +100,7 @@ void superDev_thread(Stack &st) {
             handle = st.superNode.handle;
         }
         // A de-initialising stack is about to free its slots.
-        if (handle < 0 || !st.initialised.load() || handle >= int(st.slotTable.size())) {
+        if (handle < 0 || !st.initialised.load()) {
             WZ_LOGA("superNode thread break!!!!!\n\n");
             break;
         }

@@ -26,7 +26,6 @@ int listenRun(Stack &st, const char *uid, int timeoutSec, int lanSearch, const s
         if (!quiet) WZ_LOGV("error--GetSession=%d!!!!!!!\n\n", h);
         return h;
     }
-    CSession *owner = Slot_Owner(st, h);
     st.BroadcastListen();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (ctl) ctl->handle = h;
@@ -34,7 +33,7 @@ int listenRun(Stack &st, const char *uid, int timeoutSec, int lanSearch, const s
     if (ctl) ctl->handle = -1;
     if (r != 0) {
         if (!quiet) WZ_LOGV("session failed!!,cause is %d\n\n", r);
-        if (r != -11) Slot_ReleaseIfOwned(st, h, owner);
+        Slot_Release(st, h);
         return r;
     }
     SessionQueueEntry e;
@@ -87,13 +86,13 @@ int P2P_ListenByServer(Stack &st, const char *uid, int timeoutSec, int, int lanS
     return listenRun(st, uid, timeoutSec, lanSearch, servers, ctl, true);
 }
 
-int _SessionRespLanSearchExt(Stack &st, int index, const sockaddr_in &searcher, const char *nodeName) {
-    StackSlot *slot = Stack_SlotAt(st, index);
+int _SessionRespLanSearchExt(Stack &st, int handle, const sockaddr_in &searcher, const char *nodeName) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
+    CSession *s = Slot_SessionLocked(*slot, handle);
     if (!s || s->bCorD != kKindDevice || CSession_Status_Get(s) <= 0) return 0;
-    WZ_LOGV("session[%d] response!!!\n", index);
+    WZ_LOGV("session[%d] response!!!\n", handle);
     CSession_LanSearchExtAck_SendTo(s, nodeName, searcher);
     return 1;
 }
@@ -109,10 +108,11 @@ void LanSearchDeal(Stack &st, const PktNode *node) {
         for (int i = 0; i < int(st.slotTable.size()); ++i) {
             StackSlot &slot = *st.slotTable[size_t(i)];
             std::lock_guard<std::mutex> g(slot.mutex);
-            CSession *s = Slot_SessionLocked(slot);
+            CSession *s = Slot_AnySessionLocked(slot);
             if (s && s->bCorD == kKindDevice && CSession_Status_Get(s) > 0) CSession_PunchPkt_SendTo(s, node->from);
         }
     } else if (type == int(PktType::LanSearchExt)) {
-        for (int i = 0; i < int(st.slotTable.size()); ++i) _SessionRespLanSearchExt(st, i, node->from, st.nodeName.c_str());
+        for (int i = 0; i < int(st.slotTable.size()); ++i)
+            _SessionRespLanSearchExt(st, Slot_HandleAt(st, i), node->from, st.nodeName.c_str());
     }
 }

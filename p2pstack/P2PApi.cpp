@@ -25,12 +25,10 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool inRange(Stack &st, int handle) { return handle >= 0 && handle < int(st.slotTable.size()); }
-
 // Waits, outside the slot's lock, on the channel's receive queue of the
-// session in the slot: 1 when in-order bytes are held, 0 when the time came
-// or a stop was asked (the session's end, or `stop` set), -11 for a free slot
-// and -14 for a channel without a queue. The session and the queue are held
+// handle's session: 1 when in-order bytes are held, 0 when the time came or a
+// stop was asked (the session's end, or `stop` set), -11 when the handle names
+// no session and -14 for a channel without a queue. The session and the queue are held
 // for the wait, so a close during it frees neither under it.
 int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_clock::time_point until,
                  const std::atomic<uint8_t> *stop, int minBytes = 1, int blockHeader = 0,
@@ -41,7 +39,7 @@ int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_cl
     std::shared_ptr<PktQueue> q;
     {
         std::lock_guard<std::mutex> g(slot->mutex);
-        if (!Slot_SessionLocked(*slot)) return -11;
+        if (!Slot_SessionLocked(*slot, handle)) return -11;
         s = slot->session;
         if (channel >= s->recvQueues.size() || !s->recvQueues[channel]) return -14;
         q = s->recvQueues[channel];
@@ -58,18 +56,31 @@ int waitReadable(Stack &st, int handle, uint32_t channel, std::chrono::steady_cl
 
 // ---- slot helpers -----------------------------------------------------------------
 
-CSession *Slot_Owner(Stack &st, int index) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return nullptr;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    return Slot_SessionLocked(*slot);
+int Slot_HandleAt(Stack &st, int index) {
+    if (index < 0 || index >= int(st.slotTable.size())) return -1;
+    StackSlot &slot = *st.slotTable[size_t(index)];
+    std::lock_guard<std::mutex> g(slot.mutex);
+    return slot.used ? Handle_Make(index, slot.generation) : -1;
 }
 
-int Slot_ReleaseIfOwned(Stack &st, int index, const CSession *owner) {
-    StackSlot *slot = Stack_SlotAt(st, index);
+CSession *Slot_Owner(Stack &st, int handle) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
+    if (!slot) return nullptr;
+    std::lock_guard<std::mutex> g(slot->mutex);
+    return Slot_SessionLocked(*slot, handle);
+}
+
+int Slot_FillLocked(StackSlot &slot, int index, std::shared_ptr<CSession> session) {
+    slot.session = std::move(session);
+    slot.used = true;
+    return Handle_Make(index, slot.generation);
+}
+
+int Slot_Release(Stack &st, int handle) {
+    StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     std::lock_guard<std::mutex> g(slot->mutex);
-    if (!slot->used || slot->session.get() != owner) return -11;
+    if (!Slot_SessionLocked(*slot, handle)) return -11;
     Slot_FreeLocked(*slot);
     return 0;
 }
@@ -125,8 +136,9 @@ int P2P_DeInit(Stack &st) {
     st.BCstListen_Stop();
     st.RespThread_Stop();
     for (int i = 0; i < int(st.slotTable.size()); ++i) {
-        _SessionBreak(st, i, kBreakAny, nullptr);
-        _SessionClose(st, i);
+        const int h = Slot_HandleAt(st, i);
+        _SessionBreak(st, h, kBreakAny, nullptr);
+        _SessionClose(st, h);
     }
     st.destroyState();
     st.uidCheck = UidCheckTable{};
@@ -142,17 +154,17 @@ int P2P_DeInit(Stack &st) {
 // ---- slot operations -------------------------------------------------------------
 
 int _SessionCreate(Stack &st, int index, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort,
-                   int timeoutSec, uint32_t svrNmb, const sockaddr_in *servers) {
-    StackSlot *slot = Stack_SlotAt(st, index);
-    if (!slot) return -11;
-    std::lock_guard<std::mutex> g(slot->mutex);
-    if (slot->used) return 99;
+                   int timeoutSec, uint32_t svrNmb, const sockaddr_in *servers, int *handle) {
+    if (index < 0 || index >= int(st.slotTable.size())) return -11;
+    StackSlot &slot = *st.slotTable[size_t(index)];
+    std::lock_guard<std::mutex> g(slot.mutex);
+    if (slot.used) return 99;
     int result = 0;
     CSessionPtr s = CSession_Get(&st, kind, lanSearch, uid, localPort, timeoutSec, svrNmb, servers, st.netInfo.get(),
                                  uint32_t(st.channels), uint32_t(st.queueSize), st.payloadSize, &result);
     if (!s) return result < 0 ? result : -22;
-    slot->session = std::move(s);
-    slot->used = true;
+    const int h = Slot_FillLocked(slot, index, std::move(s));
+    if (handle) *handle = h;
     return 0;
 }
 
@@ -169,8 +181,9 @@ int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint
     }
     int last = -17;
     for (int i = 0; i < int(st.slotTable.size()); ++i) {
-        last = _SessionCreate(st, i, kind, lanSearch, norm.c_str(), localPort, timeoutSec, svrNmb, servers);
-        if (last == 0) return i;
+        int handle = -1;
+        last = _SessionCreate(st, i, kind, lanSearch, norm.c_str(), localPort, timeoutSec, svrNmb, servers, &handle);
+        if (last == 0) return handle;
         sleepMs(10);
     }
     if (last == 99) {
@@ -180,16 +193,16 @@ int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint
     return last;
 }
 
-int _SessionCheck(Stack &st, int index, SessionInfo *info) {
-    return Slot_WithSession(st, index, [&](CSession *s) { return CSession_SessionInfo_Get(s, info); });
+int _SessionCheck(Stack &st, int handle, SessionInfo *info) {
+    return Slot_WithSession(st, handle, [&](CSession *s) { return CSession_SessionInfo_Get(s, info); });
 }
 
 int _SessionStatusGet(Stack &st, int handle) {
     return Slot_WithSession(st, handle, [](CSession *s) { return CSession_Status_Get(s); });
 }
 
-int _SessionStatusSet(Stack &st, int index, int status) {
-    return Slot_WithSession(st, index, [&](CSession *s) { return CSession_Status_Set(s, status); });
+int _SessionStatusSet(Stack &st, int handle, int status) {
+    return Slot_WithSession(st, handle, [&](CSession *s) { return CSession_Status_Set(s, status); });
 }
 
 int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
@@ -199,7 +212,7 @@ int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
         return -11;
     }
     std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
+    CSession *s = Slot_SessionLocked(*slot, handle);
     if (!s) {
         WZ_LOGV("session[%d] not used\n", handle);
         return -11;
@@ -221,8 +234,8 @@ int _SessionBreak(Stack &st, int handle, int breakType, const char *uid) {
     return 0;
 }
 
-int _SessionWrite(Stack &st, int index, uint32_t channel, const uint8_t *data, int length) {
-    return Slot_WithSession(st, index, [&](CSession *s) {
+int _SessionWrite(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length) {
+    return Slot_WithSession(st, handle, [&](CSession *s) {
         int status = CSession_Status_Get(s);
         if (status != 0) return status;
         int r = CSession_DataWrite(s, channel, data, length);
@@ -230,8 +243,8 @@ int _SessionWrite(Stack &st, int index, uint32_t channel, const uint8_t *data, i
     });
 }
 
-int _SessionRead(Stack &st, int index, uint32_t channel, uint8_t *buf, int wanted) {
-    return Slot_WithSession(st, index, [&](CSession *s) {
+int _SessionRead(Stack &st, int handle, uint32_t channel, uint8_t *buf, int wanted) {
+    return Slot_WithSession(st, handle, [&](CSession *s) {
         int status = CSession_Status_Get(s);
         if (status > 0) return status;
         int r = CSession_DataRead(s, channel, buf, wanted);
@@ -243,20 +256,23 @@ int _SessionRead(Stack &st, int index, uint32_t channel, uint8_t *buf, int wante
     });
 }
 
-int _SessionClose(Stack &st, int index) {
-    WZ_LOGV("start close [%d]\n", index);
-    StackSlot *slot = Stack_SlotAt(st, index);
+int _SessionClose(Stack &st, int handle) {
+    WZ_LOGV("start close [%d]\n", handle);
+    StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return 0;
     int closed = 0;
     {
         std::lock_guard<std::mutex> g(slot->mutex);
-        CSession *s = Slot_SessionLocked(*slot);
-        if (s && CSession_Status_Get(s) <= 0) {
+        CSession *s = Slot_SessionLocked(*slot, handle);
+        const int status = s ? CSession_Status_Get(s) : 1;
+        if (status <= 0) {
+            // What the caller wrote before the close reaches the peer first.
+            if (status == 0 && CSession_SendPending(s)) st.lingerSession(std::move(slot->session));
             Slot_FreeLocked(*slot);
             closed = 1;
         }
     }
-    WZ_LOGV("end close [%d]but tag[%d]\n", index, closed);
+    WZ_LOGV("end close [%d]but tag[%d]\n", handle, closed);
     return 0;
 }
 
@@ -266,13 +282,13 @@ int P2P_BreakAll(Stack &st, int breakType, const char *uid) {
     if (!st.initialised.load()) return -1;
     int n = 0;
     for (int i = 0; i < int(st.slotTable.size()); ++i)
-        if (_SessionBreak(st, i, breakType, uid) >= 0) ++n;
+        if (_SessionBreak(st, Slot_HandleAt(st, i), breakType, uid) >= 0) ++n;
     return n;
 }
 
 int P2P_Write(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length, int budgetMs) {
     if (!st.initialised.load()) return -1;
-    if (!inRange(st, handle)) return -11;
+    if (!Stack_SlotAt(st, handle)) return -11;
     if (!data || length < 0) return -5;
     int r = _SessionWrite(st, handle, channel, data, length);
     if (r < 0) return r;
@@ -293,7 +309,7 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
     int wanted = *length;
     *length = 0;
     if (!st.initialised.load()) return -1;
-    if (!inRange(st, handle)) return -11;
+    if (!Stack_SlotAt(st, handle)) return -11;
     if (!buffer || wanted < 0) return -5;
     int total = 0;
     int result;
@@ -323,7 +339,6 @@ int P2P_Read(Stack &st, int handle, uint32_t channel, uint8_t *buffer, int *leng
 int P2P_ReadWait(Stack &st, int handle, uint32_t channel, int timeoutMs, const std::atomic<uint8_t> *stop,
                  int blockHeader, const std::function<int64_t(const uint8_t *header)> *blockSize) {
     if (!st.initialised.load()) return -1;
-    if (!inRange(st, handle)) return -11;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     return waitReadable(st, handle, channel, until, stop, 1, blockHeader, blockSize);
 }
@@ -338,7 +353,6 @@ void P2P_ReadWake(Stack &st, int handle) {
 
 int P2P_SetReadNotify(Stack &st, int handle, uint32_t channelMask, std::function<void()> notify) {
     if (!st.initialised.load()) return -1;
-    if (!inRange(st, handle)) return -11;
     return Slot_WithSession(st, handle, [&](CSession *s) {
         std::lock_guard<std::mutex> g(s->readNotifyLock);
         const bool on = channelMask != 0 && notify;
@@ -353,8 +367,10 @@ int P2P_ChannelBufferCheck(Stack &st, int handle, uint32_t channel, uint32_t *wr
     StackSlot *slot = Stack_SlotAt(st, handle);
     if (!slot) return -11;
     std::lock_guard<std::mutex> g(slot->mutex);
-    CSession *s = Slot_SessionLocked(*slot);
-    if (!s) return 0;
+    // A handle whose session was closed reads as a bad handle, never as an
+    // empty channel: the slot may hold another camera's session by now.
+    CSession *s = Slot_SessionLocked(*slot, handle);
+    if (!s) return -11;
     int status = CSession_Status_Get(s);
     if (status > 0) {
         WZ_LOGV("session[%d]\n", handle);
@@ -391,7 +407,8 @@ int P2P_ChannelStatusCheck(Stack &st, int handle, uint32_t channel, ChannelStat 
 
 int P2P_Close(Stack &st, int handle) {
     if (!st.initialised.load()) return -1;
-    if (!inRange(st, handle)) return -11;
+    // A second close of a handle must not reach the slot's next session.
+    if (!Slot_Owner(st, handle)) return -11;
     _SessionClose(st, handle);
     SessionQueue_removeSession(st.sessionQueue.get(), handle);
     return 0;
@@ -399,9 +416,9 @@ int P2P_Close(Stack &st, int handle) {
 
 namespace {
 
-// Fills one record; the session status, -11 for a free slot.
-int checkOne(Stack &st, int index, P2PStatusRecord *rec) {
-    return Slot_WithSession(st, index, [&](CSession *s) {
+// Fills one record; the session status, -11 when the handle names no session.
+int checkOne(Stack &st, int handle, P2PStatusRecord *rec) {
+    return Slot_WithSession(st, handle, [&](CSession *s) {
         uint32_t channels = s->channelCount < P2P_CHANNELS_MAX ? s->channelCount : P2P_CHANNELS_MAX;
         rec->channelCount = uint16_t(channels);
         int status = CSession_SessionInfo_Get(s, &rec->info);
@@ -419,12 +436,11 @@ int P2P_Check(Stack &st, int handle, P2PStatusRecord *records) {
     if (!records) return -5;
     if (handle == P2P_CHECK_ALL) {
         for (int i = 0; i < int(st.slotTable.size()); ++i) {
-            checkOne(st, i, &records[i]);
+            checkOne(st, Slot_HandleAt(st, i), &records[i]);
             sleepMs(10);
         }
         return int(st.slotTable.size());
     }
-    if (!inRange(st, handle)) return -11;
     return checkOne(st, handle, records);
 }
 

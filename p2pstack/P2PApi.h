@@ -225,29 +225,33 @@ int P2P_Listen(const char *uid, int timeoutSec, int ignored, int lanSearch, P2PC
 int P2P_SetBindAddress(Stack &st, const char *ipText);
 
 // ---- slot operations (each holds the slot's mutex for its whole run) --------
+// A handle names one session for ever: once its session is freed, every call
+// with it gives -11, whatever session its slot holds since.
 
-// A new session of the given kind in the first free slot: the slot index, -4
-// for a UID that does not normalise (or is longer than 24 characters), -17
-// when every slot is taken, -22/-18 when the session cannot be made.
+// A new session of the given kind in the first free slot: its handle, -4 for
+// a UID that does not normalise (or is longer than 24 characters), -17 when
+// every slot is taken, -22/-18 when the session cannot be made.
 int GetSession(Stack &st, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort, int timeoutSec,
                uint32_t svrNmb, const sockaddr_in *servers);
-int _SessionCreate(Stack &st, int slot, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort,
-                   int timeoutSec, uint32_t svrNmb, const sockaddr_in *servers);
-// One connect step: the status before the step, -11 for a free slot.
-int _SessionStart(Stack &st, int slot, const char *ipText);
-int _SessionStartExt(Stack &st, int slot);
-// The connect loops: 0 when connected, else the slot's negative status.
-int StartSession(Stack &st, int slot, const char *ipText, int timeoutSec, P2PConnectControl *ctl = nullptr);
-int StartSessionExt(Stack &st, int slot, int timeoutSec, P2PConnectControl *ctl = nullptr);
-int _SessionCheck(Stack &st, int slot, SessionInfo *info);
+// A new session in the slot at index: 0 with its handle in *handle, 99 when
+// the slot is taken, or the creation's negative result.
+int _SessionCreate(Stack &st, int index, uint8_t kind, uint8_t lanSearch, const char *uid, uint16_t localPort,
+                   int timeoutSec, uint32_t svrNmb, const sockaddr_in *servers, int *handle);
+// One connect step: the status before the step, -11 for a bad handle.
+int _SessionStart(Stack &st, int handle, const char *ipText);
+int _SessionStartExt(Stack &st, int handle);
+// The connect loops: 0 when connected, else the session's negative status.
+int StartSession(Stack &st, int handle, const char *ipText, int timeoutSec, P2PConnectControl *ctl = nullptr);
+int StartSessionExt(Stack &st, int handle, int timeoutSec, P2PConnectControl *ctl = nullptr);
+int _SessionCheck(Stack &st, int handle, SessionInfo *info);
 int _SessionStatusGet(Stack &st, int handle);
-int _SessionStatusSet(Stack &st, int slot, int status);
+int _SessionStatusSet(Stack &st, int handle, int status);
 int _SessionBreak(Stack &st, int handle, int breakType, const char *uid);
-int _SessionRead(Stack &st, int slot, uint32_t channel, uint8_t *buf, int wanted);
-int _SessionWrite(Stack &st, int slot, uint32_t channel, const uint8_t *data, int length);
-int _SessionClose(Stack &st, int slot);
+int _SessionRead(Stack &st, int handle, uint32_t channel, uint8_t *buf, int wanted);
+int _SessionWrite(Stack &st, int handle, uint32_t channel, const uint8_t *data, int length);
+int _SessionClose(Stack &st, int handle);
 
 // The LAN listener's handler for one datagram on UDP 32108 (the caller keeps
 // the node): waiting device sessions answer LanSearch and LanSearchExt.
 void LanSearchDeal(Stack &st, const PktNode *node);
-int _SessionRespLanSearchExt(Stack &st, int slot, const sockaddr_in &searcher, const char *nodeName);
+int _SessionRespLanSearchExt(Stack &st, int handle, const sockaddr_in &searcher, const char *nodeName);

@@ -14,6 +14,7 @@
 #include "p2pstack/LanRoles.h"
 #include "p2pstack/P2PApi.h"
 #include "p2pstack/Session.h"
+#include "p2pstack/SlotAccess.h"
 #include "p2pstack/StackLog.h"
 
 WZ_STACK_LOG_FILE_SWITCH();
@@ -35,7 +36,10 @@ void Stack::setLimits(int sessions, int channelCount, int queue, const char *nod
 
 int Stack::createState() {
     slotTable.clear();
-    for (int i = 0; i < maxSessions; ++i) slotTable.push_back(std::make_unique<StackSlot>());
+    for (int i = 0; i < maxSessions; ++i) {
+        slotTable.push_back(std::make_unique<StackSlot>());
+        if (size_t(i) < keptGenerations_.size()) slotTable.back()->generation = keptGenerations_[size_t(i)];
+    }
     sessionQueue = SessionQueue_New(maxSessions + 1);
     netInfo = NetInfoStore_New();
     if (!sessionQueue || !netInfo) {
@@ -64,10 +68,13 @@ void Stack::destroyState() {
     }
     BCstListen_Stop();
     RespThread_Stop();
-    for (auto &slot : slotTable) {
-        std::lock_guard<std::mutex> g(slot->mutex);
-        if (slot->session) CSession_Free(slot->session);
-        slot->used = false;
+    lingerTick(0, true);
+    if (keptGenerations_.size() < slotTable.size()) keptGenerations_.resize(slotTable.size());
+    for (size_t i = 0; i < slotTable.size(); ++i) {
+        StackSlot &slot = *slotTable[i];
+        std::lock_guard<std::mutex> g(slot.mutex);
+        Slot_FreeLocked(slot);
+        keptGenerations_[i] = slot.generation;
     }
     slotTable.clear();
     if (sessionQueue) SessionQueue_Free(sessionQueue);
@@ -95,35 +102,64 @@ int Stack::attachSession(std::shared_ptr<CSession> session) {
     for (size_t i = 0; i < slotTable.size(); ++i) {
         std::lock_guard<std::mutex> g(slotTable[i]->mutex);
         if (slotTable[i]->used) continue;
-        slotTable[i]->used = true;
-        slotTable[i]->session = std::move(session);
-        return int(i);
+        return Slot_FillLocked(*slotTable[i], int(i), std::move(session));
     }
     return -17;
 }
 
-int Stack::detachSession(int handle) {
-    if (handle < 0 || handle >= int(slotTable.size())) return -11;
-    std::lock_guard<std::mutex> g(slotTable[size_t(handle)]->mutex);
-    StackSlot &slot = *slotTable[size_t(handle)];
-    if (!slot.used) return -11;
-    if (slot.session) CSession_Free(slot.session);
-    slot.used = false;
-    return 0;
-}
+int Stack::detachSession(int handle) { return Slot_Release(*this, handle); }
 
 // ---- response thread ----------------------------------------------------------
+
+namespace {
+
+// The heartbeat step on every 31st tick and the pending acknowledgements of
+// a connected session.
+void respSession(CSession *s, int tick) {
+    if (CSession_Status_Get(s) != 0) return;
+    if (tick == 30) CSession_Maintain(s, 1);
+    // Taken before the flush: a number noted during it sets it again.
+    if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) return;
+    for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
+}
+
+}  // namespace
 
 void Stack::respTick(int tick) {
     for (auto &slot : slotTable) {
         std::lock_guard<std::mutex> g(slot->mutex);
-        CSession *s = slot->used ? slot->session.get() : nullptr;
-        if (!s || CSession_Status_Get(s) != 0) continue;
-        if (tick == 30) CSession_Maintain(s, 1);
-        // Taken before the flush: a number noted during it sets it again.
-        if (!s->acksPending.exchange(false, std::memory_order_acq_rel)) continue;
-        for (uint32_t ch = 0; ch < s->channelCount; ++ch) CSession_DrwAck_Flush(s, DRW_MARKER, ch);
+        if (CSession *s = Slot_AnySessionLocked(*slot)) respSession(s, tick);
     }
+    lingerTick(tick, false);
+}
+
+void Stack::lingerSession(std::shared_ptr<CSession> session) {
+    // Its handle is gone: readers waiting on it stop now.
+    for (const auto &q : session->recvQueues) PktQueue_wakeReaders(q.get(), true);
+    CSession_TellReader(session.get());
+    std::lock_guard<std::mutex> g(lingerLock_);
+    lingering_.push_back(
+        Lingering{std::move(session), std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs)});
+}
+
+void Stack::lingerTick(int tick, bool all) {
+    std::vector<std::shared_ptr<CSession>> over;
+    {
+        std::lock_guard<std::mutex> g(lingerLock_);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = lingering_.begin(); it != lingering_.end();) {
+            CSession *s = it->session.get();
+            respSession(s, tick);
+            if (all || CSession_Status_Get(s) != 0 || !CSession_SendPending(s) || now >= it->until) {
+                over.push_back(std::move(it->session));
+                it = lingering_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Outside the lock: a connected session sends its Close here.
+    for (auto &s : over) CSession_Free(s);
 }
 
 void Stack::respLoop() {

@@ -3,6 +3,7 @@
 // several (the client's transport, a second transport, simulated peers in
 // tests); the process default is what the PPPP-style entry points use.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +23,9 @@ struct CSession;
 struct StackSlot {
     std::mutex mutex;  // held by every slot operation for its whole run
     bool used = false;
+    // Moves on each time the slot is freed; part of every handle into the
+    // slot (SlotAccess.h), so that a handle names one session only.
+    uint32_t generation = 0;
     std::shared_ptr<CSession> session;
 };
 
@@ -84,10 +88,19 @@ public:
     bool sessionEndedLately(uint16_t localPort, const sockaddr_in &peer, int withinMs);
 
     // Puts a session that was made outside the slot operations into the
-    // first free slot; the slot index, or -17 when none is free.
+    // first free slot; its handle, or -17 when none is free.
     int attachSession(std::shared_ptr<CSession> session);
-    // Frees the slot's session (sending Close when connected) and the slot.
+    // Frees the handle's session (sending Close when connected) and its slot.
     int detachSession(int handle);
+
+    // Takes a connected session its caller closed while what it wrote is
+    // still unsent or unacknowledged: its threads go on until the peer has
+    // acknowledged all of it, then it sends its Close and is freed, as a
+    // stream socket delivers its data before its end. The response thread
+    // ends it; a peer that falls silent ends it by the heartbeat, and none
+    // lingers past kLingerMs. Its readers are told of its end at once.
+    void lingerSession(std::shared_ptr<CSession> session);
+    static constexpr int kLingerMs = 5000;
 
     int maxSessions = 6;
     int channels = 8;
@@ -99,10 +112,7 @@ public:
 
     std::shared_ptr<NetInfoStore> netInfo;
     std::shared_ptr<SessionQueue> sessionQueue;
-    // A session handle is its slot's index, so a handle kept after its
-    // session was closed names whatever session takes the slot next: callers
-    // drop a handle when they close it (the handle is what the API hands out,
-    // with no room for a generation).
+    // A handle is a slot's index and generation (SlotAccess.h).
     std::vector<std::unique_ptr<StackSlot>> slotTable;  // not "slots": Qt defines that word as a macro
     SuperNodeRecord superNode;
     UidCheckTable uidCheck{};  // count 0: no local UID check
@@ -116,6 +126,20 @@ public:
     std::atomic<uint32_t> bindAddress{0};
 
 private:
+    struct Lingering {
+        std::shared_ptr<CSession> session;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex lingerLock_;
+    std::vector<Lingering> lingering_;
+    // One response-thread tick for the lingering sessions; frees those whose
+    // delivery is over (every one when `all`).
+    void lingerTick(int tick, bool all);
+
+    // The slots' generations across a de-initialisation, so that a handle
+    // kept from before it names no session of the next initialisation.
+    std::vector<uint32_t> keptGenerations_;
+
     struct EndedSession {
         uint16_t localPort = 0;
         sockaddr_in peer{};

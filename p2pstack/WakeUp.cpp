@@ -12,6 +12,7 @@
 #include "base/ByteStream.h"
 #include "p2pstack/Packets.h"
 #include "p2pstack/Session.h"
+#include "p2pstack/SlotAccess.h"
 #include "p2pstack/Sockets.h"
 #include "p2pstack/Stack.h"
 #include "p2pstack/StackLog.h"
@@ -186,12 +187,12 @@ int WakeUp_BuildRequest(uint8_t out[WAKEUP_REQUEST_SIZE], const uint8_t *uidReco
     return w.ok() ? 0 : -1;
 }
 
-int StartCheck(Stack &st, int slot, const char *uidText, int count, const sockaddr_in *servers,
+int StartCheck(Stack &st, int handle, const char *uidText, int count, const sockaddr_in *servers,
                std::shared_ptr<WakeUpWatch> watch) {
-    if (slot < 0 || slot >= int(st.slotTable.size()) || count <= 0 || !servers) return 0;
-    StackSlot *s = st.slotTable[size_t(slot)].get();
+    StackSlot *s = Stack_SlotAt(st, handle);
+    if (!s || count <= 0 || !servers) return 0;
     std::lock_guard<std::mutex> g(s->mutex);
-    CSession *session = s->used ? s->session.get() : nullptr;
+    CSession *session = Slot_SessionLocked(*s, handle);
     if (!session) return 0;
     uint8_t uidRecord[UID_RECORD_SIZE];
     {
@@ -202,7 +203,7 @@ int StartCheck(Stack &st, int slot, const char *uidText, int count, const sockad
     for (int i = 0; i < used; ++i) {
         auto job = std::make_unique<WakeJob>();
         job->server = servers[i];
-        job->handle = slot;
+        job->handle = handle;
         job->ipv6 = session->isIPv6 != 0;
         job->session = s->session;
         job->watch = watch;

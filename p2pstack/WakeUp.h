@@ -51,10 +51,10 @@ int WakeUp_BuildRequest(uint8_t out[WAKEUP_REQUEST_SIZE], const uint8_t *uidReco
                         int64_t sec, int64_t usec);
 
 // Starts one detached wake-up thread per server (at most the first 3) for the
-// session in slot. 0 (also when the slot is free or count is 0), or -1 when a
-// thread could not be started: wakeDone is then set to 1 so the connect
-// goes on as an ordinary one. servers holds IPv4 socket addresses.
-int StartCheck(Stack &st, int slot, const char *uidText, int count, const sockaddr_in *servers,
+// handle's session. 0 (also when the handle names no session or count is 0),
+// or -1 when a thread could not be started: wakeDone is then set to 1 so the
+// connect goes on as an ordinary one. servers holds IPv4 socket addresses.
+int StartCheck(Stack &st, int handle, const char *uidText, int count, const sockaddr_in *servers,
                std::shared_ptr<WakeUpWatch> watch = nullptr);
 
 // Test seam: the next n wake-up thread starts fail as if no thread could be made.

@@ -206,8 +206,14 @@ void LanscoutSDK::send_set_thread(int type, bool broadcast)
     const sockaddr_in to = broadcast ? Vns_Address(VNS_BROADCAST_ADDR, VNS_BROADCAST_PORT)
                                      : Vns_Address(VNS_MULTICAST_ADDR, VNS_MULTICAST_PORT);
     for (int i = 0; i < kSendPasses; ++i) {
-        if (model->receving != 1)
-            continue;
+        {
+            // Answered, given up or stopped, it sends no more; nor once a
+            // newer send of its kind waits, which would otherwise set the
+            // flag again for this older datagram (an older name over a newer).
+            std::lock_guard<std::mutex> lock(pendingLock_);
+            if (model->receving != 1 || model->clientID.toLatin1() != clientId)
+                break;
+        }
         sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
         detail::sleepMs(sendGapMs_);
     }

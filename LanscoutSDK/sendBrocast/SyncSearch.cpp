@@ -79,15 +79,10 @@ bool listed(const SyncSearchArray &array, const char *uid)
     return false;
 }
 
-void listen(SyncSearchArray *array, int seconds, const std::string &clientId, const Half &half)
+// Reads the replies on fd (open before the searches went out) for the
+// half's time, then closes it.
+void listen(int fd, SyncSearchArray *array, int seconds, const std::string &clientId, const Half &half)
 {
-    array->count = 0;
-    const int fd = Vns_ReceiverSocket(half.port, half.broadcast, !half.broadcast);
-    if (fd < 0) {
-        if (half.broadcast)
-            LS_PRINT("Can't bind socket to local port!Program stop.");
-        return;
-    }
     // The half ends at its time, however late the last reply came.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
@@ -126,9 +121,18 @@ int runHalf(SyncSearchArray *array, int seconds, const Half &half)
     if (!array)
         return -1;
     const std::string clientId = newClientId();
+    array->count = 0;
+    // Listening before the first search goes out: a device's quick reply
+    // must find the socket there on a busy machine too.
+    const int fd = Vns_ReceiverSocket(half.port, half.broadcast, !half.broadcast);
+    if (fd < 0) {
+        if (half.broadcast)
+            LS_PRINT("Can't bind socket to local port!Program stop.");
+        return 0;
+    }
     // Without a sender the listener still waits its time.
     detail::spawn([half, clientId] { sendSearches(half, clientId); });
-    listen(array, seconds, clientId, half);
+    listen(fd, array, seconds, clientId, half);
     return 0;
 }
 

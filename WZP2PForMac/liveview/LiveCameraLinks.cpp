@@ -181,14 +181,19 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
             });
         // The older handlers take every play state but the recording's ends,
         // which decide the page's segments in both builds.
-        t.playState = cam->addCamerarecPlayStateBlock([alive, page, older](MyDefCamera *c, int state, int, int) {
+        t.playState = cam->addCamerarecPlayStateBlock([alive, page, older](MyDefCamera *c, int state, int width,
+                                                                           int height) {
             const bool fileEnd = state == WZ_PLAY_STATE_RECORD_DONE || state == WZ_PLAY_STATE_RECORD_FAILED;
             if (older && !fileEnd) return;
             // Read on the recording thread, which reports its own file's end.
             const QString file = fileEnd ? QString::fromStdString(c->recordingPath()) : QString();
             auto camera = held(c);
-            wz::dispatchMain([alive, page, camera, state, file] {
-                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, file);
+            // A report of a run stopped (or restarted) before it is handled
+            // belongs to no stream any more.
+            const uint64_t run = c->streamRun();
+            wz::dispatchMain([alive, page, camera, state, width, height, file, run] {
+                if (MyDefCamera::isStreamReport(state) && camera->streamRun() != run) return;
+                if (auto a = alive.lock(); a && *a) page->replies().handlePlayState(camera, state, width, height, file);
             });
         });
         observed_.insert(cam.get(), t);

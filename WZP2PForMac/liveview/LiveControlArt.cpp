@@ -42,14 +42,16 @@ QPixmap padFace(int n, bool down) {
             p.drawEllipse(r.center(), 7, 7);
             return;
         }
-        const double a = std::atan2(double(dy), double(dx));
-        const QPointF c = r.center(), tip = c + QPointF(std::cos(a), std::sin(a)) * 18;
-        const QPointF back = c - QPointF(std::cos(a), std::sin(a)) * 6;
-        const QPointF side(-std::sin(a) * 9, std::cos(a) * 9);
+        // An arrow with a shaft: a bare triangle turned 45 degrees reads as
+        // pointing at its base, inward, while a shaft leaves no doubt.
+        const double len = std::hypot(double(dx), double(dy));
+        const QPointF d(dx / len, dy / len), across(-d.y(), d.x());
+        const QPointF c = r.center();
+        p.drawLine(c - d * 11, c + d * 4);
         QPainterPath head;
-        head.moveTo(tip);
-        head.lineTo(back + side);
-        head.lineTo(back - side);
+        head.moveTo(c + d * 19);
+        head.lineTo(c + d * 5 + across * 9);
+        head.lineTo(c + d * 5 - across * 9);
         head.closeSubpath();
         p.drawPath(head);
     });

@@ -306,7 +306,11 @@ void LiveDeviceTree::setUpLeftViews() {
     outLineV_->setExpandsOnDoubleClick(false);
     outLineV_->setHeaderHidden(false);
     outLineV_->header()->setMinimumSectionSize(180);
-    outLineV_->header()->resizeSection(0, 235);
+    // The column fills the 200-point panel rather than outgrowing it (a
+    // scroll bar under a short tree scrolls to nothing); a name too long for
+    // it is elided with the whole name as tool tip, and a user who widens the
+    // column gets the scroll bar.
+    outLineV_->header()->setStretchLastSection(true);
     ChangeColorScrollView::applyListLook(outLineV_);
     QObject::connect(outLineV_, &QTreeView::doubleClicked, outLineV_, [this](const QModelIndex &) {
         page_.outLineViewDoubleClick();

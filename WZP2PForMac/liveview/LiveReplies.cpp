@@ -53,8 +53,12 @@ void LiveReplies::handleReply(const std::shared_ptr<MyDefCamera> &c, int command
     }
 }
 
-void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int state, const QString &recordingPath) {
+void LiveReplies::handlePlayState(const std::shared_ptr<MyDefCamera> &c, int state, int width, int height,
+                                  const QString &recordingPath) {
     switch (state) {
+    case WZ_PLAY_STATE_PICTURE_SIZE:
+        if (!c->isOnLinePlayingBack) dealPictureSizeWithCamera(c, width, height);
+        break;
     case WZ_PLAY_STATE_PLAYING:
         if (!c->isOnLinePlayingBack) dealPlayStateStartWithCamera(c);
         break;
@@ -160,10 +164,14 @@ void LiveReplies::dealStartLiveResponseWithCamera(const std::shared_ptr<MyDefCam
             forgetFailedStart(c, true);
         } else {
             const QString codec = r.h265 ? QStringLiteral("5") : QStringLiteral("4");
+            // The reply's size is a first guess; pictures of this start
+            // already decoded tell the real one.
+            uint32_t width = r.width, height = r.height;
+            c->decodedPictureSize(width, height);
             const auto apply = [&](const std::shared_ptr<MyDefCamera> &cam) {
                 cam->str_H264OrH265.set(codec);
-                cam->u32VideoWidth = r.width;
-                cam->u32VideoHeight = r.height;
+                cam->u32VideoWidth = width;
+                cam->u32VideoHeight = height;
                 cam->isGoke = isGoke;
             };
             if (auto stored = cameraWithUid(page_.needConnectCameras(), c->uid())) {
@@ -171,15 +179,20 @@ void LiveReplies::dealStartLiveResponseWithCamera(const std::shared_ptr<MyDefCam
                 apply(stored);
             }
             LiveShowSingleView *w = windowOfUid(page_.liveTotal_V(), c->uid());
+            // The reply of a stream stopped meanwhile starts nothing.
+            const bool stopped = c->isLiveStopRequested;
             if (w) {
                 apply(w->camera());
                 QPointer<LiveShowSingleView> window(w);
-                page_.onMain([this, window, c] {
-                    if (window) windowAfterGoodStart(window, c);
-                });
+                if (!stopped)
+                    page_.onMain([this, window, c] {
+                        if (window && !c->isLiveStopRequested) windowAfterGoodStart(window, c);
+                    });
             }
-            c->isLiveShow = true;
-            c->isNotRealPlaying = true;
+            if (!stopped) {
+                c->isLiveShow = true;
+                c->isNotRealPlaying = true;
+            }
             if (sameUid(st.douClickToLiveCam, c->uid())) st.douClickToLiveCam.reset();
             if (c->isAutoConnect &&
                 !page_.store().isExistObjectInNeedConnectDevices_TableForTheCondition({{DbSchema::dev_uid, c->uid()}})) {
@@ -276,6 +289,8 @@ void LiveReplies::dealStopLiveResponseWithCamera(const std::shared_ptr<MyDefCame
 // ------------------------------------------------------------------ play states
 
 void LiveReplies::dealPlayStateStartWithCamera(const std::shared_ptr<MyDefCamera> &c) {
+    // The first picture of a stream the page has stopped since.
+    if (c->isLiveStopRequested) return;
     LivePageState &st = page_.state();
     const bool noBorrowed = page_.store().onlineSearchArr_QmrSet().count() == 0;
     if (setHolds(page_.needConnectCameras(), c.get())) {
@@ -327,6 +342,20 @@ void LiveReplies::dealRecordErrorWithCamera(const std::shared_ptr<MyDefCamera> &
         w->recordImgV()->setImageNamed(QStringLiteral("videoRec_nor"));
     page_.checkAndRefrenshTheViewsOfBarV();
     page_.reloadTree();
+}
+
+void LiveReplies::dealPictureSizeWithCamera(const std::shared_ptr<MyDefCamera> &c, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    const auto apply = [&](const std::shared_ptr<MyDefCamera> &cam) {
+        if (!cam) return;
+        cam->u32VideoWidth = uint32_t(width);
+        cam->u32VideoHeight = uint32_t(height);
+    };
+    apply(cameraWithUid(page_.needConnectCameras(), c->uid()));
+    LiveShowSingleView *w = windowOfUid(page_.liveTotal_V(), c->uid());
+    if (!w) return;
+    apply(w->camera());
+    page_.singleViewSetImgViewFrameToLiveShowForAutoSizeOrNotWithTheSingleV(w);
 }
 
 void LiveReplies::dealInitFailedWithCamera(const std::shared_ptr<MyDefCamera> &c) {

@@ -33,9 +33,11 @@ public:
 
     void handleReply(const std::shared_ptr<MyDefCamera> &camera, int command, const QByteArray &payload, int size,
                      int status, bool isGoke);
+    // `width` and `height` are read for WZ_PLAY_STATE_PICTURE_SIZE only;
     // `recordingPath`: for the recording states, the file the camera's
     // recording thread wrote (read there as it reported).
-    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state, const QString &recordingPath = {});
+    void handlePlayState(const std::shared_ptr<MyDefCamera> &camera, int state, int width = 0, int height = 0,
+                         const QString &recordingPath = {});
 
     void dealSetStreamWithCamera(const std::shared_ptr<MyDefCamera> &camera, int status);
     void dealStartLiveResponseWithCamera(const std::shared_ptr<MyDefCamera> &camera, const QByteArray &payload,
@@ -44,6 +46,9 @@ public:
     void dealPlayStateStartWithCamera(const std::shared_ptr<MyDefCamera> &camera);
     void dealRecordErrorWithCamera(const std::shared_ptr<MyDefCamera> &camera);
     void dealInitFailedWithCamera(const std::shared_ptr<MyDefCamera> &camera);
+    // The camera's pictures decode at width x height: its window's picture
+    // is fitted to that size from now on.
+    void dealPictureSizeWithCamera(const std::shared_ptr<MyDefCamera> &camera, int width, int height);
 
     // Stream stopped, decoding off, no longer live (a recording of the live
     // view ended with it).

@@ -63,6 +63,19 @@ LiveShowViewController::LiveShowViewController(LiveShowServices services, QWidge
       fullScreen_(*this),
       panTilt_(*this),
       layouts_(*this) {
+    // A stop the page asks for is marked on the camera at once, before the
+    // camera acts, so that the stopped stream's late replies and reports
+    // cannot mark it running again; a start clears the mark.
+    if (auto start = services_.calls.startLiveShow)
+        services_.calls.startLiveShow = [start](const std::shared_ptr<MyDefCamera> &cam, int stream) {
+            if (cam) cam->isLiveStopRequested = false;
+            start(cam, stream);
+        };
+    if (auto stop = services_.calls.stopLiveShow)
+        services_.calls.stopLiveShow = [stop](const std::shared_ptr<MyDefCamera> &cam) {
+            if (cam) cam->isLiveStopRequested = true;
+            stop(cam);
+        };
     if (!services_.supportsVideo) services_.supportsVideo = wz::livesupport::machineSupportsVideo;
     if (!services_.retinaScreen) services_.retinaScreen = wz::livesupport::machineHasRetinaScreen;
     if (!services_.timers) services_.timers = LiveTimers::mainLoop();

@@ -79,7 +79,9 @@ void LiveWindowsStarter::startChosenWindow(LiveShowSingleView *w, const std::sha
             });
         });
         const int stream = streamAfterFishRule(c);
-        if (!c->isLiveShow && !c->isNowLiveShow) {
+        // A stream stopped a moment ago still counts as showing pictures
+        // until its stop reply comes; it is started again all the same.
+        if (!c->isLiveShow) {
             page_.calls().setDecode(c, 1);
             page_.calls().startLiveShow(c, stream);
         }

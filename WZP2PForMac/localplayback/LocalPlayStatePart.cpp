@@ -112,6 +112,7 @@ void LocalPlayStatePart::playStateOnMain(int index, int width, int height, int t
     switch (state) {
     case kLocalPlayOpened: fileOpened(index); break;
     case kLocalPlayFirstFrame: firstPicture(index, width, height); break;
+    case kLocalPlayPictureSize: pictureSize(index, width, height); break;
     case kLocalPlayFrame: pictureShown(index, total, curMs); break;
     case kLocalPlayEnded:
     case kLocalPlayStopped: runEnded(index); break;
@@ -129,6 +130,14 @@ void LocalPlayStatePart::fileOpened(int index) {
     tile->isFirstPlayTime = true;
     tile->totalTime = tile->localVidItem ? recordingLength(*tile->localVidItem) : 0;
     soundAsTheBarShows(player(index));
+}
+
+void LocalPlayStatePart::pictureSize(int index, int width, int height) {
+    LocalPlayBackShowImageView *tile = tileOfPlayer(index);
+    if (!tile || width <= 0 || height <= 0) return;
+    tile->u32VideoWidth = uint32_t(width);
+    tile->u32VideoHeight = uint32_t(height);
+    page_.areaPart().setImgVFrameWithPlayLocalVideoWithWzplayer(player(index), tile);
 }
 
 void LocalPlayStatePart::firstPicture(int index, int width, int height) {

@@ -61,6 +61,8 @@ private:
     void frameOnMain(int playerIndex, const CVPixelBufferRef &buffer);
     void fileOpened(int playerIndex);
     void firstPicture(int playerIndex, int width, int height);
+    // The player's pictures decode at width x height: its tile fits them.
+    void pictureSize(int playerIndex, int width, int height);
     void pictureShown(int playerIndex, int total, uint64_t curMs);
     void timeStep(int playerIndex, int hours, int minutes, int seconds, uint64_t curMs, int64_t firstMs);
     void runEnded(int playerIndex);

@@ -178,8 +178,9 @@ void SystemSettingsViewController::applyZoneByName(const std::shared_ptr<newTime
     newsTimeZone_ = zone;
     // A zone the table lacks is shown as it is, not as the table's first row.
     if (!zone->timeName.isEmpty() && !timeZoneCityName_Arr_.contains(zone->timeName)) {
-        wz::settings::appendZoneNamed(zone->timeName, timeZone_Arr_, timeZoneCityName_Arr_, ifHasDst_Arr_);
-        if (timeZone_PopBtn_) timeZone_PopBtn_->addItem(timeZone_Arr_.last());
+        const int at =
+            wz::settings::addZoneNamed(zone->timeName, timeZone_Arr_, timeZoneCityName_Arr_, ifHasDst_Arr_);
+        if (timeZone_PopBtn_) timeZone_PopBtn_->insertItem(at, timeZone_Arr_[at]);
     }
     const int index = wz::settings::zoneNameIndex(zone->timeName, timeZoneCityName_Arr_);
     const bool offered = index < ifHasDst_Arr_.size() && ifHasDst_Arr_[index] != QLatin1String("0");

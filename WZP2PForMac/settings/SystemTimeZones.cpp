@@ -4,9 +4,11 @@
 #include "WzP2PSDK/control/RecordsTime.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <optional>
 
 TimeZoneInfo TimeZoneInfo::initWithTimeZone(int32_t timeZone, int32_t dstMode, const QString &abbreviation,
                                             const QString &detail) {
@@ -97,10 +99,22 @@ ZoneNameLists zoneListsByName(const QVariantMap &allTimeZones) {
 }
 
 // The offset is written as the table writes it: "GMT+8:00", "GMT-4:30".
-void appendZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags) {
+namespace {
+// The offset in minutes a "GMT+h:mm …" title names; none for another title.
+std::optional<int> titleOffsetMinutes(const QString &title) {
+    static const QRegularExpression form(QStringLiteral("^GMT([+-])(\\d{1,2}):(\\d{2})"));
+    const QRegularExpressionMatch m = form.match(title);
+    if (!m.hasMatch()) return std::nullopt;
+    const int minutes = m.captured(2).toInt() * 60 + m.captured(3).toInt();
+    return m.captured(1) == QLatin1String("-") ? -minutes : minutes;
+}
+}  // namespace
+
+int addZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags) {
     const QTimeZone zone(name.toUtf8());
     QString title = name;
     bool daylight = false;
+    std::optional<int> offset;
     if (zone.isValid()) {
         const int minutes = zone.standardTimeOffset(QDateTime::currentDateTimeUtc()) / 60;
         const int whole = std::abs(minutes);
@@ -110,10 +124,20 @@ void appendZoneNamed(const QString &name, QStringList &titles, QStringList &city
                     .arg(whole % 60, 2, 10, QLatin1Char('0'))
                     .arg(translated(name));
         daylight = zone.hasDaylightTime();
+        offset = minutes;
     }
-    titles << title;
-    cityNames << name;
-    dstFlags << QString::number(daylight ? 1 : 0);
+    qsizetype at = titles.size();
+    if (offset) {
+        at = 0;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            const std::optional<int> rowOffset = titleOffsetMinutes(titles[i]);
+            if (rowOffset && *rowOffset <= *offset) at = i + 1;
+        }
+    }
+    titles.insert(at, title);
+    cityNames.insert(at, name);
+    dstFlags.insert(at, QString::number(daylight ? 1 : 0));
+    return int(at);
 }
 
 QStringList zoneTitlesByOffset() {

@@ -42,8 +42,11 @@ struct ZoneNameLists {
 ZoneNameLists zoneListsByName(const QVariantMap &allTimeZones);
 // Adds a zone the table lacks (a camera may name one, "UTC" say) under a
 // title of the table's form, with its offset and daylight saving when the
-// name is one this computer knows, else under the name alone.
-void appendZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags);
+// name is one this computer knows, else under the name alone. A zone with an
+// offset goes after the last row of the same or a smaller offset, so the
+// opened list shows it among its neighbours; one without goes last. Returns
+// where it went.
+int addZoneNamed(const QString &name, QStringList &titles, QStringList &cityNames, QStringList &dstFlags);
 // The titles of the form by offset.
 QStringList zoneTitlesByOffset();
 // Where a zone name sits in the name list; 0 when it is not there.

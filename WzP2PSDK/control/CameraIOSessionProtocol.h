@@ -30,6 +30,10 @@ enum WzPlayState : int {
     WZ_PLAY_STATE_RECORD_STARTED = 3,
     WZ_PLAY_STATE_RECORD_DONE = 4,
     WZ_PLAY_STATE_RECORD_FAILED = 5,
+    // The decoded pictures' size, with the width and height: told before the
+    // first picture of a run and before the first of every other size, so
+    // that a view fits the picture before drawing it.
+    WZ_PLAY_STATE_PICTURE_SIZE = 6,
     WZ_PLAY_STATE_H264_DECODER_ERROR = -4,
     WZ_PLAY_STATE_DECODER_ERROR = -5,
 };

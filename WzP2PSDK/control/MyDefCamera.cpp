@@ -200,7 +200,7 @@ void MyDefCamera::receivePlayState(WzCamera *camera, int state, int width, int h
             isNowLiveShow = false;
         }
     } else if (state == WZ_PLAY_STATE_PLAYING) {
-        if (!isOnLinePlayingBack) {
+        if (!isOnLinePlayingBack && !isLiveStopRequested) {
             isLiveShow = true;
             isNowLiveShow = true;
         }
@@ -285,10 +285,13 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
 {
     // Size first: the width and height are read only from a reply that holds them.
     const bool holds = status >= 0 && wz::records::replyHolds(data, size, kLiveReplyRead);
-    const uint32_t width = holds ? wz::rl32(data + 4) : 0;
-    const uint32_t height = holds ? wz::rl32(data + 8) : 0;
+    uint32_t width = holds ? wz::rl32(data + 4) : 0;
+    uint32_t height = holds ? wz::rl32(data + 8) : 0;
     const bool ok = width >= 1 && width <= kMaxLiveSide && height >= 1 && height <= kMaxLiveSide;
     if (ok) {
+        // The reply's size is a first guess; a picture of this start already
+        // decoded tells the real one.
+        decodedPictureSize(width, height);
         std::function<std::shared_ptr<MyDefCamera>(const QString &)> lookup;
         {
             std::lock_guard<std::mutex> g(storeLock);
@@ -312,8 +315,10 @@ void MyDefCamera::onLiveStartReply(const uint8_t *data, int size, int status, bo
         // the hold always ends on a global queue.
         if (held)
             wz::dispatchGlobal(wz::QueuePriority::Default, [last = std::move(held)] {});
-        isLiveShow = true;
-        isNowLiveShow = true;
+        if (!isLiveStopRequested) {
+            isLiveShow = true;
+            isNowLiveShow = true;
+        }
         isBeenToDouClickToLive = false;
         return;
     }

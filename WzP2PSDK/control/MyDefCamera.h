@@ -108,6 +108,13 @@ public:
         isBeenToDouClickToLive{false}, isDeviceAlarmMessageState{false}, isGoke{false}, supportAlarmSound{false},
         isAfterConnectHasGetNewFishParam{false}, isFishDevice{false};
 
+    // The live page asked for the live stream to stop and has not asked for
+    // it again since. Replies and reports of the stopped stream that come
+    // after the request (a start reply, a first picture) are then not taken
+    // as a stream running: the page sets it at once when it asks, before
+    // the camera has acted.
+    std::atomic<bool> isLiveStopRequested{false};
+
     std::atomic<uint32_t> u32VideoWidth{0}, u32VideoHeight{0};
     // 101 restart, 102 reset, 103: set by settings pages, cleared on login.
     std::atomic<int> isAlertState{0};

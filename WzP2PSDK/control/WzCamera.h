@@ -28,6 +28,7 @@
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/control/WzTransparentData.h"
+#include "WzP2PSDK/data/YuvFramePool.h"
 
 class QObject;
 class QWidget;
@@ -195,6 +196,22 @@ public:
     int videoHeightValue() const { return streamFormat().height; }
     int audioTypeValue() const { return streamFormat().audioType; }
     bool isStarted() const { return isStart.load(); }
+    // The size the stream's pictures decode at, once this start decoded one;
+    // false (nothing changed) before.
+    bool decodedPictureSize(uint32_t &width, uint32_t &height) const;
+    // Counts the starts and stops of the frame workers (live view and
+    // playback). A report taken with one value belongs to an older run once
+    // the value has changed: whoever handles reports later (on the main
+    // queue) drops those, so that a stopped run's report never marks a
+    // restarted stream.
+    uint64_t streamRun() const { return streamRun_.load(); }
+    // Whether a play state is one of a run's own reports (its first picture,
+    // picture size, failed decoder), as opposed to a recording's.
+    static bool isStreamReport(int state)
+    {
+        return state == WZ_PLAY_STATE_PLAYING || state == WZ_PLAY_STATE_PICTURE_SIZE ||
+               state == WZ_PLAY_STATE_H264_DECODER_ERROR || state == WZ_PLAY_STATE_DECODER_ERROR;
+    }
     // Every decoded picture also goes to the delegates as raw bytes (GetYUVData).
     void SetCallBackYUV(bool on) { s_bCallBackFlag = on; }
     // The current picture as an image, or a null image when there is none.
@@ -316,6 +333,10 @@ protected:
     // subclass while it is being torn down.
     void stopWorkersAndJoin();
 
+    // The receive thread's hand-off of one reply (its bytes, or a negative
+    // result) to the handler chain and then the delegates.
+    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
+
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
@@ -407,11 +428,15 @@ protected:
     // Bytes of a w x h picture, or -1 for a size the decoder refuses, so that
     // an absurd size from a camera never reaches an allocation.
     static int64_t pictureBufferSize(int w, int h);
-    // The current picture (Y, V, U planes), written by the decode thread and
-    // read by snapshots; swapped and freed only under yuvLock_.
-    mutable std::mutex yuvLock_;
-    std::vector<uint8_t> yuvBuffer;
-    int yuvWidth_ = 0, yuvHeight_ = 0;
+    // Makes a decoded picture (planes Y, Cb, Cr at the picture's own size)
+    // the current one. A size other than the last one is set as the
+    // stream's and told (WZ_PLAY_STATE_PICTURE_SIZE) before the picture goes
+    // anywhere. Null when no frame could be had. Decode thread only.
+    wz::YuvFrameRef keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v);
+    // The current picture: written by the decode thread at the size it was
+    // decoded at, held by snapshots while they read it.
+    wz::YuvCurrentPicture picture_;
+    std::atomic<uint64_t> streamRun_{0};
     // Playback seek state the decode thread honours (playback sets the first
     // two); the last two pace frames by their time stamps.
     std::atomic<int> savesetpos{0};
@@ -493,14 +518,16 @@ private:
 
     // command threads
     void doSendIOCtrl(WzThread &t);
-    // Before a close the client asked for: lets the commands queued so far
-    // (a stop sent just before it) be written and leave the stack's send
-    // queue, waiting at most kCommandFlushMs. The close itself drops both.
+    // Takes the next queued command, enciphers it when the login asks for
+    // it and writes it on the session (caller holds commandSendStep_);
+    // false when the queue held none.
+    bool sendNextCommand(int handle, std::vector<uint8_t> &buffer);
+    // Before a close the client asked for: writes the commands queued so far
+    // (a stop sent just before it), which the stack then delivers before its
+    // Close.
     void flushCommands(int handle);
-    static constexpr int kCommandFlushMs = 500;
-    std::mutex commandSendStep_;  // held by the send thread from taking a command until it is written
+    std::mutex commandSendStep_;  // held from taking a command until it is written
     void doReceiveIOCtrl(WzThread &t);
-    void dispatchReply(uint32_t type, uint8_t *buffer, int result);
     void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
     void breakSession(int handle, int result, int channel);
     bool chechTransparent(int type, const uint8_t *data, int size, int result);

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "WzP2PSDK/audio/AudioBlockDecoder.h"
 #include "WzP2PSDK/audio/AudioRecorder.h"
 #include "WzP2PSDK/audio/OpenALPlayer.h"
-#include "WzP2PSDK/audio/codec_g726.h"
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
@@ -29,8 +29,6 @@ constexpr int kError = 1;
 
 constexpr int kBlockSamples = 160;  // one 20 ms block at 8000 Hz
 constexpr int kPcmBlock = kBlockSamples * 2;
-constexpr int kG726Block = 40;  // 160 samples at 16 kbit/s
-constexpr int kFramePrefix = 4;  // the camera's prefix of a 164- or 44-byte frame
 constexpr int kAudioFrameBuffer = 1024;
 constexpr int kOwnStackParts = 5;
 constexpr int kBlockMs = 20;
@@ -250,48 +248,6 @@ void WzCamera::ResumePlayAudio()
     isPlayAudio = true;
 }
 
-namespace {
-
-// One decode run's codec state and PCM block.
-struct AudioDecoder {
-    ~AudioDecoder() { g726_state_destroy(&g726); }
-
-    // Decodes one block of `size` bytes into pcm; false for a type without a
-    // decoder (pcm keeps what it held). At most 20 ms are decoded: the rest
-    // of a longer block is cut, a shorter block is padded with silence.
-    bool decode(int type, const uint8_t *data, int size, bool prefixed)
-    {
-        if (prefixed && size > kFramePrefix) {
-            data += kFramePrefix;
-            size -= kFramePrefix;
-        }
-        int samples = 0;
-        if (type == 0) {
-            samples = std::min(size, kBlockSamples);
-            int16_t out[kBlockSamples];
-            G711ToPCM(out, data, samples, 0);
-            std::memcpy(pcm, out, size_t(samples) * 2);
-        } else if (type == 1) {
-            // The state is made by the first G.726 frame, so a stream whose
-            // type changes to G.726 during the run is decoded too.
-            if (!g726 && g726_state_create(G726_16, AUDIO_ENCODING_LINEAR, &g726) != 1)
-                return false;
-            int outLen = 0;
-            g726_decode(g726, data, std::min(size, kG726Block), pcm, kPcmBlock, &outLen);
-            samples = outLen / 2;
-        } else {
-            return false;
-        }
-        std::memset(pcm + samples * 2, 0, size_t(kPcmBlock - samples * 2));
-        return true;
-    }
-
-    G726State *g726 = nullptr;
-    uint8_t pcm[kPcmBlock] = {};
-};
-
-}  // namespace
-
 void WzCamera::doDecodeAudio(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio start===================="), uid_, kLogType,
@@ -302,7 +258,7 @@ void WzCamera::doDecodeAudio(WzThread &t)
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
     std::vector<uint8_t> frame(kAudioFrameBuffer);
     uint8_t record[P2P_FRAME_HEADER_SIZE + kPcmBlock];
-    AudioDecoder decoder;
+    AudioBlockDecoder decoder;
     OpenALPlayer player;
     player.initOpenAL(AL_FORMAT_MONO16, 8000);
 
@@ -344,35 +300,24 @@ void WzCamera::doDecodeAudio(WzThread &t)
         const int type = streamFormat().audioType;
         if (version != P2P_BACKEND_PPCS && version != P2P_BACKEND_OWN)
             continue;
-        const bool prefixed = (type == 0 && length == kBlockSamples + kFramePrefix) ||
-                              (type == 1 && length == kG726Block + kFramePrefix);
-        // The own stack carries five blocks per frame. A kit frame is one
-        // block; a longer one (more than 20 ms) is played block by block
-        // rather than cut.
-        int parts = kOwnStackParts, partSize = length / kOwnStackParts;
-        if (version == P2P_BACKEND_PPCS) {
-            const int block = type == 1 ? kG726Block : kBlockSamples;
-            const bool single = prefixed || length <= block;
-            partSize = single ? length : block;
-            parts = single ? 1 : std::min((length + block - 1) / block, kAudioFrameBuffer / block);
-        }
-        for (int k = 1; k <= parts && t.isRunning(); ++k) {
-            const int at = (k - 1) * partSize;
-            const int size = std::min(partSize, length - at);
-            const bool decoded = size > 0 && decoder.decode(type, frame.data() + at, size, prefixed);
-            if (decoded && isRecording) {
-                if (auto rq = recordQueue()) {
-                    const uint32_t stamp = h.u32TimeStamp - uint32_t(kBlockMs * parts) + uint32_t(kBlockMs * k);
-                    writeFrameHeader(record, WZ_P2P_AUDIO_FRAME_FLAG, kPcmBlock, stamp, h.u32KeyFrame);
-                    std::memcpy(record + P2P_FRAME_HEADER_SIZE, decoder.pcm, kPcmBlock);
-                    rq->addCtrl(record, int(sizeof record));
-                }
-            }
-            if (isPlayAudio)
-                player.openAudioFromQueue(decoder.pcm, kPcmBlock);
-            if (k < parts)
-                t.sleep(kBlockMs / 1000.0);
-        }
+        decoder.decodeFrame(type, frame.data(), length, version != P2P_BACKEND_PPCS, kAudioFrameBuffer,
+                            [&](const uint8_t *pcm, int k, int parts) {
+                                if (isRecording) {
+                                    if (auto rq = recordQueue()) {
+                                        const uint32_t stamp = h.u32TimeStamp - uint32_t(kBlockMs * parts) +
+                                                               uint32_t(kBlockMs * k);
+                                        writeFrameHeader(record, WZ_P2P_AUDIO_FRAME_FLAG, kPcmBlock, stamp,
+                                                         h.u32KeyFrame);
+                                        std::memcpy(record + P2P_FRAME_HEADER_SIZE, pcm, kPcmBlock);
+                                        rq->addCtrl(record, int(sizeof record));
+                                    }
+                                }
+                                if (isPlayAudio)
+                                    player.openAudioFromQueue(pcm, kPcmBlock);
+                                if (k < parts)
+                                    t.sleep(kBlockMs / 1000.0);
+                                return t.isRunning();
+                            });
     }
     player.stopSound();
     player.cleanUpOpenAL();

@@ -134,7 +134,6 @@ void WzCamera::doSendIOCtrl(WzThread &t)
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), uid_, kLogType, kInfo);
     const auto queue = queueSendIOCtrl;
     std::vector<uint8_t> buffer(kMaxCommandPayload);
-    uint32_t crc = 0;
     bool served = false;
     while (t.isRunning()) {
         int handle;
@@ -159,65 +158,58 @@ void WzCamera::doSendIOCtrl(WzThread &t)
             continue;
         }
         std::lock_guard<std::mutex> step(commandSendStep_);
-        int type = 0, size = 0;
-        if (queue->getLast(&type, buffer.data(), kMaxCommandPayload, &size) != 0)
-            continue;
-        served = true;
-        bReadIOThreadState = true;
-        logPayload("send", uint32_t(type), buffer.data(), size, loginEXT);
-
-        const bool loginCode = isLoginCode(uint32_t(type));
-        uint32_t keyStamp = 0;
-        if (loginEXT == 1) {
-            if (loginCode)
-                crc = P2P_PayloadCrc(buffer.data(), size_t(size));
-            if (loginNewEXT == 1)
-                WZ_P2P_V22_Encrypt(&sAesInfo, buffer.data(), size);
-            else
-                WZ_P2P_Aes_Encrypt(&sAesInfo, buffer.data(), size);
+        if (sendNextCommand(handle, buffer)) {
+            served = true;
+            bReadIOThreadState = true;
         }
-        if (loginCode) {
-            std::lock_guard<std::mutex> lk(sAesInfo.lock);
-            keyStamp = sAesInfo.keyStamp;
-        }
-        const int version = p2pSDKVersion;
-        const int r = loginCode ? WZ_P2P_Cmd_RequestNewExt(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
-                                                           buffer.data(), size, crc, keyStamp)
-                                : WZ_P2P_Cmd_Request(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
-                                                     buffer.data(), size);
-        if (r < 0)
-            WZ_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
     }
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), uid_, kLogType, kInfo);
+}
+
+bool WzCamera::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
+{
+    int type = 0, size = 0;
+    if (queueSendIOCtrl->getLast(&type, buffer.data(), kMaxCommandPayload, &size) != 0)
+        return false;
+    logPayload("send", uint32_t(type), buffer.data(), size, loginEXT);
+
+    const bool loginCode = isLoginCode(uint32_t(type));
+    uint32_t crc = 0;
+    uint32_t keyStamp = 0;
+    if (loginEXT == 1) {
+        if (loginCode)
+            crc = P2P_PayloadCrc(buffer.data(), size_t(size));
+        if (loginNewEXT == 1)
+            WZ_P2P_V22_Encrypt(&sAesInfo, buffer.data(), size);
+        else
+            WZ_P2P_Aes_Encrypt(&sAesInfo, buffer.data(), size);
+    }
+    if (loginCode) {
+        std::lock_guard<std::mutex> lk(sAesInfo.lock);
+        keyStamp = sAesInfo.keyStamp;
+    }
+    const int version = p2pSDKVersion;
+    const int r = loginCode ? WZ_P2P_Cmd_RequestNewExt(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
+                                                       buffer.data(), size, crc, keyStamp)
+                            : WZ_P2P_Cmd_Request(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type), buffer.data(),
+                                                 size);
+    if (r < 0)
+        WZ_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
+    return true;
 }
 
 void WzCamera::flushCommands(int handle)
 {
     const auto sender = threadSendIOCtrl.thread();
-    if (handle < 0 || !sender || sender->isWorkerThread())
+    if (handle < 0 || (sender && sender->isWorkerThread()))
         return;
-    const auto backend = WZ_P2P_GetBackend(p2pSDKVersion);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandFlushMs);
-    const auto queue = queueSendIOCtrl;
-    for (;;) {
-        bool written;
-        {
-            // Empty under the step lock: no command is between the queue and
-            // the write either.
-            std::unique_lock<std::mutex> step(commandSendStep_, std::try_to_lock);
-            written = step.owns_lock() && queue->isEmpty();
-        }
-        uint32_t waiting = 0;
-        if (written && (!backend || backend->checkBuffer(handle, P2P_CHANNEL_COMMAND, &waiting, nullptr) < 0 ||
-                        waiting == 0))
-            return;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("commands still unsent at the close"), int(written), int(waiting), 1,
-                     kLogType, kError);
-            return;
-        }
-        sender->weakup();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The commands still queued are written here, on the closing thread,
+    // after the one the send thread may be writing: a busy machine may not
+    // run the send thread before the close. The stack then delivers what
+    // was written before it sends its Close.
+    std::lock_guard<std::mutex> step(commandSendStep_);
+    std::vector<uint8_t> buffer(kMaxCommandPayload);
+    while (!queueSendIOCtrl->isEmpty() && sendNextCommand(handle, buffer)) {
     }
 }
 

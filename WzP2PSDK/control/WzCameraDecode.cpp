@@ -58,6 +58,16 @@ int64_t WzCamera::pictureBufferSize(int w, int h)
     return wz::yuvFrameBufferSize(w, h);
 }
 
+bool WzCamera::decodedPictureSize(uint32_t &width, uint32_t &height) const
+{
+    const wz::YuvFrameRef pic = picture_.current();
+    if (!pic)
+        return false;
+    width = uint32_t(pic->width);
+    height = uint32_t(pic->height);
+    return true;
+}
+
 int WzCamera::FindHead(const uint8_t *data, int start, int end)
 {
     return VTDecode::FindHead(data, start, end);
@@ -75,23 +85,17 @@ void WzCamera::doDecodeVideo(WzThread &t)
     const bool paced = receiveChannel != P2P_CHANNEL_LIVE;
     const auto queue = videoQueue();
     const StreamFormat format = streamFormat();
+    // The announced size is a first guess: pictures are kept at the size
+    // they decode to. An absurd one still marks a broken stream. The frame
+    // buffer takes any frame the reader queued.
     int w = format.width, h = format.height;
     int codec = format.videoType;
-    int64_t picSize = pictureBufferSize(w, h);
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
     FrameBuffer frame;
-    std::vector<uint8_t> back;
     DecoderContext *decoder = nullptr;
     std::shared_ptr<VTDecode> hardware;
 
-    bool ready = queue && picSize > 0 && frame.allocate(size_t(Max_getbufsize(w))) && allocate(back, picSize);
-    if (ready) {
-        std::lock_guard<std::mutex> lk(yuvLock_);
-        ready = allocate(yuvBuffer, picSize);
-        yuvWidth_ = ready ? w : 0;
-        yuvHeight_ = ready ? h : 0;
-    }
-    if (!ready) {
+    if (!queue || pictureBufferSize(w, h) <= 0 || !frame.allocate(size_t(Max_getbufsize(w)))) {
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
         t.setIsRunning(false);
     } else {
@@ -111,20 +115,26 @@ void WzCamera::doDecodeVideo(WzThread &t)
     }
 
     bool firstReported = false, dropMode = false, startFlag = false;
+    int length = 0;  // of the frame being handled
     int shownShow = 1, shownDecode = 1;
-    const auto reportFirstPicture = [this, &firstReported] {
+    // A first picture is told only while its run is the current one: the
+    // delayed report of a run stopped meanwhile would mark a stopped (or
+    // since restarted) stream as playing.
+    const uint64_t run = streamRun_.load();
+    const auto reportFirstPicture = [this, &firstReported, run] {
         const StreamFormat now = streamFormat();
         const int fw = now.width, fh = now.height;
-        wz::dispatchMainAfter(kFirstPictureDelay, [weak = weak_from_this(), fw, fh] {
-            if (auto self = weak.lock())
+        wz::dispatchMainAfter(kFirstPictureDelay, [weak = weak_from_this(), fw, fh, run] {
+            if (auto self = weak.lock(); self && self->streamRun_ == run)
                 self->callbackPlayState(WZ_PLAY_STATE_PLAYING, fw, fh);
         });
         firstReported = true;
     };
-    // The picture of a decode that succeeded becomes the session's current one.
-    const auto publish = [this, &back] {
-        std::lock_guard<std::mutex> lk(yuvLock_);
-        yuvBuffer.swap(back);
+    // A software decode: the picture, kept as the current one, or null.
+    const auto decodeSoftware = [&] {
+        wz::YuvFramePlanes planes;
+        return DecodePicture(decoder, frame.data(), length, &planes) == 0 ? keepPicture(planes.y, planes.u, planes.v)
+                                                                          : nullptr;
     };
 
     while (t.isRunning()) {
@@ -141,7 +151,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             continue;
         }
         avStartPl = 1;
-        int length = 0;
+        length = 0;
         const int got = newHeader ? queue->getLast_New(header, frame.data(), int(frame.size()), &length)
                                   : queue->getLast(header, frame.data(), int(frame.size()), &length);
         if (got == -2) {
@@ -199,34 +209,24 @@ void WzCamera::doDecodeVideo(WzThread &t)
         case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
             forntframepts = 0;
             forntframeplpts = 0;
-            callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
+            // The size is set before the reply that announces it is told, so
+            // that a delegate reading it then sees the new one.
             wz::ByteReader r(frame.data(), size_t(std::max(length, 0)));
             const int nw = int(r.rl32()), nh = int(r.rl32());
-            if (nw == w && nh == h)
-                continue;
-            const int64_t bytes = pictureBufferSize(nw, nh);
-            if (bytes <= 0) {
-                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType, kError);
-                continue;
+            if (nw != w || nh != h) {
+                if (pictureBufferSize(nw, nh) > 0) {
+                    changeStreamFormat([&](StreamFormat &f) {
+                        f.width = nw;
+                        f.height = nh;
+                    });
+                    w = nw;
+                    h = nh;
+                } else {
+                    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType,
+                             kError);
+                }
             }
-            changeStreamFormat([&](StreamFormat &f) {
-                f.width = nw;
-                f.height = nh;
-            });
-            w = nw;
-            h = nh;
-            picSize = bytes;
-            bool ok = frame.allocate(size_t(int64_t(nw) * nh)) && allocate(back, bytes);
-            {
-                std::lock_guard<std::mutex> lk(yuvLock_);
-                ok = ok && allocate(yuvBuffer, bytes);
-                yuvWidth_ = ok ? nw : 0;
-                yuvHeight_ = ok ? nh : 0;
-            }
-            if (!ok) {
-                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), nw, nh, 1, kLogType, kError);
-                t.setIsRunning(false);
-            }
+            callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
             continue;
         }
         case WZ_P2P_VIDEO_FRAME_FLAG:
@@ -273,9 +273,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
 
         if (DecodeVideoType != 1) {
-            const int r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
-            if (r == 0)
-                publish();
+            const wz::YuvFrameRef pic = decodeSoftware();
             if (m_showImg) {
                 // The image view shows nothing before the stream's first key
                 // frame, which is reported at once, before its picture.
@@ -285,13 +283,13 @@ void WzCamera::doDecodeVideo(WzThread &t)
                     callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
                     firstReported = true;
                 }
-                if (r == 0) {
+                if (pic) {
                     // Live reports a frame's time before its picture, playback after it.
                     const auto utc = [this, ts = int(fh.u32TimeStamp)] { callbackUTCTime(ts); };
                     showInImageView(t, newHeader ? std::function<void()>{} : utc,
                                     newHeader ? utc : std::function<void()>{});
                     if (s_bCallBackFlag)
-                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                        callbackYUVData(pic->data(), pic->size());
                 }
                 continue;
             }
@@ -299,22 +297,22 @@ void WzCamera::doDecodeVideo(WzThread &t)
             if (newHeader) {
                 if (!firstReported && key)
                     reportFirstPicture();
-                if (r == 0 && firstReported) {
+                if (pic && firstReported) {
                     if (bridge && Decode_Ing && t.isRunning()) {
-                        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+                        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
                         callbackUTCTime(int(fh.u32TimeStamp));
                     }
                     if (s_bCallBackFlag)
-                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                        callbackYUVData(pic->data(), pic->size());
                 }
             } else {
-                if (r == 0) {
+                if (pic) {
                     if (bridge && Decode_Ing && t.isRunning()) {
                         callbackUTCTime(int(fh.u32TimeStamp));
-                        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+                        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
                     }
                     if (s_bCallBackFlag)
-                        callbackYUVData(yuvBuffer.data(), int(picSize));
+                        callbackYUVData(pic->data(), pic->size());
                 }
                 if (!firstReported && key)
                     reportFirstPicture();
@@ -326,14 +324,14 @@ void WzCamera::doDecodeVideo(WzThread &t)
             chooseVideoDecoder(codec, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
         int r;
         if (!hardwareAllowed || !hardware) {
-            r = Decode(decoder, frame.data(), length, w, h, back.data(), int(picSize));
-            if (r == 0) {
-                publish();
+            const wz::YuvFrameRef pic = decodeSoftware();
+            r = pic ? 0 : -1;
+            if (pic) {
                 const auto bridge = playChange();
                 if (m_showImg)
                     showInImageView(t);
                 else if (bridge && Decode_Ing && t.isRunning())
-                    bridge->setYuvFrame(yuvBuffer.data(), w, h);
+                    bridge->setYuvFrame(pic->data(), pic->width, pic->height);
             }
         } else {
             r = doDecodeHEVC(*hardware, frame.data(), length, key ? 1 : 2, codec);
@@ -351,18 +349,15 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
         callbackUTCTime(int(fh.u32TimeStamp));
         if (s_bCallBackFlag)
-            callbackYUVData(yuvBuffer.data(), int(picSize));
+            if (const wz::YuvFrameRef pic = picture_.current())
+                callbackYUVData(pic->data(), pic->size());
     }
 
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end====================  "), kLogType, kInfo);
     UninitDecoder(decoder);
     if (hardware)
         hardware->clearVTDeocder();
-    {
-        std::lock_guard<std::mutex> lk(yuvLock_);
-        std::vector<uint8_t>().swap(yuvBuffer);
-        yuvWidth_ = yuvHeight_ = 0;
-    }
+    picture_.clear();
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end===================="), kLogType, kInfo);
 }
 
@@ -420,21 +415,39 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
         return -1;
     if (!Decode_Ing)
         return -1;
-    int w, h;
-    {
-        std::lock_guard<std::mutex> lk(yuvLock_);
-        w = yuvWidth_;
-        h = yuvHeight_;
-        if (VTPixelBufferToYuvFrame(*picture, yuvBuffer.data(), int64_t(yuvBuffer.size()), w, h) != 0)
-            return -1;
-    }
+    const auto plane = [&picture](int i) {
+        return wz::PlaneView{picture->plane(i), picture->bytesPerRow(i), picture->planeWidth(i),
+                             picture->planeHeight(i)};
+    };
+    const wz::YuvFrameRef pic = keepPicture(plane(0), plane(1), plane(2));
+    if (!pic)
+        return -1;
     if (m_showImg) {
         if (const auto t = threadDecodeVideo.thread())
             showInImageView(*t);
     } else if (Decode_Ing) {
-        bridge->setYuvFrame(yuvBuffer.data(), w, h);
+        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
     }
     return 0;
+}
+
+wz::YuvFrameRef WzCamera::keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v)
+{
+    bool resized = false;
+    wz::YuvFrameRef pic = picture_.keep(y, u, v, &resized);
+    if (!pic) {
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no frame for a picture of"), y.width, y.height, 1, kLogType, kError);
+        return nullptr;
+    }
+    if (resized) {
+        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size"), pic->width, pic->height, 1, kLogType, kInfo);
+        changeStreamFormat([&](StreamFormat &f) {
+            f.width = pic->width;
+            f.height = pic->height;
+        });
+        callbackPlayState(WZ_PLAY_STATE_PICTURE_SIZE, pic->width, pic->height);
+    }
+    return pic;
 }
 
 QImage WzCamera::getSnapshot()
@@ -452,18 +465,11 @@ QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
 
 RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
 {
-    std::vector<uint8_t> copy;
-    int w, h;
-    {
-        // A copy under the lock: the decode thread swaps in the next picture
-        // and frees the last one only under the same lock.
-        std::lock_guard<std::mutex> lk(yuvLock_);
-        if (yuvBuffer.empty() || yuvWidth_ <= 0 || yuvHeight_ <= 0)
-            return {};
-        copy = yuvBuffer;
-        w = yuvWidth_;
-        h = yuvHeight_;
-    }
+    // Held while it is read: the decode thread fills other frames meanwhile.
+    const wz::YuvFrameRef pic = picture_.current();
+    if (!pic)
+        return {};
+    const int w = pic->width, h = pic->height;
     int outW = w, outH = h;
     if (ow > 0 && oh > 0 && ((mode == 1 && (ow < w || oh < h)) || mode == 2)) {
         outW = ow;
@@ -472,7 +478,7 @@ RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
             WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), sessionHandle.load(), w, h, ow, oh, 0,
                      kLogType, kInfo);
     }
-    uint8_t *rgb = sws_scaleYUVToRGB24(copy.data(), w, h, outW, outH);
+    uint8_t *rgb = sws_scaleYUVToRGB24(pic->data(), w, h, outW, outH);
     if (!rgb)
         return {};
     RgbImage image = Rgb565ToUIImage::RGB24ToImage(rgb, outW, outH);

@@ -197,6 +197,10 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
 
 void WzCamera::startLiveShowThread()
 {
+    // Before the delegates hear of the start: a picture or report from now
+    // on belongs to it.
+    ++streamRun_;
+    picture_.clear();
     if (auto q = videoQueue())
         q->Enpty();
     else
@@ -207,6 +211,7 @@ void WzCamera::startLiveShowThread()
 
 void WzCamera::stopFrameWorkers()
 {
+    ++streamRun_;
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
     threadDecodeAudio.stop();

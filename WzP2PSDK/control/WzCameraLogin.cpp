@@ -187,8 +187,11 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
         return uint32_t(type) == WZ_P2P_GET_DEVICE_MOLD_PARAM;
     case WZ_P2P_GET_FUNCTION:
         if (result >= 0) {
-            setCommandFunction(std::make_shared<const WzCommandFunction>(
-                data, result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize : size_t(32)));
+            // Another size than the whole bitmap gives its first 32 bytes, as
+            // many as the reply holds (the rest reads as 0).
+            const size_t n = result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize
+                                                                     : std::min<size_t>(size_t(result), 32);
+            setCommandFunction(std::make_shared<const WzCommandFunction>(data, n));
         }
         return false;
     case WZ_P2P_GET_DEVICE_INFO_EXT:

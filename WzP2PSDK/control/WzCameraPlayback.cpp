@@ -116,6 +116,10 @@ bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, in
 
 void WzCamera::startPlaybackThread()
 {
+    // Before the delegates hear of the start: a picture or report from now
+    // on belongs to it.
+    ++streamRun_;
+    picture_.clear();
     if (auto q = videoQueue())
         q->Enpty();
     else

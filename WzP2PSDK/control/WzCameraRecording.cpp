@@ -78,10 +78,11 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
     const auto info = deviceInfo();
     const int chipVersion = info && info->getChipVersion() >= 0 ? info->getChipVersion() : 1;
 
-    // One frame buffer for the whole recording, never larger than the queue
-    // could hand over; a frame that does not fit is dropped by the queue.
-    const int64_t pictureBytes = int64_t(width) * int64_t(height);
-    const int frameBufferSize = int(std::min<int64_t>(pictureBytes, WzFrameQueue::kVideoSize));
+    // One frame buffer for the whole recording, as large as the queue can
+    // hand over: the announced picture size is only a guess, and frames of
+    // a larger picture must still fit. The file takes the pictures' own size
+    // from their SPS.
+    const int frameBufferSize = WzFrameQueue::kVideoSize;
 
     MP4Writer *writer = nullptr;
     bool setUp = false;

@@ -26,6 +26,9 @@ struct DecoderContext {
 
 namespace {
 
+// The open size of a context that DecodePicture opened for any size.
+constexpr int kAnySize = -1;
+
 void freeCodecObjects(DecoderContext *ctx)
 {
     av_frame_free(&ctx->frame);
@@ -103,6 +106,39 @@ bool is420(int format)
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+// The planes of a decoded 4:2:0 picture, chroma rounded up for odd sizes.
+wz::YuvFramePlanes planesOf(const AVFrame &f)
+{
+    const int cw = (f.width + 1) / 2;
+    const int ch = (f.height + 1) / 2;
+    wz::YuvFramePlanes p;
+    p.y = {f.data[0], f.linesize[0], f.width, f.height};
+    p.u = {f.data[1], f.linesize[1], cw, ch};
+    p.v = {f.data[2], f.linesize[2], cw, ch};
+    return p;
+}
+
+// Hands the frame to the decoder and takes one picture out. The context's
+// lock is held.
+bool decodeUnit(DecoderContext *ctx, const uint8_t *data, int size)
+{
+    if (!fillInput(ctx, data, size)) {
+        WZ_LOG(Wz_LogE, "out of memory", 1, 1);
+        return false;
+    }
+    // The packet lends the context's reference: the decoder takes its own.
+    ctx->packet->buf = ctx->input;
+    ctx->packet->data = ctx->input->data;
+    ctx->packet->size = size;
+    const bool gotPicture = decodeOne(ctx);
+    ctx->packet->buf = nullptr;
+    ctx->packet->data = nullptr;
+    ctx->packet->size = 0;
+    if (!gotPicture)
+        WZ_LOG(Wz_LogE, "no picture", 1, 1);
+    return gotPicture;
+}
+
 }  // namespace
 
 int InitDecoder(DecoderContext **out, int videoType)
@@ -167,22 +203,8 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
         return kDecodeFailed;
     }
 
-    if (!fillInput(ctx, data, size)) {
-        WZ_LOG(Wz_LogE, "out of memory", 1, 1);
+    if (!decodeUnit(ctx, data, size))
         return kDecodeFailed;
-    }
-    // The packet lends the context's reference: the decoder takes its own.
-    ctx->packet->buf = ctx->input;
-    ctx->packet->data = ctx->input->data;
-    ctx->packet->size = size;
-    const bool gotPicture = decodeOne(ctx);
-    ctx->packet->buf = nullptr;
-    ctx->packet->data = nullptr;
-    ctx->packet->size = 0;
-    if (!gotPicture) {
-        WZ_LOG(Wz_LogE, "no picture", 1, 1);
-        return kDecodeFailed;
-    }
 
     const AVFrame *f = ctx->frame;
     if (f->height > h || f->width > w) {
@@ -196,12 +218,41 @@ int Decode(DecoderContext *ctx, const uint8_t *data, int size, int w, int h, uin
         return kDecodeFailed;
     }
     const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(w, h);
-    const int cw = (f->width + 1) / 2;
-    const int ch = (f->height + 1) / 2;
-    wz::copyPlanesToYuvFrame({f->data[0], f->linesize[0], f->width, f->height},
-                             {f->data[1], f->linesize[1], cw, ch},
-                             {f->data[2], f->linesize[2], cw, ch}, layout, out);
+    const wz::YuvFramePlanes p = planesOf(*f);
+    wz::copyPlanesToYuvFrame(p.y, p.u, p.v, layout, out);
     ctx->writePos = int(layout.totalSize);
+    return 0;
+}
+
+int DecodePicture(DecoderContext *ctx, const uint8_t *data, int size, wz::YuvFramePlanes *picture)
+{
+    if (!ctx || !data || size <= 0 || !picture) {
+        WZ_LOG(Wz_LogE, "bad argument", 1, 1);
+        return kDecodeFailed;
+    }
+    std::lock_guard<std::mutex> guard(ctx->lock);
+    *picture = {};
+    // The decoder takes the size from the stream; the context is opened
+    // once, marked with a size that Decode never asks for.
+    if (ctx->openWidth != kAnySize || ctx->openHeight != kAnySize || !ctx->codecCtx ||
+        !avcodec_is_open(ctx->codecCtx)) {
+        const int ret = reopen(ctx, 0, 0);
+        ctx->openWidth = ctx->openHeight = kAnySize;
+        if (ret < 0)
+            return kDecodeFailed;
+    }
+    if (!decodeUnit(ctx, data, size))
+        return kDecodeFailed;
+    const AVFrame *f = ctx->frame;
+    if (f->width > kDecodeMaxSide || f->height > kDecodeMaxSide) {
+        WZ_LOG(Wz_LogE, "size refused", 1, 1);
+        return kDecodeSizeRefused;
+    }
+    if (!is420(f->format) || f->width <= 0 || f->height <= 0) {
+        WZ_LOG(Wz_LogE1, "unsupported picture format", f->format, 0, 1, 1);
+        return kDecodeFailed;
+    }
+    *picture = planesOf(*f);
     return 0;
 }
 

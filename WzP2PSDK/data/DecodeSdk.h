@@ -3,6 +3,8 @@
 // the caller's size out (see PlaneLayout.h for the buffer's layout).
 #include <cstdint>
 
+#include "WzP2PSDK/data/PlaneLayout.h"
+
 // Video type codes the owners use for the stream's codec.
 inline constexpr int kVideoTypeH264 = 4;
 inline constexpr int kVideoTypeH265 = 5;
@@ -29,6 +31,13 @@ int InitDecoder(DecoderContext **out, int videoType);
 // with black. The codec is (re)made when w x h differs from the last size.
 int Decode(DecoderContext *handle, const uint8_t *data, int size, int w, int h,
            uint8_t *out, int outSize);
+
+// Decodes one access unit and lends its picture at the picture's own size:
+// `picture` gets the planes Y, U (Cb) and V (Cr), each with its stride,
+// valid until the next call on the handle. 0: a picture; -1: bad arguments,
+// decode error, no picture, or not 8-bit 4:2:0; -101: a side above 5000.
+// The codec opens at the first call and needs no size.
+int DecodePicture(DecoderContext *handle, const uint8_t *data, int size, wz::YuvFramePlanes *picture);
 
 // Frees the decoder; null does nothing.
 void UninitDecoder(DecoderContext *handle);

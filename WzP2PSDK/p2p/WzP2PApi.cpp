@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,10 +36,17 @@ constexpr int kDrainTimeoutMs = 100;
 std::mutex gBackendLock;
 std::shared_ptr<P2PBackend> gBackends[2];
 
-// The stopping thread writes, the reading thread tests between pieces.
-std::atomic<uint8_t> gAbort[2][P2P_ABORT_HANDLES];
-// Handles beyond the table read with a flag that nothing ever sets.
-std::atomic<uint8_t> gNeverAborted{0};
+// The abort flags of one back-end, by handle. A handle names one session for
+// ever, so its flag goes with the session's close and no later session sees
+// it. The stopping thread writes a flag, the reading thread tests it between
+// pieces; a reader holds its flag for the read, so a close during it frees
+// nothing under it.
+using AbortFlag = std::shared_ptr<std::atomic<uint8_t>>;
+struct AbortFlags {
+    std::mutex lock;
+    std::map<int, AbortFlag> byHandle;
+};
+AbortFlags gAbort[2];
 
 std::shared_ptr<P2PBackend> backendFor(int backend)
 {
@@ -48,11 +56,27 @@ std::shared_ptr<P2PBackend> backendFor(int backend)
     return gBackends[backend];
 }
 
-std::atomic<uint8_t> &abortFlag(int backend, int handle)
+// The handle's flag (made at its first use), or none for a negative handle.
+AbortFlag abortFlag(int backend, int handle)
 {
-    if (handle < 0 || handle >= P2P_ABORT_HANDLES)
-        return gNeverAborted;
-    return gAbort[backend][handle];
+    if (handle < 0)
+        return nullptr;
+    AbortFlags &flags = gAbort[backend];
+    std::lock_guard<std::mutex> lk(flags.lock);
+    AbortFlag &f = flags.byHandle[handle];
+    if (!f)
+        f = std::make_shared<std::atomic<uint8_t>>(0);
+    return f;
+}
+
+void dropAbortFlags(int backend, const int *handle)
+{
+    AbortFlags &flags = gAbort[backend];
+    std::lock_guard<std::mutex> lk(flags.lock);
+    if (handle)
+        flags.byHandle.erase(*handle);
+    else
+        flags.byHandle.clear();
 }
 
 void clearBuffer(uint8_t *buffer, int length)
@@ -146,9 +170,9 @@ int readBlock(int backend, int handle, int channel, uint8_t *buffer, int bufferS
         WZ_LOG(Wz_LogE2, "read buffer too small", handle, bufferSize, 0, kLogType, kErrorLevel);
         return P2P_ERR_BAD_FRAME;
     }
-    std::atomic<uint8_t> &abort = abortFlag(backend, handle);
-    if (&abort != &gNeverAborted)
-        abort.store(0, std::memory_order_relaxed);
+    const AbortFlag abort = abortFlag(backend, handle);
+    if (abort)
+        abort->store(0, std::memory_order_relaxed);
 
     uint32_t readable = 0;
     int r = checkReadable(*b, handle, channel, &readable);
@@ -157,7 +181,7 @@ int readBlock(int backend, int handle, int channel, uint8_t *buffer, int bufferS
     if (readable == 0)
         return 0;
 
-    r = readPieces(*b, handle, channel, buffer, headerSize, timeoutMs, kCallersPieces, &abort);
+    r = readPieces(*b, handle, channel, buffer, headerSize, timeoutMs, kCallersPieces, abort.get());
     if (r != 0) {
         if (r != P2P_ERR_STOPPED)
             WZ_LOG(Wz_LogE3, "header read failed", handle, channel, r, 0, kLogType, kErrorLevel);
@@ -195,7 +219,7 @@ int readBlock(int backend, int handle, int channel, uint8_t *buffer, int bufferS
     }
     if (length == 0)
         return headerSize;
-    r = readPieces(*b, handle, channel, buffer + headerSize, int(length), timeoutMs, rule, &abort);
+    r = readPieces(*b, handle, channel, buffer + headerSize, int(length), timeoutMs, rule, abort.get());
     if (r != 0) {
         if (r != P2P_ERR_STOPPED)
             WZ_LOG(Wz_LogE3, "payload read failed", handle, channel, r, 0, kLogType, kErrorLevel);
@@ -244,6 +268,7 @@ int WZ_P2P_DeInit(int backend)
     if (!b)
         return 0;
     int r = b->deInit();
+    dropAbortFlags(backend, nullptr);
     WZ_LOG(Wz_LogE2, "deinit", backend, r, 0, kLogType, 0);
     return 0;
 }
@@ -334,6 +359,7 @@ int WZ_P2P_SessionClose(int backend, int handle)
     // Only this session ends: a stack-wide connect break here would also
     // fail the connects other cameras have in progress.
     int r = b->forceClose(handle);
+    dropAbortFlags(backend, &handle);
     WZ_LOG(Wz_LogE2, "session closed", handle, r, 0, kLogType, 0);
     return 0;
 }
@@ -524,7 +550,7 @@ int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs, int he
     auto b = backendFor(backend);
     if (!b)
         return 0;
-    std::atomic<uint8_t> &abort = abortFlag(backend, handle);
+    const AbortFlag abort = abortFlag(backend, handle);
     // A payload frame is whole with its payload; a marker or a frame of an
     // unknown type is the header alone (the read then reports it).
     const P2PBlockShape frame{headerSize, [headerSize](const uint8_t *header) {
@@ -535,15 +561,17 @@ int WZ_P2P_WaitFrame(int backend, int handle, int channel, int timeoutMs, int he
                                   return int64_t(headerSize) + h.u32FrameLen;
                               }};
     const bool framed = headerSize == P2P_FRAME_HEADER_SIZE || headerSize == P2P_FRAME_HEADER_NEW_SIZE;
-    return b->waitReadable(handle, channel, timeoutMs, &abort == &gNeverAborted ? nullptr : &abort,
-                           framed ? &frame : nullptr);
+    return b->waitReadable(handle, channel, timeoutMs, abort.get(), framed ? &frame : nullptr);
 }
 
 void WZ_P2P_StopRead(int backend, int handle)
 {
-    if ((backend != P2P_BACKEND_PPCS && backend != P2P_BACKEND_OWN) || handle < 0 || handle >= P2P_ABORT_HANDLES)
+    if (backend != P2P_BACKEND_PPCS && backend != P2P_BACKEND_OWN)
         return;
-    gAbort[backend][handle].store(1, std::memory_order_relaxed);
+    const AbortFlag abort = abortFlag(backend, handle);
+    if (!abort)
+        return;
+    abort->store(1, std::memory_order_relaxed);
     // A reader waiting for the next frame stops waiting too.
     if (auto b = backendFor(backend))
         b->wakeReaders(handle);

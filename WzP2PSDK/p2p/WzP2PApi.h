@@ -14,8 +14,6 @@
 
 constexpr int P2P_BACKEND_PPCS = 0;
 constexpr int P2P_BACKEND_OWN = 1;
-// Handles 0 to 199 have an abort flag per back-end.
-constexpr int P2P_ABORT_HANDLES = 200;
 
 // Installs (or, with null, removes) the back-end of number 0 or 1; other
 // numbers are ignored. Meant for start-up: calls in flight keep the back-end
@@ -30,6 +28,9 @@ int WZ_P2P_GetSDKInfo(int backend);
 // The detection result; the NetInfo record is printed to standard output.
 int WZ_P2P_GetNetworkDetect(int backend);
 
+// The handle is opaque and non-negative, and names one session for ever:
+// once the session is closed, every call with it fails with the back-end's
+// bad-handle code (-11), whatever session the back-end opened since.
 int WZ_P2P_SessionOpen(int backend, int *handle, const char *uid);
 int WZ_P2P_SessionOpenByServer(int backend, int *handle, const char *uid, const char *serverString);
 // Makes an open still in progress to this UID give up; other cameras'

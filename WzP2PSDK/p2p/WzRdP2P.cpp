@@ -97,7 +97,7 @@ int WzRdP2P::modeOf(const SessionInfo &info)
 int WzRdP2P::sessionMode(int handle, int *mode)
 {
     // one session only: the stack's check-every-slot handle is not a session
-    if (handle < 0 || handle >= kMaxSessions)
+    if (handle < 0 || handle == P2P_CHECK_ALL)
         return ERROR_PPPP_INVALID_SESSION_HANDLE;
     SessionInfo info;
     int r = PPPP_Check(stack_, handle, &info);

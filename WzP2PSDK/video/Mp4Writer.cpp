@@ -424,6 +424,15 @@ void moovOf(MP4Writer *w, wz::ByteBuffer &moov) {
     t.audioTrackDuration = w->audioDuration;
     w->width = w->videoParams.width;
     w->height = w->videoParams.height;
+    // The size the pictures have, where their SPS tells it, rather than
+    // the one the recording was started with.
+    const std::vector<uint8_t> &sps = w->paramSets[kSps];
+    SpsPictureInfo picture;
+    if (!sps.empty() && (w->codec == kCodecH265 ? parseH265SpsPicture(sps.data(), sps.size(), picture)
+                                                : parseH264SpsPicture(sps.data(), sps.size(), picture))) {
+        w->width = uint32_t(picture.width);
+        w->height = uint32_t(picture.height);
+    }
     Mp4MoovParams p;
     p.trackFlags = w->trackFlags;
     p.codec = w->codec;

@@ -37,6 +37,7 @@ public:
     BitReader(const uint8_t *data, size_t size) : p_(data), bits_(size * 8) {}
     uint32_t u(int n);
     uint32_t ue();
+    int32_t se();
     void skip(size_t n);
     bool ok() const { return ok_; }
 
@@ -59,5 +60,22 @@ struct H265SpsInfo {
 // Parses the SPS NAL unit (with its two header bytes); false when it is too
 // short or a value is out of range.
 bool parseH265Sps(const uint8_t *nal, size_t size, H265SpsInfo &info);
+
+// What a sequence parameter set says of its pictures: their size (inside
+// the cropping or conformance window) and, when the SPS carries timing
+// information, the frame rate.
+struct SpsPictureInfo {
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;  // 0: the SPS gives none
+};
+
+// Read from an H.264 or H.265 SPS NAL unit (with its header). False when
+// the unit is too short to hold the size or a value is out of range; a rate
+// that cannot be read leaves frameRate 0.
+bool parseH264SpsPicture(const uint8_t *nal, size_t size, SpsPictureInfo &info);
+bool parseH265SpsPicture(const uint8_t *nal, size_t size, SpsPictureInfo &info);
+// The first SPS of an Annex-B stream (videoType 5 H.265, else H.264).
+bool findSpsPicture(const uint8_t *data, size_t size, int videoType, SpsPictureInfo &info);
 
 }  // namespace wzrec

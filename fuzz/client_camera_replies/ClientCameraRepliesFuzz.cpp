@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "fuzz/support/PrivateHome.h"
 
 namespace {
+
+// The fish-eye reply stores the camera's kind in the settings at once.
+const fuzzsupport::PrivateHome privateHome;
 
 constexpr uint32_t kCodes[] = {WZ_P2P_START_LIVE,          WZ_P2P_STOP_LIVE,           WZ_P2P_SET_VIDEO_PARAM_EXT,
                                WZ_P2P_GET_FUNCTION,        WZ_P2P_GET_RESOLUTION,      WZ_P2P_GET_ALARM_SOUND,
                                WZ_P2P_GET_HUMAN_RECOGNITION, WZ_P2P_GET_CAR_HUMAN_SWITCH, WZ_P2P_GET_CAR_HUMAN_PARAM,
                                WZ_P2P_GET_CAR_HUMAN_LINK,  WZ_P2P_GET_MD_PARAM,        WZ_P2P_GET_EXTERNAL_ALARM,
-                               WZ_P2P_GET_AUDIO_ALARM,     WZ_P2P_GET_ALARM_LINKAGE,   WZ_P2P_GET_NTP_INFO};
+                               WZ_P2P_GET_AUDIO_ALARM,     WZ_P2P_GET_ALARM_LINKAGE,   WZ_P2P_GET_NTP_INFO,
+                               WZ_P2P_GET_DEVICE_FISH_PARAM};
 
 MyDefCamera &camera()
 {

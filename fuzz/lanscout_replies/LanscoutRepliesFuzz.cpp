@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/QuietOutput.h"
+
+namespace {
+
+// The reply parser prints every value it refuses.
+const fuzzsupport::QuietOutput quiet;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)

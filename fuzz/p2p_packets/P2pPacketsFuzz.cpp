@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/QuietOutput.h"
 #include "p2pstack/AckSets.h"
 #include "p2pstack/Packets.h"
 #include "p2pstack/PktQueue.h"
 #include "p2pstack/ServerString.h"
 
 namespace {
+
+// A server string whose host does not resolve is reported on standard output.
+const fuzzsupport::QuietOutput quiet;
 
 // Dotted addresses only: a fuzz run never asks a name server.
 int offlineResolve(const char *host, std::vector<sockaddr_storage> *answers)

@@ -1,28 +1,20 @@
 // Bytes as the download blocks of channel 5, kept or converted into a local
 // file. The first byte chooses the form (raw, MP4, AVI), the codec and the
 // audio type; then each block is a kind byte, a u16 length and that many
-// payload bytes (cut short at the end of the input).
-#include <unistd.h>
-
-#include <cstdlib>
+// payload bytes (cut short at the end of the input). The file is written in
+// a scratch folder in memory, removed after each input.
 #include <string>
 #include <vector>
 
 #include "WzP2PSDK/control/WzPlaybackDownload.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "base/ByteStream.h"
+#include "fuzz/support/QuietFfmpeg.h"
+#include "fuzz/support/ScratchFolder.h"
 
 namespace {
 
-const std::string &folder()
-{
-    static const std::string dir = [] {
-        char name[] = "/tmp/fuzz-download-XXXXXX";
-        const char *made = mkdtemp(name);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return dir;
-}
+const fuzzsupport::QuietFfmpeg quiet;
 
 }  // namespace
 
@@ -30,13 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
+    const fuzzsupport::ScratchFolder folder;
+    if (!folder.ok())
+        return 0;
     WzPlaybackDownload::Options o;
     const uint8_t choice = data[0];
     o.form = (choice & 3) == 2 ? 1 : 0;
     o.raw = (choice & 3) == 1;
     o.h265 = choice & 4;
     o.audioType = (choice >> 3) & 1;
-    o.dir = folder();
+    o.dir = folder.path();
     o.file = "download";
     WzPlaybackDownload d;
     if (d.open(o) != 0)
@@ -60,6 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
     }
     d.close();
-    unlink(d.path().c_str());
     return 0;
 }

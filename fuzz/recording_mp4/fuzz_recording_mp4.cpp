@@ -1,9 +1,9 @@
 // Bytes as an MP4 recording: open, read every sample, seek, read on.
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
-#include "fuzz/recording_mp4/InputFile.h"
+#include "fuzz/support/InputFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static fuzzrec::InputFile file;
+    static fuzzsupport::InputFile file;
     const char *path = file.set(data, size);
     if (!path) return 0;
     MP4Reader *r = nullptr;

@@ -7,7 +7,7 @@
 #include "WzP2PSDK/video/wz_rec_264.h"
 #include "WzP2PSDK/video/wz_rec_avi.h"
 #include "base/ByteStream.h"
-#include "fuzz/recording_mp4/InputFile.h"
+#include "fuzz/support/InputFile.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void readAvi(const char *path, int flag) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static fuzzrec::InputFile file;
+    static fuzzsupport::InputFile file;
     const int flag = size && (data[0] & 1);
     if (const char *path = file.set(data, size)) readAvi(path, flag);
 

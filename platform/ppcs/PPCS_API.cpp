@@ -86,7 +86,7 @@ int PPCS_ForceClose(int handle) { return PPPP_ForceClose(PPCS_Stack(), handle); 
 int PPCS_Check(int handle, SessionInfo *info)
 {
     // one session only: the stack's check-every-slot handle is not the kit's
-    if (handle < 0 || handle >= PPCS_MAX_SESSIONS)
+    if (handle < 0 || handle == P2P_CHECK_ALL)
         return ERROR_PPPP_INVALID_SESSION_HANDLE;
     return PPPP_Check(PPCS_Stack(), handle, info);
 }

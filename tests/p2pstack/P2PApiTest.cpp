@@ -101,12 +101,13 @@ TEST(P2PSlots, UidRulesAndExhaustion) {
             EXPECT_EQ(h, -4) << (c.uid ? c.uid : "null");
             continue;
         }
-        ASSERT_EQ(h, 0) << c.uid;
+        ASSERT_GE(h, 0) << c.uid;
+        EXPECT_EQ(Handle_Index(h), 0) << c.uid;
         EXPECT_EQ(_SessionBreak(s.st, h, kBreakAny, nullptr), 0);
     }
     EXPECT_EQ(P2P_Connect(s.st, "ABCDEFGHI-123456-ABCDEF", 0, 0, 1), -4);  // 25 characters
-    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), 0);
-    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), 1);
+    EXPECT_EQ(Handle_Index(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv)), 0);
+    EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), 1);  // a slot's first session: its index
     EXPECT_EQ(GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv), -17);
 }
 
@@ -282,6 +283,41 @@ TEST(P2PBreakClose, BreakAndCloseTouchOnlyWhatTheyMayTouch) {
     EXPECT_EQ(_SessionStatusGet(s.st, hc), -11);
 }
 
+// What a caller wrote before its close reaches the peer before the Close,
+// also over a road that loses a quarter of the datagrams: the closed session
+// stays until the peer has acknowledged all of it. Its handle is done with
+// at once.
+TEST(P2PBreakClose, ACloseDeliversWhatWasWrittenBeforeIt) {
+    InitStack s(4);
+    CSessionPtr client = makeSession(s.st, kKindClient);
+    CSessionPtr device = makeSession(s.st, kKindDevice);
+    LossyProxy proxy({0.25, 0, 0, 7});
+    proxy.start(client->localPort, device->localPort);
+    ASSERT_TRUE(punchConnect(client.get(), device.get(), proxy.portFacingA(), proxy.portFacingB()));
+    const int hc = s.st.attachSession(client);
+    const int hd = s.st.attachSession(device);
+    client.reset();
+    device.reset();
+    proxy.impair(true);
+
+    std::vector<uint8_t> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13 + i / 251);
+    ASSERT_EQ(P2P_Write(s.st, hc, 1, data.data(), int(data.size()), 1000), int(data.size()));
+    ASSERT_EQ(P2P_Close(s.st, hc), 0);
+    EXPECT_EQ(_SessionStatusGet(s.st, hc), -11);
+
+    std::vector<uint8_t> got(data.size());
+    int len = int(got.size());
+    EXPECT_EQ(P2P_Read(s.st, hd, 1, got.data(), &len, 20000), 0);
+    EXPECT_EQ(len, int(data.size()));
+    EXPECT_TRUE(got == data);
+    // Then the session ends: by the Close, or by the heartbeat when the road
+    // lost every Close.
+    EXPECT_TRUE(waitFor([&] { return _SessionStatusGet(s.st, hd) < 0; }, 10000));
+    EXPECT_EQ(P2P_Close(s.st, hd), 0);
+    proxy.stop();
+}
+
 TEST(P2PCheck, ConnectedSessionReportsInfoAndChannelStatistics) {
     Joined j;
     ASSERT_GE(j.h, 0);
@@ -300,8 +336,97 @@ TEST(P2PCheck, ConnectedSessionReportsInfoAndChannelStatistics) {
     EXPECT_EQ(recs[1].channelCount, 0);
     EXPECT_EQ(P2P_Check(j.s.st, 4, recs.data()), -11);
     uint32_t pending = 99, readable = 99;
-    EXPECT_EQ(PPPP_Check_Buffer(j.s.st, 1, 0, &pending, &readable), 0);  // a free slot
+    EXPECT_EQ(PPPP_Check_Buffer(j.s.st, 1, 0, &pending, &readable), -11);  // a free slot
     EXPECT_EQ(pending, 99u);
+}
+
+// A handle names one session for ever: once its session is closed, a handle
+// kept by a slow thread reaches nothing of the session the slot holds next
+// (another camera's), and reads as a bad handle, never as an empty channel.
+TEST(P2PHandles, AKeptHandleReachesNothingOfTheSlotsNextSession) {
+    Joined j;
+    ASSERT_EQ(j.h, 0);
+    Stack &st = j.s.st;
+    const int kept = j.h;
+    ASSERT_EQ(P2P_Close(st, kept), 0);
+
+    CSessionPtr device = makeSession(st, kKindDevice);
+    CSessionPtr client = makeSession(st, kKindClient);
+    ASSERT_TRUE(punchConnect(client.get(), device.get(), device->localPort, client->localPort));
+    const int next = st.attachSession(client);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(Handle_Index(next), Handle_Index(kept));
+    const uint8_t four[4] = {1, 2, 3, 4};
+    ASSERT_EQ(CSession_DataWrite(device.get(), 1, four, 4), 4);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            uint32_t readable = 0;
+            return PPPP_Check_Buffer(st, next, 1, nullptr, &readable) == 0 && readable == 4;
+        },
+        5000));
+
+    uint8_t buf[4] = {};
+    int len = 4;
+    EXPECT_EQ(P2P_Read(st, kept, 1, buf, &len, 50), -11);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(P2P_Write(st, kept, 1, four, 4, 100), -11);
+    uint32_t pending = 99, readable = 99;
+    EXPECT_EQ(PPPP_Check_Buffer(st, kept, 1, &pending, &readable), -11);
+    EXPECT_EQ(readable, 99u);
+    SessionInfo info;
+    EXPECT_EQ(PPPP_Check(st, kept, &info), -11);
+    ChannelStat sendStat, recvStat;
+    EXPECT_EQ(P2P_ChannelStatusCheck(st, kept, 1, &sendStat, &recvStat), -11);
+    EXPECT_EQ(P2P_ReadWait(st, kept, 1, 50, nullptr), -11);
+    EXPECT_EQ(P2P_SetReadNotify(st, kept, 1u << 1, [] {}), -11);
+    EXPECT_EQ(_SessionStatusSet(st, kept, -14), -11);
+    EXPECT_EQ(_SessionBreak(st, kept, kBreakAny, nullptr), -11);
+    EXPECT_EQ(P2P_Close(st, kept), -11);
+
+    // The next session lost nothing: still connected, its bytes all there,
+    // and its peer heard no Close.
+    EXPECT_EQ(_SessionStatusGet(st, next), 0);
+    len = 4;
+    EXPECT_EQ(P2P_Read(st, next, 1, buf, &len, 2000), 0);
+    EXPECT_EQ(std::memcmp(buf, four, 4), 0);
+    EXPECT_EQ(CSession_Status_Get(device.get()), 0);
+    EXPECT_EQ(P2P_Close(st, next), 0);
+    CSession_Free(device);
+}
+
+// However a session leaves its slot (a break while it connects, the stack's
+// end), the handle it had names none of the slot's later sessions.
+TEST(P2PHandles, NoWayOutOfASlotLetsItsHandleReachTheNextSession) {
+    struct {
+        const char *how;
+        std::function<void(InitStack &, int)> end;
+    } cases[] = {
+        {"a break", [](InitStack &s, int) { EXPECT_EQ(PPPP_Connect_Break(s.st), 0); }},
+        {"a give-up", [](InitStack &s, int h) { EXPECT_EQ(Slot_Release(s.st, h), 0); }},
+        {"the stack's end and a new start",
+         [](InitStack &s, int) {
+             EXPECT_EQ(P2P_DeInit(s.st), 0);
+             EXPECT_EQ(P2P_Init(s.st, serverString().c_str(), 2, 8, 256, 1024, nullptr), 0);
+         }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        InitStack s(2);
+        RawPeer server;
+        sockaddr_in srv = server.addr();
+        const int kept = GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv);
+        ASSERT_EQ(kept, 0);
+        c.end(s, kept);
+        const int next = GetSession(s.st, kKindClient, 0, kTestUid, 0, 5, 1, &srv);
+        ASSERT_GE(next, 0);
+        EXPECT_EQ(Handle_Index(next), 0);
+        EXPECT_NE(next, kept);
+        EXPECT_EQ(_SessionStatusGet(s.st, kept), -11);
+        EXPECT_EQ(_SessionStart(s.st, kept, nullptr), -11);
+        EXPECT_EQ(_SessionBreak(s.st, kept, kBreakAny, nullptr), -11);
+        EXPECT_EQ(_SessionStatusGet(s.st, next), 4);
+    }
 }
 
 // The connect step's schedule, as a stand-in server receives it: the first

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ByteStream.h"
+#include "p2pstack/SlotAccess.h"
 #include "p2pstack/WakeUp.h"
 #include "p2pstack/WakeUpDeployment.h"
 #include "tests/p2pstack/SessionTestKit.h"
@@ -175,7 +176,11 @@ TEST(WakeUpExchange, LateThreadLeavesTheSlotsNextSessionAlone) {
     ASSERT_EQ(f.ts.stack.detachSession(f.slot), 0);
     CSessionPtr next = makeSession(f.ts.stack, kKindClient);
     CSession *nextRaw = next.get();
-    ASSERT_EQ(f.ts.stack.attachSession(std::move(next)), f.slot);
+    // The same slot, under a handle of its own.
+    const int nextHandle = f.ts.stack.attachSession(std::move(next));
+    ASSERT_GE(nextHandle, 0);
+    EXPECT_NE(nextHandle, f.slot);
+    EXPECT_EQ(Handle_Index(nextHandle), Handle_Index(f.slot));
     ASSERT_TRUE(f.awaitThreads());
     EXPECT_EQ(f.watch->marked.load(), 0);
     EXPECT_EQ(WakeFixture::wakeDone(nextRaw), 0);

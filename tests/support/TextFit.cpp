@@ -226,6 +226,9 @@ struct ItemViewAccess : QAbstractItemView {
     static void initOption(const QAbstractItemView *view, QStyleOptionViewItem *option) {
         (view->*(&ItemViewAccess::initViewItemOption))(option);
     }
+    static int horizontalOffsetOf(const QAbstractItemView *view) {
+        return (view->*(&ItemViewAccess::horizontalOffset))();
+    }
 };
 
 // ---- the checks
@@ -302,6 +305,8 @@ void checkItemView(QAbstractItemView *view, QList<TextMisfit> &misfits) {
     const QRect viewport = view->viewport()->rect();
     const bool scrollsSideways = view->horizontalScrollBar()->isVisible();
     const QString where = whereIs(view);
+    // the right end of the widest row in sight, in the list's own coordinates
+    int contentRight = 0;
     // the rows in sight, depth first (a tree's children under their parents)
     QList<QModelIndex> pending = {QModelIndex()};
     int seen = 0;
@@ -320,6 +325,7 @@ void checkItemView(QAbstractItemView *view, QList<TextMisfit> &misfits) {
                 QStyleOptionViewItem o = option;
                 o.rect = r;
                 const int need = view->itemDelegateForIndex(index)->sizeHint(o, index).width();
+                contentRight = std::max(contentRight, r.left() + ItemViewAccess::horizontalOffsetOf(view) + need);
                 const int room = scrollsSideways ? r.width() : std::min(r.right(), viewport.right()) - r.left() + 1;
                 if (need <= room) continue;
                 const bool elided = view->textElideMode() != Qt::ElideNone && need > r.width();
@@ -332,6 +338,12 @@ void checkItemView(QAbstractItemView *view, QList<TextMisfit> &misfits) {
             }
         }
     }
+    // a scroll bar that only shows empty columns: the list is wider than its rows
+    if (scrollsSideways && seen > 0 && contentRight <= viewport.width())
+        misfits.append({where, QStringLiteral("(horizontal scroll bar)"),
+                        QStringLiteral("scrolls sideways although its widest row (%1 px) fits its %2 px")
+                            .arg(contentRight)
+                            .arg(viewport.width())});
 }
 
 void checkHeader(QHeaderView *header, QList<TextMisfit> &misfits) {

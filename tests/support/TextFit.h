@@ -10,8 +10,9 @@
 //
 // Checked: labels, buttons (push, check, radio), line edits (their text, or
 // the placeholder while empty), pop-ups' current text, group box titles,
-// header sections and the visible rows of lists, tables and trees. Text a
-// widget paints by itself is beyond the walk.
+// header sections and the visible rows of lists, tables and trees, and a list
+// or tree that shows a horizontal scroll bar although its rows fit its width.
+// Text a widget paints by itself is beyond the walk.
 #include <QList>
 #include <QString>
 

@@ -31,9 +31,12 @@ struct CameraConfig {
     // Live media: an Annex-B file split into access units, sent in a loop.
     int videoType = 4;  // 4 H.264, 5 H.265
     std::string videoFile;
-    int width = 320;
-    int height = 240;
-    int fps = 10;
+    // The picture size and rate the camera announces (start reply, SD-card
+    // recordings) and streams at; 0: those of the video file's first SPS
+    // (320 x 240 at 10 fps when it gives none, or without a file).
+    int width = 0;
+    int height = 0;
+    int fps = 0;
     // Bytes of G.711 A-law per audio frame: 800 (five 20 ms blocks) on our
     // own stack, 160 on the PPCS kit's.
     int audioFrameBytes = 800;

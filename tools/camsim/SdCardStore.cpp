@@ -12,6 +12,9 @@
 #include <mutex>
 #include <tuple>
 
+#include <QDateTime>
+#include <QLocale>
+
 #include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/data/AnnexB.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
@@ -32,18 +35,12 @@ constexpr int kIndexEntries = 25000;
 
 auto dayKey(const TimeDay &t) { return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
-TimeDay at(uint8_t hour, uint8_t minute, uint32_t plusMs = 0)
+// `hour`:`minute` and `plusMs` later on the date of `day`.
+TimeDay at(const TimeDay &day, uint8_t hour, uint8_t minute, uint32_t plusMs = 0)
 {
-    TimeDay t;
-    t.year = SdCardStore::kDayYear;
-    t.month = SdCardStore::kDayMonth;
-    t.day = SdCardStore::kDayDay;
-    const uint32_t s = uint32_t(hour) * 3600 + uint32_t(minute) * 60 + plusMs / 1000;
-    t.hour = uint8_t(s / 3600);
-    t.minute = uint8_t(s / 60 % 60);
-    t.second = uint8_t(s % 60);
-    t.wday = 2;  // a Monday, counted from Sunday
-    return t;
+    const QDate date(day.year, day.month, day.day);
+    const int seconds = hour * 3600 + minute * 60 + int(plusMs / 1000);
+    return TimeDay::at(QDateTime(date, QTime(0, 0)).addSecs(seconds), QLocale::c());
 }
 
 void record(wz::ByteBuffer &b, uint32_t flag, const uint8_t *data, size_t size, uint32_t stamp, uint32_t key)
@@ -111,7 +108,7 @@ std::vector<std::vector<uint8_t>> SdCardStore::listReplies(const TimeDay &from, 
     return packets;
 }
 
-std::vector<SdFrame> SdCardStore::framesOf(const std::vector<SimCamera::Unit> &units, int fps)
+std::vector<SdFrame> SdCardStore::framesOf(const std::vector<SimCamera::Unit> &units, int fps, uint32_t minMs)
 {
     // The camera's tone, in 20 ms frames.
     std::vector<int16_t> pcm(kAudioRate);
@@ -121,10 +118,14 @@ std::vector<SdFrame> SdCardStore::framesOf(const std::vector<SimCamera::Unit> &u
     PCMToG711(pcm.data(), tone.data(), int(pcm.size()), 0);
 
     const uint32_t frameMs = uint32_t(1000 / std::max(fps, 1));
+    // Whole passes over the video, as many as reach minMs.
+    const size_t perPass = units.size();
+    const uint64_t passMs = uint64_t(perPass) * frameMs;
+    const size_t passes = passMs == 0 ? 1 : size_t(std::max<uint64_t>(1, (minMs + frameMs + passMs - 1) / passMs));
     std::vector<SdFrame> out;
     uint32_t audioAt = 0;
     size_t audioIndex = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
+    for (size_t i = 0; i < perPass * passes; ++i) {
         const uint32_t stamp = uint32_t(i) * frameMs;
         for (; audioAt <= stamp; audioAt += kAudioFrameMs, ++audioIndex) {
             SdFrame a;
@@ -137,8 +138,8 @@ std::vector<SdFrame> SdCardStore::framesOf(const std::vector<SimCamera::Unit> &u
         SdFrame v;
         v.flag = WZ_P2P_VIDEO_FRAME_FLAG;
         v.stamp = stamp;
-        v.key = units[i].key;
-        v.bytes = units[i].bytes;
+        v.key = units[i % perPass].key;
+        v.bytes = units[i % perPass].bytes;
         out.push_back(std::move(v));
     }
     return out;
@@ -222,39 +223,51 @@ int SdCardStore::finish(SdRecording &r)
         if (f.flag == WZ_P2P_VIDEO_FRAME_FLAG)
             last = std::max(last, f.stamp);
     r.durationMs = last;
-    r.end = at(r.start.hour, r.start.minute, last + 1000);
+    r.end = at(r.start, r.start.hour, r.start.minute, last + 1000);
     if (r.form == 1)
         return aviFile(r, &r.file);
     r.file = rawFile(r);
     return 0;
 }
 
-std::shared_ptr<const SdCardStore> SdCardStore::makeDefault(const SimCamera &cam)
+std::shared_ptr<SdCardStore> SdCardStore::make(const SimCamera &cam, const std::vector<TimeDay> &days, uint32_t minMs)
 {
     auto store = std::make_shared<SdCardStore>();
     const CameraConfig &cfg = cam.config();
     if (cam.units().empty())
         return store;
-    const std::vector<SdFrame> frames = framesOf(cam.units(), cfg.fps);
+    const std::vector<SdFrame> frames = framesOf(cam.units(), cfg.fps, minMs);
     const struct {
         uint8_t hour, minute;
         int8_t event;
         uint8_t form;
     } plan[] = {{8, 0, 3, 0}, {9, 30, 2, 0}, {10, 15, 1, 1}};
-    for (const auto &p : plan) {
-        SdRecording r;
-        r.start = at(p.hour, p.minute);
-        r.eventType = p.event;
-        r.form = p.form;
-        r.videoType = cfg.videoType;
-        r.width = cfg.width;
-        r.height = cfg.height;
-        r.fps = cfg.fps;
-        r.frames = frames;
-        if (finish(r) == 0)
-            store->recordings.push_back(std::move(r));
+    for (const TimeDay &d : days) {
+        for (const auto &p : plan) {
+            SdRecording r;
+            r.start = at(d, p.hour, p.minute);
+            r.eventType = p.event;
+            r.form = p.form;
+            r.videoType = cfg.videoType;
+            r.width = cfg.width;
+            r.height = cfg.height;
+            r.fps = cfg.fps;
+            r.frames = frames;
+            if (finish(r) == 0)
+                store->recordings.push_back(std::move(r));
+        }
     }
     return store;
+}
+
+std::shared_ptr<const SdCardStore> SdCardStore::makeDefault(const SimCamera &cam)
+{
+    return make(cam, {day(1), day(0)}, kDefaultMinMs);
+}
+
+TimeDay SdCardStore::day(int daysBack)
+{
+    return TimeDay::at(QDateTime(QDate::currentDate().addDays(-daysBack), QTime(0, 0)), QLocale::c());
 }
 
 std::shared_ptr<const SdCardStore> SdCardStore::forCamera(SimCamera &cam)

@@ -2,8 +2,9 @@
 // A simulated camera's SD card: its recordings, each with the frames it
 // plays on channel 3 and the file it hands out on channel 5 (the cameras'
 // raw stream file, or an AVI file), and the answers to a recording search.
-// By default a camera's card holds three recordings of its own video on one
-// day; a test may give a camera (by UID) a card of its own.
+// By default a camera's card holds three recordings of its own video on
+// each of two days, today and the day before, each 10 s or longer; a test
+// may give a camera (by UID) a card of its own.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,9 +41,8 @@ struct SdRecording {
 };
 
 struct SdCardStore {
-    static constexpr uint16_t kDayYear = 2024;
-    static constexpr uint8_t kDayMonth = 5, kDayDay = 20;
     static constexpr int kListPage = 2;  // entries per list packet
+    static constexpr uint32_t kDefaultMinMs = 10000;  // shortest default recording
 
     std::vector<SdRecording> recordings;
     // A card that never answers a recording search (a test ends the
@@ -64,10 +64,19 @@ struct SdCardStore {
     // frame as one record per unit), index head and key-frame index.
     static std::vector<uint8_t> rawFile(const SdRecording &r);
     static int aviFile(const SdRecording &r, std::vector<uint8_t> *out);
-    // The frames of one pass over a camera's video with 20 ms G.711 frames.
-    static std::vector<SdFrame> framesOf(const std::vector<SimCamera::Unit> &units, int fps);
-    // The default card of a camera.
+    // The frames of whole passes over a camera's video, as many as last
+    // minMs or more (one at least), with 20 ms G.711 frames.
+    static std::vector<SdFrame> framesOf(const std::vector<SimCamera::Unit> &units, int fps, uint32_t minMs = 0);
+    // A card of the camera's video: a plan, an alarm and a manual recording
+    // (the last an AVI file) at 08:00, 09:30 and 10:15 of each day, each of
+    // whole passes over the video lasting minMs or more.
+    static std::shared_ptr<SdCardStore> make(const SimCamera &cam, const std::vector<TimeDay> &days,
+                                             uint32_t minMs);
+    // The default card of a camera: make() for the day before and today,
+    // recordings of 10 s or more.
     static std::shared_ptr<const SdCardStore> makeDefault(const SimCamera &cam);
+    // Midnight of today (0) or of a day before it, in local time.
+    static TimeDay day(int daysBack);
 
     // The card a camera serves: the one installed for its UID, else its default.
     static std::shared_ptr<const SdCardStore> forCamera(SimCamera &cam);

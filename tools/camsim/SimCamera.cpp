@@ -18,6 +18,7 @@
 #include "WzP2PSDK/control/RecordsAlarm.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
+#include "WzP2PSDK/video/NalUnits.h"
 #include "base/ByteStream.h"
 #include "tools/camsim/SessionExtension.h"
 
@@ -48,6 +49,8 @@ constexpr int kLiveReplySize = 16;
 constexpr int kKeyFrameCipherBytes = 96;  // of each key frame under the encrypted login
 constexpr int kAudioRate = 8000;
 constexpr int kWriteBudgetMs = 5000;
+// What a camera announces when its file does not say.
+constexpr int kDefaultWidth = 320, kDefaultHeight = 240, kDefaultFps = 10, kMaxFps = 120;
 constexpr int kPollMs = 100;
 
 bool isKeyUnit(const uint8_t *data, size_t size, int videoType)
@@ -527,14 +530,39 @@ private:
     std::vector<std::unique_ptr<SessionExtension>> extensions_;  // destroyed first
 };
 
-SimCamera::SimCamera(CameraConfig config) : state_(std::move(config)) {}
+SimCamera::Media SimCamera::loadMedia(CameraConfig config)
+{
+    Media m;
+    if (!config.videoFile.empty())
+        m.readable = LoadVideoUnits(config.videoFile, config.videoType, &m.units) == 0;
+    // The file's first SPS tells what a real camera would announce.
+    wzrec::SpsPictureInfo sps;
+    bool known = false;
+    for (size_t i = 0; i < m.units.size() && !known; ++i)
+        known = wzrec::findSpsPicture(m.units[i].bytes.data(), m.units[i].bytes.size(), config.videoType, sps);
+    if (config.width <= 0 || config.height <= 0) {
+        config.width = known ? sps.width : kDefaultWidth;
+        config.height = known ? sps.height : kDefaultHeight;
+    }
+    if (config.fps <= 0)
+        config.fps = known && sps.frameRate >= 1 ? std::min(int(std::lround(sps.frameRate)), kMaxFps) : kDefaultFps;
+    m.config = std::move(config);
+    return m;
+}
+
+SimCamera::SimCamera(CameraConfig config) : SimCamera(loadMedia(std::move(config))) {}
+
+SimCamera::SimCamera(Media media)
+    : state_(std::move(media.config)), units_(std::move(media.units)), mediaReadable_(media.readable)
+{
+}
 
 SimCamera::~SimCamera() { stop(); }
 
 int SimCamera::start()
 {
     const CameraConfig &cfg = state_.config();
-    if (!cfg.videoFile.empty() && LoadVideoUnits(cfg.videoFile, cfg.videoType, &units_) != 0)
+    if (!mediaReadable_)
         return -1;
     // One second of a 1 kHz tone, the audio the camera hears.
     std::vector<int16_t> pcm(kAudioRate);

@@ -20,13 +20,15 @@ namespace camsim {
 
 class SimCamera {
 public:
-    explicit SimCamera(CameraConfig config);
     ~SimCamera();
     SimCamera(const SimCamera &) = delete;
     SimCamera &operator=(const SimCamera &) = delete;
 
-    // Loads the video file and starts the device. 0; -1 when the video file
-    // cannot be read or holds no picture; else the stack's result.
+    // The video file is read here; a size or rate left 0 in the
+    // configuration is the file's own.
+    explicit SimCamera(CameraConfig config);
+    // Starts the device. 0; -1 when the video file could not be read or
+    // holds no picture; else the stack's result.
     int start();
     void stop();
 
@@ -57,10 +59,19 @@ public:
 
 private:
     friend class CameraSession;
+    // The configuration with its media format settled, and the units read.
+    struct Media {
+        CameraConfig config;
+        std::vector<Unit> units;
+        bool readable = true;
+    };
+    static Media loadMedia(CameraConfig config);
+    explicit SimCamera(Media media);
     void serve(Stack &st, int handle, const std::atomic<bool> &running);
 
     CameraState state_;
     std::vector<Unit> units_;
+    bool mediaReadable_;
     std::vector<uint8_t> tone_;
     std::unique_ptr<SimDevice> device_;
     std::atomic<int> accepted_{0};

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "WzP2PSDK/data/Rgb565ToUIImage.h"
+#include "WzP2PSDK/data/YuvFramePool.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/tools/player/PlayerFrameQueue.h"
 #include "WzP2PSDK/tools/player/PlayerPacing.h"
@@ -39,6 +40,9 @@ enum LocalPlayState : int {
     kLocalPlayFrame = 2,
     kLocalPlayEnded = 3,
     kLocalPlayStopped = 4,
+    // The pictures' size changed (the first picture's size included): the
+    // report's width and height are the decoded ones from now on.
+    kLocalPlayPictureSize = 5,
     kLocalPlayNoDecoder = -4,
     kLocal2Mp4Opened = 10,
     kLocal2Mp4OutputOpened = 11,
@@ -273,12 +277,9 @@ private:
     std::mutex myWritemp4Lock;
     MP4Writer *mp4_handle = nullptr;
 
-    // The picture shown last. The video thread decodes into a back buffer
-    // and swaps it in under the lock, so a snapshot copies a whole picture
-    // and never one being decoded or freed.
-    mutable std::mutex yuvLock_;
-    std::vector<uint8_t> yuvBuffer;
-    int yuvWidth_ = 0, yuvHeight_ = 0;
+    // The picture shown last, at the size it decoded to; a snapshot holds
+    // it while the video thread fills other frames.
+    wz::YuvCurrentPicture picture_;
     std::atomic<uint32_t> u32AVFramePTS1{0};
 
     const int nSamplingRate = 8000;

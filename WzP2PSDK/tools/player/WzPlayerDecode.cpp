@@ -1,16 +1,14 @@
 // The video- and audio-decode threads of the local file player and the
 // controls that act on them (pause, seek, speed, mute).
-#include <neaacdec.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "WzP2PSDK/audio/AudioBlockDecoder.h"
 #include "WzP2PSDK/audio/OpenALPlayer.h"
-#include "WzP2PSDK/audio/codec_g726.h"
-#include "WzP2PSDK/audio/g711.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
 #include "WzP2PSDK/tools/Wz_Log.h"
+#include "WzP2PSDK/tools/player/PlayerAacDecoder.h"
 #include "WzP2PSDK/tools/player/PlayerRecords.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 
@@ -20,25 +18,8 @@ using namespace wzplayer::records;
 namespace {
 
 constexpr size_t kPcmBlock = 320;        // 160 samples, 20 ms at 8000 Hz
-constexpr size_t kG711Block = 160;       // A-law bytes of one block
-constexpr size_t kG726Block = 40;        // 16 kbit/s bytes of one block
-constexpr size_t kAacSamples = 1024;     // mono samples of one AAC frame
 constexpr int64_t kBlockPaceUs = 17000;  // a little under a block: the output never runs dry
 constexpr int64_t kAacPaceUs = 128000;
-
-// One ADTS frame inside `p`: its offset and length, or false.
-bool findAdtsFrame(const uint8_t *p, size_t n, size_t *at, size_t *len)
-{
-    for (size_t i = 0; n - i >= 7 && i < n; ++i) {
-        if (p[i] != 0xFF || p[i + 1] < 0xF0) continue;
-        const size_t frame = size_t(p[i + 3] & 0x03) << 11 | size_t(p[i + 4]) << 3 | size_t(p[i + 5]) >> 5;
-        if (frame < 7 || frame > n - i) return false;
-        *at = i;
-        *len = frame;
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -108,16 +89,11 @@ void WzPlayer::videoProc(Worker &w)
     DecoderContext *decoder = nullptr;
     bool noDecoder = is2MP4 ? false : picSize <= 0 || W > kDecodeMaxSide || H > kDecodeMaxSide ||
                                           InitDecoder(&decoder, int(videoType_.load())) != 0;
-    std::vector<uint8_t> back;
+    picture_.clear();
     if (noDecoder) {
         WZ_LOG(Wz_LogE2, "no video decoder for this picture size", W, H, 0, 1, 1);
         SetCallBack(kLocalPlayNoDecoder, 0);
         w.setIsRunning(false);
-    } else if (!is2MP4) {
-        back.resize(size_t(picSize));
-        std::lock_guard<std::mutex> g(yuvLock_);
-        yuvBuffer.assign(size_t(picSize), 0);
-        yuvWidth_ = yuvHeight_ = 0;  // no picture yet
     }
 
     wzplayer::VideoPacer pacer;
@@ -170,14 +146,18 @@ void WzPlayer::videoProc(Worker &w)
         }
         shownUs = clock_->nowUs();
         holding = false;
-        if (Decode(decoder, payload, int(hdr.length), W, H, back.data(), int(back.size())) == 0) {
-            {
-                std::lock_guard<std::mutex> g(yuvLock_);
-                yuvBuffer.swap(back);
-                yuvWidth_ = W;
-                yuvHeight_ = H;
+        // The file's size is a first guess: each picture is kept at its own.
+        wz::YuvFramePlanes planes;
+        bool resized = false;
+        const wz::YuvFrameRef pic = DecodePicture(decoder, payload, int(hdr.length), &planes) == 0
+                                        ? picture_.keep(planes.y, planes.u, planes.v, &resized)
+                                        : nullptr;
+        if (pic) {
+            if (resized) {
+                width_ = uint32_t(pic->width);
+                height_ = uint32_t(pic->height);
+                SetCallBack(kLocalPlayPictureSize, hdr.timestamp);
             }
-            // Only this thread changes the picture, so it reads it unlocked.
             if (m_showImg) {
                 showInImageView(w);
             } else if (Decode_Ing != 0 && w.isRunning()) {
@@ -189,9 +169,9 @@ void WzPlayer::videoProc(Worker &w)
                     bridge = mplaychange_;
                 }
                 if (sink)
-                    sink->setYuvFrame(yuvBuffer.data(), W, H);
+                    sink->setYuvFrame(pic->data(), pic->width, pic->height);
                 else if (bridge)
-                    bridge->setYuvFrame(yuvBuffer.data(), W, H);
+                    bridge->setYuvFrame(pic->data(), pic->width, pic->height);
             }
         }
         if (!isFristIFrame) {
@@ -211,11 +191,7 @@ void WzPlayer::videoProc(Worker &w)
         final = noDecoder ? kLocalPlayFailed : isPlayEnd ? kLocalPlayEnded : isPlayStop ? kLocalPlayStopped
                                                                                          : kLocalPlayFailed;
     }
-    {
-        std::lock_guard<std::mutex> g(yuvLock_);
-        std::vector<uint8_t>().swap(yuvBuffer);
-        yuvWidth_ = yuvHeight_ = 0;
-    }
+    picture_.clear();
     UninitDecoder(decoder);
     {
         std::lock_guard<std::mutex> g(pathLock_);
@@ -244,25 +220,12 @@ void WzPlayer::audioProc(Worker &w)
 {
     const bool mp4 = video_type_ == 0;
     const int codec = audioType_.load();
-    G726State *g726 = nullptr;
-    if (!mp4 && codec == 1) g726_state_create(G726_16, AUDIO_ENCODING_LINEAR, &g726);
-    NeAACDecHandle aac = nullptr;
-    bool ok = true;
-    if (mp4) {
-        aac = NeAACDecOpen();
-        if (aac) {
-            NeAACDecConfigurationPtr cfg = NeAACDecGetCurrentConfiguration(aac);
-            cfg->dontUpSampleImplicitSBR = 1;
-            NeAACDecSetConfiguration(aac, cfg);
-        } else {
-            ok = false;
-        }
-    }
+    AudioBlockDecoder blocks;
+    PlayerAacDecoder aac;
+    const uint8_t silence[AudioBlockDecoder::kPcmBytes] = {};
     std::vector<uint8_t> rec;
-    uint8_t pcm[kPcmBlock];
-    int16_t mono[kAacSamples];
-    bool aacReady = false;
-    while (ok && w.isRunning()) {
+    int16_t mono[PlayerAacDecoder::kMaxSamples];
+    while ((!mp4 || aac.ok()) && w.isRunning()) {
         if (!isPlaying_) {
             w.sleep(0.2);
             continue;
@@ -280,20 +243,12 @@ void WzPlayer::audioProc(Worker &w)
         size_t n = std::min<size_t>(hdr.length, rec.size() - kFrameHeaderSize);
         if (!mp4) {
             // Longer payloads than one block are decoded block by block, so
-            // the PCM buffer is never overrun and nothing is cut.
-            const size_t block = codec == 1 ? kG726Block : kG711Block;
+            // nothing is cut; a block without a decoder plays as silence.
+            const size_t block = size_t(AudioBlockDecoder::blockBytes(codec));
             if (n == block + kAudioPrefix) in += kAudioPrefix, n -= kAudioPrefix;
             for (size_t at = 0; at < n || (n == 0 && at == 0); at += block) {
                 const size_t part = std::min(block, n - at);
-                std::memset(pcm, 0, sizeof pcm);
-                if (codec == 1 && g726) {
-                    int outLen = 0;
-                    g726_decode(g726, in + at, int(part), pcm, int(sizeof pcm), &outLen);
-                } else if (codec == 0) {
-                    int16_t samples[kG711Block];
-                    G711ToPCM(samples, in + at, int(part), 0);
-                    std::memcpy(pcm, samples, part * 2);
-                }
+                const uint8_t *pcm = blocks.decode(codec, in + at, int(part)) ? blocks.pcm() : silence;
                 if (!w.isRunning()) break;
                 if (is2MP4) {
                     writePcm(pcm, kPcmBlock, hdr.timestamp);
@@ -306,34 +261,17 @@ void WzPlayer::audioProc(Worker &w)
             }
             continue;
         }
-        if (!aacReady) {
-            unsigned long rate = 0;
-            unsigned char channels = 0;
-            if (NeAACDecInit(aac, const_cast<uint8_t *>(in), static_cast<unsigned long>(n), &rate, &channels) < 0) {
-                WZ_LOG(Wz_LogE, "AAC decoder refused the first frame", 1, 1);
-                break;
-            }
-            aacReady = true;
+        const int count = aac.decode(in, n, mono);
+        if (count < 0) {
+            WZ_LOG(Wz_LogE, "AAC decoder refused the first frame", 1, 1);
+            break;
         }
-        size_t at = 0, frame = 0;
-        if (!findAdtsFrame(in, n, &at, &frame)) continue;
-        NeAACDecFrameInfo info{};
-        auto *out = static_cast<const int16_t *>(
-            NeAACDecDecode(aac, &info, const_cast<uint8_t *>(in + at), static_cast<unsigned long>(frame)));
-        if (info.error != 0 || !out || info.samples == 0) continue;
-        // Our recordings are mono; the reader labels them two-channel, so
-        // the left channel is the sound.
-        const size_t channels = info.channels > 0 ? info.channels : 1;
-        const size_t count = std::min<size_t>(info.samples / channels, kAacSamples);
-        for (size_t i = 0; i < count; ++i) mono[i] = out[i * channels];
-        if (!w.isRunning() || is2MP4) continue;
+        if (count == 0 || !w.isRunning() || is2MP4) continue;
         if (isPlayAudio_) {
-            playPcm(reinterpret_cast<const uint8_t *>(mono), count * 2);
+            playPcm(reinterpret_cast<const uint8_t *>(mono), size_t(count) * 2);
             clock_->pace(w, kAacPaceUs, PaceKind::Audio);
         }
     }
-    if (aac) NeAACDecClose(aac);
-    g726_state_destroy(&g726);
     audioTaking_ = false;
     if (!is2MP4) destroyOutput();
     finishWorker(&WzPlayer::threadDecodeAudio, w);

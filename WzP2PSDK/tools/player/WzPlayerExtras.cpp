@@ -11,17 +11,10 @@
 // mode 2: the requested size; otherwise (or a size of 0) the picture's own.
 RgbImage WzPlayer::getSnapshot_EXT(int mode, int ow, int oh)
 {
-    std::vector<uint8_t> copy;
-    int w = 0, h = 0;
-    {
-        // A copy taken under the lock: the video thread swaps in the next
-        // picture or frees the buffer only under the same lock.
-        std::lock_guard<std::mutex> g(yuvLock_);
-        if (yuvWidth_ <= 0 || yuvHeight_ <= 0 || yuvBuffer.empty()) return {};
-        w = yuvWidth_;
-        h = yuvHeight_;
-        copy = yuvBuffer;
-    }
+    // Held while it is read: the video thread fills other frames meanwhile.
+    const wz::YuvFrameRef pic = picture_.current();
+    if (!pic) return {};
+    const int w = pic->width, h = pic->height;
     int outW = w, outH = h;
     if (ow > 0 && oh > 0) {
         if ((mode == 1 && (w > ow || h > oh)) || mode == 2) {
@@ -29,7 +22,7 @@ RgbImage WzPlayer::getSnapshot_EXT(int mode, int ow, int oh)
             outH = oh;
         }
     }
-    uint8_t *rgb = sws_scaleYUVToRGB24(copy.data(), w, h, outW, outH);
+    uint8_t *rgb = sws_scaleYUVToRGB24(pic->data(), w, h, outW, outH);
     if (!rgb) return {};
     RgbImage image = Rgb565ToUIImage::RGB24ToImage(rgb, outW, outH);
     std::free(rgb);

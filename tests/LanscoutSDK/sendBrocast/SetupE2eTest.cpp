@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -245,6 +246,38 @@ TEST_F(LanscoutSetup, NoAnswerMeansSixDatagramsPerPortThenSilenceAndOneTimeOut)
     std::lock_guard<std::mutex> lock(results->mutex);
     EXPECT_EQ(results->unanswered, std::vector<unsigned long>{2});
     EXPECT_TRUE(results->results.empty());
+}
+
+// A command's senders run their six passes well past its answer. A newer
+// send of the same kind must not wake them: the older datagram would go out
+// again and a camera take the older value after the newer one.
+TEST_F(LanscoutSetup, ANewerSendOfAKindNeverSendsTheOlderOneAgain)
+{
+    const auto firstInfo = lantest::device("WZPA-000007-GGGGG", "10.77.0.2");
+    auto first = std::make_unique<camsim::LanDevice>(firstInfo);
+    camsim::LanDevice second(silent("WZPA-000008-HHHHH", "10.77.0.1"));
+    ASSERT_TRUE(first->start());
+    ASSERT_TRUE(second.start());
+    WzSearchResultPtr older = loginRecord("WZPA-000007-GGGGG");
+    older->name = "Older";
+    sdk->sendSetDevName(older);
+    ASSERT_EQ(reports(1).size(), 1u);
+    // The device starts afresh: whatever reaches it now was sent after the
+    // older command's answer.
+    first.reset();
+    camsim::LanDevice again(firstInfo);
+    ASSERT_TRUE(again.start());
+
+    WzSearchResultPtr newer = loginRecord("WZPA-000008-HHHHH");
+    newer->name = "Newer";
+    sdk->setAnswerTimeoutMs(3500);  // waiting longer than the older senders run
+    sdk->sendSetDevName(newer);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(results->mutex);
+        return !results->unanswered.empty();
+    }));
+    EXPECT_EQ(again.setupCommandsApplied(), 0) << "the older name went out again";
+    EXPECT_GT(second.setupCommandsOn(12109), 0);
 }
 
 TEST_F(LanscoutSetup, StoppingEndsTheSendsAndTheReceivers)

@@ -31,9 +31,12 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -110,19 +113,28 @@ TEST(TextFitWalk, NamesEachKindOfFaultAndNothingElse) {
     tipped->setToolTip(whole);                                                // elided on purpose
     QLabel *cut = label(QStringLiteral("区域"), {10, 0, 100, 30});
     cut->move(10, -20);                                                       // its top above the window
+    QStandardItemModel rows;
+    rows.appendRow(new QStandardItem(QStringLiteral("大厅")));
+    auto *wide = new QTreeView(&window);                                      // its column wider than itself
+    wide->setModel(&rows);
+    wide->setHeaderHidden(true);
+    wide->header()->setStretchLastSection(false);
+    wide->setGeometry(250, 200, 120, 80);
+    wide->header()->resizeSection(0, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     QStringList named;
     for (const wztest::TextMisfit &m : wztest::textMisfits(&window)) named << m.text + QStringLiteral(": ") + m.problem;
     named.sort();
-    ASSERT_EQ(named.size(), 5) << named.join('\n').toStdString();
-    EXPECT_TRUE(named[0].startsWith(elided->text() + QStringLiteral(": elided without"))) << named[0].toStdString();
-    EXPECT_TRUE(named[1].startsWith(QStringLiteral("信息: hard to read"))) << named[1].toStdString();
-    EXPECT_TRUE(named[2].startsWith(QStringLiteral("区域: cut by QWidget at the top"))) << named[2].toStdString();
-    EXPECT_TRUE(named[3].startsWith(QStringLiteral("密码必须同时包含8位以上的大小写字母和数字: "))) << named[3].toStdString();
-    EXPECT_TRUE(named[3].contains(QStringLiteral("wider than its space"))) << named[3].toStdString();
-    EXPECT_TRUE(named[4].startsWith(QStringLiteral("时间设置: lies over \"网络时间同步\""))) << named[4].toStdString();
+    ASSERT_EQ(named.size(), 6) << named.join('\n').toStdString();
+    EXPECT_TRUE(named[0].startsWith(QStringLiteral("(horizontal scroll bar): scrolls sideways"))) << named[0].toStdString();
+    EXPECT_TRUE(named[1].startsWith(elided->text() + QStringLiteral(": elided without"))) << named[1].toStdString();
+    EXPECT_TRUE(named[2].startsWith(QStringLiteral("信息: hard to read"))) << named[2].toStdString();
+    EXPECT_TRUE(named[3].startsWith(QStringLiteral("区域: cut by QWidget at the top"))) << named[3].toStdString();
+    EXPECT_TRUE(named[4].startsWith(QStringLiteral("密码必须同时包含8位以上的大小写字母和数字: "))) << named[4].toStdString();
+    EXPECT_TRUE(named[4].contains(QStringLiteral("wider than its space"))) << named[4].toStdString();
+    EXPECT_TRUE(named[5].startsWith(QStringLiteral("时间设置: lies over \"网络时间同步\""))) << named[5].toStdString();
 }
 
 class ClientTexts : public ::testing::Test {

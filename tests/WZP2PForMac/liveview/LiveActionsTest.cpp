@@ -332,7 +332,7 @@ TEST(LiveRecording, AFailedWriteEndsTheRecordingKeepsWhatPlaysAndSaysSo) {
         ASSERT_NO_FATAL_FAILURE(writePart(part, c.file));
         h.log->take();
 
-        h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, part);
+        h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, 0, 0, part);
         h.settle();
         EXPECT_FALSE(a->isRecording);
         EXPECT_TRUE(a->tempRecordPath.isEmpty());
@@ -376,7 +376,7 @@ TEST(LiveRecording, AStoppedSegmentsFailureLeavesTheRunningOneAlone) {
     const QString second = a->tempRecordPath;
     ASSERT_NE(first, second);
 
-    h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, first);
+    h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, 0, 0, first);
     h.settle();
     EXPECT_TRUE(a->isRecording);
     EXPECT_EQ(a->tempRecordPath, second);

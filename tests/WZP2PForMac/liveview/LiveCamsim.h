@@ -27,8 +27,20 @@ inline QString simUid(int i) { return QString::asprintf("WZSIM-%06d-ABCDE", 3001
 
 class SimCameras {
 public:
+    // One camera's media: its file and what it announces (0: the file's own).
+    struct Media {
+        std::string videoFile;
+        int width = 0, height = 0;
+        int fps = 0;
+    };
+
     // 0 when the server and every camera run.
     int start(int count, const std::string &videoFile, int fps, const std::string &password = "s3cret",
+              const std::string &user = "admin") {
+        return start(std::vector<Media>(size_t(count), Media{videoFile, 640, 360, fps}), password, user);
+    }
+    // Camera i streams media[i].
+    int start(const std::vector<Media> &media, const std::string &password = "s3cret",
               const std::string &user = "admin") {
         if (server_.start() != 0) return -1;
         server_.forceRoad(camsim::P2PRoad::Lan);
@@ -38,17 +50,17 @@ public:
         WzGetUid::doWrite2Def("WZSIM", QString::fromStdString(server_.serverString()), "127.0.0.1", P2P_BACKEND_OWN,
                               "127.0.0.1", 0, dic);
         wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
-        for (int i = 0; i < count; ++i) {
+        for (size_t i = 0; i < media.size(); ++i) {
             camsim::CameraConfig cfg;
-            cfg.uid = simUid(i).toStdString();
+            cfg.uid = simUid(int(i)).toStdString();
             cfg.user = user;
             cfg.password = password;
             cfg.serverString = server_.serverString();
             cfg.videoType = 4;
-            cfg.videoFile = videoFile;
-            cfg.width = 640;
-            cfg.height = 360;
-            cfg.fps = fps;
+            cfg.videoFile = media[i].videoFile;
+            cfg.width = media[i].width;
+            cfg.height = media[i].height;
+            cfg.fps = media[i].fps;
             cameras_.push_back(std::make_unique<camsim::SimCamera>(cfg));
             if (cameras_.back()->start() != 0 || !server_.waitDeviceLogin(cfg.uid, 10000)) return -3;
         }

@@ -83,10 +83,11 @@ void prepareHome(const QString &h, const std::string &sql) {
     ASSERT_TRUE(saved.synchronize());
 }
 
-// The camsim program serving `count` cameras WZPA-<first + i>-ABCDE.
+// The camsim program serving `count` cameras WZPA-<first + i>-ABCDE, each
+// announcing its file's own size and rate (640x360 at 25 fps), as a user
+// starts it.
 void startCamsim(QProcess &camsim, int first, int count) {
-    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
-                     QStringLiteral("640x360"), QStringLiteral("--fps"), QStringLiteral("25")};
+    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1")};
     for (int i = 0; i < count; ++i)
         args << QStringLiteral("--camera")
              << QStringLiteral("WZPA-%1-ABCDE,s3cret,h264,%2")
@@ -174,6 +175,13 @@ TEST(LiveClientProgram, OpensOnTheLivePageWithTheSavedCamerasPictures) {
     // Windows without a camera stay black.
     const Colours empty = countColours(shot, gridWindow(4).adjusted(10, 30, -10, -10));
     EXPECT_EQ(empty.red + empty.green + empty.blue + empty.white, 0);
+    // The picture moves: the test pattern in the middle of window 0 changes.
+    const QRect w0 = gridWindow(0);
+    const QRect middle(w0.center() - QPoint(w0.width() / 16, w0.height() / 16), w0.size() / 8);
+    const QImage still = shot.copy(middle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->grabWindow(0).toImage().copy(middle) != still; },
+                                5000 * wztest::kSlowBuild))
+        << "window 0's picture does not move";
 
     ASSERT_TRUE(client.waitForFinished(60000));
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);

@@ -28,8 +28,18 @@ protected:
     // The cameras take the login of user `cameraUser` with password "s3cret".
     void open(int count, int assigned, const std::string &storedPassword = "s3cret",
               const std::string &storedUser = "admin", const std::string &cameraUser = "admin") {
+        openWith(std::vector<SimCameras::Media>(size_t(count),
+                                                {wztest::fixture("video/live_quads_640x360.h264"), 640, 360, 25}),
+                 assigned, 0, storedPassword, storedUser, cameraUser);
+    }
+    // Camera i streams media[i]; `assigned` of them have their windows; the
+    // grid's largest layout is `style` (0: the page's default).
+    void openWith(const std::vector<SimCameras::Media> &media, int assigned, int style,
+                  const std::string &storedPassword = "s3cret", const std::string &storedUser = "admin",
+                  const std::string &cameraUser = "admin") {
+        const int count = int(media.size());
         home = std::make_unique<ScopedHome>(dir.str() + "/home");
-        ASSERT_EQ(sims.start(count, wztest::fixture("video/live_quads_640x360.h264"), 25, "s3cret", cameraUser), 0);
+        ASSERT_EQ(sims.start(media, "s3cret", cameraUser), 0);
         const QString db = QString::fromStdString(dir.str()) + QStringLiteral("/quendal.sqlite");
         DataBase::openAtPath(db);
         std::string sql = sqlForDevices(count, 1, storedPassword, storedUser);
@@ -42,7 +52,8 @@ protected:
         ASSERT_EQ(wztest::run("sqlite3 '" + dbPath() + "' \"" + sql + "\""), 0);
         store = DataBase::openAtPath(db);
         defaults = std::make_unique<wz::UserDefaults>(QString::fromStdString(dir.str()) + QStringLiteral("/ud.ini"));
-        defaults->setInteger(4, wz::keys::kSaved_Local_Picture_Number_Mode);
+        if (style > 0) defaults->setInteger(style, wz::keys::kTotal_Picture_Number_Mode);
+        defaults->setInteger(style > 0 ? style : 4, wz::keys::kSaved_Local_Picture_Number_Mode);
         defaults->setBool(true, wz::keys::kUserHasLogined);
         LiveShowServices s;
         s.store = store.get();

@@ -90,7 +90,7 @@ void LocalPageTest::TearDown() {
 
 QString LocalPageTest::addRecording(RecordingKind kind, const QString &start, const QString &end, FileKind file,
                                     int seconds, int recType, const QString &uid) {
-    const QString ext = file == FileKind::Raw ? "h264" : file == FileKind::Avi ? "avi" : "mp4";
+    const QString ext = file == FileKind::Raw || file == FileKind::RawWide ? "h264" : file == FileKind::Avi ? "avi" : "mp4";
     const wz::localplay::LocalRecordingSearch search(*store_, wz::moviesFolder());
     const QString folder = search.dayFolder(kind, uid, kDay);
     EXPECT_TRUE(QDir().mkpath(folder));
@@ -101,6 +101,7 @@ QString LocalPageTest::addRecording(RecordingKind kind, const QString &start, co
     switch (file) {
     case FileKind::Mp4: playertest::writeMp4(path.toStdString(), units); break;
     case FileKind::Raw: playertest::writeRaw(path.toStdString(), units, 4); break;
+    case FileKind::RawWide: playertest::writeRaw(path.toStdString(), units, 4, 1000, 640); break;
     case FileKind::Avi: playertest::writeAvi(path.toStdString(), units, 4); break;
     case FileKind::Corrupt: std::ofstream(path.toStdString()) << "this is no recording at all"; break;
     }

@@ -50,7 +50,9 @@ public:
 // Runs the main loop until `done` or `ms` have passed; answers `done()`.
 bool waitFor(const std::function<bool()> &done, int ms = 20000);
 
-enum class FileKind { Mp4, Raw, Avi, Corrupt };
+// RawWide: a raw stream whose header says 640 x 120 while its pictures are
+// 160 x 120.
+enum class FileKind { Mp4, Raw, Avi, Corrupt, RawWide };
 
 class LocalPageTest : public dbtest::StoreTest {
 protected:

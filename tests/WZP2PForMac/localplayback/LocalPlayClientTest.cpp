@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -138,14 +140,8 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     ASSERT_TRUE(waitUntil([&] { return (rows = rowCentres(screen(), page)).size() == 4; }, 15000))
         << "rows seen: " << rows.size();
     const std::array<QRectF, 4> pictures = tilePictures(page, false);
-    for (int i = 0; i < 4; ++i) {
-        click(pictures[size_t(i)].center());  // select the tile
-        QTest::qWait(300);
-        click(QPointF(page.x() + 60, rows[i]), 1, 2);
-        QTest::qWait(1200);
-    }
     // Every tile shows its picture (waits up to `ms`).
-    const auto allFourShow = [](const std::array<QRectF, 4> &at, int ms) {
+    const auto allShow = [](const std::vector<QRectF> &at, int ms) {
         return waitUntil([&] {
             const QImage shot = screen();
             for (const QRectF &p : at)
@@ -153,6 +149,17 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
             return true;
         }, ms);
     };
+    const auto allFourShow = [&](const std::array<QRectF, 4> &at, int ms) {
+        return allShow(std::vector<QRectF>(at.begin(), at.end()), ms);
+    };
+    // The page takes one start at a time: a double click before the last
+    // start's first picture is ignored, so each start waits for that picture.
+    for (int i = 0; i < 4; ++i) {
+        click(pictures[size_t(i)].center());  // select the tile
+        QTest::qWait(300);
+        click(QPointF(page.x() + 60, rows[i]), 1, 2);
+        ASSERT_TRUE(allShow({pictures[size_t(i)]}, 20000)) << "tile " << i << " shows no picture";
+    }
     ASSERT_TRUE(allFourShow(pictures, 20000)) << "not all four tiles show a picture";
 
     // Full screen from the bar: the window's chrome goes, the grid takes the page.

@@ -85,6 +85,27 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
     }
 }
 
+// The tile fits the pictures' own size, not the one the file's header names,
+// and its picture fills that fit.
+TEST_F(LocalPlayersTest, ATileFitsThePicturesOwnSize) {
+    addDevice(kUid);
+    addRecording(RecordingKind::Download, "090000", "090010", FileKind::RawWide, 8);
+    openPage();
+    searchDay(0);
+    ASSERT_EQ(page_->localVideoArr().size(), 1u);
+    LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
+    playRow(0);
+    ASSERT_TRUE(waitFor([&] { return drawn(0) > 2 && !tile->showImgV()->isHidden(); }));
+    EXPECT_EQ(tile->u32VideoWidth, 160u);
+    EXPECT_EQ(tile->u32VideoHeight, 120u);
+    ASSERT_TRUE(tile->isAutoAdjust);
+    QWidget *view = playerOf(0)->mwzsubmtkview()->mtkView();
+    EXPECT_NEAR(double(view->width()) / view->height(), 160.0 / 120.0, 0.03) << view->width() << "x" << view->height();
+    const RgbImage shot = playerOf(0)->getSnapshot_EXT(0, 0, 0);
+    EXPECT_EQ(shot.width, 160);
+    EXPECT_EQ(shot.height, 120);
+}
+
 TEST_F(LocalPlayersTest, SoundFollowsTheSelectedTile) {
     addDevice(kUid);
     // Both play on while the sound moves between them: in a slow build the

@@ -52,29 +52,15 @@ inline QRect openRemotePlayback(const QRect &win, const QString &password)
     return page;
 }
 
-// Sets the camsim card's day (2024-05-20) in the date field, section by
-// section with the arrow keys, and searches until the camera, perhaps still
-// logging in at first, lists its three recordings. The list's text lines
-// (the header, then the rows); `shot` is called after each step.
+// Searches today, a day the camsim card holds and the date field shows at
+// first, until the camera, perhaps still logging in at first, lists its
+// recordings. The list's text lines (the header, then the rows); `shot` is
+// called after each step.
 inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {})
 {
     const OnlineSearchBottomView::Layout l =
         OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
                                                  OnlinePlayBackViewController::kSearchPanelHeight));
-    clickAt(QPointF(page.x() + l.dayRow.x() + 8, page.bottom() + 1 - l.dayRow.y() - l.dayRow.height() / 2).toPoint());
-    const QDate today = QDate::currentDate();
-    const auto step = [](int from, int to) {
-        for (int i = 0; i < std::abs(to - from); ++i)
-            xdotool({QStringLiteral("key"), to < from ? QStringLiteral("Down") : QStringLiteral("Up")});
-    };
-    step(today.year(), 2024);
-    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
-    step(today.month(), 5);
-    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
-    step(today.day(), 20);
-    QTest::qWait(500);
-    if (shot)
-        shot("2-day");
     QList<int> lines;
     waitUntil([&] {
         clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());

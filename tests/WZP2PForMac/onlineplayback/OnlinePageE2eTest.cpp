@@ -3,7 +3,8 @@
 // those under 1 s or over 1000 s; an empty range says so; a session that
 // ends mid-search ends the wait; a played recording shows ffmpeg's pictures
 // of the camera's file, pauses on the camera, seeks to the key frame before
-// the position and, at its end marker, resets its texts. A download of a
+// the position and, at its end marker, resets its texts; pictures of every
+// size fill the tile, whatever size the camera announces. A download of a
 // 3 MiB recording lands byte for byte in the day folder with one row, once;
 // an early end and a killed session leave nothing behind; a password change
 // reaches the camera in either form and is stored on its reply.
@@ -12,10 +13,13 @@
 #include "WZP2PForMac/onlineplayback/OnlineDownload.h"
 #include "WZP2PForMac/onlineplayback/OnlinePasswordChange.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayBackControlBarView.h"
+#include "WZP2PForMac/onlineplayback/OnlinePlayBackShowImageView.h"
 #include "WZP2PForMac/onlineplayback/OnlinePlayback.h"
 #include "WZP2PForMac/onlineplayback/OnlineSearch.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WZP2PForMac/onlineplayback/PictureButton.h"
 #include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/ChoseDateButton.h"
@@ -28,6 +32,7 @@
 #include "tools/camsim/SimCamera.h"
 
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -90,6 +95,17 @@ private:
     std::vector<int> stamps_;
 };
 
+// The card these tests read: the camera's file once (3 s) for each of the
+// three recordings, on 2024-05-20.
+std::shared_ptr<camsim::SdCardStore> shortCard(const camsim::SimCamera &sim)
+{
+    TimeDay day;
+    day.year = 2024;
+    day.month = 5;
+    day.day = 20;
+    return camsim::SdCardStore::make(sim, {day}, 0);
+}
+
 }  // namespace
 
 class OnlinePageE2e : public ::testing::Test {
@@ -101,21 +117,32 @@ protected:
     }
     static void TearDownTestSuite() { SimServerForSuite::stop(); }
 
-    void SetUp() override
+    // The camera's media; the tests read a card of 3 s recordings unless
+    // it says otherwise.
+    virtual camsim::CameraConfig media()
     {
-        ModalSession::setShared(&notices);
         camsim::CameraConfig cfg;
-        cfg.uid = kUid;
-        cfg.password = "s3cret";
-        cfg.serverString = server_->serverString();
         cfg.videoFile = wztest::fixture("recording/h264_320x240.h264");
         cfg.width = kWidth;
         cfg.height = kHeight;
         cfg.fps = 25;
+        return cfg;
+    }
+    virtual bool shortRecordings() { return true; }
+
+    void SetUp() override
+    {
+        ModalSession::setShared(&notices);
+        camsim::CameraConfig cfg = media();
+        cfg.uid = kUid;
+        cfg.password = "s3cret";
+        cfg.serverString = server_->serverString();
         sim = std::make_unique<camsim::SimCamera>(cfg);
         ASSERT_EQ(sim->start(), 0);
         ASSERT_TRUE(server_->waitDeviceLogin(cfg.uid, 5000));
         camsim::forgetPlaybackCommands(kUid);
+        if (shortRecordings())
+            camsim::SdCardStore::install(kUid, shortCard(*sim));
 
         store = DataBase::openAtPath(QString::fromStdString(dir.str() + "/quendal.sqlite"));
         ASSERT_TRUE(store);
@@ -151,9 +178,10 @@ protected:
         ModalSession::setShared(nullptr);
     }
 
-    void search(const QString &start = QStringLiteral("00:00:00"), const QString &end = QStringLiteral("23:59:59"))
+    void search(const QString &start = QStringLiteral("00:00:00"), const QString &end = QStringLiteral("23:59:59"),
+                const QString &day = QStringLiteral("2024-05-20"))
     {
-        page->search().clickToSearch(QStringLiteral("2024-05-20"), start, end, 0, 0, page->storedDevices());
+        page->search().clickToSearch(day, start, end, 0, 0, page->storedDevices());
     }
     QStringList titles()
     {
@@ -177,7 +205,7 @@ protected:
 TEST_F(OnlinePageE2e, SearchListsTheCardInArrivalOrderWithoutTooShortOrTooLongRecordings)
 {
     // The card's own three, then 0 s, 1001 s and 1000 s ones: three packets of two.
-    auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::makeDefault(*sim));
+    auto card = shortCard(*sim);
     ASSERT_EQ(card->recordings.size(), 3u);
     const auto extra = [&](uint8_t hour, uint32_t seconds) {
         camsim::SdRecording r = card->recordings[0];
@@ -208,7 +236,7 @@ TEST_F(OnlinePageE2e, SearchListsTheCardInArrivalOrderWithoutTooShortOrTooLongRe
 
 TEST_F(OnlinePageE2e, ASessionKilledMidSearchEndsTheWait)
 {
-    auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::makeDefault(*sim));
+    auto card = shortCard(*sim);
     card->holdsLists = true;
     camsim::SdCardStore::install(kUid, card);
     search();
@@ -321,6 +349,109 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
 
 namespace {
 
+// A camera whose file is `width` x `height` and that announces another size
+// (or its own, with 0).
+struct PictureCase {
+    const char *name;
+    const char *file;
+    int width, height;
+    int announceW, announceH;
+    int thenW = 0, thenH = 0;  // the size the stream changes to, if it does
+};
+
+}  // namespace
+
+// Remote playback of any picture size: the default card (today's
+// recordings of the camera's file); the tile fills with the pictures within
+// 3 s of the double-click, whatever size the camera announces, and within
+// 3 s of a change of the stream's size.
+class OnlinePicturesE2e : public OnlinePageE2e, public ::testing::WithParamInterface<PictureCase> {
+protected:
+    camsim::CameraConfig media() override
+    {
+        camsim::CameraConfig cfg;
+        cfg.videoFile = wztest::fixture(GetParam().file);
+        cfg.width = GetParam().announceW;
+        cfg.height = GetParam().announceH;
+        return cfg;
+    }
+    bool shortRecordings() override { return false; }
+
+    // Empty when the tile's video view covers the tile and shows the four
+    // coloured quadrants; else what is wrong.
+    std::string probe()
+    {
+        WzSubMTKView *view = camera->onlinePlayBcak_mwzsubmtkview;
+        QWidget *host = page->play_ImgV()->showImgV();
+        if (!view || host->isHidden() || !view->mtkView()->isVisible())
+            return "no picture shown";
+        const QRect tile(host->mapTo(&window, QPoint(0, 0)), host->size());
+        const QRect v(view->mtkView()->mapTo(&window, QPoint(0, 0)), view->mtkView()->size());
+        if ((v & tile).width() < tile.width() - 2 || (v & tile).height() < tile.height() - 2)
+            return "the video view does not cover the tile";
+        const QImage shot = window.grab().toImage();
+        const struct {
+            double fx, fy;
+            int r, g, b;
+        } quadrants[] = {{0.25, 0.25, 255, 0, 0}, {0.75, 0.25, 0, 255, 0}, {0.25, 0.75, 0, 0, 255},
+                         {0.75, 0.75, 255, 255, 255}};
+        for (const auto &q : quadrants) {
+            const QRgb c = shot.pixel(tile.x() + int(tile.width() * q.fx), tile.y() + int(tile.height() * q.fy));
+            if (std::abs(qRed(c) - q.r) > 56 || std::abs(qGreen(c) - q.g) > 56 || std::abs(qBlue(c) - q.b) > 56)
+                return "quadrant at " + std::to_string(q.fx) + "," + std::to_string(q.fy) + " is " +
+                       std::to_string(qRed(c)) + "," + std::to_string(qGreen(c)) + "," + std::to_string(qBlue(c));
+        }
+        return {};
+    }
+};
+
+TEST_P(OnlinePicturesE2e, TheTileFillsWithThePicturesWhateverSizeTheCameraAnnounces)
+{
+    search(QStringLiteral("00:00:00"), QStringLiteral("23:59:59"), QDate::currentDate().toString("yyyy-MM-dd"));
+    ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
+    ASSERT_EQ(page->items().size(), 3u) << "the card's three recordings of today";
+    // Shared with the hook, which may still run while the page is torn down.
+    const auto last = std::make_shared<QSize>();
+    page->playback().frameDrawnHook = [last](const CVPixelBufferRef &b) {
+        if (b)
+            *last = QSize(b->width(), b->height());
+    };
+    const auto fillsAt = [&](const QSize &size) {
+        QElapsedTimer started;
+        started.start();
+        std::string why = "nothing drawn";
+        const bool filled = spinUntil([&] {
+            why = probe();
+            return why.empty() && *last == size;
+        });
+        EXPECT_TRUE(filled) << why << "; last picture " << last->width() << "x" << last->height();
+        EXPECT_LE(started.elapsed(), 3000 * wztest::kSlowBuild);
+    };
+    page->playback().tableViewDoubleClick(0);
+    fillsAt(QSize(GetParam().width, GetParam().height));
+    if (GetParam().thenW) {
+        // A stream that changes its size keeps filling the tile.
+        const QSize then(GetParam().thenW, GetParam().thenH);
+        ASSERT_TRUE(spinUntil([&] { return *last == then; })) << "no " << then.width() << "x" << then.height();
+        fillsAt(then);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OnlinePicturesE2e,
+    ::testing::Values(PictureCase{"Own100x50", "video/live_quads_100x50.h264", 100, 50, 0, 0},
+                      PictureCase{"Tiny100x50Announced720p", "video/live_quads_100x50.h264", 100, 50, 1280, 720},
+                      PictureCase{"Own320x240", "video/live_quads_320x240.h264", 320, 240, 0, 0},
+                      PictureCase{"Qvga320x240Announced100x50", "video/live_quads_320x240.h264", 320, 240, 100, 50},
+                      PictureCase{"Own640x360", "video/live_quads_640x360.h264", 640, 360, 0, 0},
+                      PictureCase{"Nhd640x360AnnouncedQvga", "video/live_quads_640x360.h264", 640, 360, 320, 240},
+                      PictureCase{"Own1280x720", "video/live_quads_1280x720.h264", 1280, 720, 0, 0},
+                      PictureCase{"Hd1280x720Announced640x360", "video/live_quads_1280x720.h264", 1280, 720, 640, 360},
+                      PictureCase{"Switch320x240To1280x720", "video/live_quads_switch.h264", 320, 240, 0, 0, 1280, 720}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
 // A recording of about 3 MiB: the camera's own pictures, pass after pass.
 camsim::SdRecording bigRecording(const camsim::SdRecording &one)
 {
@@ -371,7 +502,7 @@ protected:
 TEST_F(OnlineDownloadE2e, A3MiBRecordingLandsByteForByteWithOneRowAndTheWindowCloses)
 {
     auto card = std::make_shared<camsim::SdCardStore>();
-    const camsim::SdRecording big = bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]);
+    const camsim::SdRecording big = bigRecording(shortCard(*sim)->recordings[0]);
     card->recordings.push_back(big);
     camsim::SdCardStore::install(kUid, card);
 
@@ -417,7 +548,7 @@ TEST_F(OnlineDownloadE2e, AnEarlyEndFailsAndLeavesNoTemporaryFile)
     // The camera breaks the file off and falls silent; the client gives up
     // on the stalled stream.
     auto card = std::make_shared<camsim::SdCardStore>();
-    card->recordings.push_back(bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]));
+    card->recordings.push_back(bigRecording(shortCard(*sim)->recordings[0]));
     card->downloadCutAt = 1048576;
     camsim::SdCardStore::install(kUid, card);
 
@@ -436,7 +567,7 @@ TEST_F(OnlineDownloadE2e, AnEarlyEndFailsAndLeavesNoTemporaryFile)
 TEST_F(OnlineDownloadE2e, AKilledSessionSaysSoAndTheCameraReconnectsAfterTheWindow)
 {
     auto card = std::make_shared<camsim::SdCardStore>();
-    card->recordings.push_back(bigRecording(camsim::SdCardStore::makeDefault(*sim)->recordings[0]));
+    card->recordings.push_back(bigRecording(shortCard(*sim)->recordings[0]));
     camsim::SdCardStore::install(kUid, card);
 
     DownloadWindowController *w = openWindow();

@@ -45,7 +45,7 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid));
 
     // The camera's card: three recordings of its 50-frame video, 10 s each
-    // at 5 fps, on 2024-05-20.
+    // at 5 fps, on each of the day before and today.
     wztest::CamsimProgram camsim;
     ASSERT_NO_FATAL_FAILURE(camsim.start(
         WZ_CAMSIM_PROGRAM, h,
@@ -61,7 +61,7 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     // Remote playback asks for a login first; then the page shows.
     const QRect page = wztest::openRemotePlayback(win, "Secret123");
     saveShot("1-page");
-    // Only the card's day holds recordings.
+    // Today's recordings of the card.
     const QList<int> lines = wztest::searchTheCardsDay(page, saveShot);
     ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
 

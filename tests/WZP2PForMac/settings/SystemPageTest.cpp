@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using namespace settingstest;
@@ -119,6 +121,19 @@ TEST_F(SystemPage, ZoneRepliesSelectTheirTitleAndTheDaylightBox) {
         EXPECT_EQ(page->timeZone_PopBtn()->count(), page->timeZone_Arr().size());
     }
     EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3);
+    // each among the rows of its offset, so the opened list shows it there;
+    // a zone without an offset last
+    const QStringList &titles = page->timeZone_Arr();
+    for (const auto &[title, before, after] : {std::tuple{"GMT+0:00 UTC", "GMT+0:00 ", "GMT+1:00 "},
+                                               std::tuple{"GMT+5:30 Asia/Kolkata", "GMT+5:30 ", "GMT+5:45 "}}) {
+        const int at = int(titles.indexOf(QString::fromUtf8(title)));
+        ASSERT_GT(at, 0) << title;
+        ASSERT_LT(at + 1, titles.size()) << title;
+        EXPECT_TRUE(titles[at - 1].startsWith(QString::fromUtf8(before))) << titles[at - 1].toStdString();
+        EXPECT_TRUE(titles[at + 1].startsWith(QString::fromUtf8(after))) << titles[at + 1].toStdString();
+        EXPECT_EQ(page->timeZone_PopBtn()->itemText(at), QString::fromUtf8(title));
+    }
+    EXPECT_EQ(titles.last(), "Unknown/Zone");
     answer(WZ_P2P_GET_TIME_ZONE_EXT, zoneByName("UTC", 0));
     EXPECT_EQ(page->timeZone_Arr().size(), 74 + 3) << "added once";
     refuse(WZ_P2P_GET_TIME_ZONE_EXT);

@@ -303,3 +303,35 @@ TEST(PageControls, AllControlsSwitchTogetherAndContainersStayEnabled) {
 }
 
 }  // namespace
+
+// A table shows its chosen row (a preset, a network, a user) in the selection
+// colour, over the list colour; the device trees keep theirs to their cells.
+TEST(Selection, ATablesChosenRowStandsOutAndATreesDoesNot) {
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r) model.setItem(r, 1, new QStandardItem(QStringLiteral("预置点00%1").arg(r + 1)));
+    CustomTableView table;
+    table.setModel(&model);
+    table.resize(200, 120);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.selectRow(1);
+    const QRect chosen = table.visualRect(model.index(1, 0));
+    const QRect other = table.visualRect(model.index(2, 0));
+    QImage rows = table.viewport()->grab().toImage();
+    const QColor highlight = table.palette().color(QPalette::Highlight);
+    EXPECT_GT(std::abs(highlight.lightness() - wz::shell::listBackgroundColor().lightness()) +
+                  std::abs(highlight.hue() - wz::shell::listBackgroundColor().hue()),
+              20);
+    EXPECT_EQ(rows.pixelColor(chosen.center()), highlight);
+    EXPECT_EQ(rows.pixelColor(other.center()), wz::shell::listBackgroundColor());
+
+    DeviceListOutlineView tree;
+    QStandardItemModel nodes(2, 1);
+    tree.setModel(&nodes);
+    tree.resize(200, 120);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.setCurrentIndex(nodes.index(0, 0));
+    rows = tree.viewport()->grab().toImage();
+    EXPECT_EQ(rows.pixelColor(tree.visualRect(nodes.index(0, 0)).center()), wz::shell::listBackgroundColor());
+}

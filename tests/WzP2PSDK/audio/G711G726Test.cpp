@@ -183,7 +183,7 @@ TEST(G726, FfmpegDecodesOurStream) {
         const std::vector<int16_t> ourPcm = samplesOf(std::string(ours.begin(), ours.end()));
         const std::string file = dir.str() + "/a.g726";
         wztest::writeFile(file, coded);
-        auto viaFfmpeg = [&](const std::string &format) {
+        auto viaFfmpeg = [&, bits = bits](const std::string &format) {
             std::string raw;
             EXPECT_EQ(0, wztest::run("ffmpeg -v error -f " + format + " -code_size " + std::to_string(bits) +
                                          " -sample_rate 8000 -i " + file + " -f s16le -",

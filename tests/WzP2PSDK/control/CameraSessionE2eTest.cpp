@@ -2,7 +2,8 @@
 // both transports (our own stack, and the PPCS interface over a second stack
 // of ours): each login form to state 4 with the first replies kept, the
 // fall-back of a camera without the newer form, a wrong password, and a
-// camera that shows another UID.
+// camera that shows another UID; commands queued before a close; a handle
+// kept past its session's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzGnP2P.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "p2pstack/SlotAccess.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/WzP2PSDK/control/SimServerSetup.h"
@@ -54,6 +56,16 @@ private:
     std::mutex lock_;
     std::vector<int> states_;
 };
+
+// A simulated camera of that UID that logs in to `server`.
+CameraConfig simCamera(const P2PServer &server, const std::string &uid = kUid)
+{
+    CameraConfig cfg;
+    cfg.uid = uid;
+    cfg.password = "s3cret";
+    cfg.serverString = server.serverString();
+    return cfg;
+}
 
 }  // namespace
 
@@ -99,10 +111,7 @@ TEST_P(CameraSessionE2e, LoginsAgainstTheSimulatedCamera)
                               "127.0.0.1", c.loginKind, dic);
         wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
 
-        CameraConfig cfg;
-        cfg.uid = kUid;
-        cfg.password = "s3cret";
-        cfg.serverString = server.serverString();
+        CameraConfig cfg = simCamera(server);
         cfg.newerLogin = c.cameraNewer;
         cfg.fishMode = 3;
         cfg.answeredUid = c.shownUid;
@@ -146,10 +155,7 @@ TEST_P(CameraSessionE2e, CommandsQueuedBeforeTheCloseReachTheCamera)
     P2PServer server;
     ASSERT_EQ(server.start(), 0);
     ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
-    CameraConfig cfg;
-    cfg.uid = kUid;
-    cfg.password = "s3cret";
-    cfg.serverString = server.serverString();
+    const CameraConfig cfg = simCamera(server);
     SimCamera sim(cfg);
     ASSERT_EQ(sim.start(), 0);
     ASSERT_TRUE(server.waitDeviceLogin(cfg.uid, 5000));
@@ -183,6 +189,71 @@ TEST_P(CameraSessionE2e, CommandsQueuedBeforeTheCloseReachTheCamera)
     cam->disconnect();
     cam.reset();
     sim.stop();
+    WZ_P2P_DeInit(transport);
+    WZ_P2P_SetBackend(transport, nullptr);
+}
+
+// A camera's worker may still hold its session's handle when the session
+// ends. Another camera's session that takes the same slot next is out of its
+// reach: the kept handle reads, writes and closes nothing of it.
+TEST_P(CameraSessionE2e, AKeptHandleReachesNothingOfTheNextCamerasSession)
+{
+    const int transport = GetParam();
+    P2PServer server;
+    ASSERT_EQ(server.start(), 0);
+    ASSERT_NO_FATAL_FAILURE(useSimServer(server, transport, 0));
+    const CameraConfig cfgA = simCamera(server), cfgB = simCamera(server, "WZSIM-100300-ABCDE");
+    SimCamera simA(cfgA), simB(cfgB);
+    ASSERT_EQ(simA.start(), 0);
+    ASSERT_EQ(simB.start(), 0);
+    ASSERT_TRUE(server.waitDeviceLogin(cfgA.uid, 5000));
+    ASSERT_TRUE(server.waitDeviceLogin(cfgB.uid, 5000));
+
+    auto camA = WzCamera::initWithUid(QString::fromStdString(cfgA.uid), "admin", "s3cret");
+    auto camB = WzCamera::initWithUid(QString::fromStdString(cfgB.uid), "admin", "s3cret");
+    camA->connect();
+    ASSERT_TRUE(waitFor([&] { return camA->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+    const int kept = camA->sessionHandleValue();
+    ASSERT_GE(kept, 0);
+    camA->disconnect();
+    camB->connect();
+    ASSERT_TRUE(waitFor([&] { return camB->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(waitFor([&] { return bool(camB->deviceInfo()); }));
+    const int next = camB->sessionHandleValue();
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(Handle_Index(next), Handle_Index(kept)) << "the slot is reused";
+
+    // What a late worker of A would do with the handle it kept.
+    std::vector<uint8_t> buf(0x40020);
+    uint32_t cmd = 0;
+    EXPECT_EQ(WZ_P2P_Cmd_ReadResponse(transport, kept, P2P_CHANNEL_COMMAND, &cmd, buf.data(), nullptr, nullptr,
+                                      int(buf.size()), 200),
+              ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(WZ_P2P_ReadFrame(transport, kept, P2P_CHANNEL_LIVE, buf.data(), int(buf.size()), 200),
+              ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(WZ_P2P_Cmd_Request(transport, kept, P2P_CHANNEL_COMMAND, WZ_P2P_STOP_LIVE, nullptr, 0),
+              ERROR_PPPP_INVALID_SESSION_HANDLE);
+    WZ_P2P_SessionClose(transport, kept);
+
+    // B's session is whole: same handle, still logged in, and its commands
+    // still reach its camera (and only its camera).
+    simB.commandLog().clear();
+    camB->startLiveShow(0);
+    const auto has = [](SimCamera &sim, uint32_t code) {
+        const std::vector<uint32_t> sent = sim.commandLog().commands();
+        return std::find(sent.begin(), sent.end(), code) != sent.end();
+    };
+    EXPECT_TRUE(waitFor([&] { return has(simB, WZ_P2P_START_LIVE); })) << "B's live start never reached B";
+    EXPECT_FALSE(has(simB, WZ_P2P_STOP_LIVE)) << "A's late stop reached B";
+    EXPECT_EQ(camB->sessionHandleValue(), next);
+    EXPECT_EQ(camB->getConnectState(), WZ_CONNECT_STATE_LOGGED_IN);
+    camB->stopLiveShow();
+    camB->disconnect();
+    camA.reset();
+    camB.reset();
+    simA.stop();
+    simB.stop();
     WZ_P2P_DeInit(transport);
     WZ_P2P_SetBackend(transport, nullptr);
 }

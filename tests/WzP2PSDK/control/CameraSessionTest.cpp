@@ -931,3 +931,34 @@ TEST_F(CameraSession, DisconnectBreaksItsOwnOpenInProgressOnly)
     EXPECT_EQ(fake->breaks(), (std::vector<std::string>{a, b}));
     camA.reset();
 }
+
+// The capability reply of another size than the whole bitmap: its first 32
+// bytes, never more than the reply holds (each reply here lies in a buffer
+// of exactly its size, so a read past it shows under AddressSanitizer).
+TEST(CameraReplies, ACapabilityReplyGivesOnlyTheBytesItHolds)
+{
+    class ReplyCamera : public WzCamera {
+    public:
+        ReplyCamera() : WzCamera("TSTP-000123-ABCDE", "admin", "pw") {}
+        void reply(uint32_t type, std::vector<uint8_t> bytes)
+        {
+            dispatchReply(type, bytes.data(), int(bytes.size()));
+        }
+    };
+    const auto table = WzCommandTable();
+    const auto has = [&](const WzCamera &cam, size_t position) { return cam.getCommandFunction(table[position]); };
+    const struct {
+        size_t size;
+        size_t lastSet;  // positions up to here answer YES, the next NO
+    } cases[] = {{1, 7}, {20, 159}, {40, 255}, {256, 2047}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        auto cam = std::make_shared<ReplyCamera>();
+        cam->reply(WZ_P2P_GET_FUNCTION, std::vector<uint8_t>(c.size, 0xFF));
+        EXPECT_TRUE(has(*cam, 0));
+        if (c.lastSet < table.size())
+            EXPECT_TRUE(has(*cam, c.lastSet));
+        if (c.lastSet + 1 < table.size())
+            EXPECT_FALSE(has(*cam, c.lastSet + 1));
+    }
+}

@@ -140,24 +140,82 @@ TEST_F(Decode, PlaybackInformationFrameResizesAndOversizeFramesAreDropped)
     cam->startDecoderOnly();
     ASSERT_TRUE(drained());
     ASSERT_TRUE(waitFor([&] { return rec->repliesTo(int(WZ_P2P_DEV_PLAYBACK_START_FLAG)).size() == 1; }));
-    EXPECT_EQ(rec->repliesTo(int(WZ_P2P_DEV_PLAYBACK_START_FLAG))[0].data, info(1280, 720));
-    EXPECT_EQ(cam->videoWidthValue(), 1280);
-    EXPECT_EQ(cam->videoHeightValue(), 720);
+    const auto first = rec->repliesTo(int(WZ_P2P_DEV_PLAYBACK_START_FLAG))[0];
+    EXPECT_EQ(first.data, info(1280, 720));
+    // The size is the new one already while the reply is told.
+    EXPECT_EQ(first.widthThen, 1280);
+    EXPECT_EQ(first.heightThen, 720);
 
-    // An absurd size is reported but never allocated.
+    // An absurd size is reported but never taken.
     queue(WZ_P2P_DEV_PLAYBACK_START_FLAG, info(100000, 100000), false);
     ASSERT_TRUE(waitFor([&] { return rec->repliesTo(int(WZ_P2P_DEV_PLAYBACK_START_FLAG)).size() == 2; }));
-    EXPECT_EQ(cam->videoWidthValue(), 1280);
+    EXPECT_EQ(rec->repliesTo(int(WZ_P2P_DEV_PLAYBACK_START_FLAG))[1].widthThen, 1280);
 
-    // At 320 x 240 the frame buffer holds 76800 bytes: a larger frame is
-    // taken off the queue and dropped, and the next one decodes.
-    queue(WZ_P2P_DEV_PLAYBACK_START_FLAG, info(320, 240), false);
-    queue(WZ_P2P_VIDEO_FRAME_FLAG, std::vector<uint8_t>(100000, 0x5A), true);
+    // The frame buffer holds what the reader takes for a 1920-wide stream
+    // (1 MiB), whatever size a playback announces: a larger frame is taken
+    // off the queue and dropped, and the next one decodes, at its own size.
+    queue(WZ_P2P_DEV_PLAYBACK_START_FLAG, info(100, 50), false);
+    queue(WZ_P2P_VIDEO_FRAME_FLAG, std::vector<uint8_t>(0x100001, 0x5A), true);
     queueUnits(u, 0, 2);
     ASSERT_TRUE(drained());
     ASSERT_TRUE(waitFor([&] { return rec->pictureCount() == 2; }));
     EXPECT_TRUE(rec->picturesNow()[0] == want[0]);
     EXPECT_TRUE(rec->picturesNow()[1] == want[1]);
+    EXPECT_EQ(rec->sizesNow(), (std::vector<LiveRecorder::Size>{{320, 240, 0}}));
+    EXPECT_EQ(cam->videoWidthValue(), 320);
+}
+
+TEST_F(Decode, PicturesKeepTheirOwnSizeWhateverTheStreamAnnounced)
+{
+    // Announced 640x360; the pictures are 320x240, then 480x272.
+    const auto u = units({"h264_switch.h264", 4});
+    ASSERT_EQ(u.size(), 12u);
+    wztest::TempDir dir;
+    const auto partPictures = [&](size_t from, size_t to, int w, int h) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = from; i < to; ++i)
+            bytes.insert(bytes.end(), u[i].bytes.begin(), u[i].bytes.end());
+        const std::string path = dir.str() + "/part" + std::to_string(from) + ".h264";
+        wztest::writeFile(path, bytes);
+        return ffmpegPictures(path, w, h);
+    };
+    auto want = partPictures(0, 6, 320, 240);
+    const auto after = partPictures(6, 12, 480, 272);
+    ASSERT_EQ(want.size(), 6u);
+    ASSERT_EQ(after.size(), 6u);
+    want.insert(want.end(), after.begin(), after.end());
+
+    cam->setStream(4, 640, 360);
+    queueUnits(u, 0, u.size());
+    cam->startDecoderOnly();
+    ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() == 12 && !rec->playsNow().empty(); }));
+    const auto got = rec->picturesNow();
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "picture " << i;
+    // Each size is told before the first picture that has it.
+    EXPECT_EQ(rec->sizesNow(), (std::vector<LiveRecorder::Size>{{320, 240, 0}, {480, 272, 6}}));
+    EXPECT_EQ(cam->videoWidthValue(), 480);
+    EXPECT_EQ(cam->videoHeightValue(), 272);
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(cam->decodedPictureSize(w, h));
+    EXPECT_EQ(w, 480u);
+    const QImage shot = cam->getSnapshot();
+    EXPECT_EQ(shot.size(), QSize(480, 272));
+
+    // A small picture in a stream announced far larger is kept whole.
+    cam->stopDecoder();
+    EXPECT_FALSE(cam->decodedPictureSize(w, h)) << "the run's end lets its picture go";
+    EXPECT_TRUE(cam->getSnapshot().isNull());
+    const auto small = units({"live_quads_100x50.h264", 4});
+    const auto smallWant = ffmpegPictures(wztest::fixture("video/live_quads_100x50.h264"), 100, 50);
+    cam->setStream(4, 1920, 1080);
+    queueUnits(small, 0, 3);
+    cam->startDecoderOnly();
+    ASSERT_TRUE(waitFor([&] { return rec->pictureCount() == 15; }));
+    EXPECT_TRUE(rec->picturesNow()[12] == smallWant[0]);
+    EXPECT_TRUE(rec->picturesNow()[14] == smallWant[2]);
+    EXPECT_EQ(rec->sizesNow().back(), (LiveRecorder::Size{100, 50, 12}));
+    EXPECT_EQ(cam->getSnapshot().size(), QSize(100, 50));
 }
 
 TEST_F(Decode, PlaybackFramesWaitForTheStartWord)
@@ -296,10 +354,11 @@ TEST_F(Decode, HardwarePathFeedsUnitByUnitAndMatchesFfmpeg)
         }
         // The encoder's long SEI pushes the first H.264 picture's start code
         // past the 128 bytes the parameter sets may take: that key frame and
-        // the pictures that refer to it give none. Everything else matches.
+        // the pictures that refer to it give none, and with no picture yet
+        // nothing is delivered for them. Everything else matches.
         std::vector<int> expected;
-        for (int i = 0; i < int(want.size()); ++i)
-            expected.push_back(s.type == 4 && i < 10 ? -1 : i);
+        for (int i = s.type == 4 ? 10 : 0; i < int(want.size()); ++i)
+            expected.push_back(i);
         EXPECT_EQ(index, expected);
         cam->SetDisable2CVPBR();
         TearDown();

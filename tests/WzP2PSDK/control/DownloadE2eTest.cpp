@@ -32,7 +32,7 @@ int videoFrames(const camsim::SdRecording &r)
 TEST_F(SdCardE2e, DownloadsKeepTheServedFileOrConvertIt)
 {
     connect();
-    ASSERT_EQ(card_->recordings.size(), 3u);
+    ASSERT_EQ(card_->recordings.size(), 6u);  // three on each of two days
     enum Call { Raw, Converted };
     const struct {
         const char *name;

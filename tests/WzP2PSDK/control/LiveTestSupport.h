@@ -67,9 +67,17 @@ public:
     struct Reply {
         int type, size, status;
         std::vector<uint8_t> data;
+        int widthThen, heightThen;  // the stream's picture size as the reply is told
     };
     struct Play {
         int state, width, height;
+    };
+    // A picture size told (WZ_PLAY_STATE_PICTURE_SIZE, kept apart from the
+    // other play states), and how many pictures had come before it.
+    struct Size {
+        int width, height;
+        size_t picturesBefore;
+        bool operator==(const Size &) const = default;
     };
 
     void receiveSessionState(WzCamera *camera, int status) override
@@ -78,16 +86,20 @@ public:
         states.push_back(status);
         handleAtState.push_back(camera->sessionHandleValue());
     }
-    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int status) override
+    void receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data, int size, int status) override
     {
         std::lock_guard<std::mutex> lk(lock);
-        replies.push_back({type, size, status, size > 0 ? std::vector<uint8_t>(data, data + size)
-                                                        : std::vector<uint8_t>()});
+        replies.push_back({type, size, status,
+                           size > 0 ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>(),
+                           camera->videoWidthValue(), camera->videoHeightValue()});
     }
     void receivePlayState(WzCamera *, int state, int width, int height) override
     {
         std::lock_guard<std::mutex> lk(lock);
-        plays.push_back({state, width, height});
+        if (state == WZ_PLAY_STATE_PICTURE_SIZE)
+            sizes.push_back({width, height, pictures.size()});
+        else
+            plays.push_back({state, width, height});
     }
     void GetYUVData(WzCamera *, const uint8_t *data, int length) override
     {
@@ -118,6 +130,11 @@ public:
         std::lock_guard<std::mutex> lk(lock);
         return plays;
     }
+    std::vector<Size> sizesNow()
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        return sizes;
+    }
     bool sawPlay(int state)
     {
         auto p = playsNow();
@@ -138,6 +155,7 @@ public:
     std::vector<int> states, handleAtState;
     std::vector<Reply> replies;
     std::vector<Play> plays;
+    std::vector<Size> sizes;
     std::vector<std::vector<uint8_t>> pictures;
 };
 

@@ -224,32 +224,41 @@ TEST_F(Recording, EveryEndingFinishesTheFile)
     }
 }
 
-// A frame that cannot be taken whole (larger than a picture) or that the
-// writer refuses twice makes the recording wait for the next key frame, so
-// no picture that refers to a lost one is written.
+// A frame that the writer refuses twice makes the recording wait for the
+// next key frame, so no picture that refers to a lost one is written.
 TEST_F(Recording, ALostFrameSkipsToTheNextKeyFrame)
 {
-    std::vector<uint8_t> oversized(320 * 240 + 1000, 0x55);
-    oversized[0] = oversized[1] = oversized[2] = 0;
-    oversized[3] = 1;
-    oversized[4] = 0x41;  // a non-key slice
-    const std::vector<uint8_t> noStartCode(600, 0x41);
-    for (const auto &bad : {oversized, noStartCode}) {
-        SCOPED_TRACE(bad.size());
-        SetUp();
-        const std::string path = dir.str() + "/lost" + std::to_string(bad.size()) + ".mp4";
-        cam->startRecording(QString::fromStdString(path));
-        auto video = videoRecords(0, 2);
-        video.push_back(record(WZ_P2P_VIDEO_FRAME_FLAG, bad, 150, false));
-        auto rest = videoRecords(2, 20, 200);
-        video.insert(video.end(), rest.begin(), rest.end());
-        feed(video);
-        cam->stopRecording();
-        ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
-        auto s = probe(path);
-        EXPECT_EQ(s["video"]["nb_read_packets"], "12");  // frames 0, 1 and 10 to 19
-        EXPECT_TRUE(decodesCleanly(path));
-    }
+    const std::string path = dir.str() + "/lost.mp4";
+    cam->startRecording(QString::fromStdString(path));
+    auto video = videoRecords(0, 2);
+    video.push_back(record(WZ_P2P_VIDEO_FRAME_FLAG, std::vector<uint8_t>(600, 0x41), 150, false));  // no start code
+    auto rest = videoRecords(2, 20, 200);
+    video.insert(video.end(), rest.begin(), rest.end());
+    feed(video);
+    cam->stopRecording();
+    ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
+    auto s = probe(path);
+    EXPECT_EQ(s["video"]["nb_read_packets"], "12");  // frames 0, 1 and 10 to 19
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+// The announced size is a guess: frames of pictures larger than it (here
+// 320x240 announced as 40x30, the key frames larger than 40 x 30 bytes) are
+// recorded whole, and the file has the pictures' own size.
+TEST_F(Recording, PicturesLargerThanAnnouncedAreRecordedWholeAtTheirSize)
+{
+    cam->goLive(40, 30);
+    ASSERT_GT(frames[0].bytes.size(), 40u * 30u);
+    const std::string path = dir.str() + "/larger.mp4";
+    cam->startRecording(QString::fromStdString(path));
+    feed(videoRecords(0, 20));
+    cam->stopRecording();
+    ASSERT_TRUE(waitFor([&] { return states->saw(WZ_PLAY_STATE_RECORD_DONE); }));
+    auto s = probe(path);
+    EXPECT_EQ(s["video"]["width"], "320");
+    EXPECT_EQ(s["video"]["height"], "240");
+    EXPECT_EQ(s["video"]["nb_read_packets"], "20");
+    EXPECT_TRUE(decodesCleanly(path));
 }
 
 // Runs in a child process: records into a ".part" file that may not grow

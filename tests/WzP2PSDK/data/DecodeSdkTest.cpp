@@ -85,6 +85,46 @@ TEST_P(DecodeStream, ResolutionChangeRecovers)
     EXPECT_EQ(got, expected);
 }
 
+// Decoding at the picture's own size: the switching stream gives 320x240
+// and then 480x272 pictures, each the ffmpeg tool's, and the 100x50 one its
+// own size, with no size given anywhere.
+TEST_P(DecodeStream, PicturesKeepTheirOwnSize)
+{
+    const bool h264 = GetParam().videoType == kVideoTypeH264;
+    const std::vector<std::string> files = h264 ? std::vector<std::string>{"h264_switch.h264", "live_quads_100x50.h264"}
+                                                : std::vector<std::string>{"h265_switch.h265"};
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        const auto stream = wztest::loadAccessUnits(file, GetParam().videoType);
+        const auto expected = wztest::ffmpegFrameMd5s(file);
+        ASSERT_EQ(stream.units.size(), expected.size());
+        Handle dec = makeDecoder(GetParam().videoType);
+        std::vector<std::string> got;
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto &unit : stream.units) {
+            wz::YuvFramePlanes p;
+            ASSERT_EQ(DecodePicture(dec.get(), unit.data(), int(unit.size()), &p), 0);
+            const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(p.y.width, p.y.height);
+            std::vector<uint8_t> frame(size_t(layout.bufferSize));
+            wz::copyPlanesToYuvFrame(p.y, p.u, p.v, layout, frame.data());
+            got.push_back(wztest::yuvFrameMd5(frame.data(), p.y.width, p.y.height));
+            if (sizes.empty() || sizes.back() != std::make_pair(p.y.width, p.y.height))
+                sizes.emplace_back(p.y.width, p.y.height);
+        }
+        EXPECT_EQ(got, expected);
+        if (file == "live_quads_100x50.h264")
+            EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{100, 50}}));
+        else
+            EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{320, 240}, {480, 272}}));
+    }
+    wz::YuvFramePlanes p;
+    const uint8_t junk[] = {0, 0, 0, 1, 0x65, 1, 2, 3};
+    Handle dec = makeDecoder(GetParam().videoType);
+    EXPECT_EQ(DecodePicture(dec.get(), junk, sizeof junk, &p), kDecodeFailed);
+    EXPECT_EQ(DecodePicture(dec.get(), nullptr, 4, &p), kDecodeFailed);
+    EXPECT_EQ(p.y.data, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, DecodeStream,
                          ::testing::Values(StreamCase{"h264_main.h264", kVideoTypeH264},
                                            StreamCase{"h265_main.h265", kVideoTypeH265}),

@@ -20,6 +20,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
 #include "p2pstack/Packets.h"
+#include "p2pstack/SlotAccess.h"
 #include "p2pstack/Utils.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
@@ -210,6 +211,64 @@ TEST_P(BackendE2e, ClosingOneSessionLeavesTheOtherOpen)
     EXPECT_EQ(WZ_P2P_SessionStatus(backend, b, &mode), 0);
     expectCommandEcho(b, 0x413C);
     EXPECT_EQ(WZ_P2P_SessionClose(backend, b), 0);
+}
+
+// A handle kept past its session's close names nothing: when another
+// camera's session takes the same slot, every call with the kept handle is
+// refused as a bad handle, and it reads, stops and closes nothing of the new
+// session.
+TEST_P(BackendE2e, AKeptHandleReachesNothingOfTheNextSessionInItsSlot)
+{
+    auto deviceA = startDevice(kUidA);
+    auto deviceB = startDevice(kUidB);
+    const int kept = open(kUidA);
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(WZ_P2P_SessionClose(backend, kept), 0);
+    const int next = open(kUidB);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(Handle_Index(next), Handle_Index(kept)) << "the slot is reused";
+
+    // B's echo waits unread on its command channel.
+    const std::vector<uint8_t> payload = randomBytes(120, 5);
+    ASSERT_EQ(WZ_P2P_Cmd_Request(backend, next, 0, 0x413C, payload.data(), int(payload.size())), 0);
+    auto b = WZ_P2P_GetBackend(backend);
+    uint32_t readable = 0;
+    for (int i = 0; i < 500 && readable < P2P_COMMAND_HEADER_SIZE + payload.size(); ++i) {
+        ASSERT_EQ(b->checkBuffer(next, 0, nullptr, &readable), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(readable, P2P_COMMAND_HEADER_SIZE + payload.size());
+
+    int mode = -1;
+    EXPECT_EQ(WZ_P2P_SessionStatus(backend, kept, &mode), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(mode, -1);
+    std::vector<uint8_t> buf(200000);
+    uint32_t cmd = 0;
+    EXPECT_EQ(WZ_P2P_Cmd_ReadResponse(backend, kept, 0, &cmd, buf.data(), nullptr, nullptr, int(buf.size()), 200),
+              ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(WZ_P2P_ReadFrame(backend, kept, 0, buf.data(), int(buf.size()), 200), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(WZ_P2P_Cmd_Request(backend, kept, 0, 0x3102, nullptr, 0), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(WZ_P2P_WriteFrame(backend, kept, P2P_CHANNEL_TALK, payload.data(), int(payload.size())),
+              ERROR_PPPP_INVALID_SESSION_HANDLE);
+    int count = 24;
+    EXPECT_EQ(b->read(kept, 0, buf.data(), &count, 50), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    readable = 99;
+    EXPECT_EQ(b->checkBuffer(kept, 0, nullptr, &readable), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(readable, 99u);
+    EXPECT_EQ(b->forceClose(kept), ERROR_PPPP_INVALID_SESSION_HANDLE);
+    WZ_P2P_StopRead(backend, kept);
+    EXPECT_EQ(WZ_P2P_SessionClose(backend, kept), 0);
+
+    // B lost nothing: still open, its echo whole, and it goes on echoing.
+    EXPECT_EQ(WZ_P2P_SessionStatus(backend, next, &mode), 0);
+    int ext = -1;
+    uint16_t crc = 0;
+    ASSERT_EQ(readResponse(backend, next, &cmd, buf, &ext, &crc), int(payload.size()));
+    EXPECT_EQ(cmd, 0x413Cu);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), buf.begin()));
+    expectCommandEcho(next, 0x3102);
+    EXPECT_EQ(WZ_P2P_SessionClose(backend, next), 0);
 }
 
 // A connect that waits on a server that never answers is not touched when

@@ -157,9 +157,9 @@ TEST(Mp4Reader, GrowsItsBufferForAFrameLargerThanTheWidthSuggests) {
     frames.resize(2);
     EsFrame big;
     big.bytes = {0, 0, 0, 1, 0x01};
-    big.bytes.resize(500000, 0x5A);  // larger than the 409600 bytes kept for width 640
+    big.bytes.resize(2000000, 0x5A);  // larger than the 1843200 bytes kept for the pictures' width 320
     frames.push_back(big);
-    writeMp4(path, frames, false, 640);
+    writeMp4(path, frames, false);
     const ReadBack rb = readMp4(path);
     ASSERT_EQ(3u, rb.video.size());
     EXPECT_EQ(big.bytes, rb.videoBytes[2]);

@@ -261,6 +261,24 @@ TEST(Mp4Writer, KeyFramesMustBringParameterSetsAndAPicture) {
     }
 }
 
+// The file carries the size the pictures have (their SPS), not the one the
+// recording was started with: our reader and ffprobe agree on it.
+TEST(Mp4Writer, TheFileTakesThePicturesSizeFromTheirSps) {
+    wztest::TempDir dir;
+    for (const auto &[name, codec] : {std::pair{"video/h264_main.h264", 4}, std::pair{"video/h265_main.h265", 5}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.str() + "/rec" + std::to_string(codec) + ".mp4";
+        writeMp4(path, loadFrames(name, codec), false, 1280);  // started as 1280 wide
+        MP4Reader *r = nullptr;
+        ASSERT_EQ(0, MP4_CreateReader(&r, path.c_str(), 0));
+        EXPECT_EQ(320u, r->width);
+        EXPECT_EQ(240u, r->height);
+        MP4_DestroyReader(r);
+        const std::string probe = probeStreams(path);
+        EXPECT_NE(std::string::npos, probe.find("width=320\nheight=240")) << probe;
+    }
+}
+
 TEST(Mp4Writer, DurationsStayPositiveWhenStampsGoBack) {
     wztest::TempDir dir;
     const std::string path = dir.str() + "/ts.mp4";

@@ -424,6 +424,25 @@ TEST_F(PlayerTest, FrameLargerThanTheWidthBufferIsPlayed) {
     EXPECT_EQ(recordings().md5h264, run.frames->hashes());
 }
 
+// A file whose header names another size than its pictures have: each
+// picture is shown and kept at its own size, and that size is reported once.
+TEST_F(PlayerTest, PicturesKeepTheirOwnSizeWhateverTheFileSays) {
+    wztest::TempDir dir;
+    const std::string path = dir.str() + "/wide.264";
+    writeRaw(path, loadUnits(h264Fixture(), 4), 4, 1000, 640);  // the header says 640 x 120
+    PlayRun run;
+    RgbImage shot;
+    run.states->hook = [&](WzPlayer *p, const StateCall &call) {
+        if (call.state == 2 && call.curMs == kFirstStamp + 1000) shot = p->getSnapshot_EXT(0, 0, 0);
+    };
+    run.play(path);
+    EXPECT_EQ(recordings().md5h264, run.frames->hashes());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{160, 120}}), run.states->pictureSizes());
+    EXPECT_EQ(160, run.states->calls().back().width);
+    EXPECT_EQ(160, shot.width);
+    EXPECT_EQ(120, shot.height);
+}
+
 TEST_F(PlayerTest, RewritesARawRecordingAsMp4) {
     wztest::TempDir dir;
     const std::string out = dir.str() + "/out.mp4";

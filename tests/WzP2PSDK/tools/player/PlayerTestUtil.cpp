@@ -224,7 +224,17 @@ std::vector<int> StateRecorder::folded() const
 {
     std::vector<int> v;
     for (const StateCall &c : calls())
-        if (v.empty() || v.back() != c.state || (c.state != 2 && c.state != 12)) v.push_back(c.state);
+        if (c.state != kLocalPlayPictureSize &&
+            (v.empty() || v.back() != c.state || (c.state != 2 && c.state != 12)))
+            v.push_back(c.state);
+    return v;
+}
+
+std::vector<std::pair<int, int>> StateRecorder::pictureSizes() const
+{
+    std::vector<std::pair<int, int>> v;
+    for (const StateCall &c : calls())
+        if (c.state == kLocalPlayPictureSize) v.emplace_back(c.width, c.height);
     return v;
 }
 

@@ -65,8 +65,11 @@ public:
     // Waits (up to 20 s) for the last call of a run; false on time-out.
     bool waitForEnd();
     std::vector<StateCall> calls() const;
-    // The states in order, with runs of 2 (or 12) folded into one.
+    // The states in order, with runs of 2 (or 12) folded into one and the
+    // picture-size reports left out.
     std::vector<int> folded() const;
+    // The picture sizes reported, in order.
+    std::vector<std::pair<int, int>> pictureSizes() const;
     std::vector<uint64_t> frameStamps() const;
     std::function<void(WzPlayer *, const StateCall &)> hook;
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace fuzzrec {
+namespace fuzzsupport {
 
 class InputFile {
 public:
@@ -29,4 +29,4 @@ private:
     std::string path_;
 };
 
-}  // namespace fuzzrec
+}  // namespace fuzzsupport
