@@ -43,6 +43,7 @@ public:
     virtual void setWindowCamera(int w, Camera camera) = 0;
     virtual bool windowNeedsLive(int w) = 0;
     virtual void setWindowNeedsLive(int w, bool on) = 0;
+    // Row (0 the bottom one) and column of window w in the layout shown.
     virtual int windowRow(int w) = 0;
     virtual int windowColumn(int w) = 0;
     virtual int pictureNumMod() = 0;

@@ -85,6 +85,9 @@ int main(int argc, char **argv) {
     wz::quitOnTerminationSignals();
     if (const int ms = quitAfterMs()) QTimer::singleShot(ms, &app, &QCoreApplication::quit);
     const int code = app.exec();
+    // Every camera is told to stop at once, then waited for: quitting takes
+    // as long as the slowest camera, whatever their number.
+    if (store) store->stopAllCameras();
     wz::keepGraphicsDriverLoaded();
     return code;
 }

@@ -2,15 +2,22 @@
 
 #include "WZP2PForMac/database/DbSchema.h"
 #include "WZP2PForMac/database/UserPassword.h"
+#include "WzP2PSDK/control/MyDefCamera.h"
 #include "platform/foundation/Paths.h"
 
 #include <QFile>
+
+#include <unordered_set>
+#include <vector>
 
 namespace S = DbSchema;
 
 namespace {
 
 SqliteTool &tool() { return SqliteTool::shareTool(); }
+
+// Threads that wait for the cameras' workers when the store ends.
+constexpr std::size_t kStoppingThreads = 16;
 
 StoreOpening &sharedOpening() {
     static StoreOpening o;
@@ -42,6 +49,17 @@ DataBase *DataBase::shareDataBase() {
         return s;
     }();
     return store.get();
+}
+
+DataBase::~DataBase() { stopAllCameras(); }
+
+void DataBase::stopAllCameras() {
+    std::vector<std::shared_ptr<WzCamera>> all;
+    std::unordered_set<const MyDefCamera *> seen;
+    for (CameraQmrSet *set : {&cameras_, &allCameras_, &liveShowCameras_, &onlineSearchArr_, &keyAddCam_Arr_, &changePwd_Arr_})
+        for (const auto &c : set->snapshot())
+            if (c && seen.insert(c.get()).second) all.push_back(c);
+    WzCamera::stopTogether(all, kStoppingThreads);
 }
 
 const StoreOpening &DataBase::shareDataBaseOpening() {

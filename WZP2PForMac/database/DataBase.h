@@ -47,6 +47,10 @@ public:
     static std::unique_ptr<DataBase> openAtPath(const QString &path, StoreOpening *opening = nullptr);
     // The notice for the user about a store that is not Ready; empty when Ready.
     static QString noticeFor(const StoreOpening &opening);
+    ~DataBase();
+    // Tells every camera of the sets to stop, then waits for them all: they
+    // end together, in the time of the slowest, not one after another.
+    void stopAllCameras();
 
     // tab_Devices
     bool isExistObjectInDevices_TableForTheCondition(const SqlKeyValues &condition);

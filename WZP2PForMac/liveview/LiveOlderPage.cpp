@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "WZP2PForMac/liveview/LiveGridGeometry.h"
 #include "WZP2PForMac/liveview/LiveLookups.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
@@ -80,15 +81,22 @@ void LiveOlderPage::setWindowNeedsLive(int w, bool on) {
     if (LiveShowSingleView *v = window(w)) v->isNeedLiveShow = on;
 }
 
-int LiveOlderPage::windowRow(int w) {
-    LiveShowSingleView *v = window(w);
-    return v ? v->rowNum() : 0;
+LiveOlderPage::GridPlace LiveOlderPage::placeInLayout(int w) const {
+    const LiveShowSingleView *v = window(w);
+    if (!v) return {};
+    // The grid keeps the windows it made for its largest layout and places
+    // them by number, so a smaller layout shows window p in row n - 1 - p / n
+    // (0 the bottom row), column p % n; the row and column the window was
+    // made at belong to the larger grid.
+    const int n = wz::livegrid::regularPerRow(page_.liveTotal_V()->pictureNumMod());
+    const int p = v->postionIndexNum();
+    if (n > 0 && p >= 0 && p < n * n) return {n - 1 - p / n, p % n};
+    return {v->rowNum(), v->columnNum()};
 }
 
-int LiveOlderPage::windowColumn(int w) {
-    LiveShowSingleView *v = window(w);
-    return v ? v->columnNum() : 0;
-}
+int LiveOlderPage::windowRow(int w) { return placeInLayout(w).row; }
+
+int LiveOlderPage::windowColumn(int w) { return placeInLayout(w).column; }
 
 int LiveOlderPage::pictureNumMod() {
     const LiveTotalView *grid = page_.liveTotal_V();

@@ -94,6 +94,11 @@ public:
 private:
     // The window numbered w, or null outside the grid.
     LiveShowSingleView *window(int w) const;
+    struct GridPlace {
+        int row = 0, column = 0;
+    };
+    // Where window w sits in the layout shown.
+    GridPlace placeInLayout(int w) const;
     void activityChanged(bool active);
 
     LiveShowViewController &page_;

@@ -4,6 +4,7 @@
 #include "WzP2PSDK/audio/OpenALPlayer.h"
 #include "WzP2PSDK/p2p/VantrelSDK.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -200,11 +201,16 @@ void AppDelegate::applicationWillTerminate() {
     defaults_.setBool(false, wz::keys::kUserHasLogined);
     if (cameras_) {
         // A copy: camera threads may change the set meanwhile.
+        QList<std::shared_ptr<ShutdownCamera>> loggedIn;
         for (const std::shared_ptr<ShutdownCamera> &camera : cameras_->itemArray()) {
             if (camera->getConnectState() != kConnectStateLoggedIn) continue;
             camera->setManualCloseLiveShow(true);
-            camera->disconnect_session();
+            loggedIn.append(camera);
         }
+        // A close waits for the camera's peer and workers: all at once, so
+        // that quitting takes as long as the slowest camera, not the sum.
+        wz::applyConcurrently(std::size_t(loggedIn.size()), kClosingThreads,
+                              [&loggedIn](std::size_t i) { loggedIn[qsizetype(i)]->disconnect_session(); });
     }
     // Recordings in progress finish their files before the process ends.
     if (workerJoinHook_ && !workerJoinHook_(workerJoinTimeout()))

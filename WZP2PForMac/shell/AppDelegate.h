@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr int kConnectStateLoggedIn = 4;
+    // Threads that close the logged-in cameras at termination.
+    static constexpr std::size_t kClosingThreads = 64;
 
     explicit AppDelegate(wz::UserDefaults &defaults, QObject *parent = nullptr);
     ~AppDelegate() override;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
@@ -18,6 +19,7 @@
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/push/WzPush.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
+#include "platform/foundation/Dispatch.h"
 
 namespace {
 
@@ -134,25 +136,51 @@ WzCamera::~WzCamera()
         mplaychange->clearFrame();
 }
 
-void WzCamera::stopWorkersAndJoin()
+void WzCamera::stopAllWorkers()
 {
     isRunningConnectThread = false;
     threadConnect.stop();
-    // A break that came just before the open registered misses it; repeat it
-    // until the open has returned (never on the connect thread itself).
-    const auto connectThread = threadConnect.thread();
-    while (openInProgress_ && connectThread && !connectThread->isWorkerThread()) {
-        breakOpenInProgress();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    WzWorkerSlot *workers[] = {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
-                             &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
-                             &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
-    for (WzWorkerSlot *slot : workers)
+    WzConnectGate::shared().leave(connectTurn_);
+    breakOpenInProgress();
+    for (WzWorkerSlot *slot : workerSlots())
         slot->stop();
+}
+
+void WzCamera::stopWorkersAndJoin()
+{
+    stopAllWorkers();
+    // A break that came just before the open registered misses it; repeat it
+    // now and then until the open has returned (never on the connect thread
+    // itself). The open's end wakes the wait.
+    const auto connectThread = threadConnect.thread();
+    if (connectThread && !connectThread->isWorkerThread()) {
+        std::unique_lock<std::mutex> lk(openLock_);
+        while (!openEnded_.wait_for(lk, std::chrono::milliseconds(100), [this] { return !openInProgress_; })) {
+            lk.unlock();
+            breakOpenInProgress();
+            lk.lock();
+        }
+    }
     releaseImageView();
-    for (WzWorkerSlot *slot : workers)
+    for (WzWorkerSlot *slot : workerSlots())
         slot->stopAndJoin();
+    WzConnectGate::shared().leave(connectTurn_);
+}
+
+void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &cameras, std::size_t threads)
+{
+    for (const auto &c : cameras)
+        c->isRunningConnectThread = false;
+    for (const auto &c : cameras)
+        c->stopAllWorkers();
+    wz::applyConcurrently(cameras.size(), threads, [&cameras](std::size_t i) { cameras[i]->stopWorkersAndJoin(); });
+}
+
+std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
+{
+    return {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
+            &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
+            &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
 }
 
 // ---------------------------------------------------------------- states
@@ -160,6 +188,10 @@ void WzCamera::stopWorkersAndJoin()
 void WzCamera::setConnectState(int state)
 {
     connectState = state;
+    // Logged in, or the attempt is over: the next camera may set up.
+    if (state != WZ_CONNECT_STATE_CONNECTING && state != WZ_CONNECT_STATE_NO_SERVER &&
+        state != WZ_CONNECT_STATE_SESSION_LOST)
+        WzConnectGate::shared().leave(connectTurn_);
     callbackSessionState(state);
 }
 
@@ -239,7 +271,50 @@ void WzCamera::connect()
             t->weakup();
         return;
     }
+    // Armed before the thread exists, so that a disconnect while the camera
+    // waits for its turn calls the start off.
+    isRunningConnectThread = true;
+    const std::weak_ptr<WzCamera> weak = weak_from_this();
+    if (weak.expired()) {  // not shared-owned: nothing can start it later
+        startConnectThread();
+        return;
+    }
+    const auto turn = connectTurn_;
+    const auto go = [weak, turn] {
+        if (const auto self = weak.lock())
+            self->startConnectThread();
+        else
+            WzConnectGate::shared().leave(turn);
+    };
+    if (WzConnectGate::shared().enter(turn, go))
+        startConnectThread();
+}
+
+void WzCamera::startConnectThread()
+{
+    std::lock_guard<std::mutex> g(connectStartLock_);
+    if (!isRunningConnectThread) {
+        WzConnectGate::shared().leave(connectTurn_);
+        return;
+    }
     threadConnect.start([this](WzThread &t) { doConnect_EXT(t); });
+}
+
+bool WzCamera::waitForConnectTurn(WzThread &t)
+{
+    const std::weak_ptr<WzThread> thread = t.shared_from_this();
+    WzConnectGate &gate = WzConnectGate::shared();
+    if (gate.enter(connectTurn_, [thread] {
+            if (const auto w = thread.lock())
+                w->notify();
+        }))
+        return true;
+    while (t.isRunning() && isRunningConnectThread) {
+        if (t.waitUntil(1.0, [this] { return connectTurn_->held(); }))
+            return true;
+    }
+    gate.leave(connectTurn_);
+    return false;
 }
 
 bool WzCamera::sessionOpen() const
@@ -286,7 +361,6 @@ bool WzCamera::closeSession()
 void WzCamera::doConnect_EXT(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
-    isRunningConnectThread = true;
     const QString prefix = uidPrefix(uid_);
     p2pSDKVersion = P2P_BACKEND_PPCS;
     const std::string server = FindP2PSer(prefix);
@@ -294,6 +368,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
     while (t.isRunning()) {
         closeSession();
         if (!isRunningConnectThread) {
+            WzConnectGate::shared().leave(connectTurn_);
             bConnectThreadState = false;
             connectWait(t, 0.1);
             continue;
@@ -304,6 +379,7 @@ void WzCamera::doConnect_EXT(WzThread &t)
             if (before_Connected) {
                 if (!isRunningConnectThread)
                     break;
+                WzConnectGate::shared().leave(connectTurn_);  // no place is held while waiting
                 connectWait(t, reconnectTimes.load());
                 if (!t.isRunning())
                     break;
@@ -311,6 +387,8 @@ void WzCamera::doConnect_EXT(WzThread &t)
             bConnectThreadState = false;
             if (!sessionOpen()) {
                 announced = false;
+                if (!waitForConnectTurn(t))
+                    break;
                 openedAt = std::chrono::steady_clock::now();
                 if (!openSessionOnce(t, server))
                     break;
@@ -332,11 +410,22 @@ void WzCamera::doConnect_EXT(WzThread &t)
                 connectWait(t, 0.1);
             }
         }
+        WzConnectGate::shared().leave(connectTurn_);
     }
     // A session opened while the thread was being stopped must not outlive it.
     closeSession();
+    WzConnectGate::shared().leave(connectTurn_);
     bConnectThreadState = false;
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
+}
+
+void WzCamera::endOpen()
+{
+    {
+        std::lock_guard<std::mutex> lk(openLock_);
+        openInProgress_ = false;
+    }
+    openEnded_.notify_all();
 }
 
 // One attempt; false when the inner loop must end.
@@ -351,14 +440,14 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
     openInProgress_ = true;
     // A disconnect that came before the flag was set finds no open to break.
     if (!t.isRunning() || !isRunningConnectThread) {
-        openInProgress_ = false;
+        endOpen();
         bConnectThreadState = false;
         return false;
     }
     int handle = -1;
     const int version = p2pSDKVersion;
     const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
-    openInProgress_ = false;
+    endOpen();
     WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, loginEXT.load(), handle, 0, kLogType,
              r < 0 ? kError : kInfo);
     if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {
@@ -375,6 +464,7 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
         bConnectThreadState = false;
         if (!isRunningConnectThread)
             return false;
+        WzConnectGate::shared().leave(connectTurn_);
         connectWait(t, r == kOpenRetrySoon ? 1.0 : double(reconnectTimes.load()));
         return true;
     }
@@ -512,8 +602,10 @@ void WzCamera::registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionPr
         std::lock_guard<std::mutex> lk(delegatesLock_);
         const bool listed = std::any_of(cameraIOSessionProtocolArray.begin(), cameraIOSessionProtocolArray.end(),
                                         [&](const DelegateEntry &e) { return e.key == delegate.get(); });
-        if (!listed)
-            cameraIOSessionProtocolArray.push_back({delegate, delegate.get()});
+        if (!listed) {
+            auto *self = dynamic_cast<CameraIOSessionProtocol *>(this);
+            cameraIOSessionProtocolArray.push_back({delegate, delegate.get(), self == delegate.get() ? self : nullptr});
+        }
         // Also for a delegate listed already: a bridge made since its first
         // registration learns of it only here.
         bridge = mplaychange;
@@ -618,12 +710,21 @@ std::vector<WzCamera::DelegateEntry> WzCamera::delegateSnapshot() const
 
 // Walks the list as it was when the report began; a delegate that has gone
 // away is skipped, one that unregisters during the walk disturbs nothing.
+// The camera's own entry is called without a reference: a worker holding one
+// could be left with the last when the owner lets go, and would then run the
+// destructor itself, which cannot join it, and go on in a freed camera. The
+// destructor joins every worker first, so the camera stays whole meanwhile.
 template <typename F>
 void WzCamera::fanOut(F &&call)
 {
-    for (const DelegateEntry &e : delegateSnapshot())
-        if (auto d = e.delegate.lock())
+    for (const DelegateEntry &e : delegateSnapshot()) {
+        if (e.self) {
+            if (!weak_from_this().expired())  // not while the camera is going away
+                call(*e.self);
+        } else if (auto d = e.delegate.lock()) {
             call(*d);
+        }
+    }
 }
 
 void WzCamera::callbackIOCtrl(int type, const uint8_t *data, int size, int status)

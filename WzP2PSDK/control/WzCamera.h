@@ -24,6 +24,7 @@
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
 #include "WzP2PSDK/control/WzCommandQueue.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
+#include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzThread.h"
@@ -328,10 +329,21 @@ protected:
     virtual bool chechCommandPlackback(int type, const uint8_t *data, int size, int result);
     virtual bool chechCommandDownload(int type, const uint8_t *data, int size, int result);
 
+public:
+    // Stops every worker of these cameras and waits for them, in the time of
+    // the slowest: each connect is called off first (no camera waiting for
+    // its turn starts on the way out), then every camera is told to stop,
+    // then they are waited for, on up to `threads` threads.
+    static void stopTogether(const std::vector<std::shared_ptr<WzCamera>> &cameras, std::size_t threads = 16);
+
+protected:
     // Stops every worker and waits for it. A subclass that overrides a
     // handler calls it first in its destructor, so no worker reaches the
     // subclass while it is being torn down.
     void stopWorkersAndJoin();
+    // Its first half: every worker is told to stop and an open in progress
+    // is broken; returns at once.
+    void stopAllWorkers();
 
     // The receive thread's hand-off of one reply (its bytes, or a negative
     // result) to the handler chain and then the delegates.
@@ -499,10 +511,20 @@ private:
     struct DelegateEntry {
         std::weak_ptr<CameraIOSessionProtocol> delegate;
         const CameraIOSessionProtocol *key;
+        // Set when the delegate is this camera itself (a camera that handles
+        // its own replies): it is called without taking a reference.
+        CameraIOSessionProtocol *self = nullptr;
     };
     class ObserverDelegate;
 
     // connect thread
+    // Starts the connect thread unless the connect was called off meanwhile.
+    void startConnectThread();
+    // A place among the cameras setting up (WzConnectGate); false when the
+    // thread stopped or the connect was called off while it waited.
+    bool waitForConnectTurn(WzThread &t);
+    void endOpen();
+    std::array<WzWorkerSlot *, 12> workerSlots();
     void doConnect_EXT(WzThread &t);
     bool openSessionOnce(WzThread &t, const std::string &server);
     bool closeSession();
@@ -581,6 +603,10 @@ private:
     std::atomic<bool> isGetAlarmLog{false};
     ConnectWait connectWait_;
     std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
+    std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
+    std::condition_variable openEnded_;
+    std::mutex connectStartLock_;
+    const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
     AesInfo sAesInfo;
 

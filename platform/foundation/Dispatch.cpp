@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -295,6 +297,18 @@ void dispatchGlobal(QueuePriority priority, Task task) {
 
 void dispatchGlobalAfter(QueuePriority priority, std::chrono::milliseconds delay, Task task) {
     scheduler().add(delay, [priority, t = std::move(task)]() mutable { dispatchGlobal(priority, std::move(t)); });
+}
+
+void applyConcurrently(std::size_t count, std::size_t threads, const std::function<void(std::size_t)> &body) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;) body(i);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t n = std::min(count, std::max<std::size_t>(threads, 1));
+    for (std::size_t t = 1; t < n; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread &h : helpers) h.join();
 }
 
 std::shared_ptr<SerialQueue> SerialQueue::create(std::string label, QueuePriority priority) {

@@ -4,6 +4,7 @@
 // share one thread pool ordered by priority, and a serial queue is a strand
 // that runs its tasks one at a time, in order, on pool threads.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,12 @@ void dispatchMainAfter(std::chrono::milliseconds delay, Task task);
 // Runs the task on the shared pool; higher priorities leave the wait first.
 void dispatchGlobal(QueuePriority priority, Task task);
 void dispatchGlobalAfter(QueuePriority priority, std::chrono::milliseconds delay, Task task);
+
+// Calls body(0) ... body(count - 1) on up to `threads` threads of its own
+// (never the shared pool, whose tasks may be what a body waits for) and
+// returns when every call has returned. For work that mostly waits, such as
+// stopping many cameras at once.
+void applyConcurrently(std::size_t count, std::size_t threads, const std::function<void(std::size_t)> &body);
 
 // Tasks run one at a time in the order they were queued. The queue stays
 // alive while tasks are pending, so a caller may drop its reference at once.

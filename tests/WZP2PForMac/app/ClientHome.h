@@ -20,8 +20,10 @@ namespace wztest {
 
 // The home `h` of a client whose user "admin" has the password "Secret123"
 // and whose one stored camera `uid` ("gate", the same password) it connects
-// at launch; `more` adds to the store.
-inline void writeHomeWithOneCamera(const QString &h, const char *uid, const std::function<void(DataBase &)> &more = {})
+// at launch; `more` adds to the store. With `region` the camera sits under
+// that region of the live page's tree, as the device page's add puts it.
+inline void writeHomeWithOneCamera(const QString &h, const char *uid, const std::function<void(DataBase &)> &more = {},
+                                   const QString &region = QString())
 {
     ASSERT_TRUE(QDir().mkpath(h + "/data/WZP2PForMac"));
     {
@@ -29,7 +31,7 @@ inline void writeHomeWithOneCamera(const QString &h, const char *uid, const std:
         ASSERT_TRUE(store);
         ASSERT_TRUE(store->insertIntoUsersListWithAnUser(UserInfoModel::initWithUserName("admin", "Secret123", "admin")));
         ASSERT_TRUE(store->insertIntoDevicesListWithAnDevice(
-            *DevItem::initWithdev_uid(uid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
+            *DevItem::initWithdev_uid(uid, "", "gate", "Secret123", "admin", "Secret123", "0", 0, region, 0, region, 1)));
         if (more)
             more(*store);
     }

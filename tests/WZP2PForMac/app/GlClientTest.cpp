@@ -1,8 +1,9 @@
 // The OpenGL build's program on the test's X display against the camsim
 // program: a stored camera that the client connects at launch, with a saved
 // window on the live page, shows its live picture there through the camera's
-// image view once the user has logged in to "预览"; a picture larger than
-// the camera announces fills its letterbox there.
+// image view once the user has logged in to "预览", in the window of the
+// layout it was saved in; a picture larger than the camera announces fills
+// its letterbox there.
 #include "tests/WZP2PForMac/app/ClientHome.h"
 
 #include <QDir>
@@ -20,11 +21,12 @@ constexpr const char *kUid = "WZPA-000001-ABCDE";
 constexpr int kLivePanelWidth = 206;
 constexpr int kLiveControlBarHeight = 25;
 
-// The client with one stored camera in window 0 of its live page, served by
+// The client with one stored camera in window `window` of its live page,
+// shown in layout `layout` (0 the single window, 1 two by two), served by
 // camsim with `args` before the camera; logged in on the live page.
 class GlClientProgram : public ::testing::Test {
 protected:
-    void open(const QStringList &args, const std::string &file)
+    void open(const QStringList &args, const std::string &file, int window = 0, int layout = 0)
     {
         if (!wztest::haveTool("xdotool"))
             GTEST_SKIP() << "xdotool missing";
@@ -32,8 +34,14 @@ protected:
             << "run on a 1920x1080 display";
         const QString h = QString::fromStdString(home.str());
         // The camera's window on the live page, kept from an earlier run.
-        ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(
-            h, kUid, [](DataBase &store) { ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0)); }));
+        ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid, [window](DataBase &store) {
+            ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, window));
+        }));
+        if (layout != 0) {
+            wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
+            saved.setInteger(layout, "Saved_Local_Picture_Number_Mode");
+            ASSERT_TRUE(saved.synchronize());
+        }
         QStringList all = QStringList{"--host", "127.0.0.1"} + args;
         all << "--camera" << QString(kUid) + ",Secret123,h264," + QString::fromStdString(wztest::fixture(file));
         ASSERT_NO_FATAL_FAILURE(camsim.start(WZ_CAMSIM_PROGRAM, h, all, kUid));
@@ -41,7 +49,10 @@ protected:
         ASSERT_TRUE(client->waitForStarted());
         QRect win;
         ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
-        const QRect page = wztest::openPageThroughLogin(win, 0, "Secret123");
+        QRect page = wztest::openPageThroughLogin(win, 0, "Secret123");
+        // No login window asked: the page is open under the title and top bars.
+        if (page.isEmpty())
+            page = QRect(win.x(), win.y() + 129, win.width(), win.height() - 129);
         grid = QRect(page.x() + kLivePanelWidth, page.y(), page.width() - kLivePanelWidth,
                      page.height() - kLiveControlBarHeight);
     }
@@ -67,6 +78,44 @@ TEST_F(GlClientProgram, AStoredCameraPlaysLiveInItsSavedWindow)
     EXPECT_TRUE(shown) << "no live picture: " << wztest::patternColours(shot, grid) << " of the pattern's colours";
     EXPECT_EQ(client->process().state(), QProcess::Running) << "the client ended";
 }
+
+// In the two-by-two layout (the grid made for the default three by three),
+// the camera's picture shows in the quarter of its saved window, read left to
+// right from the top row, and nowhere else.
+class GlClientWindows : public GlClientProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GlClientWindows, AStoredCameraPlaysInItsWindowOfTheTwoByTwoLayout)
+{
+    const int window = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open({}, "video/h264_main.h264", window, 1));
+    if (IsSkipped())
+        return;
+    const auto quarter = [&](int k) {
+        const int w = grid.width() / 2, h = grid.height() / 2;
+        return QRect(grid.x() + (k % 2) * w, grid.y() + (k / 2) * h, w, h);
+    };
+    QImage shot;
+    int shownIn = -1;
+    wztest::waitUntil([&] {
+        shot = wztest::screenShot();
+        for (int k = 0; k < 4 && shownIn < 0; ++k)
+            if (wztest::patternColours(shot, quarter(k)) >= wztest::kPatternShown)
+                shownIn = k;
+        return shownIn >= 0;
+    }, 60000);
+    if (shownIn != window)
+        shot.save(QDir::tempPath() + QStringLiteral("/gl-client-quarters.png"));
+    EXPECT_EQ(shownIn, window) << "the picture's quarter (-1: none)";
+    // The selected window's frame is the one colour allowed elsewhere.
+    for (int k = 0; k < 4; ++k) {
+        if (k != window) {
+            EXPECT_LE(wztest::patternColours(shot, quarter(k)), 1) << "quarter " << k << " shows colours";
+        }
+    }
+    EXPECT_EQ(client->process().state(), QProcess::Running) << "the client ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(TopRow, GlClientWindows, ::testing::Values(0, 1));
 
 // The coloured area of the fixture's picture inside `area`: the smallest
 // rectangle holding every pixel that is not dark.

@@ -98,12 +98,13 @@ QString findFile(const QString &folder, const QString &name)
 }
 
 // Starts an X server of the test's own, 1920 x 1080 like the suite's; its
-// display name (":N"), or "" when none started.
+// display name (":N"), or "" when none started. It must not reset when the
+// client quits: the second start would race the server's reset and fail.
 QString startPrivateDisplay(QProcess &xvfb)
 {
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+                                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QString number;
     QElapsedTimer t;
     t.start();

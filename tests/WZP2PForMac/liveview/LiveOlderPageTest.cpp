@@ -132,6 +132,36 @@ TEST_F(OlderPage, ATreeStartIsLoadingUntilItsFirstPicture) {
     EXPECT_FALSE(h->page->state().startsFromTree.contains(A)) << "the tree may start it again";
 }
 
+TEST(OlderPageLayouts, ACameraStartsInItsSavedWindowOfASmallerLayout) {
+    // The grid is made for the default three by three and shows two by two:
+    // the handlers find the saved window by the number the layout shows.
+    setClientVariant(kOpenGLBuild);
+    installImageViewDisplayPath();
+    const auto restore = qScopeGuard([] {
+        WzImageViewPath::setMaker(nullptr);
+        setClientVariant(kNewerBuild);
+    });
+    for (const int saved : {0, 1, 2, 3}) {
+        SCOPED_TRACE("window " + std::to_string(saved));
+        PageHarness h;
+        h.defaults().setInteger(1, wz::keys::kSaved_Local_Picture_Number_Mode);
+        h.addDevice({A, QStringLiteral("a")});
+        h.assign(A, saved);
+        h.enter();
+        h.settle(400);
+        ASSERT_EQ(h.grid()->pictureNumMod(), 1);
+        const auto a = h.camera(A);
+        a->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+        h.settle();
+        const auto path = std::dynamic_pointer_cast<GlImageViewPath>(a->imageViewPath());
+        ASSERT_TRUE(path && path->m_showImg());
+        EXPECT_EQ(path->m_showImg()->parentWidget(), h.window(saved)->liveShowImgV());
+        for (int w = 0; w < 4; ++w)
+            EXPECT_EQ(h.window(w)->camera() == a, w == saved) << "window " << w;
+        EXPECT_EQ(a->nowPlayIndex.toInt(), saved);
+    }
+}
+
 TEST(OlderPageLayouts, TheIrregularLayoutsAreRefusedInTheOpenGLBuildOnly) {
     const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
     for (const WzClientVariant *variant : {&kNewerBuild, &kOpenGLBuild}) {

@@ -55,13 +55,22 @@ inline QRect openRemotePlayback(const QRect &win, const QString &password)
 // Searches today, a day the camsim card holds and the date field shows at
 // first, until the camera, perhaps still logging in at first, lists its
 // recordings. The list's text lines (the header, then the rows); `shot` is
-// called after each step.
-inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {})
+// called after each step. With `once` (a camera known to be logged in) the
+// search button is pressed once.
+inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(const char *)> &shot = {},
+                                    bool once = false)
 {
     const OnlineSearchBottomView::Layout l =
         OnlineSearchBottomView::layoutFor(QSizeF(OnlinePlayBackViewController::kLeftWidth,
                                                  OnlinePlayBackViewController::kSearchPanelHeight));
     QList<int> lines;
+    if (once) {
+        clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
+        waitUntil([&] { return (lines = recordListLines(screenShot(), page)).size() >= 4; }, 10000);
+        if (shot)
+            shot("3-searched");
+        return lines;
+    }
     waitUntil([&] {
         clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
         QTest::qWait(2500);

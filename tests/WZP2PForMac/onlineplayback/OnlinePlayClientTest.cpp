@@ -32,6 +32,19 @@ void saveShot(const char *name)
         screenShot().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
+// Double-clicks the first listed recording (`lines`: the list's header,
+// then its rows) and waits for its picture in the tile.
+void playFirstRecording(const QRect &page, const QList<int> &lines)
+{
+    click(QPointF(page.x() + 60, lines[1]), 2);
+    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
+    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
+                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
+    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
+    saveShot("4-play");
+    ASSERT_TRUE(shown) << "no picture in the tile";
+}
+
 // Both programs: the newer build's video views and the OpenGL build's image views.
 class OnlinePlayClient : public ::testing::TestWithParam<const char *> {};
 
@@ -65,13 +78,57 @@ TEST_P(OnlinePlayClient, ARecordingOfTheCameraPlaysInTheTile)
     const QList<int> lines = wztest::searchTheCardsDay(page, saveShot);
     ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
 
-    click(QPointF(page.x() + 60, lines[1]), 2);
-    const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
-    const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
-                      page.height() - OnlinePlayBackViewController::kBarHeight - 80);
-    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
-    saveShot("4-play");
-    ASSERT_TRUE(shown) << "no picture in the tile";
+    ASSERT_NO_FATAL_FAILURE(playFirstRecording(page, lines));
+}
+
+// A user's day as the README walks it: the camera, stored under its region
+// and connected at launch, plays in the live view first; then one press of
+// the remote playback page's search button lists its card and a recording
+// plays in the tile.
+TEST(OnlinePlayClientAfterLive, TheCardIsListedAfterTheLiveViewPlayedTheCamera)
+{
+    if (!wztest::haveTool("xdotool"))
+        GTEST_SKIP() << "xdotool missing";
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
+    wztest::TempDir home;
+    const QString h = QString::fromStdString(home.str());
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid, {}, QStringLiteral("区域")));
+    wztest::CamsimProgram camsim;
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        {"--host", "127.0.0.1", "--camera",
+         QString(kUid) + ",Secret123,h264," + QString::fromStdString(wztest::fixture("video/h264_main.h264"))},
+        kUid));
+
+    wztest::ClientProgram client(WZ_CLIENT_PROGRAM, h, 240);
+    ASSERT_TRUE(client.waitForStarted());
+    QRect win;
+    ASSERT_TRUE(wztest::waitForMainWindow(&win)) << "no main window";
+
+    // The user logs in through the settings page, opens the live page and
+    // double-clicks the camera's row (the tree's second) until it plays; a
+    // camera not logged in yet ignores the double-click.
+    const auto topButton = [&](int index) { click(win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, 27 + 50)); };
+    ASSERT_FALSE(wztest::openPageThroughLogin(win, 4, "Secret123").isEmpty());
+    const QRectF liveTile(win.x() + 220, win.y() + 180, 500, 250);
+    const bool live = waitUntil([&] {
+        topButton(0);
+        click(QPointF(148, 211), 2);
+        return waitUntil([&] { return wztest::colourfulProbes(screenShot(), liveTile) >= 10; }, 5000);
+    }, 60000);
+    saveShot("0-live");
+    ASSERT_TRUE(live) << "the live view shows no picture";
+
+    // Then remote playback, without a second login.
+    topButton(3);
+    const QRect page(win.x(), win.y() + 129, win.width(), win.height() - 129);
+    ASSERT_TRUE(waitUntil([&] { return wztest::nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
+                          15000))
+        << "no remote playback page";
+    // The camera is logged in: one press of the search button lists the card.
+    const QList<int> lines = wztest::searchTheCardsDay(page, saveShot, true);
+    ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
+    ASSERT_NO_FATAL_FAILURE(playFirstRecording(page, lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OnlinePlayClient, ::testing::Values(WZ_CLIENT_PROGRAM, WZ_CLIENT_GL_PROGRAM),

@@ -34,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -465,6 +467,43 @@ TEST(AppDelegateTest, LaunchAndShutdownSteps) {
     EXPECT_EQ(joinedWith, AppDelegate::workerJoinTimeout());
     // What the next start reads back from the file.
     EXPECT_FALSE(wz::UserDefaults(iniIn(dir)).boolForKey(wz::keys::kUserHasLogined));
+}
+
+// The logged-in cameras close together at termination: each close here
+// waits until every close has begun, which closing them one after another
+// never reaches.
+TEST(AppDelegateTest, LoggedInCamerasCloseTogether) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    AppDelegate delegate(defaults);
+    delegate.setSdkStarter([](AppDelegate &) {});
+    struct Closing {
+        std::mutex lock;
+        std::condition_variable begun;
+        int count = 0;
+    };
+    struct SlowCamera {
+        std::shared_ptr<Closing> closing;
+        int total = 0;
+        bool sawAll = false;
+        int getConnectState() const { return AppDelegate::kConnectStateLoggedIn; }
+        void setManualCloseLiveShow(bool) {}
+        void disconnect_session() {
+            std::unique_lock<std::mutex> lk(closing->lock);
+            ++closing->count;
+            closing->begun.notify_all();
+            sawAll = closing->begun.wait_for(lk, std::chrono::seconds(20), [this] { return closing->count == total; });
+        }
+    };
+    using Set = QMRLockItemMutableSet<std::shared_ptr<SlowCamera>>;
+    Set set;
+    const auto closing = std::make_shared<Closing>();
+    constexpr int kCameras = 12;
+    for (int i = 0; i < kCameras; ++i) set.addObjectForItemArrayObject(std::make_shared<SlowCamera>(SlowCamera{closing, kCameras}));
+    delegate.setCamerasToConnect(std::make_shared<CameraSetShutdownList<Set, SlowCamera>>(set));
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(closing->count, kCameras);
+    for (const auto &c : set.snapshot()) EXPECT_TRUE(c->sawAll);
 }
 
 TEST(AppDelegateTest, ActivityNotificationsReachTheMainWindowsState) {

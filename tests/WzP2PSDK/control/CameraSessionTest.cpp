@@ -5,6 +5,7 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
@@ -928,8 +930,79 @@ TEST_F(CameraSession, DisconnectBreaksItsOwnOpenInProgressOnly)
     ASSERT_TRUE(returned);
     dropper.join();
     EXPECT_EQ(fake->hanging(), 0);
-    EXPECT_EQ(fake->breaks(), (std::vector<std::string>{a, b}));
+    // A stop repeats its break until the open has returned: the same UID
+    // may come more than once in a row.
+    std::vector<std::string> broken = fake->breaks();
+    broken.erase(std::unique(broken.begin(), broken.end()), broken.end());
+    EXPECT_EQ(broken, (std::vector<std::string>{a, b}));
     camA.reset();
+}
+
+// The gate's places: taken in order up to the limit, the rest wait; a place
+// given back goes to the first waiting turn (its go runs on the giver's
+// thread); a waiting turn that leaves never runs; leaving twice is harmless.
+TEST(ConnectGate, PlacesGoInOrderAndALeavingWaiterNeverRuns)
+{
+    WzConnectGate gate(2);
+    std::vector<std::shared_ptr<WzConnectGate::Turn>> turns;
+    std::vector<int> ran;
+    for (int i = 0; i < 5; ++i)
+        turns.push_back(std::make_shared<WzConnectGate::Turn>());
+    std::vector<bool> entered;
+    for (int i = 0; i < 5; ++i)
+        entered.push_back(gate.enter(turns[i], [&ran, i] { ran.push_back(i); }));
+    EXPECT_EQ(entered, (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_TRUE(gate.enter(turns[0], [] {}));  // held already
+    EXPECT_FALSE(gate.enter(turns[2], [&ran] { ran.push_back(-1); }));  // keeps its place in the queue
+    EXPECT_EQ(gate.waiting(), 3u);
+
+    gate.leave(turns[3]);  // waiting: leaves the queue
+    gate.leave(turns[0]);
+    EXPECT_EQ(ran, std::vector<int>{2});
+    EXPECT_TRUE(turns[2]->held());
+    gate.leave(turns[0]);  // again: nothing
+    EXPECT_EQ(gate.inUse(), 2);
+    gate.leave(turns[1]);
+    gate.leave(turns[2]);
+    EXPECT_EQ(ran, (std::vector<int>{2, 4}));
+    gate.leave(turns[4]);
+    EXPECT_EQ(gate.inUse(), 0);
+    EXPECT_EQ(gate.waiting(), 0u);
+}
+
+// More cameras than places, every open hanging: only the gate's number of
+// opens (and connect threads) at a time; a camera called off while it waits
+// never opens; a place freed goes to the next camera; and the cameras
+// stopped together end with no waiting camera opening on the way out.
+TEST_F(CameraSession, ManyCamerasSetUpAFewAtATimeAndStopTogether)
+{
+    WzConnectGate &gate = WzConnectGate::shared();
+    const int limit = gate.limit(), count = limit + 8;
+    std::vector<std::shared_ptr<WzCamera>> many;
+    for (int i = 0; i < count; ++i) {
+        char uid[32];
+        std::snprintf(uid, sizeof uid, "TSTP-%06d-ABCDE", 700 + i);
+        fake->hangingUids.insert(uid);
+        many.push_back(WzCamera::initWithUid(QString::fromLatin1(uid), "admin", "pw"));
+    }
+    for (const auto &c : many)
+        c->connect();
+    ASSERT_TRUE(waitFor([&] { return fake->hanging() == limit; }));
+    EXPECT_EQ(gate.waiting(), 8u);
+    EXPECT_FALSE(waitFor([&] { return fake->opens() > limit; }, 1));  // no more open comes
+    EXPECT_FALSE(many[limit]->getThreadState());
+
+    many[limit]->disconnect();  // waiting: called off
+    EXPECT_EQ(gate.waiting(), 7u);
+    many[0]->disconnect();  // its place goes to the next waiting camera
+    ASSERT_TRUE(waitFor([&] { return fake->opens() == limit + 1 && fake->hanging() == limit; }));
+    EXPECT_EQ(gate.waiting(), 6u);
+
+    WzCamera::stopTogether(many);
+    EXPECT_EQ(fake->hanging(), 0);
+    EXPECT_EQ(fake->opens(), limit + 1);  // no camera still waiting opened on the way out
+    EXPECT_EQ(gate.inUse(), 0);
+    EXPECT_EQ(gate.waiting(), 0u);
 }
 
 // The capability reply of another size than the whole bitmap: its first 32
