@@ -299,7 +299,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
                     reportFirstPicture();
                 if (pic && firstReported) {
                     if (bridge && Decode_Ing && t.isRunning()) {
-                        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
+                        bridge->setYuvFrame(pic);
                         callbackUTCTime(int(fh.u32TimeStamp));
                     }
                     if (s_bCallBackFlag)
@@ -309,7 +309,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
                 if (pic) {
                     if (bridge && Decode_Ing && t.isRunning()) {
                         callbackUTCTime(int(fh.u32TimeStamp));
-                        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
+                        bridge->setYuvFrame(pic);
                     }
                     if (s_bCallBackFlag)
                         callbackYUVData(pic->data(), pic->size());
@@ -331,7 +331,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
                 if (m_showImg)
                     showInImageView(t);
                 else if (bridge && Decode_Ing && t.isRunning())
-                    bridge->setYuvFrame(pic->data(), pic->width, pic->height);
+                    bridge->setYuvFrame(pic);
             }
         } else {
             r = doDecodeHEVC(*hardware, frame.data(), length, key ? 1 : 2, codec);
@@ -426,7 +426,7 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
         if (const auto t = threadDecodeVideo.thread())
             showInImageView(*t);
     } else if (Decode_Ing) {
-        bridge->setYuvFrame(pic->data(), pic->width, pic->height);
+        bridge->setYuvFrame(pic);
     }
     return 0;
 }

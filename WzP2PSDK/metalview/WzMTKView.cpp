@@ -78,18 +78,42 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
 {
     if (!pixelBuffer || !shared || width() <= 0 || height() <= 0 || viewportSize_.isEmpty())
         return false;
+    shared_ = shared;
     // Passes come about once per frame interval, so a stream's picture may
     // come twice before one; the second waits for the next pass instead of
-    // replacing the first.
-    if (!pending_) {
+    // replacing the first. The first is uploaded at once, so that its
+    // buffer goes back to its pool; of more, the two latest are kept.
+    if (!glReady_) {
+        if (!pending_) {
+            pending_ = pixelBuffer;
+        } else {
+            if (next_)
+                pending_ = std::move(next_);
+            next_ = pixelBuffer;
+        }
+    } else if (!unshown_ && !pending_) {
+        makeCurrent();
+        if (!uploadForNextPaint(pixelBuffer))
+            pending_ = pixelBuffer;
+        doneCurrent();
+    } else if (!pending_) {
         pending_ = pixelBuffer;
     } else {
-        if (next_)
-            pending_ = std::move(next_);
-        next_ = pixelBuffer;
+        makeCurrent();
+        uploadForNextPaint(pending_);
+        doneCurrent();
+        pending_ = pixelBuffer;
     }
-    shared_ = shared;
     WzRedrawPacer::shared().pictureArrived(this);
+    return true;
+}
+
+bool WzMTKView::uploadForNextPaint(const CVPixelBufferRef &buffer)
+{
+    if (!buffer || !setupTexture(*buffer))
+        return false;
+    unshown_ = true;
+    observed_ = pictureObserver_ ? buffer : CVPixelBufferRef();
     return true;
 }
 
@@ -121,6 +145,8 @@ void WzMTKView::releaseGL()
     glDeleteTextures(3, textures);
     vertexArray_ = boundVertexBuffer_ = textureY_ = textureUV_ = textureV_ = 0;
     textureFormat_ = 0;
+    unshown_ = false;
+    observed_.reset();
     lumaSize_ = QSize();
     glReady_ = false;
 }
@@ -157,14 +183,17 @@ bool WzMTKView::setupTexture(const CVPixelBuffer &buffer)
 void WzMTKView::paintGL()
 {
     const WzRenderShared::GLObjects *objects = shared_ ? shared_->glObjects(this) : nullptr;
-    // The planes are copied into the textures here, so the buffer goes back
-    // to its pool right away.
-    const CVPixelBufferRef buffer = std::move(pending_);
-    pending_ = std::move(next_);
-    next_.reset();
-    if (pending_)
-        WzRedrawPacer::shared().pictureWaiting(this);
-    const bool newPicture = objects && buffer && setupTexture(*buffer);
+    // Pictures that came before the context: the first goes into the
+    // textures now, the other waits for the next paint.
+    if (!unshown_ && pending_) {
+        uploadForNextPaint(pending_);
+        pending_ = std::move(next_);
+        next_.reset();
+    }
+    const bool newPicture = objects && unshown_;
+    const CVPixelBufferRef shown = std::move(observed_);
+    observed_.reset();
+    unshown_ = false;
     const bool drawing = objects && textureFormat_ && !viewportSize_.isEmpty();
 
     // The whole surface, as the widget set the viewport for this paint.
@@ -206,11 +235,21 @@ void WzMTKView::paintGL()
         glActiveTexture(GL_TEXTURE0);
         if (newPicture) {
             ++drawnFrames_;
-            if (pictureObserver_)
-                pictureObserver_(*buffer);
+            if (pictureObserver_ && shown)
+                pictureObserver_(*shown);
         }
     }
     composeSurfacePixelForPixel();
+    // The picture that waited goes into the textures now, for the next
+    // paint, and its buffer back to its pool (one that cannot be uploaded
+    // is dropped).
+    if (pending_) {
+        uploadForNextPaint(pending_);
+        pending_ = std::move(next_);
+        next_.reset();
+    }
+    if (unshown_ || pending_)
+        WzRedrawPacer::shared().pictureWaiting(this);
 }
 
 void WzMTKView::composeSurfacePixelForPixel()

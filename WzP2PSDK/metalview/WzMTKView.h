@@ -36,7 +36,8 @@ public:
     // one paint are both shown, one paint after the other; of more, the two
     // latest. Draws nothing (returns false) without a buffer or render
     // objects, or while the view or its viewport has no size yet. A buffer
-    // is held only until its planes are uploaded.
+    // is held only until its planes are uploaded: the picture a paint shows
+    // next sits in the textures, so at most one more buffer waits.
     bool draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<WzRenderShared> &shared);
 
     // Pictures drawn so far (repaints of the same picture do not count).
@@ -56,6 +57,10 @@ private:
     // Uploads the buffer's planes into textureY / textureUV (/ textureV).
     // A buffer whose planes cannot be uploaded leaves the previous textures.
     bool setupTexture(const CVPixelBuffer &buffer);
+    // Uploads `buffer` as the picture the next paint shows (its textures
+    // replace an unshown one); the context is current. False leaves the
+    // textures as they were.
+    bool uploadForNextPaint(const CVPixelBufferRef &buffer);
     // Has the window compose this surface with nearest sampling.
     void composeSurfacePixelForPixel();
     void releaseGL();
@@ -64,8 +69,10 @@ private:
     bool retina_ = false;
     bool glReady_ = false;
     QMetaObject::Connection contextGone_;
-    CVPixelBufferRef pending_;
-    CVPixelBufferRef next_;  // came while pending_ waited
+    bool unshown_ = false;     // the textures hold a picture no paint has shown yet
+    CVPixelBufferRef pending_; // came while the textures held an unshown one (or before they existed)
+    CVPixelBufferRef next_;    // came while pending_ waited for the first paint
+    CVPixelBufferRef observed_; // the unshown picture, kept only for the picture observer
     std::shared_ptr<WzRenderShared> shared_;
     GLuint vertexArray_ = 0;
     GLuint boundVertexBuffer_ = 0;  // the shared buffer this view's vertex array points at

@@ -80,16 +80,35 @@ void WzPlayChange::setDelegate(std::shared_ptr<WzPlayChangeReceiver> receiver)
     mdelegate_.swap(receiver);
 }
 
+bool WzPlayChange::takeSize(int width, int height)
+{
+    if (width == video_width_ && height == video_height_)
+        return false;
+    video_width_ = width;
+    video_height_ = height;
+    iSRecycle_ = true;
+    return true;
+}
+
+const uint8_t *WzPlayChange::pictureBytes() const
+{
+    if (lentPicture_)
+        return lentPicture_->data();
+    return yuvBuff_.empty() ? nullptr : yuvBuff_.data();
+}
+
 void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
 {
     const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(width, height);
     if (!yuv || !layout.valid())
         return;
+    wz::YuvFrameRef previous;  // let go outside the lock
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
         if (ended_)
             return;
-        if (width != video_width_ || height != video_height_) {
+        previous = std::move(lentPicture_);
+        if (takeSize(width, height) || yuvBuff_.empty()) {
             std::vector<uint8_t>().swap(yuvBuff_);
             try {
                 yuvBuff_.resize(size_t(layout.totalSize));
@@ -97,13 +116,28 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
                 WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no memory for a picture of"), width, height, 0, 1, 1);
                 return;
             }
-            video_width_ = width;
-            video_height_ = height;
-            iSRecycle_ = true;
         }
-        if (yuvBuff_.empty())
-            return;
         std::memcpy(yuvBuff_.data(), yuv, yuvBuff_.size());
+        newPicture_ = true;
+    }
+    renderCond_.notify_one();
+}
+
+void WzPlayChange::setYuvFrame(wz::YuvFrameRef picture)
+{
+    if (!picture)
+        return;
+    const wz::YuvPlaneLayout layout = wz::yuvPlaneLayout(picture->width, picture->height);
+    if (!layout.valid() || int64_t(picture->bytes.size()) < layout.totalSize)
+        return;
+    std::vector<uint8_t> copy;  // freed outside the lock, as is the previous picture
+    {
+        std::lock_guard<std::mutex> lock(myRenderLock_);
+        if (ended_)
+            return;
+        takeSize(picture->width, picture->height);
+        copy.swap(yuvBuff_);
+        lentPicture_.swap(picture);
         newPicture_ = true;
     }
     renderCond_.notify_one();
@@ -162,24 +196,27 @@ void WzPlayChange::doMTKRenderProc()
                 renderCond_.wait_for(lock, timing_.drawingPoll, [this] { return stopRequested_.load(); });
             if (stopRequested_)
                 break;
-            if (yuvBuff_.empty() || (!newPicture_ && !isPauseRender_))
+            const uint8_t *const yuv = pictureBytes();
+            if (!yuv || (!newPicture_ && !isPauseRender_))
                 continue;
             newPicture_ = false;
             if (iSRecycle_) {
                 releaseBuffers();
                 iSRecycle_ = false;
             }
-            displayYUV420pData(yuvBuff_.data(), video_width_, video_height_);
+            displayYUV420pData(yuv, video_width_, video_height_);
         }
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);
     // Released outside the locks: their destructors may call back in.
     std::shared_ptr<WzPlayChangeReceiver> oldDelegate;
     std::shared_ptr<WzPlayer> oldPlayer;
+    wz::YuvFrameRef lent;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
         releaseBuffers();
         std::vector<uint8_t>().swap(yuvBuff_);
+        lent = std::move(lentPicture_);
         ended_ = true;
     }
     {
@@ -194,45 +231,46 @@ void WzPlayChange::doMTKRenderProc()
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread ended"), 1, 0);
 }
 
-void WzPlayChange::releaseBuffers()
-{
-    pixelBuffer_.reset();
-    pixelBufferPool_.reset();
-}
+void WzPlayChange::releaseBuffers() { pixelBufferPool_.reset(); }
 
 void WzPlayChange::displayYUV420pData(const uint8_t *yuv, int width, int height)
 {
-    if (!renderWithPixelBuffer(yuv, width, height))
+    // Not kept once handed over: a buffer no receiver took goes back to the
+    // pool at once and is filled with the next picture.
+    const CVPixelBufferRef pixelBuffer = renderWithPixelBuffer(yuv, width, height);
+    if (!pixelBuffer)
         return;
     if (source_ == Source::Camera)
-        CallBackCVPData(pixelBuffer_, width, height);
+        CallBackCVPData(pixelBuffer, width, height);
     else
-        CallBackLCVPData(pixelBuffer_, width, height);
+        CallBackLCVPData(pixelBuffer, width, height);
 }
 
-bool WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
+CVPixelBufferRef WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
 {
     if (!pixelBufferPool_) {
         const CVPixelBufferAttributes attrs{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, width, height, width};
         const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
         if (rc != kCVReturnSuccess) {
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
-            return false;
+            return nullptr;
         }
     }
-    // The buffer handed over last time comes back from the pool only when
-    // no receiver holds it any more; otherwise another one is filled.
-    pixelBuffer_.reset();
-    const CVReturn rc = CVPixelBufferPoolCreatePixelBuffer(pixelBufferPool_, &pixelBuffer_);
+    // A buffer handed over comes back to the pool only when no receiver
+    // holds it any more; meanwhile another one is filled.
+    CVPixelBufferRef pixelBuffer;
+    const CVReturn rc = CVPixelBufferPoolCreatePixelBuffer(pixelBufferPool_, &pixelBuffer);
     if (rc != kCVReturnSuccess) {
         // Receivers that hold every buffer would otherwise log five times a second.
         if (!bufferShortageLogged_)
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("no free pixel buffer"), rc, 0, 1, 1);
         bufferShortageLogged_ = true;
-        return false;
+        return nullptr;
     }
     bufferShortageLogged_ = false;
-    return WzFillPixelBufferFromYuvFrame(pixelBuffer_.get(), yuv, width, height) == kCVReturnSuccess;
+    if (WzFillPixelBufferFromYuvFrame(pixelBuffer.get(), yuv, width, height) != kCVReturnSuccess)
+        return nullptr;
+    return pixelBuffer;
 }
 
 void WzPlayChange::CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height)

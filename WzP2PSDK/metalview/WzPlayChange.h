@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "WzP2PSDK/data/YuvFramePool.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 
 class WzCamera;
@@ -80,6 +81,9 @@ public:
     // Drops the picture for a size no buffer can have, or once the bridge
     // has ended.
     void setYuvFrame(const uint8_t *yuv, int width, int height);
+    // The same for a decode thread's pooled picture, held instead of copied
+    // until the next one comes (the pool never refills a held frame).
+    void setYuvFrame(wz::YuvFrameRef picture);
     // While set, the render loop does not wait for a new picture: it hands
     // the latest one over again every pausedRepeat.
     void SetmtkviewRender(bool pause);
@@ -104,8 +108,14 @@ private:
     // Makes `change` to the loop's flags and wakes the render thread.
     void changeAndWake(const std::function<void()> &change);
     void doMTKRenderProc();
+    // Takes the latest picture's size under myRenderLock_; true when the
+    // pixel buffers must be made again for it.
+    bool takeSize(int width, int height);
+    // The latest picture's bytes (held or copied), or null.
+    const uint8_t *pictureBytes() const;
     void displayYUV420pData(const uint8_t *yuv, int width, int height);
-    bool renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
+    // A pool buffer filled with the picture, or null.
+    CVPixelBufferRef renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
     void CallBackCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
     void CallBackLCVPData(const CVPixelBufferRef &pixelBuffer, int width, int height);
     void releaseBuffers();
@@ -127,15 +137,15 @@ private:
     std::atomic<bool> isPauseRender_{false};
     std::atomic<bool> ended_{false};
 
-    // myRenderLock guards the copy, its size, the recycle flag and the conversion.
+    // myRenderLock guards the picture, its size, the recycle flag and the conversion.
     std::mutex myRenderLock_;
-    std::vector<uint8_t> yuvBuff_;
+    std::vector<uint8_t> yuvBuff_;  // a copied picture
+    wz::YuvFrameRef lentPicture_;   // or a held one
     bool newPicture_ = false;  // the copy has not been handed over yet
     int video_width_ = 0;
     int video_height_ = 0;
     bool iSRecycle_ = false;
     CVPixelBufferPoolRef pixelBufferPool_;
-    CVPixelBufferRef pixelBuffer_;
     bool bufferShortageLogged_ = false;
 
     // The receivers, replaced whole so that the render thread walks a snapshot.

@@ -155,6 +155,50 @@ TEST(VideoViews, DrawsBothPlaneLayoutsInFullRange)
     }
 }
 
+// A grey '420v' picture: luma `y`, neutral chroma.
+CVPixelBufferRef greyBuffer(uint8_t y)
+{
+    std::vector<uint8_t> yuv(size_t(kW * kH * 3 / 2), 128);
+    std::memset(yuv.data(), y, size_t(kW * kH));
+    CVPixelBufferRef buf;
+    if (CVPixelBufferCreate({kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, kW, kH, kW}, &buf) != kCVReturnSuccess ||
+        WzFillPixelBufferFromYuvFrame(buf.get(), yuv.data(), kW, kH) != kCVReturnSuccess)
+        return {};
+    return buf;
+}
+
+TEST(VideoViews, PicturesBeforeAPaintAreShownInTurnAndHeldAtMostOneAtATime)
+{
+    QWidget window;
+    window.resize(320, 180);
+    WzSubMTKView view(QRectF(0, 0, 320, 180), "cam-a", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(16), shared()));
+    ASSERT_TRUE(waitUntil([&] { return view.mtkView()->drawnFrames() > 0; }));
+    const auto grey = [&] { return view.mtkView()->grabFramebuffer().pixelColor(160, 90).red(); };
+    ASSERT_NEAR(grey(), 0, 2);
+
+    // Three pictures before a paint: the two latest are shown, one paint
+    // after the other; the first is dropped and only the last waits in its
+    // buffer (the one shown next is in the textures).
+    std::vector<std::weak_ptr<CVPixelBuffer>> weak;
+    for (const uint8_t y : {60, 126, 200}) {
+        CVPixelBufferRef buf = greyBuffer(y);
+        ASSERT_TRUE(buf);
+        weak.push_back(buf);
+        ASSERT_TRUE(view.WzrenderWithPixelBuffer(buf, shared()));
+    }
+    EXPECT_TRUE(weak[0].expired() && weak[1].expired());
+    EXPECT_FALSE(weak[2].expired());
+    const quint64 before = view.mtkView()->drawnFrames();
+    EXPECT_NEAR(grey(), (126 - 16) * 255 / 219, 2);
+    EXPECT_TRUE(weak[2].expired()) << "the waiting picture stays in its buffer after the paint";
+    EXPECT_NEAR(grey(), (200 - 16) * 255 / 219, 2);
+    EXPECT_NEAR(grey(), (200 - 16) * 255 / 219, 2);
+    EXPECT_EQ(view.mtkView()->drawnFrames(), before + 2) << "a repaint counted as a new picture";
+}
+
 // A camera bridge feeds a view through the one-in-flight hand-off, as the
 // live view does; the view is placed by the picture fit inside a black host.
 TEST(VideoViews, BridgePicturesAreLetterboxedByTheFit)

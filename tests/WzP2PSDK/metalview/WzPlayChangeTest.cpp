@@ -219,6 +219,59 @@ TEST(WzPlayChange, SizeChangeRecreatesThePixelBuffer)
     finish(bridge);
 }
 
+// A decode thread's pooled picture: lent, not copied.
+wz::YuvFrameRef lentPicture(int w, int h, uint8_t luma)
+{
+    auto f = std::make_shared<wz::YuvFrame>();
+    f->width = w;
+    f->height = h;
+    f->bytes = picture(w, h, luma);
+    return f;
+}
+
+TEST(WzPlayChange, LentPictureIsHeldUntilTheNextOneAndMixesWithCopies)
+{
+    // The bridge holds its camera weakly: the test keeps it.
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
+    auto rec = std::make_shared<Recorder>();
+    bridge->setAddDelegate({rec});
+
+    std::weak_ptr<const wz::YuvFrame> first;
+    {
+        wz::YuvFrameRef p = lentPicture(32, 16, 70);
+        first = p;
+        bridge->setYuvFrame(std::move(p));
+    }
+    ASSERT_TRUE(rec->waitForCount(1));
+    EXPECT_EQ(rec->calls()[0].y0, 70);
+    EXPECT_EQ(rec->calls()[0].width, 32);
+    // Held while it is the latest picture: its pool must not refill it.
+    EXPECT_FALSE(first.expired());
+
+    // A copied picture after a lent one lets the lent one go, and the other
+    // way round; a size change in between makes the buffers again.
+    const auto copied = picture(32, 16, 80);
+    bridge->setYuvFrame(copied.data(), 32, 16);
+    ASSERT_TRUE(rec->waitForCount(2));
+    EXPECT_EQ(rec->calls()[1].y0, 80);
+    EXPECT_TRUE(first.expired());
+    bridge->setYuvFrame(lentPicture(64, 32, 90));
+    ASSERT_TRUE(rec->waitForCount(3));
+    EXPECT_EQ(rec->calls()[2].y0, 90);
+    EXPECT_EQ(rec->calls()[2].bufferWidth, 64);
+
+    // A frame shorter than its size says, or none, is dropped.
+    auto shorter = std::make_shared<wz::YuvFrame>();
+    shorter->width = 64;
+    shorter->height = 32;
+    shorter->bytes.assign(100, 1);
+    bridge->setYuvFrame(wz::YuvFrameRef(shorter));
+    bridge->setYuvFrame(wz::YuvFrameRef());
+    EXPECT_TRUE(rec->staysAt(3, 30ms));
+    finish(bridge);
+}
+
 TEST(WzPlayChange, ReceiversAreCalledInOrderAndNotOwned)
 {
     // The bridge holds its camera weakly: the test keeps it.
