@@ -9,6 +9,8 @@
 // writes sit behind a lock (`Locked`): read with `cam->audioAla_Param()`,
 // replace with `.set(...)`. A record object itself belongs to the page that
 // edits it. Timers, dates and the return block live on the main thread.
+// Each public operation is labelled with the thread it may be called on; a
+// label covers the declarations after it up to the next blank line or comment.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -83,12 +85,15 @@ public:
         std::function<std::shared_ptr<MyDefCamera>(const QString &uid)> cameraWithUid;
         std::function<bool(const LocalVideoItem &item)> insertLocalVideo;
     };
+    // Any thread.
     static void setStore(Store store);
 
     // Makes the camera and registers it as the first delegate of its own
     // session, so its handlers run before any page's.
+    // Any thread.
     static std::shared_ptr<MyDefCamera> initWithUid(const QString &uid, const QString &user,
                                                     const QString &password);
+    // Any thread but the camera's own workers: it waits for them.
     ~MyDefCamera() override;
 
     // ---- flags the pages share (all NO at creation)
@@ -144,6 +149,7 @@ public:
     // fill it on the receive thread while a page edits it on the main thread,
     // so it is changed only through changeNewCHRParam: under its lock, on a
     // copy that then takes its place. A record handed out never changes.
+    // Any thread.
     std::shared_ptr<CarAndHumanRecParam> NewCHRParam();
     void setNewCHRParam(std::shared_ptr<CarAndHumanRecParam> p);
     void changeNewCHRParam(const std::function<void(CarAndHumanRecParam &)> &change);
@@ -160,6 +166,7 @@ public:
     // one-page form (a new block replaces the one set before), while
     // `add…Block` gives a token for `removeCamerarecBlock`. Blocks run on the
     // callback's thread, after the camera's own handling.
+    // Any thread.
     void setCamerarecSessionStateBlock(SessionStateBlock block);
     void setCamerarecPlayStateBlock(PlayStateBlock block);
     void setCamerarecIOCtrlBlock(IOCtrlBlock block);
@@ -173,24 +180,31 @@ public:
     ReturnCommandBlock returnCommandBlock;      // main thread
 
     // ---- delegate callbacks (the camera is its session's first delegate)
+    // The session's threads (connect, receive), as its first delegate.
     void receiveSessionState(WzCamera *camera, int state) override;
+    // The session's decode, frame-reader and recording threads.
     void receivePlayState(WzCamera *camera, int state, int width, int height) override;
+    // Receive thread.
     void receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data, int size, int status) override;
 
     // YES when the camera's login password is the factory default; with
     // `onlyWhileLoggedIn`, NO unless the camera is logged in.
+    // Any thread.
     bool getIfNowUserIsAdminNeedStateLogin(bool onlyWhileLoggedIn) const;
     // Stores an area record as gmMdParamArea1 to 4 by its area number.
+    // Any thread.
     void copyMdParamArea(const std::shared_ptr<MdParam> &area);
     Locked<std::shared_ptr<MdParam>> *mdParamArea(int number);
 
     // Main-queue hand-off of a reply to returnCommandBlock.
+    // Any thread.
     void returnGetBlockWithCommand(int command, const QVariant &object, const QVariant &information);
     void returnSetBlockWithCommand(int command, int size, const QVariant &object, const QVariant &information);
     static QVariantMap dic(const QVariant &object);
     static QVariant object(const QVariantMap &dic);
 
     // ---- timers (main thread)
+    // Main thread.
     void setTimeRecTimer();
     void deleteTimeRecTimer();
     void repeatStopRecordCuaseTimeOut();
@@ -202,12 +216,15 @@ public:
     const std::shared_ptr<wz::RunLoopTimer> &alarmMsg_Timer() const { return alarmMsg_.timer; }
     static constexpr int kRecordingCutSeconds = 300;
 
+    // Any thread, before the first reply arrives.
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Any thread.
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
     void setStreamActions(StreamActions actions);
 
     // ---- requests. None waits for its reply; a record that has not been
     // received yet (or a negative argument) sends nothing.
+    // Any thread.
     void moveDirection(int direction, int runMode);
     void presetWithNumber(int number, int action);
     void syncWithPhoneTime();
@@ -221,16 +238,20 @@ public:
     // current login as well. Returns the code sent, or 0 (nothing sent) when
     // a text does not fit its field. The camera's answer comes as the reply
     // of that code; the caller stores the new password only on success.
+    // Any thread.
     uint32_t requestChangePassword(const QString &userName, const QString &newPassword);
     // Whether the change's request can carry these texts (no field overruns).
+    // Any thread.
     bool changePasswordFits(const QString &userName, const QString &newPassword) const;
 
+    // Any thread.
     void requestMdParamAreas();
     void setMdParamAreasWithNum(int number);
     void turnOnMotionDetection(int sensitivity);
     void turnOffMotionDetection(int sensitivity);
     void setupMotionSensi(int sensitivity, bool switchOn);
 
+    // Any thread.
     void requestHumanRecongnition();
     void setHumanRecongnition();
     void requestHumanRecongnitionIsCanCarNew();
@@ -239,6 +260,7 @@ public:
     void setCarHumanRecong_Link();
     void setAllCarHumanInfos();
 
+    // Any thread.
     void requestAudibleAlarm();
     void setupAudoAlarmWithSensi(int sensitivity, bool switchOn);
     void requestExternalAlarmParam();
@@ -250,8 +272,10 @@ public:
     void setUpAllInfosOfAlarmLinkageWithSelfAlarmSoundMdoel(const std::shared_ptr<alarmSoundModel> &model);
 
     // The user-defaults key that marks a fish-eye camera.
+    // Any thread.
     static QString fishDeviceKey(const QString &uid);
     // The motion-area set command this camera takes now.
+    // Any thread.
     uint32_t mdParamSetCommand() const;
 
 protected:

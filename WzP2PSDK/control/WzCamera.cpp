@@ -1,5 +1,5 @@
-// The camera session object: creation, server lookup, the connect thread,
-// the ways a session ends, and the delegate list.
+// The camera session object: creation, server lookup, the connect thread
+// and the ways a session ends.
 #include "WzP2PSDK/control/WzCamera.h"
 
 #include <algorithm>
@@ -10,6 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#include "WzP2PSDK/control/WzCameraAudio.h"
+#include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraQos.h"
+#include "WzP2PSDK/control/WzCameraRecording.h"
 #include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -49,30 +53,6 @@ int guessBackend(const QString &uid)
 
 }  // namespace
 
-// A function-backed delegate that a token stands for.
-class WzCamera::ObserverDelegate : public CameraIOSessionProtocol {
-public:
-    SessionStateObserver state;
-    ReplyObserver reply;
-    PlayStateObserver play;
-
-    void receiveIOCtrl(WzCamera *, int type, const uint8_t *data, int size, int status) override
-    {
-        if (reply)
-            reply(type, data, size, status);
-    }
-    void receiveSessionState(WzCamera *, int status) override
-    {
-        if (state)
-            state(status);
-    }
-    void receivePlayState(WzCamera *, int s, int width, int height) override
-    {
-        if (play)
-            play(s, width, height);
-    }
-};
-
 std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QString &username,
                                                 const QString &password)
 {
@@ -86,7 +66,13 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       username_(username),
       password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
-      m_showImg(WzImageViewPath::make(uid.toStdString()))
+      m_showImg(WzImageViewPath::make(uid.toStdString())),
+      audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
+      download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
+      recording_(std::make_unique<WzCameraRecording>(
+          *this, static_cast<WzStreamState &>(*this),
+          [this](uint8_t *data, int length) { decipherReply(0, data, length, 0, false); })),
+      qos_(std::make_unique<WzCameraQos>(*this, static_cast<WzStreamState &>(*this)))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
@@ -178,9 +164,9 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&threadConnect,     &threadSendIOCtrl, &threadReceiveIOCtrl, &threadReceiveFrame,
-            &threadDecodeVideo, &threadDecodeAudio, &threadSendAudio,    &threadQos,
-            &threadP2PAlarm,    &threadRecording,   &threadDownload,     &threadPlayRecAudio};
+    return {&threadConnect,         &threadSendIOCtrl,       &threadReceiveIOCtrl,  &threadReceiveFrame,
+            &threadDecodeVideo,     &audio_->decodeThread(), &audio_->sendThread(), &qos_->qosThread(),
+            &qos_->alarmThread(),   &recording_->thread(),   &download_->thread(),  &audio_->playRecThread()};
 }
 
 // ---------------------------------------------------------------- states
@@ -498,43 +484,6 @@ void WzCamera::sendLogin()
 
 // ---------------------------------------------------------------- endings
 
-// The frame queues change hands under their own lock.
-std::shared_ptr<WzFrameQueue> WzCamera::videoQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameVideo;
-}
-
-std::shared_ptr<WzFrameQueue> WzCamera::audioQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameAudio;
-}
-
-std::shared_ptr<WzFrameQueue> WzCamera::recordQueue() const
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    return queueFrameRecord;
-}
-
-void WzCamera::setVideoQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameVideo = std::move(q);
-}
-
-void WzCamera::setAudioQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameAudio = std::move(q);
-}
-
-void WzCamera::setRecordQueue(std::shared_ptr<WzFrameQueue> q)
-{
-    std::lock_guard<std::mutex> lk(queuesLock_);
-    queueFrameRecord = std::move(q);
-}
-
 // disconnect is delete_camera plus the cleared flags and the state report.
 void WzCamera::disconnect()
 {
@@ -588,181 +537,4 @@ void WzCamera::disconnect_inner(int report)
     stopRecording();
     if (report == 1)
         setConnectState(WZ_CONNECT_STATE_OFFLINE);
-}
-
-// ---------------------------------------------------------------- delegates
-
-void WzCamera::registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionProtocol> &delegate)
-{
-    if (!delegate)
-        return;
-    std::shared_ptr<WzPlayChange> bridge;
-    std::vector<std::weak_ptr<WzPlayChangeReceiver>> receivers;
-    {
-        std::lock_guard<std::mutex> lk(delegatesLock_);
-        const bool listed = std::any_of(cameraIOSessionProtocolArray.begin(), cameraIOSessionProtocolArray.end(),
-                                        [&](const DelegateEntry &e) { return e.key == delegate.get(); });
-        if (!listed) {
-            auto *self = dynamic_cast<CameraIOSessionProtocol *>(this);
-            cameraIOSessionProtocolArray.push_back({delegate, delegate.get(), self == delegate.get() ? self : nullptr});
-        }
-        // Also for a delegate listed already: a bridge made since its first
-        // registration learns of it only here.
-        bridge = mplaychange;
-        if (bridge)
-            for (const DelegateEntry &e : cameraIOSessionProtocolArray)
-                receivers.emplace_back(e.delegate);
-    }
-    if (bridge)
-        bridge->setAddDelegate(receivers);
-}
-
-void WzCamera::unregisterIOSessionDelegate(const CameraIOSessionProtocol *delegate)
-{
-    std::shared_ptr<WzPlayChange> bridge;
-    {
-        std::lock_guard<std::mutex> lk(delegatesLock_);
-        std::erase_if(cameraIOSessionProtocolArray, [&](const DelegateEntry &e) { return e.key == delegate; });
-        bridge = mplaychange;
-    }
-    if (bridge)
-        bridge->setRemDelegate(delegate);
-}
-
-size_t WzCamera::delegateCount() const
-{
-    std::lock_guard<std::mutex> lk(delegatesLock_);
-    return cameraIOSessionProtocolArray.size();
-}
-
-int WzCamera::addObserver(std::shared_ptr<ObserverDelegate> d)
-{
-    int token;
-    {
-        std::lock_guard<std::mutex> lk(delegatesLock_);
-        token = nextToken_++;
-        observers_[token] = d;
-    }
-    registerIOSessionDelegate(d);
-    return token;
-}
-
-int WzCamera::observeSessionState(SessionStateObserver fn)
-{
-    auto d = std::make_shared<ObserverDelegate>();
-    d->state = std::move(fn);
-    return addObserver(std::move(d));
-}
-
-int WzCamera::observeReplies(ReplyObserver fn)
-{
-    auto d = std::make_shared<ObserverDelegate>();
-    d->reply = std::move(fn);
-    return addObserver(std::move(d));
-}
-
-int WzCamera::observePlayState(PlayStateObserver fn)
-{
-    auto d = std::make_shared<ObserverDelegate>();
-    d->play = std::move(fn);
-    return addObserver(std::move(d));
-}
-
-void WzCamera::removeObserver(int token)
-{
-    std::shared_ptr<ObserverDelegate> d;
-    {
-        std::lock_guard<std::mutex> lk(delegatesLock_);
-        auto it = observers_.find(token);
-        if (it == observers_.end())
-            return;
-        d = it->second;
-        observers_.erase(it);
-    }
-    unregisterIOSessionDelegate(d.get());
-}
-
-void WzCamera::setPlayChange(std::shared_ptr<WzPlayChange> bridge)
-{
-    // A new bridge serves the delegates registered before it was made.
-    std::vector<std::weak_ptr<WzPlayChangeReceiver>> receivers;
-    {
-        std::lock_guard<std::mutex> lk(delegatesLock_);
-        mplaychange = bridge;
-        for (const DelegateEntry &e : cameraIOSessionProtocolArray)
-            receivers.emplace_back(e.delegate);
-    }
-    if (bridge)
-        bridge->setAddDelegate(receivers);
-}
-
-std::shared_ptr<WzPlayChange> WzCamera::playChange() const
-{
-    std::lock_guard<std::mutex> lk(delegatesLock_);
-    return mplaychange;
-}
-
-std::vector<WzCamera::DelegateEntry> WzCamera::delegateSnapshot() const
-{
-    std::lock_guard<std::mutex> lk(delegatesLock_);
-    return cameraIOSessionProtocolArray;
-}
-
-// Walks the list as it was when the report began; a delegate that has gone
-// away is skipped, one that unregisters during the walk disturbs nothing.
-// The camera's own entry is called without a reference: a worker holding one
-// could be left with the last when the owner lets go, and would then run the
-// destructor itself, which cannot join it, and go on in a freed camera. The
-// destructor joins every worker first, so the camera stays whole meanwhile.
-template <typename F>
-void WzCamera::fanOut(F &&call)
-{
-    for (const DelegateEntry &e : delegateSnapshot()) {
-        if (e.self) {
-            if (!weak_from_this().expired())  // not while the camera is going away
-                call(*e.self);
-        } else if (auto d = e.delegate.lock()) {
-            call(*d);
-        }
-    }
-}
-
-void WzCamera::callbackIOCtrl(int type, const uint8_t *data, int size, int status)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.receiveIOCtrl(this, type, data, size, status); });
-}
-
-void WzCamera::callbackSessionState(int state)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.receiveSessionState(this, state); });
-}
-
-void WzCamera::callbackPlayState(int state, int width, int height)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.receivePlayState(this, state, width, height); });
-}
-
-void WzCamera::callbackUTCTime(int time)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.receivePlayUTC(this, time); });
-}
-
-void WzCamera::callbackDownloadState(int total, int curSize, int state, const std::string &path)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.receiveDownloadState(this, total, curSize, state, path); });
-}
-
-void WzCamera::CallVideoInfo(int frames, int bytes)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.CallBackVideoInfo(this, frames, bytes); });
-}
-
-void WzCamera::callbackYUVData(const uint8_t *data, int length)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.GetYUVData(this, data, length); });
-}
-
-void WzCamera::callbackAudioSendState(int total, int curSize, int state, const std::string &path)
-{
-    fanOut([&](CameraIOSessionProtocol &d) { d.CallBackAudioSendState(this, total, curSize, state, path); });
 }

@@ -8,6 +8,17 @@
 // Cameras live in std::shared_ptr. The workers run on `this`; the destructor
 // stops and joins them, so the last reference must be dropped on a thread
 // that is not one of the camera's own (never inside a delegate call).
+//
+// The class is a facade over one part per concern, each in files of its own
+// with its state and workers: audio and talk (WzCameraAudio), download
+// (WzCameraDownload), local recording (WzCameraRecording), quality of
+// service and the alarm reader (WzCameraQos). The parts share the stream
+// switches and frame queues (WzStreamState) and otherwise use the camera's
+// public operations. Connect, login, the command channel, live view,
+// decoding and playback are still the camera's own (WzCamera*.cpp).
+//
+// Each public operation is labelled with the thread it may be called on; a
+// label covers the declarations after it up to the next blank line or comment.
 #include <QString>
 
 #include <atomic>
@@ -27,6 +38,7 @@
 #include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/control/WzTransparentData.h"
 #include "WzP2PSDK/data/YuvFramePool.h"
@@ -38,7 +50,12 @@ class WzGetUid;
 class WzImageViewPath;
 class WzPlayChange;
 
-class WzCamera : public std::enable_shared_from_this<WzCamera> {
+class WzCameraAudio;
+class WzCameraDownload;
+class WzCameraQos;
+class WzCameraRecording;
+
+class WzCamera : public std::enable_shared_from_this<WzCamera>, protected WzStreamState {
 public:
     static constexpr int kMaxCommandPayload = 5000;  // the send thread's buffer
     static constexpr int kReplyBuffer = 10240;
@@ -46,42 +63,56 @@ public:
     static constexpr int kSaveUidSize = 32;
     static constexpr int kMaxLoginText = 255;
 
+    // Any thread.
     static std::shared_ptr<WzCamera> initWithUid(const QString &uid, const QString &username,
                                                  const QString &password);
+    // Any thread but the camera's own workers: it waits for them.
     virtual ~WzCamera();
     WzCamera(const WzCamera &) = delete;
     WzCamera &operator=(const WzCamera &) = delete;
 
     // --- connect and states
+    // Any thread.
     void connect();
+    // Any thread but the workers it stops: it waits for them.
     void disconnect();
+    // Any thread.
     void disconnect_session();
     void disconnect_inner(int report);
+    // Any thread but the workers it stops: it waits for them.
     void delete_camera();
+    // Any thread.
     void setConnectState(int state);
     int getConnectState() const { return connectState.load(); }
     void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
     int reconnectInterval() const { return reconnectTimes.load(); }  // seconds between attempts
     // How long an open session may wait for its login to complete (state 4)
     // before it is closed like an open that timed out; 15 s by default.
+    // Any thread.
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
     // Every wait of the connect loop (retries, reconnects, the 0.1 s polls)
     // goes through this function; by default the thread's own sleep, which
     // connect and stop cut short. Set it before the first connect.
     using ConnectWait = std::function<void(WzThread &t, double seconds)>;
+    // Any thread, before the worker it serves first starts.
     void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
+    // Any thread.
     bool getThreadState() const;
 
     // The server string for a UID prefix; sets the back-end and login kind.
+    // Any thread.
     std::string FindP2PSer(const QString &prefix);
     // 1 merged, -1 no UID-list server reachable, -2 nothing to merge.
+    // Any thread.
     int GetList4Ser2UserDef(const QString &uid);
     // The prefix looked up for a UID: the text before its first dash when
     // that dash stands at index 4 or later and the UID has 6 or more
     // characters; otherwise a single space, which matches no entry.
+    // Any thread.
     static QString uidPrefix(const QString &uid);
     // The HTTP redirect query of the push client, offered here as well; the
     // target of a 301 or 302 reply, or nothing.
+    // Any thread.
     static std::optional<std::string> getRedirectUrl(const std::string &host, int port, const std::string &path);
     static std::optional<std::string> getRedirectUrl_EXT(const std::string &host, int port, const std::string &path,
                                                          int seconds);
@@ -89,9 +120,12 @@ public:
     // --- command channel
     // Queues a command; the payload is copied. Payloads over 5000 bytes and
     // negative sizes are refused (logged, nothing queued).
+    // Any thread.
     void sendIOCtrl(int type, const uint8_t *data, int size);
     void startIOThread();
+    // Any thread but the workers it stops: it waits for them.
     void stopIOThread();
+    // Any thread.
     bool getCommandFunction(uint32_t code) const;
     int getChipVersion() const;
     std::shared_ptr<const WzDeviceInfo> deviceInfo() const;
@@ -99,6 +133,7 @@ public:
     static std::string _getHexString(const uint8_t *bytes, int count) { return WzHexString(bytes, count); }
 
     // --- login
+    // Any thread.
     void login();
     void login_EXT(int variant);
     void login_NewEXT(int variant);
@@ -110,6 +145,7 @@ public:
 
     // --- delegates. Registration does not own the delegate: one that has
     // gone away is skipped. A callback may register or unregister.
+    // Any thread.
     void registerIOSessionDelegate(const std::shared_ptr<CameraIOSessionProtocol> &delegate);
     void unregisterIOSessionDelegate(const CameraIOSessionProtocol *delegate);
     size_t delegateCount() const;
@@ -119,6 +155,7 @@ public:
     using SessionStateObserver = std::function<void(int state)>;
     using ReplyObserver = std::function<void(int type, const uint8_t *data, int size, int status)>;
     using PlayStateObserver = std::function<void(int state, int width, int height)>;
+    // Any thread.
     int observeSessionState(SessionStateObserver fn);
     int observeReplies(ReplyObserver fn);
     int observePlayState(PlayStateObserver fn);
@@ -126,23 +163,34 @@ public:
 
     // The frame bridge that pictures of this camera go through; it is handed
     // the delegate list whenever a delegate registers.
+    // Any thread.
     void setPlayChange(std::shared_ptr<WzPlayChange> bridge);
     std::shared_ptr<WzPlayChange> playChange() const;
 
+    // Receive thread (and the alarm reader), for the delegates.
     void callbackIOCtrl(int type, const uint8_t *data, int size, int status);
+    // The thread that changes the state (connect, receive or the caller of a disconnect).
     void callbackSessionState(int state);
+    // Decode, frame-reader and recording threads.
     void callbackPlayState(int state, int width, int height);
+    // Decode thread.
     void callbackUTCTime(int time);
+    // Download thread.
     void callbackDownloadState(int total, int curSize, int state, const std::string &path);
+    // Quality-of-service thread.
     void CallVideoInfo(int frames, int bytes);
+    // Decode thread.
     void callbackYUVData(const uint8_t *data, int length);
+    // Recorded-audio thread.
     void callbackAudioSendState(int total, int curSize, int state, const std::string &path);
 
     // --- properties
+    // Any thread.
     const QString &uid() const { return uid_; }
     // The login user name and password. The device's stored row may change
     // them; the next login uses the new ones. Any thread.
     QString username() const;
+    // Any thread.
     void setUsername(const QString &username);
     QString password() const;
     void setPassword(const QString &password);
@@ -157,31 +205,40 @@ public:
     // Live view: 0x3102 (or 0xF002) with the video parameters, whose reply
     // sends 0x1001; the reply to that gives size, codec and audio type and
     // starts the frame reader and the video decode thread. quality 0 best, 1, 2.
+    // Any thread.
     void startLiveShow(int quality);
+    // Any thread but the workers it stops: it waits for them.
     void stopLiveShow();
+    // Any thread.
     void PauseLiveShow() { isShowVideo = false; }
     void ResumeLiveShow() { isShowVideo = true; }
     // The frame bridge pictures go through (made bound to this session).
+    // Any thread.
     void SetEnable2CVPBR();
     void SetDisable2CVPBR();
     void SetDecodeVidtoType(int systemVersion, int decodeType);
     void SetDecode_Ing(int flag);
     // The newer build's image-view hook; no effect.
+    // Any thread.
     void SetImgview(void *view, bool retina) { (void)view, (void)retina; }
     // ---- the image-view display path of the OpenGL build (WzCameraImageView.cpp)
     // Without a path (the newer build) these do nothing and monitor() is null.
     // Main thread.
     void SetImgview(QWidget *parent);
+    // Main thread.
     void SetImgviewFrame(const class QRectF &frame);
     void RemImgview();
+    // Any thread.
     const std::shared_ptr<WzImageViewPath> &imageViewPath() const { return m_showImg; }
     // The grid view a caller binds (not owned); nothing in the client does.
+    // Main thread.
     QObject *monitor() const;
     void setMonitor(QObject *view);
     void setMonitor(QObject *view, int unused);
     void setMonitor(QObject *view, int unused, int allWin, int windowRow, float lInterval, float vInterval,
                     float leftSide, float rightSide, float topSide, float bottomSide);
     // ---- end image-view display path
+    // Any thread.
     QString audioTypeString() const;
     // The stream's codecs and picture size, taken together: a live or
     // playback start sets them as one, so a reader never pairs the width of
@@ -191,6 +248,7 @@ public:
         int audioType = 0;  // 0 G.711, 1 G.726, 2 AMR
         int width = 0, height = 0;
     };
+    // Any thread.
     StreamFormat streamFormat() const;
     int videoTypeValue() const { return streamFormat().videoType; }
     int videoWidthValue() const { return streamFormat().width; }
@@ -199,21 +257,25 @@ public:
     bool isStarted() const { return isStart.load(); }
     // The size the stream's pictures decode at, once this start decoded one;
     // false (nothing changed) before.
+    // Any thread.
     bool decodedPictureSize(uint32_t &width, uint32_t &height) const;
     // Counts the starts and stops of the frame workers (live view and
     // playback). A report taken with one value belongs to an older run once
     // the value has changed: whoever handles reports later (on the main
     // queue) drops those, so that a stopped run's report never marks a
     // restarted stream.
+    // Any thread.
     uint64_t streamRun() const { return streamRun_.load(); }
     // Whether a play state is one of a run's own reports (its first picture,
     // picture size, failed decoder), as opposed to a recording's.
+    // Any thread.
     static bool isStreamReport(int state)
     {
         return state == WZ_PLAY_STATE_PLAYING || state == WZ_PLAY_STATE_PICTURE_SIZE ||
                state == WZ_PLAY_STATE_H264_DECODER_ERROR || state == WZ_PLAY_STATE_DECODER_ERROR;
     }
     // Every decoded picture also goes to the delegates as raw bytes (GetYUVData).
+    // Any thread.
     void SetCallBackYUV(bool on) { s_bCallBackFlag = on; }
     // The current picture as an image, or a null image when there is none.
     // Mode 1 scales down to ow x oh when the picture is larger, mode 2 scales
@@ -222,59 +284,82 @@ public:
     class QImage getSnapshot();
     class QImage getSnapshot_EXT(int mode, int ow, int oh);
     // Decodes a JPEG file once; 1, or -1 for no path or no decoder.
+    // Any thread.
     int ShowPic(const QString &path);
     // Index of the 01 that ends the first 00 00 00 01 in [start, end); end if none.
+    // Any thread.
     static int FindHead(const uint8_t *data, int start, int end);
     // ---- end live view and decoding
     // ---- audio: listening, talk, recorded audio (WzCameraAudio.cpp)
     // Listening: the audio queue and decode thread, and 0x3103 / 0x3104.
+    // Any thread.
     void startListening();
+    // Any thread but the workers it stops: it waits for them.
     void stopListening();
     // Decoded audio is dropped (paused) or played again.
+    // Any thread.
     void PausePlayAudio();
     void ResumePlayAudio();
     // Talk: 0x1011 / 0x1012; the reply to 0x1011 starts the microphone.
+    // Any thread.
     void startTalk();
+    // Any thread but the workers it stops: it waits for them.
     void stopTalk();
+    // Any thread.
     void startSendAudioThread();
+    // Any thread but the workers it stops: it waits for them.
     void stopSendAudioThread();
     // One captured block (8000 Hz mono 16-bit PCM), on the capture thread.
+    // Capture thread.
     void recvRecording(const uint8_t *data, int64_t length);
     // The recorded audio file (raw G.711 A-law): 1 when capture started, -1
     // when the file could not be created; the stop returns its size, or 0.
+    // Any thread but the workers it stops: it waits for them.
     int startRecordingAudio(const QString &path);
     int stopRecordingAudio();
     // Plays the recorded file here, or uploads it (0x418C, then channel 1).
+    // Any thread.
     void startPlayRecordAudio(const QString &path);
+    // Any thread but the workers it stops: it waits for them.
     void stopPlayRecordAudio();
+    // Any thread.
     void startSendRecordAudio(const QString &path);
+    // Any thread but the workers it stops: it waits for them.
     void stopSendRecordAudio();
+    // Any thread.
     void startPlayrecAudioThread();
+    // Any thread but the workers it stops: it waits for them.
     void stopPlayrecAudioThread();
     // Where the session's recorders capture from: the default microphone
     // unless set (before a capture starts).
     using AudioCaptureFactory = std::function<std::unique_ptr<class AudioCaptureSource>()>;
+    // Any thread, before the worker it serves first starts.
     void setAudioCaptureSource(AudioCaptureFactory factory);
     // ---- end audio
     // ---- quality of service and local recording (WzCameraQos.cpp, WzCameraRecording.cpp)
     // Records live view to an MP4 file from the next key frame on; only
     // while live view runs. A second start while recording keeps the first
     // file. Play states 3 (started), 4 (finished) and 5 (failed) report it.
+    // Any thread but the workers it stops: it waits for them.
     void startRecording(const QString &path);
     // Ends the recording; its thread finishes the file (moov) on its own.
+    // Any thread.
     void stopRecording();
-    bool isRecordingThreadRunning() const { return threadRecording.isRunning(); }
+    bool isRecordingThreadRunning() const;
     // The file the recording thread writes, empty when none runs. Its play
     // states are reported on that thread, so a handler that reads this there
     // knows which file a state is about. A write that fails (a full disk)
     // ends the recording: the file is finished with what was written and
     // state 5 reported.
+    // Any thread.
     std::string recordingPath() const;
 
     // The host may take the lower frame rates of old hardware (always on a PC).
+    // Any thread.
     static bool getDeviceName();
     // Channel-4 alarm reader; on by default, but nothing starts it.
-    bool getP2PAlarm() const { return isP2PAlarm.load(); }
+    // Any thread.
+    bool getP2PAlarm() const;
     void setP2PAlarm(bool on);
     void startP2PAlarmThread();
     void stopP2PAlarmThread();
@@ -282,40 +367,54 @@ public:
     // goes through this function; by default the thread's own sleep. Set it
     // before live view starts.
     using QosWait = std::function<void(WzThread &t, double seconds)>;
-    void setQosWait(QosWait wait) { qosWait_ = std::move(wait); }
+    // Any thread, before the worker it serves first starts.
+    void setQosWait(QosWait wait);
     // ---- end quality of service and local recording
     // ---- SD-card playback and download (WzCameraPlayback.cpp, WzCameraDownload.cpp)
     // (TimeDay: include "WzP2PSDK/control/RecordsTime.h" to call these.)
     // Plays the SD-card recording that starts at t: the control command
     // (0x4180, else 0x415D, else 0x2003, the first the camera supports),
     // whose reply starts the frame reader and decoders on channel 3.
+    // Any thread.
     void startPlayback2(struct TimeDay t);
     void startPlayback(const struct TimeDay *t);
     // The OpenGL build's forms, with a grid view argument they ignore.
+    // Any thread.
     void startPlayback2(struct TimeDay t, QObject *monitor);
     void startPlayback(const struct TimeDay *t, QObject *monitor);
     // Stops what startPlayback2/startPlayback started; nothing otherwise.
+    // Any thread but the workers it stops: it waits for them.
     void stopPlayback();
     // The newest generation (0x418A): position 0 plays from the start and
     // starts the threads at once; 1 or more restarts a running playback there.
+    // Any thread.
     void startPlaybackNew(struct TimeDay start, struct TimeDay end, int moveTime, int number, int position,
                           int devition);
+    // Any thread but the workers it stops: it waits for them.
     void stopPlaybackNew();
+    // Any thread.
     void startPlaybackThread();
+    // Any thread but the workers it stops: it waits for them.
     void stopPlaybackThread();
     // YES idles the frame reader and both decode threads.
+    // Any thread.
     void SetPauseOnLine(bool pause) { isOnLinePause = pause; }
     // The moment s seconds after 1970 in the host's time zone.
+    // Any thread.
     static struct TimeDay getTimeDay(int64_t seconds);
     // Copies the recording that starts at t into dir + file + an extension
     // by form: local type 2 keeps the raw stream, otherwise the stream is
     // converted to MP4 (an AVI recording is kept as it is). Progress and the
     // outcome come as download states; dir ends with its separator.
+    // Any thread.
     void startDownloadRecording3(struct TimeDay t, const QString &dir, const QString &file, int localType);
     void startDownloadRecording2(struct TimeDay t, const QString &dir, const QString &file);
     void startDownloadRecording(const struct TimeDay *t, const QString &dir, const QString &file);
+    // Any thread but the workers it stops: it waits for them.
     void stopDownloadRecording();
+    // Any thread.
     void startDownloadThread();
+    // Any thread but the workers it stops: it waits for them.
     void stopDownloadThread();
     // ---- end SD-card playback and download
 
@@ -334,6 +433,7 @@ public:
     // the slowest: each connect is called off first (no camera waiting for
     // its turn starts on the way out), then every camera is told to stop,
     // then they are waited for, on up to `threads` threads.
+    // Any thread but the workers it stops: it waits for them.
     static void stopTogether(const std::vector<std::shared_ptr<WzCamera>> &cameras, std::size_t threads = 16);
 
 protected:
@@ -354,23 +454,12 @@ protected:
 
     // Worker slots (connect, commands, and the stream workers that the
     // session's endings stop).
-    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo,
-        threadDecodeAudio, threadSendAudio, threadQos, threadP2PAlarm, threadRecording, threadDownload,
-        threadPlayRecAudio;
+    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo;
 
     std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
-    // ---- stream state shared by the stream areas. The caller's thread, the
-    // command receive thread and the stream workers all touch it, so every
-    // field is atomic or behind its own lock.
-    std::atomic<bool> isStart{false};  // one stream (live, talk, playback, download) started
-    std::atomic<int> receiveChannel{2};  // 2 live, 3 playback
-    std::atomic<int> Playbackonline{0};  // 1: frames come with the 36-byte header
-    std::atomic<bool> isOnLinePause{false};
-    std::atomic<bool> isShowVideo{true};
-    std::atomic<int> Decode_Ing{1};
-    std::atomic<int> DecodeVideoType{0};
-    std::atomic<int> SystemVersion{0};
+    // ---- stream state shared by the stream areas: the switches and frame
+    // queues are the WzStreamState base.
     // Changes the stream format in one step under its lock.
     template <typename Change>
     void changeStreamFormat(Change &&change)
@@ -378,29 +467,6 @@ protected:
         std::lock_guard<std::mutex> lk(streamFormatLock_);
         change(streamFormat_);
     }
-    std::atomic<bool> isListening{false};
-    std::atomic<bool> isPlayAudio{false};
-    std::atomic<int> avStartPl{0};
-    std::atomic<bool> isRecording{false};
-    std::atomic<bool> s_bCallBackFlag{false};
-    std::atomic<bool> isQosSetVideo{false};
-    std::atomic<int> QosFlg{0};
-    std::atomic<int> qosRecvBitCount{0}, qosFrameCountInInterval{0};
-    std::atomic<uint32_t> qosSaveFrameTime{0};
-    // The video parameters last sent (28 bytes); empty before the first live
-    // start. Quality of service rewrites them while live view runs.
-    mutable std::mutex videoParamLock_;
-    std::vector<uint8_t> video_param;
-
-    // The frame queues. They are swapped only under queuesLock_; a worker
-    // takes its own reference when it starts, so a stop that releases a queue
-    // never frees it under the worker.
-    std::shared_ptr<WzFrameQueue> videoQueue() const;
-    std::shared_ptr<WzFrameQueue> audioQueue() const;
-    std::shared_ptr<WzFrameQueue> recordQueue() const;
-    void setVideoQueue(std::shared_ptr<WzFrameQueue> q);
-    void setAudioQueue(std::shared_ptr<WzFrameQueue> q);
-    void setRecordQueue(std::shared_ptr<WzFrameQueue> q);
 
     // Stream endings the session's close paths call; each stream area
     // defines its own (a stream area may make its
@@ -413,7 +479,12 @@ protected:
     // decode workers, the quality-of-service thread.
     void doReceiveFrame(WzThread &t);
     void doDecodeVideo(WzThread &t);
-    void doDecodeAudio(WzThread &t);
+    // The audio decode thread (WzCameraAudio), which live view and playback
+    // start and stop with their frame workers.
+    void startAudioDecodeThread();
+    WzWorkerSlot &audioDecodeThread();
+    // The channel-4 alarm reader's slot (WzCameraQos).
+    const WzWorkerSlot &p2pAlarmThread() const;
     void startQosThread();
     void stopQosThread();
 
@@ -456,55 +527,40 @@ protected:
     std::atomic<uint32_t> forntframepts{0};
     std::atomic<int64_t> forntframeplpts{0};
     // ---- end protected: live view and decoding
-    // ---- protected: audio
-    // Talk buffer, recorder, recorded-file state: shared by the caller, the
-    // receive thread, the audio workers and the capture thread (WzCameraAudio.cpp).
-    struct AudioState;
-    static std::shared_ptr<AudioState> makeAudioState();
-    std::shared_ptr<AudioState> audio_ = makeAudioState();
-    void doSendAudio(WzThread &t);
-    void doPlay_SendRecordAudio(WzThread &t);
-    // ---- end protected: audio
     // ---- protected: quality of service and local recording
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
     void stopRecordingThread();
-    void doRecording(WzThread &t, const std::string &path);
-    void setRecordingPath(std::string path);
-    mutable std::mutex recordingPathLock_;
-    std::string recordingPath_;
-    void doQos(WzThread &t);
-    void doP2PAlarm(WzThread &t);
-    std::atomic<bool> isP2PAlarm{true};
-    QosWait qosWait_;
     // ---- end protected: quality of service and local recording
     // ---- protected: SD-card playback and download
-    // The recording being played and the download's folder, name, form and
-    // camera reply: written by the caller, read by the receive thread and
-    // the download thread (WzCameraPlayback.cpp).
+    // The recording being played: written by the caller, read by the
+    // receive thread (WzCameraPlayback.cpp).
     struct PlaybackState;
     static std::shared_ptr<PlaybackState> makePlaybackState();
     std::shared_ptr<PlaybackState> playback_ = makePlaybackState();
     void sendPlaybackControl(uint16_t command, const struct TimeDay &t);
-    void doDownloadRecording(WzThread &t);
     // ---- end protected: SD-card playback and download
 
 public:
     // ---- the OpenGL build's extra camera routines (WzCameraOlderConnect.cpp);
     // nothing in the client calls them.
     // Sets the login variant flag for the UID prefixes "SSSS" and "NNNN".
+    // Any thread.
     void getDevLogin_flag();
     int loginFlagValue() const { return login_flag.load(); }
     // The older connect loop: opens (by the prefix's built-in server string
     // or the initialised servers), starts the command threads and sends the
     // plain login, retrying every second up to the reconnect setting.
+    // Connect thread.
     void doConnect(WzThread &t);
     // Starts the older loop on the connect thread, or wakes it.
+    // Any thread.
     void startOlderConnect();
     // The older loop's two built-in server strings (deployment data: by
     // default the loopback servers of the directory's transport 1 and 0
     // groups): UIDs "XXXX", "YYYY", "ZZZZ" open through the first, "IIII",
     // "JJJJ", "KKKK" through the second.
+    // Any thread.
     static void setOlderConnectServers(std::string first, std::string second);
 
 private:
@@ -624,6 +680,10 @@ private:
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
 
-    mutable std::mutex queuesLock_;
-    std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
+    // The parts, one per concern, each with its own state and workers.
+    // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraAudio> audio_;
+    const std::unique_ptr<WzCameraDownload> download_;
+    const std::unique_ptr<WzCameraRecording> recording_;
+    const std::unique_ptr<WzCameraQos> qos_;
 };

@@ -1,8 +1,4 @@
-// Audio of a camera session: listening (the audio decode thread turns queued
-// G.711 / G.726 frames into 20 ms PCM blocks for the player and a running
-// recording), talk (microphone blocks become G.711 frames on channel 1), and
-// the recorded audio file (captured from the microphone, played here or
-// uploaded to the camera).
+// The audio part of a camera session (see WzCameraAudio.h).
 #include <AL/al.h>
 #include <QFile>
 
@@ -15,7 +11,9 @@
 #include "WzP2PSDK/audio/AudioRecorder.h"
 #include "WzP2PSDK/audio/OpenALPlayer.h"
 #include "WzP2PSDK/audio/g711.h"
+#include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -76,82 +74,51 @@ void writeFrameHeader(uint8_t *out, uint32_t flag, uint32_t len, uint32_t stamp,
 
 // ---------------------------------------------------------------- state
 
-struct WzCamera::AudioState {
-    // The recorder hands its blocks here; only this state's own fields and
-    // the session's atomics are touched on the capture thread.
-    struct Delegate : AudioRecordDelegate {
-        WzCamera *camera = nullptr;
-        AudioState *state = nullptr;
-        void recvRecording(const uint8_t *data, int64_t length) override { state->captured(*camera, data, length); }
-    };
-
-    ~AudioState()
-    {
-        stopRecorder();
-        std::lock_guard<std::mutex> lk(fileLock);
-        if (fp)
-            std::fclose(fp);
-    }
-
-    void captured(WzCamera &cam, const uint8_t *data, int64_t length);
-    void startRecorder(WzCamera &cam);
-    void stopRecorder();
-    void keepPath(const QString &path)
-    {
-        std::lock_guard<std::mutex> lk(pathLock);
-        if (recordAudioPath.isEmpty())
-            recordAudioPath = path;
-    }
-    QString path()
-    {
-        std::lock_guard<std::mutex> lk(pathLock);
-        return recordAudioPath;
-    }
-    void releasePath()
-    {
-        std::lock_guard<std::mutex> lk(pathLock);
-        recordAudioPath.clear();
-    }
-
-    // Talk: the gathering buffer lives while the talk send thread runs; the
-    // capture thread gathers and writes only under the lock.
-    std::mutex talkLock;
-    std::vector<uint8_t> audioSendBuffer;  // empty: no talk send thread
-    int sendAudioPos = 0;
-    std::atomic<int> talkAudioType{0};
-
-    // Never taken on the capture thread: stopping joins it.
-    std::mutex recorderLock;
-    std::unique_ptr<AudioRecorder> recorder;
-    AudioCaptureSourceFactory captureFactory;
-    Delegate delegate;
-
-    std::mutex fileLock;
-    FILE *fp = nullptr;
-    std::atomic<int> RecordAudio{0};
-
-    std::mutex pathLock;
-    QString recordAudioPath;
-    std::atomic<int> play_sendAudio{0};
-};
-
-std::shared_ptr<WzCamera::AudioState> WzCamera::makeAudioState()
+WzCameraAudio::WzCameraAudio(WzCamera &camera, WzStreamState &stream) : camera_(camera), stream_(stream)
 {
-    return std::make_shared<AudioState>();
+    delegate.audio = this;
 }
 
-void WzCamera::AudioState::startRecorder(WzCamera &cam)
+WzCameraAudio::~WzCameraAudio()
+{
+    threadDecodeAudio.stopAndJoin();
+    threadSendAudio.stopAndJoin();
+    threadPlayRecAudio.stopAndJoin();
+    stopRecorder();
+    std::lock_guard<std::mutex> lk(fileLock);
+    if (fp)
+        std::fclose(fp);
+}
+
+void WzCameraAudio::keepPath(const QString &path)
+{
+    std::lock_guard<std::mutex> lk(pathLock);
+    if (recordAudioPath.isEmpty())
+        recordAudioPath = path;
+}
+
+QString WzCameraAudio::keptPath()
+{
+    std::lock_guard<std::mutex> lk(pathLock);
+    return recordAudioPath;
+}
+
+void WzCameraAudio::releasePath()
+{
+    std::lock_guard<std::mutex> lk(pathLock);
+    recordAudioPath.clear();
+}
+
+void WzCameraAudio::startRecorder()
 {
     std::lock_guard<std::mutex> lk(recorderLock);
     if (recorder)
         recorder->stop();
-    delegate.camera = &cam;
-    delegate.state = this;
     recorder = std::make_unique<AudioRecorder>(&delegate, captureFactory ? captureFactory : makeOpenALCaptureSource);
     recorder->start(kPcmBlock);
 }
 
-void WzCamera::AudioState::stopRecorder()
+void WzCameraAudio::stopRecorder()
 {
     std::lock_guard<std::mutex> lk(recorderLock);
     if (recorder) {
@@ -160,7 +127,7 @@ void WzCamera::AudioState::stopRecorder()
     }
 }
 
-void WzCamera::AudioState::captured(WzCamera &cam, const uint8_t *data, int64_t length)
+void WzCameraAudio::recvRecording(const uint8_t *data, int64_t length)
 {
     if (!data || length <= 0)
         return;
@@ -169,8 +136,8 @@ void WzCamera::AudioState::captured(WzCamera &cam, const uint8_t *data, int64_t 
         std::lock_guard<std::mutex> lk(talkLock);
         if (!audioSendBuffer.empty()) {
             encodeBlock(data, length, alaw);
-            const int version = cam.p2pSDKVersion;
-            const int handle = cam.sessionHandle;
+            const int version = camera_.p2pSDKVersionValue();
+            const int handle = camera_.sessionHandleValue();
             if (version == P2P_BACKEND_PPCS) {
                 uint8_t frame[P2P_FRAME_HEADER_SIZE + kBlockSamples];
                 writeFrameHeader(frame, WZ_P2P_AUDIO_FRAME_FLAG, kBlockSamples, 0, 0);
@@ -202,58 +169,48 @@ void WzCamera::AudioState::captured(WzCamera &cam, const uint8_t *data, int64_t 
     std::fflush(fp);
 }
 
-void WzCamera::setAudioCaptureSource(AudioCaptureFactory factory)
+void WzCameraAudio::setAudioCaptureSource(AudioCaptureSourceFactory factory)
 {
-    std::lock_guard<std::mutex> lk(audio_->recorderLock);
-    audio_->captureFactory = std::move(factory);
-}
-
-void WzCamera::recvRecording(const uint8_t *data, int64_t length)
-{
-    audio_->captured(*this, data, length);
+    std::lock_guard<std::mutex> lk(recorderLock);
+    captureFactory = std::move(factory);
 }
 
 // ---------------------------------------------------------------- listening
 
-void WzCamera::startListening()
+void WzCameraAudio::startListening()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startListening"), sessionHandle.load(), 0, kLogType, kInfo);
-    if (auto q = audioQueue())
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    if (auto q = stream_.audioQueue())
         q->Enpty();
     else
-        setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
-    threadDecodeAudio.start([this](WzThread &t) { doDecodeAudio(t); });
-    sendIOCtrl(WZ_P2P_START_LISTEN, nullptr, 0);
-    isPlayAudio = true;
+        stream_.setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
+    startDecodeThread();
+    camera_.sendIOCtrl(WZ_P2P_START_LISTEN, nullptr, 0);
+    stream_.isPlayAudio = true;
 }
 
-void WzCamera::stopListening()
+void WzCameraAudio::stopListening()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopListening"), sessionHandle.load(), 0, kLogType, kInfo);
-    sendIOCtrl(WZ_P2P_STOP_LISTEN, nullptr, 0);
-    isPlayAudio = false;
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    camera_.sendIOCtrl(WZ_P2P_STOP_LISTEN, nullptr, 0);
+    stream_.isPlayAudio = false;
     threadDecodeAudio.stopAndJoin();
-    if (auto q = audioQueue())
+    if (auto q = stream_.audioQueue())
         q->removeAll();
-    setAudioQueue(nullptr);
+    stream_.setAudioQueue(nullptr);
 }
 
-void WzCamera::PausePlayAudio()
+void WzCameraAudio::startDecodeThread()
 {
-    isPlayAudio = false;
+    threadDecodeAudio.start([this](WzThread &t) { doDecodeAudio(t); });
 }
 
-void WzCamera::ResumePlayAudio()
+void WzCameraAudio::doDecodeAudio(WzThread &t)
 {
-    isPlayAudio = true;
-}
-
-void WzCamera::doDecodeAudio(WzThread &t)
-{
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio start===================="), uid_, kLogType,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio start===================="), camera_.uid(), kLogType,
              kInfo);
     t.lock();
-    const bool extended = Playbackonline == 1;
+    const bool extended = stream_.Playbackonline == 1;
     const int headerSize = extended ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
     uint8_t header[P2P_FRAME_HEADER_NEW_SIZE] = {};
     std::vector<uint8_t> frame(kAudioFrameBuffer);
@@ -263,17 +220,17 @@ void WzCamera::doDecodeAudio(WzThread &t)
     player.initOpenAL(AL_FORMAT_MONO16, 8000);
 
     while (t.isRunning()) {
-        if (!isShowVideo) {
+        if (!stream_.isShowVideo) {
             t.sleep(0.05);
             continue;
         }
-        if (sessionHandle < 0 || !isListening || isOnLinePause) {
+        if (camera_.sessionHandleValue() < 0 || !stream_.isListening || stream_.isOnLinePause) {
             t.sleep(0.1);
             continue;
         }
         // Taken each pass: listening may replace the queue while we run.
-        const std::shared_ptr<WzFrameQueue> queue = audioQueue();
-        if (!queue || avStartPl != 1) {
+        const std::shared_ptr<WzFrameQueue> queue = stream_.audioQueue();
+        if (!queue || stream_.avStartPl != 1) {
             t.sleep(0.02);
             continue;
         }
@@ -296,14 +253,14 @@ void WzCamera::doDecodeAudio(WzThread &t)
         FrameHeader h;
         FrameHeader_Read(&h, header, size_t(headerSize));
 
-        const int version = p2pSDKVersion;
-        const int type = streamFormat().audioType;
+        const int version = camera_.p2pSDKVersionValue();
+        const int type = camera_.streamFormat().audioType;
         if (version != P2P_BACKEND_PPCS && version != P2P_BACKEND_OWN)
             continue;
         decoder.decodeFrame(type, frame.data(), length, version != P2P_BACKEND_PPCS, kAudioFrameBuffer,
                             [&](const uint8_t *pcm, int k, int parts) {
-                                if (isRecording) {
-                                    if (auto rq = recordQueue()) {
+                                if (stream_.isRecording) {
+                                    if (auto rq = stream_.recordQueue()) {
                                         const uint32_t stamp = h.u32TimeStamp - uint32_t(kBlockMs * parts) +
                                                                uint32_t(kBlockMs * k);
                                         writeFrameHeader(record, WZ_P2P_AUDIO_FRAME_FLAG, kPcmBlock, stamp,
@@ -312,7 +269,7 @@ void WzCamera::doDecodeAudio(WzThread &t)
                                         rq->addCtrl(record, int(sizeof record));
                                     }
                                 }
-                                if (isPlayAudio)
+                                if (stream_.isPlayAudio)
                                     player.openAudioFromQueue(pcm, kPcmBlock);
                                 if (k < parts)
                                     t.sleep(kBlockMs / 1000.0);
@@ -322,45 +279,45 @@ void WzCamera::doDecodeAudio(WzThread &t)
     player.stopSound();
     player.cleanUpOpenAL();
     t.unlock();
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio end===================="), uid_, kLogType,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio end===================="), camera_.uid(), kLogType,
              kInfo);
 }
 
 // ---------------------------------------------------------------- talk
 
-void WzCamera::startTalk()
+void WzCameraAudio::startTalk()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startTalk"), sessionHandle.load(), 0, kLogType, kInfo);
-    isStart = true;
-    audio_->talkAudioType = 0;
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    stream_.isStart = true;
+    talkAudioType = 0;
     const uint8_t payload[8] = {};
-    sendIOCtrl(WZ_P2P_START_TALK, payload, int(sizeof payload));
+    camera_.sendIOCtrl(WZ_P2P_START_TALK, payload, int(sizeof payload));
 }
 
-void WzCamera::stopTalk()
+void WzCameraAudio::stopTalk()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopTalk"), sessionHandle.load(), 0, kLogType, kInfo);
-    sendIOCtrl(WZ_P2P_STOP_TALK, nullptr, 0);
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    camera_.sendIOCtrl(WZ_P2P_STOP_TALK, nullptr, 0);
     stopSendAudioThread();
-    audio_->stopRecorder();
+    stopRecorder();
 }
 
-void WzCamera::startSendAudioThread()
+void WzCameraAudio::startSendAudioThread()
 {
     threadSendAudio.start([this](WzThread &t) { doSendAudio(t); });
 }
 
-void WzCamera::stopSendAudioThread()
+void WzCameraAudio::stopSendAudioThread()
 {
     threadSendAudio.stopAndJoin();
 }
 
-bool WzCamera::chechCommandTalk(int type, const uint8_t *, int, int result)
+bool WzCameraAudio::chechCommandTalk(int type, int result)
 {
     if (uint32_t(type) == WZ_P2P_START_TALK && result >= 0) {
-        if (isStart)
+        if (stream_.isStart)
             startSendAudioThread();
-        audio_->startRecorder(*this);
+        startRecorder();
         return true;
     }
     if (uint32_t(type) == WZ_P2P_START_SEND_RECORD_AUDIO && result == 0) {
@@ -371,107 +328,107 @@ bool WzCamera::chechCommandTalk(int type, const uint8_t *, int, int result)
 }
 
 // Only keeps the talk buffer alive: the capture thread writes the frames.
-void WzCamera::doSendAudio(WzThread &t)
+void WzCameraAudio::doSendAudio(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio start===================="), uid_, kLogType,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio start===================="), camera_.uid(), kLogType,
              kInfo);
     t.lock();
     {
-        std::lock_guard<std::mutex> lk(audio_->talkLock);
-        audio_->audioSendBuffer.assign(kTalkBuffer, 0);
-        audio_->sendAudioPos = 0;
+        std::lock_guard<std::mutex> lk(talkLock);
+        audioSendBuffer.assign(kTalkBuffer, 0);
+        sendAudioPos = 0;
     }
     while (t.isRunning())
         t.sleep(1000.0);  // a stop wakes it
     {
-        std::lock_guard<std::mutex> lk(audio_->talkLock);
-        audio_->audioSendBuffer.clear();
-        audio_->audioSendBuffer.shrink_to_fit();
-        audio_->sendAudioPos = 0;
+        std::lock_guard<std::mutex> lk(talkLock);
+        audioSendBuffer.clear();
+        audioSendBuffer.shrink_to_fit();
+        sendAudioPos = 0;
     }
     t.unlock();
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio end====================\n"), uid_,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio end====================\n"), camera_.uid(),
              kLogType, kInfo);
 }
 
 // ---------------------------------------------------------------- recorded audio
 
-int WzCamera::startRecordingAudio(const QString &path)
+int WzCameraAudio::startRecordingAudio(const QString &path)
 {
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("startRecordingAudio"), path, kLogType, kInfo);
-    audio_->keepPath(path);
-    FILE *f = std::fopen(QFile::encodeName(audio_->path()).constData(), "wb+");
+    keepPath(path);
+    FILE *f = std::fopen(QFile::encodeName(keptPath()).constData(), "wb+");
     if (!f) {
         WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not created"), path, kLogType, kError);
         return -1;
     }
     {
-        std::lock_guard<std::mutex> lk(audio_->fileLock);
-        if (audio_->fp)
-            std::fclose(audio_->fp);
-        audio_->fp = f;
+        std::lock_guard<std::mutex> lk(fileLock);
+        if (fp)
+            std::fclose(fp);
+        fp = f;
     }
-    audio_->RecordAudio = 1;
-    audio_->startRecorder(*this);
+    RecordAudio = 1;
+    startRecorder();
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recording audio"), path, kLogType, kInfo);
     return 1;
 }
 
-int WzCamera::stopRecordingAudio()
+int WzCameraAudio::stopRecordingAudio()
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopRecordingAudio"), kLogType, kInfo);
-    audio_->RecordAudio = 0;
-    audio_->stopRecorder();
+    RecordAudio = 0;
+    stopRecorder();
     long size = 0;
     {
-        std::lock_guard<std::mutex> lk(audio_->fileLock);
-        if (audio_->fp) {
-            std::fseek(audio_->fp, 0, SEEK_END);
-            size = std::max(std::ftell(audio_->fp), 0L);
-            std::fclose(audio_->fp);
-            audio_->fp = nullptr;
+        std::lock_guard<std::mutex> lk(fileLock);
+        if (fp) {
+            std::fseek(fp, 0, SEEK_END);
+            size = std::max(std::ftell(fp), 0L);
+            std::fclose(fp);
+            fp = nullptr;
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio size"), int(size), 0, kLogType, kInfo);
         }
     }
     // Released in every case: a path kept past its recording would take the
     // next recording's place.
-    audio_->releasePath();
+    releasePath();
     return int(size);
 }
 
-void WzCamera::startPlayRecordAudio(const QString &path)
+void WzCameraAudio::startPlayRecordAudio(const QString &path)
 {
-    audio_->play_sendAudio = 0;
-    audio_->keepPath(path);
+    play_sendAudio = 0;
+    keepPath(path);
     startPlayrecAudioThread();
 }
 
-void WzCamera::stopPlayRecordAudio()
+void WzCameraAudio::stopPlayRecordAudio()
 {
-    audio_->releasePath();
+    releasePath();
     stopPlayrecAudioThread();
 }
 
-void WzCamera::startSendRecordAudio(const QString &path)
+void WzCameraAudio::startSendRecordAudio(const QString &path)
 {
-    audio_->play_sendAudio = 1;
+    play_sendAudio = 1;
     // Kept before the request goes out, so its reply always finds the path.
-    audio_->keepPath(path);
-    sendIOCtrl(WZ_P2P_START_SEND_RECORD_AUDIO, nullptr, 0);
+    keepPath(path);
+    camera_.sendIOCtrl(WZ_P2P_START_SEND_RECORD_AUDIO, nullptr, 0);
 }
 
-void WzCamera::stopSendRecordAudio()
+void WzCameraAudio::stopSendRecordAudio()
 {
-    audio_->releasePath();
+    releasePath();
     stopPlayrecAudioThread();
 }
 
-void WzCamera::startPlayrecAudioThread()
+void WzCameraAudio::startPlayrecAudioThread()
 {
     threadPlayRecAudio.start([this](WzThread &t) { doPlay_SendRecordAudio(t); });
 }
 
-void WzCamera::stopPlayrecAudioThread()
+void WzCameraAudio::stopPlayrecAudioThread()
 {
     threadPlayRecAudio.stopAndJoin();
 }
@@ -492,14 +449,14 @@ void waitUntilPlayed(WzThread &t, const OpenALPlayer &player)
 
 }  // namespace
 
-void WzCamera::doPlay_SendRecordAudio(WzThread &t)
+void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio start===================="), uid_,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio start===================="), camera_.uid(),
              kLogType, kInfo);
     t.lock();
-    const QString qpath = audio_->path();
+    const QString qpath = keptPath();
     const std::string path = qpath.toStdString();
-    const bool upload = audio_->play_sendAudio == 1;
+    const bool upload = play_sendAudio == 1;
     FILE *f = nullptr;
     if (t.isRunning()) {
         f = qpath.isEmpty() ? nullptr : std::fopen(QFile::encodeName(qpath).constData(), "rb");
@@ -510,10 +467,10 @@ void WzCamera::doPlay_SendRecordAudio(WzThread &t)
         }
         if (!f || size < 0) {
             WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not opened"), qpath, kLogType, kError);
-            callbackAudioSendState(0, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
+            camera_.callbackAudioSendState(0, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
         } else {
             const int total = int(std::min<long>(size, INT32_MAX));
-            callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_STARTED, path);
+            camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_STARTED, path);
             if (upload) {
                 std::vector<uint8_t> file;
                 bool ok = size <= kMaxUploadFile;
@@ -523,7 +480,7 @@ void WzCamera::doPlay_SendRecordAudio(WzThread &t)
                 }
                 if (!ok) {
                     WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file not read"), total, 0, kLogType, kError);
-                    callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
+                    camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
                 } else {
                     const int full = total / kUploadData, rest = total % kUploadData;
                     std::vector<uint8_t> chunk(kUploadChunk);
@@ -536,23 +493,23 @@ void WzCamera::doPlay_SendRecordAudio(WzThread &t)
                         wz::wl32(u + 8, last ? 1 : 0);
                         wz::wl32(u + 12, 0);
                         std::memcpy(u + kUploadHeader, file.data() + at, size_t(dataLen));
-                        return WZ_P2P_WriteFrame(p2pSDKVersion, sessionHandle, P2P_CHANNEL_TALK, chunk.data(),
+                        return WZ_P2P_WriteFrame(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_TALK, chunk.data(),
                                                  P2P_FRAME_HEADER_SIZE + kUploadHeader + dataLen);
                     };
                     int sent = 0;
                     for (int i = 0; i < full && t.isRunning(); ++i) {
                         send(sent, kUploadData, false);
                         sent += kUploadData;
-                        callbackAudioSendState(total, sent, WZ_AUDIO_SEND_STATE_PROGRESS, path);
+                        camera_.callbackAudioSendState(total, sent, WZ_AUDIO_SEND_STATE_PROGRESS, path);
                         t.sleep(kBlockMs / 1000.0);
                     }
                     if (rest > 0 && t.isRunning()) {
                         const int w = send(sent, rest, true);
                         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("last upload chunk written"), rest, w, 0, kLogType, kInfo);
-                        callbackAudioSendState(total, total, WZ_AUDIO_SEND_STATE_FINISHED, path);
+                        camera_.callbackAudioSendState(total, total, WZ_AUDIO_SEND_STATE_FINISHED, path);
                         t.stop();
                     } else {
-                        callbackAudioSendState(total, sent, WZ_AUDIO_SEND_STATE_FINISHED, path);
+                        camera_.callbackAudioSendState(total, sent, WZ_AUDIO_SEND_STATE_FINISHED, path);
                     }
                 }
             } else {
@@ -576,13 +533,13 @@ void WzCamera::doPlay_SendRecordAudio(WzThread &t)
                 }
                 if (failed) {
                     WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file read failed"), total, 0, kLogType, kError);
-                    callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
+                    camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
                 } else if (atEnd) {
                     // The blocks go out ahead of real time: let the tail play.
                     waitUntilPlayed(t, player);
-                    callbackAudioSendState(total, total, WZ_AUDIO_SEND_STATE_FINISHED, path);
+                    camera_.callbackAudioSendState(total, total, WZ_AUDIO_SEND_STATE_FINISHED, path);
                 } else {
-                    callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FINISHED, path);
+                    camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FINISHED, path);
                 }
                 player.stopSound();
                 player.cleanUpOpenAL();
@@ -591,7 +548,7 @@ void WzCamera::doPlay_SendRecordAudio(WzThread &t)
     }
     if (f)
         std::fclose(f);
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio end===================="), uid_, kLogType,
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio end===================="), camera_.uid(), kLogType,
              kInfo);
     t.unlock();
 }

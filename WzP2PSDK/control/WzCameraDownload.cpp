@@ -1,6 +1,4 @@
-// Recording download: the request on channel 0, the reply that starts the
-// download thread, and the thread that reads the blocks of channel 5 into
-// the local file and reports progress and the outcome.
+// The recording download of a camera session (see WzCameraDownload.h).
 #include <QFile>
 
 #include <algorithm>
@@ -9,7 +7,9 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzPlaybackDownload.h"
-#include "WzP2PSDK/control/WzPlaybackState.h"
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 
@@ -29,88 +29,95 @@ int clampToInt(int64_t v) { return int(std::min<int64_t>(v, INT_MAX)); }
 
 }  // namespace
 
-void WzCamera::startDownloadRecording3(TimeDay t, const QString &dir, const QString &file, int localType)
+WzCameraDownload::WzCameraDownload(WzCamera &camera, WzStreamState &stream) : camera_(camera), stream_(stream) {}
+
+WzCameraDownload::~WzCameraDownload()
+{
+    threadDownload.stopAndJoin();
+}
+
+void WzCameraDownload::startDownloadRecording3(TimeDay t, const QString &dir, const QString &file, int localType)
 {
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->isdownH264file = localType == 2;
+        std::lock_guard<std::mutex> g(lock);
+        isdownH264file = localType == 2;
     }
     startDownloadRecording(&t, dir, file);
 }
 
-void WzCamera::startDownloadRecording2(TimeDay t, const QString &dir, const QString &file)
+void WzCameraDownload::startDownloadRecording2(TimeDay t, const QString &dir, const QString &file)
 {
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->isdownH264file = false;
+        std::lock_guard<std::mutex> g(lock);
+        isdownH264file = false;
     }
     startDownloadRecording(&t, dir, file);
 }
 
-void WzCamera::startDownloadRecording(const TimeDay *t, const QString &dir, const QString &file)
+void WzCameraDownload::startDownloadRecording(const TimeDay *t, const QString &dir, const QString &file)
 {
     if (!t)
         return;
-    isStart = true;
+    stream_.isStart = true;
     WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("startDownloadRecording"), dir, file, kLogType, kInfo);
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->download_path = QFile::encodeName(dir).toStdString();
-        playback_->download_file = QFile::encodeName(file).toStdString();
+        std::lock_guard<std::mutex> g(lock);
+        download_path = QFile::encodeName(dir).toStdString();
+        download_file = QFile::encodeName(file).toStdString();
     }
-    WZ_P2P_StartChannel(p2pSDKVersion, sessionHandle, P2P_CHANNEL_DOWNLOAD, kDownloadDrainReads);
+    WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_DOWNLOAD, kDownloadDrainReads);
     DownloadRequestRecord req;
     req.start = *t;
     const std::vector<uint8_t> bytes = req.model();
-    sendIOCtrl(WZ_P2P_PB_DOWNLOAD_START, bytes.data(), int(bytes.size()));
+    camera_.sendIOCtrl(WZ_P2P_PB_DOWNLOAD_START, bytes.data(), int(bytes.size()));
 }
 
-void WzCamera::stopDownloadRecording()
+void WzCameraDownload::stopDownloadRecording()
 {
-    isStart = false;
+    stream_.isStart = false;
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->download_path.clear();
-        playback_->download_file.clear();
+        std::lock_guard<std::mutex> g(lock);
+        download_path.clear();
+        download_file.clear();
     }
     const uint8_t zeros[kStopRequestSize] = {};
-    sendIOCtrl(WZ_P2P_PB_DOWNLOAD_STOP, zeros, kStopRequestSize);
+    camera_.sendIOCtrl(WZ_P2P_PB_DOWNLOAD_STOP, zeros, kStopRequestSize);
     stopDownloadThread();
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
 }
 
-bool WzCamera::chechCommandDownload(int type, const uint8_t *data, int size, int)
+bool WzCameraDownload::chechCommandDownload(int type, const uint8_t *data, int size)
 {
     if (uint32_t(type) != WZ_P2P_PB_DOWNLOAD_START || size != int(DownloadInfoRecord::kSize) || !data)
         return false;
     DownloadInfoRecord info;
     info.read(data, size_t(size));
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->download_resp = info;
+        std::lock_guard<std::mutex> g(lock);
+        download_resp = info;
     }
     WZ_NSLOG(Wz_NSLogE6, QStringLiteral("download reply"), int(info.sizeMiB), info.value4, info.value6,
              info.audioType, info.form, info.codec, 0, kLogType, kInfo);
-    if (isStart)
+    if (stream_.isStart)
         startDownloadThread();
     return false;  // the delegates see the reply too
 }
 
-void WzCamera::startDownloadThread()
+void WzCameraDownload::startDownloadThread()
 {
     threadDownload.start([this](WzThread &t) { doDownloadRecording(t); });
 }
 
-void WzCamera::stopDownloadThread()
+void WzCameraDownload::stopDownloadThread()
 {
     threadDownload.stop();
     // The read in progress returns at once; the worker is waited for (never
     // by itself), so nothing of this download is reported after the stop.
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
     threadDownload.stopAndJoin();
 }
 
-void WzCamera::doDownloadRecording(WzThread &t)
+void WzCameraDownload::doDownloadRecording(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload start====================\n"), kLogType, kInfo);
     // The worker keeps its own copies: a stop and a new start may replace
@@ -118,19 +125,19 @@ void WzCamera::doDownloadRecording(WzThread &t)
     WzPlaybackDownload::Options o;
     DownloadInfoRecord info;
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        if (playback_->download_resp)
-            info = *playback_->download_resp;
-        o.dir = playback_->download_path;
-        o.file = playback_->download_file;
-        o.raw = playback_->isdownH264file;
+        std::lock_guard<std::mutex> g(lock);
+        if (download_resp)
+            info = *download_resp;
+        o.dir = download_path;
+        o.file = download_file;
+        o.raw = isdownH264file;
     }
     const int64_t total64 = int64_t(std::max<uint32_t>(info.sizeMiB, 1)) * kMiB;
     const int total = clampToInt(total64);
     o.form = info.form;
     o.audioType = info.audioType;
     o.h265 = info.codec == 5;
-    const int chip = getChipVersion();
+    const int chip = camera_.getChipVersion();
     o.chipVersion = chip > 0 ? chip : 1;
     WZ_NSLOG(Wz_NSLogE4, QStringLiteral("download form"), o.form, o.audioType, o.h265 ? 5 : 4, o.raw ? 1 : 0, 0,
              kLogType, kInfo);
@@ -151,35 +158,35 @@ void WzCamera::doDownloadRecording(WzThread &t)
     if (opened == 1) {
         WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("download file cannot be created"), QString::fromStdString(path),
                  kLogType, kError);
-        callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
+        camera_.callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
         return;
     }
-    callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_STARTED, path);
+    camera_.callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_STARTED, path);
 
     bool finished = false;
     auto lastBlock = std::chrono::steady_clock::now();
     while (t.isRunning()) {
-        const int handle = sessionHandle;
+        const int handle = camera_.sessionHandleValue();
         if (handle < 0) {
             // The session is gone: the stream has broken off.
             t.sleep(1.0);
             if (t.isRunning())
-                callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
+                camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
             break;
         }
-        const int r = WZ_P2P_ReadDownLoad(p2pSDKVersion, handle, P2P_CHANNEL_DOWNLOAD, block.data(),
+        const int r = WZ_P2P_ReadDownLoad(camera_.p2pSDKVersionValue(), handle, P2P_CHANNEL_DOWNLOAD, block.data(),
                                           int(block.size()), kReadTimeoutMs);
         if (!t.isRunning())
             continue;
         if (r < P2P_DOWNLOAD_HEADER_SIZE) {
             if (r == P2P_ERR_BAD_FRAME) {
                 WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download block broken"), r, 0, kLogType, kError);
-                callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
+                camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
                 break;
             }
             if (std::chrono::steady_clock::now() - lastBlock > kStall) {
                 WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download stalled"), r, 0, kLogType, kError);
-                callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
+                camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
                 break;
             }
             t.sleep(0.01);  // nothing readable yet
@@ -189,22 +196,22 @@ void WzCamera::doDownloadRecording(WzThread &t)
         const WzDownloadStep step = out.block(block.data(), r);
         const int so = clampToInt(out.bytesSoFar());
         if (step == WzDownloadStep::Progress) {
-            callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_PROGRESS, path);
+            camera_.callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_PROGRESS, path);
         } else if (step == WzDownloadStep::Finished) {
             finished = true;
             break;
         } else if (step == WzDownloadStep::FileError) {
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download file write failed"), so, 0, kLogType, kError);
-            callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
+            camera_.callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
             break;
         } else if (step == WzDownloadStep::StreamError) {
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download stream broken"), so, 0, kLogType, kError);
-            callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
+            camera_.callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
             break;
         }
     }
     out.close();
     if (finished)
-        callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_FINISHED, path);
+        camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_FINISHED, path);
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload end==================== "), kLogType, kInfo);
 }

@@ -1,7 +1,5 @@
 // Live view: start and stop, the frame switches, and the frame reader that
 // sorts the camera's media frames into the session's queues.
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
@@ -21,11 +19,6 @@ constexpr int kLiveStartSize = 20;
 constexpr int kLiveDrainReads = 5;
 constexpr int kFrameReadTimeoutMs = 500;
 constexpr int kDropFromRecords = 11;  // queued video records that start drop mode
-
-void pause(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 }  // namespace
 
@@ -214,7 +207,7 @@ void WzCamera::stopFrameWorkers()
     ++streamRun_;
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
-    threadDecodeAudio.stop();
+    audioDecodeThread().stop();
     // A display step the decode thread waits for on the main thread is let
     // go, since the caller may be the main thread that joins it below.
     releaseImageView();
@@ -224,7 +217,7 @@ void WzCamera::stopFrameWorkers()
     WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
     threadReceiveFrame.stopAndJoin();
     threadDecodeVideo.stopAndJoin();
-    threadDecodeAudio.stopAndJoin();
+    audioDecodeThread().stopAndJoin();
 }
 
 void WzCamera::stopLiveShowThread()
@@ -289,7 +282,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
             continue;
         }
         if (n < 0) {
-            pause(0.015);
+            t.sleep(0.015);  // a stop ends it at once
             continue;
         }
         const auto audio = audioQueue();
@@ -335,7 +328,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
             if (drop) {
                 // Catch up at the next key frame instead of growing the delay.
                 dropMode = true;
-                pause(0.002);
+                t.sleep(0.002);
             } else {
                 add(*video, frame.data(), n);
                 dropMode = false;

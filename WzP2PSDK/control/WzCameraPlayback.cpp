@@ -130,7 +130,7 @@ void WzCamera::startPlaybackThread()
         setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
     threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
     threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
-    threadDecodeAudio.start([this](WzThread &t) { doDecodeAudio(t); });
+    startAudioDecodeThread();
 }
 
 void WzCamera::stopPlaybackThread()

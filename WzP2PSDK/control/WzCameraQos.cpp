@@ -1,11 +1,12 @@
-// Quality of service: the worker that measures how live frames arrive and
-// asks the camera for a lower or higher bit rate, and the P2P alarm reader.
+// Quality of service and the P2P alarm reader (see WzCameraQos.h).
 #include <sys/utsname.h>
 
 #include <cstring>
 #include <string>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraQos.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/control/WzQosParam.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -47,36 +48,39 @@ bool WzCamera::getDeviceName()
     return !((phone >= 0 && phone < 7) || (pad >= 0 && pad < 6));
 }
 
-void WzCamera::startQosThread()
+WzCameraQos::WzCameraQos(WzCamera &camera, WzStreamState &stream) : camera_(camera), stream_(stream) {}
+
+WzCameraQos::~WzCameraQos()
+{
+    threadQos.stopAndJoin();
+    threadP2PAlarm.stopAndJoin();
+}
+
+void WzCameraQos::startQosThread()
 {
     threadQos.start([this](WzThread &t) { doQos(t); });
 }
 
-void WzCamera::stopQosThread()
+void WzCameraQos::stopQosThread()
 {
     threadQos.stop();
 }
 
-void WzCamera::stopQos()
-{
-    stopQosThread();
-}
-
-void WzCamera::doQos(WzThread &t)
+void WzCameraQos::doQos(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos start===================="), kLogType, kInfo);
-    qosFrameCountInInterval = 0;
-    qosRecvBitCount = 0;
+    stream_.qosFrameCountInInterval = 0;
+    stream_.qosRecvBitCount = 0;
     uint8_t start[WzQosParam::kRecordSize] = {};
     {
-        std::lock_guard<std::mutex> lk(videoParamLock_);
-        if (video_param.size() >= sizeof start)
-            std::memcpy(start, video_param.data(), sizeof start);
+        std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+        if (stream_.video_param.size() >= sizeof start)
+            std::memcpy(start, stream_.video_param.data(), sizeof start);
     }
     WzQosController qos(start);
     WzQosController::Inputs in;
-    in.qosType = getCommandFunction(WZ_P2P_FUNC_QOS_EXT) ? 1 : 0;
-    in.qosExt2 = getCommandFunction(WZ_P2P_FUNC_QOS_EXT2) ? 1 : 0;
+    in.qosType = camera_.getCommandFunction(WZ_P2P_FUNC_QOS_EXT) ? 1 : 0;
+    in.qosExt2 = camera_.getCommandFunction(WZ_P2P_FUNC_QOS_EXT2) ? 1 : 0;
 
     while (t.isRunning()) {
         if (qosWait_)
@@ -85,28 +89,28 @@ void WzCamera::doQos(WzThread &t)
             t.sleep(kQosInterval);
         if (!t.isRunning())
             break;
-        if (sessionHandleValue() < 0)
+        if (camera_.sessionHandleValue() < 0)
             continue;
         // Taken and cleared at once, so a frame counted meanwhile goes into
         // the next interval instead of being lost.
-        const int frames = qosFrameCountInInterval.exchange(0);
-        const int bytes = qosRecvBitCount.exchange(0);
-        const uint32_t readerTime = qosSaveFrameTime.load();
+        const int frames = stream_.qosFrameCountInInterval.exchange(0);
+        const int bytes = stream_.qosRecvBitCount.exchange(0);
+        const uint32_t readerTime = stream_.qosSaveFrameTime.load();
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("qos interval: frames, bytes"), frames, bytes, 0, kLogType, kInfo);
-        CallVideoInfo(frames, bytes);
+        camera_.CallVideoInfo(frames, bytes);
 
-        in.connectMode = connectModeValue();
-        const StreamFormat format = streamFormat();
+        in.connectMode = camera_.connectModeValue();
+        const WzCamera::StreamFormat format = camera_.streamFormat();
         in.height = format.height;
         in.width = format.width;
-        in.chipType = getChipVersion();
-        const auto info = deviceInfo();
+        in.chipType = camera_.getChipVersion();
+        const auto info = camera_.deviceInfo();
         in.limitMaxBitRate = info && info->isLimitMaxBitRate();
         const auto outcome = qos.interval(frames, bytes, readerTime, in);
         if (outcome == WzQosController::Outcome::Skipped) {
             // Nothing measured: this interval's counts stay for the next.
-            qosFrameCountInInterval += frames;
-            qosRecvBitCount += bytes;
+            stream_.qosFrameCountInInterval += frames;
+            stream_.qosRecvBitCount += bytes;
             WZ_NSLOG(Wz_NSLogE, QStringLiteral("qos: no frame rate in force"), kLogType, kInfo);
             continue;
         }
@@ -114,26 +118,26 @@ void WzCamera::doQos(WzThread &t)
             continue;
 
         uint8_t *cur = qos.current();
-        isQosSetVideo = true;
-        const bool fish = getmold() == 1;
+        stream_.isQosSetVideo = true;
+        const bool fish = camera_.getmold() == 1;
         if (fish)
             WzQosParam::setField(cur, WzQosParam::kOffLevel, 1);
         uint32_t sessionLevel = 0;
         {
-            std::lock_guard<std::mutex> lk(videoParamLock_);
-            if (video_param.size() >= size_t(WzQosParam::kRecordSize))
-                sessionLevel = WzQosParam::field(video_param.data(), WzQosParam::kOffLevel);
+            std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+            if (stream_.video_param.size() >= size_t(WzQosParam::kRecordSize))
+                sessionLevel = WzQosParam::field(stream_.video_param.data(), WzQosParam::kOffLevel);
         }
         const uint32_t fps = WzQosParam::field(cur, WzQosParam::kOffFrameRate);
-        if (SystemVersion <= kOldSystemVersion && format.videoType == 5 && sessionLevel == 1 && !getDeviceName() &&
+        if (stream_.SystemVersion <= kOldSystemVersion && format.videoType == 5 && sessionLevel == 1 && !WzCamera::getDeviceName() &&
             fps > 0) {
             // Old hosts decode H.265 only at 10 frames/s.
             WzQosParam::setField(cur, WzQosParam::kOffFourth, WzQosParam::field(cur, WzQosParam::kOffFourth) / fps * 10);
             WzQosParam::setField(cur, WzQosParam::kOffFrameRate, 10);
         }
         {
-            std::lock_guard<std::mutex> lk(videoParamLock_);
-            video_param.assign(cur, cur + WzQosParam::kRecordSize);
+            std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+            stream_.video_param.assign(cur, cur + WzQosParam::kRecordSize);
         }
         const uint32_t stream = WzQosParam::field(cur, WzQosParam::kOffStream);
         const uint32_t sentFps = WzQosParam::field(cur, WzQosParam::kOffFrameRate);
@@ -141,36 +145,36 @@ void WzCamera::doQos(WzThread &t)
                  int(WzQosParam::field(cur, WzQosParam::kOffBitRate)),
                  int(WzQosParam::field(cur, WzQosParam::kOffLevel)), 0, kLogType, kInfo);
         if (t.isRunning() && stream <= 1 && !(fish && sentFps > 15))
-            sendIOCtrl(getCmdSetVideoParam(), cur, WzQosParam::kRecordSize);
+            camera_.sendIOCtrl(camera_.getCmdSetVideoParam(), cur, WzQosParam::kRecordSize);
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos end===================="), kLogType, kInfo);
 }
 
 // ---------------------------------------------------------------- P2P alarm
 
-void WzCamera::setP2PAlarm(bool on)
+void WzCameraQos::setP2PAlarm(bool on)
 {
     isP2PAlarm = on;
     if (!on)
         stopP2PAlarmThread();
 }
 
-void WzCamera::startP2PAlarmThread()
+void WzCameraQos::startP2PAlarmThread()
 {
     if (isP2PAlarm)
         threadP2PAlarm.start([this](WzThread &t) { doP2PAlarm(t); });
 }
 
-void WzCamera::stopP2PAlarmThread()
+void WzCameraQos::stopP2PAlarmThread()
 {
     threadP2PAlarm.stop();
 }
 
-void WzCamera::doP2PAlarm(WzThread &t)
+void WzCameraQos::doP2PAlarm(WzThread &t)
 {
     std::vector<uint8_t> buffer(kAlarmBuffer);
     while (t.isRunning()) {
-        const int handle = sessionHandleValue();
+        const int handle = camera_.sessionHandleValue();
         if (handle < 0) {
             t.sleep(0.1);
             continue;
@@ -178,10 +182,10 @@ void WzCamera::doP2PAlarm(WzThread &t)
         uint32_t code = 0;
         int ext = 0;
         uint16_t crc = 0;
-        const int r = WZ_P2P_Cmd_ReadResponse(p2pSDKVersionValue(), handle, P2P_CHANNEL_RESPONSE2, &code,
+        const int r = WZ_P2P_Cmd_ReadResponse(camera_.p2pSDKVersionValue(), handle, P2P_CHANNEL_RESPONSE2, &code,
                                               buffer.data(), &ext, &crc, kAlarmBuffer, kAlarmReadMs);
         if (r > 0 && t.isRunning())
-            callbackIOCtrl(int(code), buffer.data(), r, 0);
+            camera_.callbackIOCtrl(int(code), buffer.data(), r, 0);
         else
             t.sleep(1.0);
         t.sleep(1.0);

@@ -1,11 +1,10 @@
-// Local recording of live video: the frame reader copies live frames (and
-// the audio decoder PCM blocks) into the recording queue; this thread writes
-// them into an MP4 file from the first key frame on and finishes the file
-// whenever it ends.
+// Local recording of live video (see WzCameraRecording.h).
 #include <algorithm>
 #include <cstring>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraRecording.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
@@ -20,62 +19,72 @@ constexpr double kQueueWait = 0.5;  // a frame or a stop wakes the worker at onc
 
 }  // namespace
 
-void WzCamera::startRecording(const QString &path)
+WzCameraRecording::WzCameraRecording(WzCamera &camera, WzStreamState &stream, KeyFrameDecipher decipher)
+    : camera_(camera), stream_(stream), decipher_(std::move(decipher))
 {
-    if (receiveChannel != P2P_CHANNEL_LIVE)
+}
+
+WzCameraRecording::~WzCameraRecording()
+{
+    threadRecording.stopAndJoin();
+}
+
+void WzCameraRecording::startRecording(const QString &path)
+{
+    if (stream_.receiveChannel != P2P_CHANNEL_LIVE)
         return;
     if (threadRecording.isRunning()) {
         // Already recording: the first file stays.
-        isRecording = true;
+        stream_.isRecording = true;
         return;
     }
     // A recording that was stopped may still be finishing its file; it ends
     // before the next one takes the path and the queue.
     threadRecording.stopAndJoin();
-    if (auto q = recordQueue())
+    if (auto q = stream_.recordQueue())
         q->Enpty();
     else
-        setRecordQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
-    isRecording = true;
+        stream_.setRecordQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
+    stream_.isRecording = true;
     startRecordingThread(path.toStdString());
 }
 
-void WzCamera::stopRecording()
+void WzCameraRecording::stopRecording()
 {
-    isRecording = false;
+    stream_.isRecording = false;
     stopRecordingThread();
 }
 
-void WzCamera::startRecordingThread(std::string path)
+void WzCameraRecording::startRecordingThread(std::string path)
 {
     threadRecording.start([this, path = std::move(path)](WzThread &t) { doRecording(t, path); });
 }
 
-void WzCamera::stopRecordingThread()
+void WzCameraRecording::stopRecordingThread()
 {
     threadRecording.stop();
 }
 
-std::string WzCamera::recordingPath() const
+std::string WzCameraRecording::recordingPath() const
 {
     std::lock_guard<std::mutex> g(recordingPathLock_);
     return recordingPath_;
 }
 
-void WzCamera::setRecordingPath(std::string path)
+void WzCameraRecording::setRecordingPath(std::string path)
 {
     std::lock_guard<std::mutex> g(recordingPathLock_);
     recordingPath_ = std::move(path);
 }
 
-void WzCamera::doRecording(WzThread &t, const std::string &path)
+void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
     setRecordingPath(path);
-    const auto queue = recordQueue();
-    const StreamFormat format = streamFormat();
+    const auto queue = stream_.recordQueue();
+    const WzCamera::StreamFormat format = camera_.streamFormat();
     const int width = format.width, height = format.height;
-    const auto info = deviceInfo();
+    const auto info = camera_.deviceInfo();
     const int chipVersion = info && info->getChipVersion() >= 0 ? info->getChipVersion() : 1;
 
     // One frame buffer for the whole recording, as large as the queue can
@@ -108,7 +117,7 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
         setUp = true;
     }
     if (!setUp)
-        callbackPlayState(WZ_PLAY_STATE_RECORD_FAILED, width, height);
+        camera_.callbackPlayState(WZ_PLAY_STATE_RECORD_FAILED, width, height);
 
     bool started = false;
     // The disk refused a sample (full, or the 4 GiB a file can hold): what
@@ -145,13 +154,13 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
                 if (!key)
                     continue;
                 started = true;
-                callbackPlayState(WZ_PLAY_STATE_RECORD_STARTED, width, height);
+                camera_.callbackPlayState(WZ_PLAY_STATE_RECORD_STARTED, width, height);
             }
             if (video) {
                 if (key) {
                     keyWritten = true;
-                    if (loginEXT == 1 && t.isRunning() && length > 0)
-                        decipherReply(0, frame.data(), std::min(length, kKeyFrameCipherBytes), 0, false);
+                    if (camera_.loginKind() == 1 && t.isRunning() && length > 0)
+                        decipher_(frame.data(), std::min(length, kKeyFrameCipherBytes));
                 } else if (!keyWritten) {
                     continue;
                 }
@@ -185,16 +194,16 @@ void WzCamera::doRecording(WzThread &t, const std::string &path)
         if (end != 0)
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
         if (started)
-            callbackPlayState(end == 0 && !writeFailed ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED,
+            camera_.callbackPlayState(end == 0 && !writeFailed ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED,
                               width, height);
     }
     // A failed set-up ends here too: nobody copies frames for it any more.
-    isRecording = false;
+    stream_.isRecording = false;
     setRecordingPath({});
     if (queue) {
         queue->removeAll();
-        if (recordQueue() == queue)
-            setRecordQueue(nullptr);
+        if (stream_.recordQueue() == queue)
+            stream_.setRecordQueue(nullptr);
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording end====================\n"), kLogType, kInfo);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// What the camera session keeps for SD-card playback and downloads, under
-// one lock: the caller writes it, the command receive thread and the
-// download thread read it.
+// What the camera session keeps for SD-card playback, under one lock: the
+// caller writes it, the command receive thread reads it.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,8 +12,4 @@
 struct WzCamera::PlaybackState {
     std::mutex lock;
     std::optional<TimeDay> playbackStartTime;  // the recording being played
-    std::string download_path;                 // folder, ending with its separator
-    std::string download_file;                 // name without extension
-    bool isdownH264file = false;               // keep the raw stream
-    std::optional<DownloadInfoRecord> download_resp;
 };

@@ -86,15 +86,28 @@ bool WzPlayChange::takeSize(int width, int height)
         return false;
     video_width_ = width;
     video_height_ = height;
-    iSRecycle_ = true;
     return true;
 }
 
-const uint8_t *WzPlayChange::pictureBytes() const
+bool WzPlayChange::takePicture()
 {
-    if (lentPicture_)
-        return lentPicture_->data();
-    return yuvBuff_.empty() ? nullptr : yuvBuff_.data();
+    if (newPicture_) {
+        newPicture_ = false;
+        if (lentPicture_) {
+            shownLent_ = std::move(lentPicture_);
+            std::vector<uint8_t>().swap(shownBuff_);
+        } else {
+            // The copy becomes the shown picture; the old shown one takes
+            // the next copy, so a steady stream allocates nothing.
+            shownBuff_.swap(yuvBuff_);
+            shownLent_.reset();
+        }
+        shown_width_ = video_width_;
+        shown_height_ = video_height_;
+    } else if (!isPauseRender_) {
+        return false;  // a wake-up without a new picture hands nothing over
+    }
+    return shownLent_ || !shownBuff_.empty();
 }
 
 void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
@@ -108,7 +121,10 @@ void WzPlayChange::setYuvFrame(const uint8_t *yuv, int width, int height)
         if (ended_)
             return;
         previous = std::move(lentPicture_);
-        if (takeSize(width, height) || yuvBuff_.empty()) {
+        // The copy may be the render thread's buffer of an earlier size,
+        // swapped back.
+        takeSize(width, height);
+        if (yuvBuff_.size() != size_t(layout.totalSize)) {
             std::vector<uint8_t>().swap(yuvBuff_);
             try {
                 yuvBuff_.resize(size_t(layout.totalSize));
@@ -145,12 +161,6 @@ void WzPlayChange::setYuvFrame(wz::YuvFrameRef picture)
 
 void WzPlayChange::changeAndWake(const std::function<void()> &change)
 {
-    // A receiver calls in on the render thread, which holds the lock and
-    // looks at its flags before it waits again.
-    if (threadRender_.get_id() == std::this_thread::get_id()) {
-        change();
-        return;
-    }
     {
         // Under the lock, so that the render thread cannot miss the change
         // between its check and its wait.
@@ -191,20 +201,26 @@ void WzPlayChange::doMTKRenderProc()
                 renderCond_.wait_for(lock, timing_.pausedRepeat, [this] { return stopRequested_.load(); });
             else
                 renderCond_.wait(lock, [this] { return stopRequested_ || newPicture_ || isPauseRender_; });
-            // A view bridge converts nothing while its view still draws the last one.
-            while (drawing_ && drawing_() && !stopRequested_)
+            // A view bridge converts nothing while its view still draws the
+            // last one (asked without the lock: the view answers).
+            while (drawing_ && !stopRequested_) {
+                lock.unlock();
+                const bool busy = drawing_();
+                lock.lock();
+                if (!busy)
+                    break;
                 renderCond_.wait_for(lock, timing_.drawingPoll, [this] { return stopRequested_.load(); });
+            }
             if (stopRequested_)
                 break;
-            const uint8_t *const yuv = pictureBytes();
-            if (!yuv || (!newPicture_ && !isPauseRender_))
+            if (!takePicture())
                 continue;
-            newPicture_ = false;
-            if (iSRecycle_) {
-                releaseBuffers();
-                iSRecycle_ = false;
-            }
-            displayYUV420pData(yuv, video_width_, video_height_);
+            // Converted and handed over without the lock: pictures that come
+            // meanwhile replace one another, and a receiver may call back in
+            // (a pause, a stop, a new picture).
+            lock.unlock();
+            displayYUV420pData(shownLent_ ? shownLent_->data() : shownBuff_.data(), shown_width_, shown_height_);
+            lock.lock();
         }
     }
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("render thread leaving: releasing the pixel buffers"), 1, 0);
@@ -214,11 +230,13 @@ void WzPlayChange::doMTKRenderProc()
     wz::YuvFrameRef lent;
     {
         std::lock_guard<std::mutex> lock(myRenderLock_);
-        releaseBuffers();
         std::vector<uint8_t>().swap(yuvBuff_);
         lent = std::move(lentPicture_);
         ended_ = true;
     }
+    releaseBuffers();
+    std::vector<uint8_t>().swap(shownBuff_);
+    shownLent_.reset();
     {
         // Drop what would keep the source, the receivers or the bridge alive
         // in a cycle now that nothing more is handed over.
@@ -248,6 +266,8 @@ void WzPlayChange::displayYUV420pData(const uint8_t *yuv, int width, int height)
 
 CVPixelBufferRef WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int width, int height)
 {
+    if (pixelBufferPool_ && (width != pool_width_ || height != pool_height_))
+        releaseBuffers();
     if (!pixelBufferPool_) {
         const CVPixelBufferAttributes attrs{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, width, height, width};
         const CVReturn rc = CVPixelBufferPoolCreate(attrs, kMaxPixelBuffers, &pixelBufferPool_);
@@ -255,6 +275,8 @@ CVPixelBufferRef WzPlayChange::renderWithPixelBuffer(const uint8_t *yuv, int wid
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("pixel buffer pool creation failed"), rc, 0, 1, 1);
             return nullptr;
         }
+        pool_width_ = width;
+        pool_height_ = height;
     }
     // A buffer handed over comes back to the pool only when no receiver
     // holds it any more; meanwhile another one is filled.

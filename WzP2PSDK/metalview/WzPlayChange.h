@@ -20,9 +20,9 @@ class WzPlayer;
 
 // The part of the camera layer's session delegate protocol
 // (CameraIOSessionProtocol) that the bridge calls; that protocol derives
-// from this one. Both calls come on the bridge's render thread, with the
-// bridge's lock held: copy or keep what is needed, post to the main thread
-// and return quickly; never call back into setYuvFrame of the same bridge.
+// from this one. Both calls come on the bridge's render thread, with none of
+// the bridge's locks held: copy or keep what is needed, post to the main
+// thread and return quickly (the next picture waits meanwhile).
 class WzPlayChangeReceiver {
 public:
     virtual ~WzPlayChangeReceiver() = default;
@@ -108,11 +108,12 @@ private:
     // Makes `change` to the loop's flags and wakes the render thread.
     void changeAndWake(const std::function<void()> &change);
     void doMTKRenderProc();
-    // Takes the latest picture's size under myRenderLock_; true when the
-    // pixel buffers must be made again for it.
+    // Takes the latest picture's size under myRenderLock_; true when it
+    // changed.
     bool takeSize(int width, int height);
-    // The latest picture's bytes (held or copied), or null.
-    const uint8_t *pictureBytes() const;
+    // Under myRenderLock_: makes the new picture (copied or held) the one to
+    // hand over, or keeps the last one while paused; false when there is none.
+    bool takePicture();
     void displayYUV420pData(const uint8_t *yuv, int width, int height);
     // A pool buffer filled with the picture, or null.
     CVPixelBufferRef renderWithPixelBuffer(const uint8_t *yuv, int width, int height);
@@ -137,14 +138,23 @@ private:
     std::atomic<bool> isPauseRender_{false};
     std::atomic<bool> ended_{false};
 
-    // myRenderLock guards the picture, its size, the recycle flag and the conversion.
+    // myRenderLock guards the latest picture the decode threads give, its
+    // size and the loop's wake-up flags.
     std::mutex myRenderLock_;
     std::vector<uint8_t> yuvBuff_;  // a copied picture
     wz::YuvFrameRef lentPicture_;   // or a held one
     bool newPicture_ = false;  // the copy has not been handed over yet
     int video_width_ = 0;
     int video_height_ = 0;
-    bool iSRecycle_ = false;
+    // The render thread's own: the picture it converts and hands over (taken
+    // from the above under the lock), and its pool. Conversion and receivers
+    // run without the lock, so a decode thread never waits on them.
+    std::vector<uint8_t> shownBuff_;
+    wz::YuvFrameRef shownLent_;
+    int shown_width_ = 0;
+    int shown_height_ = 0;
+    int pool_width_ = 0;
+    int pool_height_ = 0;
     CVPixelBufferPoolRef pixelBufferPool_;
     bool bufferShortageLogged_ = false;
 

@@ -25,6 +25,8 @@
 #ifdef WZ_THREAD_SANITIZER
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 #endif
 
 namespace wz {
@@ -33,19 +35,38 @@ namespace {
 // The wake-up event is made on the posting thread and read on the main
 // thread after a hand-off inside Qt's queue, which ThreadSanitizer cannot
 // see; these marks tell it about that hand-off. Empty in other builds.
-void eventPosted(QEvent *e) {
+void handedOver(void *what) {
 #ifdef WZ_THREAD_SANITIZER
-    __tsan_release(e);
+    __tsan_release(what);
 #else
-    (void)e;
+    (void)what;
 #endif
 }
 
-void eventReceived(QEvent *e) {
+void takenOver(void *what) {
 #ifdef WZ_THREAD_SANITIZER
-    __tsan_acquire(e);
+    __tsan_acquire(what);
 #else
-    (void)e;
+    (void)what;
+#endif
+}
+
+void eventPosted(QEvent *e) { handedOver(e); }
+void eventReceived(QEvent *e) { takenOver(e); }
+
+// Posting to another thread's queue: Qt keeps that queue (a list each
+// thread's posts grow and its owner empties) under a lock of its own that
+// ThreadSanitizer cannot see, so the memory Qt touches in the call is hidden
+// from it on this thread. What we hand over is marked with the calls above.
+template <class F>
+auto insideQtQueue(F post) {
+#ifdef WZ_THREAD_SANITIZER
+    __tsan_ignore_thread_begin();
+    auto result = post();
+    __tsan_ignore_thread_end();
+    return result;
+#else
+    return post();
 #endif
 }
 
@@ -268,12 +289,14 @@ bool dispatchMain(Task task) {
         if (gReceiver && gReceiverApp == app) {
             auto *wake = new QEvent(mainTaskEventType());
             eventPosted(wake);
-            QCoreApplication::postEvent(gReceiver, wake);
-            return true;
+            return insideQtQueue([wake] {
+                QCoreApplication::postEvent(gReceiver, wake);
+                return true;
+            });
         }
     }
     // An application object made before this library was loaded.
-    return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
+    return insideQtQueue([app] { return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection); });
 }
 
 bool queued::post(QObject *context, Task task) {
@@ -283,7 +306,19 @@ bool queued::post(QObject *context, Task task) {
             if (guard) t();
         });
     }
-    return QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+    // Qt makes, runs and frees the call object on either thread: only the
+    // task, made here and marked as handed over, is ours to read there.
+    auto call = std::make_shared<Task>(std::move(task));
+    handedOver(call.get());
+    return insideQtQueue([&] {
+        return QMetaObject::invokeMethod(
+            context,
+            [call] {
+                takenOver(call.get());
+                (*call)();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {

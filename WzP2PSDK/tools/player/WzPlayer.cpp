@@ -1,7 +1,6 @@
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 
 #include <chrono>
-#include <thread>
 
 #include "WzP2PSDK/audio/OpenALPlayer.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
@@ -10,6 +9,7 @@
 #include "WzP2PSDK/video/wz_rec_264.h"
 #include "WzP2PSDK/video/wz_rec_avi.h"
 #include "WzP2PSDK/video/wz_rec_mp4old.h"
+#include "platform/foundation/Dispatch.h"
 
 using wzplayer::PlayerWorker;
 using namespace wzplayer::records;
@@ -53,6 +53,10 @@ WzPlayer::~WzPlayer()
         bridge = std::move(mplaychange_);
     }
     if (bridge) bridge->clearFrame();
+    // The link to the view is the main thread's: the view's own deletion
+    // there ends it too, and the two must not meet on two threads (a run's
+    // last reference often goes on its frame bridge's thread).
+    if (!wz::isMainThread()) wz::dispatchMain([view = std::move(mwzsubmtkviewAlive_)] {});
 }
 
 // ---- delegate and picture output -------------------------------------------
@@ -248,11 +252,14 @@ WzPlayer::WorkerPtr WzPlayer::startWorker(WorkerPtr WzPlayer::*field, void (WzPl
 // is parked for the next start, stop or wait to join.
 void WzPlayer::finishWorker(WorkerPtr WzPlayer::*field, Worker &self)
 {
-    std::lock_guard<std::mutex> g(threadsLock_);
-    if ((this->*field).get() == &self) {
+    {
+        std::lock_guard<std::mutex> g(threadsLock_);
+        if ((this->*field).get() != &self)
+            return;
         finished_.push_back(std::move(this->*field));
         (this->*field).reset();
     }
+    workerFinished_.notify_all();
 }
 
 void WzPlayer::reapFinished()
@@ -280,10 +287,12 @@ bool WzPlayer::isIdle() const
 
 bool WzPlayer::waitUntilIdle(int timeoutMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!isIdle()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        std::unique_lock<std::mutex> g(threadsLock_);
+        const bool idle = workerFinished_.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] {
+            return !threadReadFrame && !threadDecodeVideo && !threadDecodeAudio;
+        });
+        if (!idle) return false;
     }
     reapFinished();
     std::lock_guard<std::mutex> g(threadsLock_);

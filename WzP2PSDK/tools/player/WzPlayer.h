@@ -5,6 +5,7 @@
 // decodes G.711, G.726 or AAC and plays it. Progress goes to one delegate.
 // Every operation is called from one controlling thread and returns at once.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -141,9 +142,10 @@ public:
     void setMonitor(QObject *view);
     void SetImgmonitor(QObject *view);
 
-    // The view the page shows this player in: an opaque handle here, kept for
-    // the page until the view goes away (pictures leave through the frame
-    // bridge). Set it where the view's type is known.
+    // The view the page shows this player in (main thread only; not owned):
+    // an opaque handle here, kept for the page until the view goes away
+    // (pictures leave through the frame bridge). Set it where the view's
+    // type is known.
     WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkviewAlive_ ? mwzsubmtkview_ : nullptr; }
     template <class View>
     void setMwzsubmtkview(View *view)
@@ -295,6 +297,7 @@ private:
     mutable std::mutex threadsLock_;
     WorkerPtr threadReadFrame, threadDecodeVideo, threadDecodeAudio;
     std::vector<WorkerPtr> finished_;  // ended workers, joined from another thread
+    std::condition_variable workerFinished_;  // with threadsLock_: a worker parked itself
 
     // Made once and never replaced, so the threads of a run ending late
     // never see them change.

@@ -181,8 +181,8 @@ public:
         std::copy_n(video_param.begin(), std::min(video_param.size(), r.size()), r.begin());
         return r;
     }
-    std::shared_ptr<WzThread> alarmReader() const { return threadP2PAlarm.thread(); }
-    bool alarmReaderRunning() const { return threadP2PAlarm.isRunning(); }
+    std::shared_ptr<WzThread> alarmReader() const { return p2pAlarmThread().thread(); }
+    bool alarmReaderRunning() const { return p2pAlarmThread().isRunning(); }
     std::vector<double> waitedFor()
     {
         std::lock_guard<std::mutex> lk(lock_);

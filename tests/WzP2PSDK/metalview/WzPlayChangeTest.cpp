@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -158,8 +159,7 @@ TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
     std::atomic<bool> firstCall{true};
     std::thread decoder;
     // The second picture is given while the first is being handed over: the
-    // decode thread waits for the copy, and the render thread must not go
-    // back to sleep on it.
+    // render thread must not go back to sleep on it.
     rec->setOnCall([&](const CVPixelBufferRef &) {
         if (!firstCall.exchange(false))
             return;
@@ -178,6 +178,41 @@ TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
     const auto calls = rec->calls();
     EXPECT_EQ(calls[0].y0, 1);
     EXPECT_EQ(calls[1].y0, 2);
+    finish(bridge);
+}
+
+TEST(WzPlayChange, ADecodeThreadNeverWaitsForAReceiver)
+{
+    const auto camera = fakeSource<WzCamera>();
+    const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
+    auto rec = std::make_shared<Recorder>();
+    std::promise<void> inCall, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> firstCall{true};
+    // The first hand-over blocks in its receiver until the test lets it go;
+    // meanwhile the receiver pauses the bridge and the decoder gives a new
+    // picture, and neither waits for the receiver to return.
+    rec->setOnCall([&](const CVPixelBufferRef &) {
+        if (!firstCall.exchange(false))
+            return;
+        bridge->SetmtkviewRender(false);
+        inCall.set_value();
+        released.wait();
+    });
+    bridge->setAddDelegate({rec});
+    const auto first = picture(8, 8, 1);
+    bridge->setYuvFrame(first.data(), 8, 8);
+    ASSERT_EQ(inCall.get_future().wait_for(5s), std::future_status::ready);
+    auto given = std::async(std::launch::async, [&] {
+        const auto p = picture(8, 8, 2);
+        bridge->setYuvFrame(p.data(), 8, 8);
+        bridge->SetmtkviewRender(false);
+    });
+    const bool returned = given.wait_for(5s) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(returned) << "a decode thread waited while a receiver ran";
+    ASSERT_TRUE(rec->waitForCount(2));
+    EXPECT_EQ(rec->calls()[1].y0, 2);
     finish(bridge);
 }
 

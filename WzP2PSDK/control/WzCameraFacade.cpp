@@ -1,0 +1,230 @@
+// The camera's operations that belong to one of its parts: each forwards to
+// the part that owns the concern's state and workers.
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraAudio.h"
+#include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraQos.h"
+#include "WzP2PSDK/control/WzCameraRecording.h"
+
+// ---------------------------------------------------------------- audio
+
+void WzCamera::startListening()
+{
+    audio_->startListening();
+}
+
+void WzCamera::stopListening()
+{
+    audio_->stopListening();
+}
+
+void WzCamera::PausePlayAudio()
+{
+    isPlayAudio = false;
+}
+
+void WzCamera::ResumePlayAudio()
+{
+    isPlayAudio = true;
+}
+
+void WzCamera::startTalk()
+{
+    audio_->startTalk();
+}
+
+void WzCamera::stopTalk()
+{
+    audio_->stopTalk();
+}
+
+void WzCamera::startSendAudioThread()
+{
+    audio_->startSendAudioThread();
+}
+
+void WzCamera::stopSendAudioThread()
+{
+    audio_->stopSendAudioThread();
+}
+
+void WzCamera::recvRecording(const uint8_t *data, int64_t length)
+{
+    audio_->recvRecording(data, length);
+}
+
+int WzCamera::startRecordingAudio(const QString &path)
+{
+    return audio_->startRecordingAudio(path);
+}
+
+int WzCamera::stopRecordingAudio()
+{
+    return audio_->stopRecordingAudio();
+}
+
+void WzCamera::startPlayRecordAudio(const QString &path)
+{
+    audio_->startPlayRecordAudio(path);
+}
+
+void WzCamera::stopPlayRecordAudio()
+{
+    audio_->stopPlayRecordAudio();
+}
+
+void WzCamera::startSendRecordAudio(const QString &path)
+{
+    audio_->startSendRecordAudio(path);
+}
+
+void WzCamera::stopSendRecordAudio()
+{
+    audio_->stopSendRecordAudio();
+}
+
+void WzCamera::startPlayrecAudioThread()
+{
+    audio_->startPlayrecAudioThread();
+}
+
+void WzCamera::stopPlayrecAudioThread()
+{
+    audio_->stopPlayrecAudioThread();
+}
+
+void WzCamera::setAudioCaptureSource(AudioCaptureFactory factory)
+{
+    audio_->setAudioCaptureSource(std::move(factory));
+}
+
+bool WzCamera::chechCommandTalk(int type, const uint8_t *, int, int result)
+{
+    return audio_->chechCommandTalk(type, result);
+}
+
+void WzCamera::startAudioDecodeThread()
+{
+    audio_->startDecodeThread();
+}
+
+WzWorkerSlot &WzCamera::audioDecodeThread()
+{
+    return audio_->decodeThread();
+}
+
+// ---------------------------------------------------------------- download
+
+void WzCamera::startDownloadRecording3(TimeDay t, const QString &dir, const QString &file, int localType)
+{
+    download_->startDownloadRecording3(t, dir, file, localType);
+}
+
+void WzCamera::startDownloadRecording2(TimeDay t, const QString &dir, const QString &file)
+{
+    download_->startDownloadRecording2(t, dir, file);
+}
+
+void WzCamera::startDownloadRecording(const TimeDay *t, const QString &dir, const QString &file)
+{
+    download_->startDownloadRecording(t, dir, file);
+}
+
+void WzCamera::stopDownloadRecording()
+{
+    download_->stopDownloadRecording();
+}
+
+void WzCamera::startDownloadThread()
+{
+    download_->startDownloadThread();
+}
+
+void WzCamera::stopDownloadThread()
+{
+    download_->stopDownloadThread();
+}
+
+bool WzCamera::chechCommandDownload(int type, const uint8_t *data, int size, int)
+{
+    return download_->chechCommandDownload(type, data, size);
+}
+
+// ---------------------------------------------------------------- local recording
+
+void WzCamera::startRecording(const QString &path)
+{
+    recording_->startRecording(path);
+}
+
+void WzCamera::stopRecording()
+{
+    recording_->stopRecording();
+}
+
+bool WzCamera::isRecordingThreadRunning() const
+{
+    return recording_->isRecordingThreadRunning();
+}
+
+std::string WzCamera::recordingPath() const
+{
+    return recording_->recordingPath();
+}
+
+void WzCamera::startRecordingThread(std::string path)
+{
+    recording_->startRecordingThread(std::move(path));
+}
+
+void WzCamera::stopRecordingThread()
+{
+    recording_->stopRecordingThread();
+}
+
+// ---------------------------------------------------------------- quality of service
+
+void WzCamera::startQosThread()
+{
+    qos_->startQosThread();
+}
+
+void WzCamera::stopQosThread()
+{
+    qos_->stopQosThread();
+}
+
+void WzCamera::stopQos()
+{
+    qos_->stopQosThread();
+}
+
+void WzCamera::setQosWait(QosWait wait)
+{
+    qos_->setQosWait(std::move(wait));
+}
+
+bool WzCamera::getP2PAlarm() const
+{
+    return qos_->getP2PAlarm();
+}
+
+void WzCamera::setP2PAlarm(bool on)
+{
+    qos_->setP2PAlarm(on);
+}
+
+void WzCamera::startP2PAlarmThread()
+{
+    qos_->startP2PAlarmThread();
+}
+
+void WzCamera::stopP2PAlarmThread()
+{
+    qos_->stopP2PAlarmThread();
+}
+
+const WzWorkerSlot &WzCamera::p2pAlarmThread() const
+{
+    return qos_->alarmThread();
+}
