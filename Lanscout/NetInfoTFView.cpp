@@ -1,6 +1,6 @@
 #include "Lanscout/NetInfoTFView.h"
 
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "Lanscout/PWCreatAndTools.h"
 
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 namespace lanscout::ui {
 namespace {

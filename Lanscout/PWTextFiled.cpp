@@ -1,7 +1,7 @@
 #include "Lanscout/PWTextFiled.h"
 
 #include "Lanscout/PWCreatAndTools.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 namespace lanscout::ui {
 namespace {

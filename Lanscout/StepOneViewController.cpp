@@ -3,7 +3,7 @@
 #include "Lanscout/LanscoutStrings.h"
 #include "Lanscout/LanscoutStyle.h"
 #include "Lanscout/PWCreatAndTools.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 #include <QCoreApplication>
 #include <QPainter>

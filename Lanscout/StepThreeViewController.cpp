@@ -5,7 +5,7 @@
 #include "Lanscout/LanscoutStrings.h"
 #include "Lanscout/LanscoutStyle.h"
 #include "Lanscout/PWCreatAndTools.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include "Lanscout/PWCreatAndTools.h"
 #include "LanscoutSDK/sendBrocast/Diagnostics.h"
 #include "LanscoutSDK/sendBrocast/callbackSearch.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 #include <QHeaderView>
 #include <QPointer>

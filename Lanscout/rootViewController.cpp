@@ -7,7 +7,7 @@
 #include "Lanscout/PWCreatAndTools.h"
 #include "LanscoutSDK/sendBrocast/Diagnostics.h"
 #include "LanscoutSDK/sendBrocast/MainHop.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 
 #include <QPainter>
 #include <QPointer>

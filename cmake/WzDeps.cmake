@@ -37,8 +37,3 @@ else()
   find_package(Qt6 REQUIRED COMPONENTS Core Test)
 endif()
 set(CMAKE_AUTOMOC ON)
-
-# Every target includes headers by their path from the top of the tree:
-#   #include "p2pstack/NetInfo.h"
-add_library(wz_includes INTERFACE)
-target_include_directories(wz_includes INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,10 @@
+# Headers are included by their path from the top of the tree; the build
+# checks that each source includes only what its target links (WzLayers).
+include(WzLayers)
+
 # wz_library(NAME <target> SOURCES ... [DEPS ...])
-#   A static library of one source folder. DEPS are linked PUBLIC.
+#   A static library of one source folder. DEPS are linked PUBLIC, and they
+#   are all its sources may include: a header of anything else fails the build.
 function(wz_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})

@@ -13,15 +13,19 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "WZP2PForMac/database/SqliteTool.h"
 #include "WzP2PSDK/control/WzCamera.h"
 
 class MyDefCamera;
+
+// Rows of the data store as the page hands them over: the store's SqlRows,
+// declared again here so that the views need not link the store.
+using SqlRows = QList<QVariantMap>;
 
 // What the handlers use of the live page, its grid and the data store.
 // Windows are numbered in grid order.

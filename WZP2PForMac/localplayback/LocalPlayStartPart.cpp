@@ -12,6 +12,7 @@
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "glviews/WzClientVariant.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -15,6 +15,7 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "WzP2PSDK/metalview/WzRenderShared.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "WZP2PForMac/localplayback/LocalPlayTexts.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 #include "glviews/WzClientVariant.h"
 

@@ -17,3 +17,5 @@ endif()
 if(TARGET wzclient_shell_dbus)
   list(APPEND WZCLIENT_SHELL_DEPS wzclient_shell_dbus)
 endif()
+# The frame geometry helpers, shared with Lanscout.
+list(APPEND WZCLIENT_SHELL_DEPS wz_uikit)

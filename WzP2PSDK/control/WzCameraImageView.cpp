@@ -2,7 +2,6 @@
 // its display step and the dormant grid-view binding. Without a path (the
 // newer build) the operations do nothing.
 #include <QRectF>
-#include <QWidget>
 
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"

@@ -9,7 +9,7 @@
 #include "Lanscout/StepThreeViewController.h"
 #include "Lanscout/StepTwoViewController.h"
 #include "Lanscout/rootViewController.h"
-#include "WZP2PForMac/shell/Geometry.h"
+#include "uikit/Geometry.h"
 #include "tests/support/TestSupport.h"
 #include "tools/camsim/LanDevice.h"
 

@@ -56,7 +56,7 @@ WzPlayer::~WzPlayer()
     // The link to the view is the main thread's: the view's own deletion
     // there ends it too, and the two must not meet on two threads (a run's
     // last reference often goes on its frame bridge's thread).
-    if (!wz::isMainThread()) wz::dispatchMain([view = std::move(mwzsubmtkview_)] {});
+    if (!wz::isMainThread()) wz::dispatchMain([view = std::move(mwzsubmtkviewAlive_)] {});
 }
 
 // ---- delegate and picture output -------------------------------------------

@@ -6,6 +6,7 @@
 // Every operation is called from one controlling thread and returns at once.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,6 @@
 #include "WzP2PSDK/data/Rgb565ToUIImage.h"
 #include "WzP2PSDK/data/YuvFramePool.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
-#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/tools/player/PlayerFrameQueue.h"
 #include "WzP2PSDK/tools/player/PlayerPacing.h"
 #include "WzP2PSDK/tools/player/PlayerWorker.h"
@@ -27,6 +27,7 @@ class QObject;
 class QRectF;
 class QWidget;
 class WzImageViewPath;
+class WzSubMTKView;
 struct H264Reader;
 struct AVIReader;
 struct MP4Reader;
@@ -141,9 +142,22 @@ public:
     void setMonitor(QObject *view);
     void SetImgmonitor(QObject *view);
 
-    // The view that shows the pictures (main thread only; not owned).
-    WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkview_.data(); }
-    void setMwzsubmtkview(WzSubMTKView *view) { mwzsubmtkview_ = view; }
+    // The view the page shows this player in (main thread only; not owned):
+    // an opaque handle here, kept for the page until the view goes away
+    // (pictures leave through the frame bridge). Set it where the view's
+    // type is known.
+    WzSubMTKView *mwzsubmtkview() const { return mwzsubmtkviewAlive_ ? mwzsubmtkview_ : nullptr; }
+    template <class View>
+    void setMwzsubmtkview(View *view)
+    {
+        mwzsubmtkview_ = view;
+        mwzsubmtkviewAlive_ = view;
+    }
+    void setMwzsubmtkview(std::nullptr_t)
+    {
+        mwzsubmtkview_ = nullptr;
+        mwzsubmtkviewAlive_ = nullptr;
+    }
     bool mDisplay() const { return mDisplay_.load(); }
     void setMDisplay(bool v) { mDisplay_.store(v); }
     bool isCloseLocalPlay() const { return isCloseLocalPlay_.load(); }
@@ -274,7 +288,8 @@ private:
     const int format = 0x1101;
 
     std::atomic<bool> mDisplay_{false}, isCloseLocalPlay_{false}, isInLocalPlay_{false};
-    QPointer<WzSubMTKView> mwzsubmtkview_;
+    WzSubMTKView *mwzsubmtkview_ = nullptr;
+    QPointer<QObject> mwzsubmtkviewAlive_;
 
     mutable std::mutex pathLock_;
     std::string filePath, outfilePath;

@@ -2,7 +2,6 @@
 // player: its one image view, the display step and the grid-view binding.
 // Without a path (the newer build) the operations do nothing.
 #include <QRectF>
-#include <QWidget>
 
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"

@@ -13,6 +13,7 @@
 #include "WZP2PForMac/shell/AddProgressView.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
 #include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/tools/player/WzPlayer.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzImageView.h"

@@ -1,0 +1,1 @@
+int wzHigh() { return 1; }

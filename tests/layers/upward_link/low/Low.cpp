@@ -1,0 +1,1 @@
+int wzLow() { return 0; }
