@@ -2,8 +2,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/images/ShellArt.cmake)
 list(APPEND WZCLIENT_SHELL_DEPS wzclient_shell_art)
 # App-wide state keeps the video views' render objects; the tables show the
-# device tree; the reachability check lists interfaces.
-list(APPEND WZCLIENT_SHELL_DEPS wzsdk_metalview wzclient_database p2pstack)
+# device tree.
+list(APPEND WZCLIENT_SHELL_DEPS wzsdk_metalview wzclient_database)
 # The run log switches the SDK loggers; the one-key add runs the LAN search.
 list(APPEND WZCLIENT_SHELL_DEPS wzsdk_tools)
 # Start-up and shutdown: the SDK's start, the application's output volume,

@@ -359,12 +359,8 @@ TEST(SystemInfo, ModelFallsBackAndVersionIsTheSystemsOwn) {
     }
 }
 
-WZ_LanIf lanIf(const char *name, bool up, bool loopback) {
-    WZ_LanIf i;
-    i.name = name;
-    i.up = up;
-    i.loopback = loopback;
-    return i;
+CheckNetConnect::Interface lanIf(const char *name, bool up, bool loopback) {
+    return {name, up, loopback};
 }
 
 TEST(Reachability, NeedsAnUpNonLoopbackInterfaceWithARoute) {
@@ -372,12 +368,12 @@ TEST(Reachability, NeedsAnUpNonLoopbackInterfaceWithARoute) {
     const std::string ethDefault = "eth0\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     const std::string ethDown = "eth0\t00000000\t0100000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
     const std::string loRoute = "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n";
-    const std::vector<WZ_LanIf> loOnly = {lanIf("lo", true, true)};
-    const std::vector<WZ_LanIf> withEth = {lanIf("lo", true, true), lanIf("eth0", true, false)};
-    const std::vector<WZ_LanIf> ethIsDown = {lanIf("lo", true, true), lanIf("eth0", false, false)};
+    const std::vector<CheckNetConnect::Interface> loOnly = {lanIf("lo", true, true)};
+    const std::vector<CheckNetConnect::Interface> withEth = {lanIf("lo", true, true), lanIf("eth0", true, false)};
+    const std::vector<CheckNetConnect::Interface> ethIsDown = {lanIf("lo", true, true), lanIf("eth0", false, false)};
     const struct {
         const char *what;
-        const std::vector<WZ_LanIf> &ifs;
+        const std::vector<CheckNetConnect::Interface> &ifs;
         std::string routes;
         bool reachable;
     } cases[] = {
@@ -396,8 +392,8 @@ TEST(Reachability, NeedsAnUpNonLoopbackInterfaceWithARoute) {
 TEST(Reachability, TheHostsOwnTables) {
     // Under the test namespace the veth pair is up and carries routes; on a
     // machine without any other interface the answer must be NO.
-    std::vector<WZ_LanIf> ifs;
-    ASSERT_GE(WZ_ListInterfaces(&ifs), 0);
+    std::vector<CheckNetConnect::Interface> ifs;
+    ASSERT_TRUE(CheckNetConnect::listInterfaces(&ifs));
     bool anyUp = false;
     for (const auto &i : ifs) anyUp = anyUp || (i.up && !i.loopback);
     if (!anyUp) {
