@@ -275,15 +275,17 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
 {
     const auto pictures = ffmpegNv12(wztest::fixture("recording/h264_320x240.h264"));
     ASSERT_EQ(pictures.size(), 75u);
-    // The card's first recording is the fixture's 3 s played once, or in a
-    // sanitizer build as many times over as that build is slower, so that
-    // the pause and the seek still come while it plays.
+    // The card's first recording is the fixture's 3 s played three times
+    // over, or in a sanitizer build as many times as that build is slower,
+    // so that ten pictures, the pause and the seek still come while it plays
+    // when a loaded machine makes the decoder skip to key frames.
+    const int passes = std::max(3, wztest::kSlowBuild);
     auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::forCamera(*sim));
-    card->recordings[0] = repeated(card->recordings[0], wztest::kSlowBuild);
+    card->recordings[0] = repeated(card->recordings[0], passes);
     const camsim::SdRecording &played = card->recordings[0];
     camsim::SdCardStore::install(kUid, card);
     std::vector<std::vector<uint8_t>> want;
-    for (int pass = 0; pass < wztest::kSlowBuild; ++pass)
+    for (int pass = 0; pass < passes; ++pass)
         want.insert(want.end(), pictures.begin(), pictures.end());
     auto stamps = std::make_shared<StampLog>();
     camera->registerIOSessionDelegate(stamps);
