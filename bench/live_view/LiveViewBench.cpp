@@ -12,10 +12,10 @@
 //    each frame (--print-sends), and the page's video views tell which picture
 //    a paint drew; the window's swap after it is when the picture is on
 //    screen. p50 and p99 over every picture shown in the interval.
-// Then the same for 1 and 16 cameras through a lossy link: camsim offers the
-// client its relay only, at a front on loopback where a proxy of this bench
-// drops datagrams both ways (none, 5 and 10 %) before the relay; the cameras
-// reach the relay directly, so only the client's leg is lossy.
+// Then the same for 1, 16 and 36 cameras through a lossy link: camsim offers
+// the client its relay only, at a front on loopback where a proxy of this
+// bench drops datagrams both ways (none, 5 and 10 %) before the relay; the
+// cameras reach the relay directly, so only the client's leg is lossy.
 //
 // Everything binds loopback, and the page needs a display with OpenGL:
 //
@@ -401,7 +401,8 @@ int main(int argc, char **argv) {
         }
     }
     const bool separate = runs.empty();
-    if (separate) runs = {{1, -1}, {16, -1}, {36, -1}, {1, 0}, {1, 0.05}, {1, 0.10}, {16, 0}, {16, 0.05}, {16, 0.10}};
+    if (separate) runs = {{1, -1}, {16, -1}, {36, -1}, {1, 0}, {1, 0.05}, {1, 0.10}, {16, 0}, {16, 0.05}, {16, 0.10},
+                {36, 0}, {36, 0.05}, {36, 0.10}};
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("wz-live-view-stream-" + std::to_string(getpid()));
