@@ -296,16 +296,21 @@ void WzCamera::connect()
     login_flag = 0;  // the next encrypted login starts with the newer form
     if (!wz_getuid)
         wz_getuid = std::make_unique<WzGetUid>();
-    if (threadConnect.isRunning()) {
-        if (!isRunningConnectThread.exchange(true))
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
-        if (auto t = threadConnect.thread())
-            t->weakup();
-        return;
+    {
+        // Under the start lock: a connect thread that ends because it was
+        // called off decides so under it too, so this arming is never lost.
+        std::lock_guard<std::mutex> g(connectStartLock_);
+        if (threadConnect.isRunning()) {
+            if (!isRunningConnectThread.exchange(true))
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
+            if (auto t = threadConnect.thread())
+                t->weakup();
+            return;
+        }
+        // Armed before the thread exists, so that a disconnect while the
+        // camera waits for its turn calls the start off.
+        isRunningConnectThread = true;
     }
-    // Armed before the thread exists, so that a disconnect while the camera
-    // waits for its turn calls the start off.
-    isRunningConnectThread = true;
     const std::weak_ptr<WzCamera> weak = weak_from_this();
     if (weak.expired()) {  // not shared-owned: nothing can start it later
         startConnectThread();
@@ -400,10 +405,19 @@ void WzCamera::doConnect_EXT(WzThread &t)
     while (t.isRunning()) {
         closeSession();
         if (!isRunningConnectThread) {
+            // Called off (a refused or timed-out login, a disconnect): the
+            // thread ends rather than idling, so cameras that are not
+            // connecting keep no thread; the next connect starts a new one.
+            // Its place is given back first: the turn belongs to that start.
             WzConnectGate::shared().leave(connectTurn_);
             bConnectThreadState = false;
-            connectWait(t, 0.1);
-            continue;
+            std::unique_lock<std::mutex> g(connectStartLock_);
+            if (isRunningConnectThread)
+                continue;  // a connect came meanwhile
+            t.setIsRunning(false);
+            g.unlock();
+            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
+            return;
         }
         bool announced = false;
         auto openedAt = std::chrono::steady_clock::now();

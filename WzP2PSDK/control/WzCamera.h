@@ -100,6 +100,9 @@ public:
     void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
     // Any thread.
     bool getThreadState() const;
+    // Whether the camera has a connect thread: none once a connect was called
+    // off (a refused or timed-out login, a disconnect) until the next connect.
+    bool hasConnectThread() const { return threadConnect.isRunning(); }
 
     // The server string for a UID prefix; sets the back-end and login kind.
     // Any thread.

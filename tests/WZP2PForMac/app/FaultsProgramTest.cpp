@@ -465,6 +465,7 @@ TEST(ClientFaults, AThousandDevicesConnectedAtStartShowTheWindowAndQuitInTime) {
     // The splash's own 5 s are not the devices' doing.
     EXPECT_LE(shownMs - splashMs - 5000, 3000 * wztest::kSlowBuild);
     const bool live = waitUntil([&] { return wztest::patternColours(screenShot(), gridOf(win)) >= wztest::kPatternShown; }, 60000);
+    std::printf("1000 devices: picture after %lld ms\n", static_cast<long long>(started.elapsed()));
     saveShot(screenShot(), "thousand-devices");
     EXPECT_TRUE(live) << "the saved window does not play";
     const int threads = threadsOf(client.process().processId());

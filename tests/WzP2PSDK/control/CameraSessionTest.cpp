@@ -452,6 +452,23 @@ TEST_F(CameraSession, OpenResults)
     }
 }
 
+// A camera that is not connecting keeps no thread (a thousand stored cameras
+// that failed would otherwise keep a thousand), and connects again at once.
+TEST_F(CameraSession, ACalledOffConnectLeavesNoThreadAndTheNextConnectStartsOne)
+{
+    fake->openResults = {-4};  // a refused UID calls the connect off
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_CONNECT_FAILED); }));
+    ASSERT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+    cam->disconnect_session();
+    EXPECT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
+}
+
 TEST_F(CameraSession, UnknownPrefixReportsNoServerAndUsesTheBuiltInServer)
 {
     for (const char *uid : {"ZZZZ-000123-ABCDE", "AB-000123-X", "NODASHUID"}) {
@@ -793,11 +810,6 @@ struct WaitLog : std::enable_shared_from_this<WaitLog> {
                 out.push_back(seconds);
         return out;
     }
-    size_t count()
-    {
-        std::lock_guard<std::mutex> lk(lock);
-        return waits.size();
-    }
 };
 
 }  // namespace
@@ -830,10 +842,8 @@ TEST_F(CameraSession, RetryDelaysOfACameraNeverLoggedIn)
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return rec->statesNow().size() >= c.states.size(); }));
         if (c.waits.empty()) {
-            // The loop is disarmed: it idles through many polls without another open.
-            ASSERT_TRUE(waitFor([&] { return !cam->getThreadState(); }));
-            const size_t idleFrom = log->count();
-            ASSERT_TRUE(waitFor([&] { return log->count() >= idleFrom + 20; }));
+            // The attempts end, and the connect thread with them: no other open.
+            ASSERT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
             EXPECT_EQ(fake->opens(), 1);
         } else {
             ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
