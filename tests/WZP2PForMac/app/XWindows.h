@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -136,9 +137,10 @@ inline bool clickAt(const QPoint &p, int button = 1, int repeat = 1)
     const auto moveTo = [](int x, int y) {
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
     };
+    // The program takes the move and the click in the order they are sent;
+    // what the click brings is the caller's to wait for.
     if (!moveTo(p.x() + 7, p.y() + 7) || !moveTo(p.x(), p.y()))
         return false;
-    QTest::qWait(150);
     return xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
                     QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
 }
@@ -203,6 +205,51 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
         QTest::qWait(200);
     }
     return true;
+}
+
+// The windows of process `pid` that the X server shows now, by id.
+inline QStringList shownWindows(qint64 pid)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A right click at `p` that opens a menu of process `pid`: true once a
+// window of it shows that did not before.
+inline bool openMenuAt(const QPoint &p, qint64 pid)
+{
+    const QStringList before = shownWindows(pid);
+    if (!clickAt(p, 3))
+        return false;
+    return waitUntil([&] {
+        const QStringList now = shownWindows(pid);
+        return std::any_of(now.begin(), now.end(), [&](const QString &id) { return !before.contains(id); });
+    }, 10000);
+}
+
+// Looks at `area` of a screen that `grab` reads until `ready` holds for
+// what it shows and two looks in a row agree: what was asked for has come
+// and is drawn. That picture in `shown`.
+inline bool waitForSteadyPicture(const std::function<QImage()> &grab, const QRect &area,
+                                 const std::function<bool(const QImage &)> &ready, QImage *shown = nullptr,
+                                 int ms = 15000)
+{
+    QImage last;
+    const bool steady = waitUntil([&] {
+        const QImage now = grab().copy(area);
+        if (now.isNull() || !ready(now))
+            return false;
+        const bool same = now == last;
+        last = now;
+        return same;
+    }, ms);
+    if (shown)
+        *shown = last;
+    return steady;
 }
 
 // The client's main window at its first size, once its launch cover has
