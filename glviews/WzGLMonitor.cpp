@@ -128,7 +128,7 @@ void WzGLMonitor::doRenderProc(int k, WzThread &t)
     WZ_OLDER_LOG(QStringLiteral("=============doRenderProc start===================="));
     std::lock_guard<WzThread> hold(t);
     Slot &s = slots_[size_t(k)];
-    const QPointer<WzGLMonitor> self(this);
+    const QPointer<WzGLMonitor> self = self_;
     while (t.isRunning()) {
         // One draw waits on the main queue at a time, so a busy main thread
         // never piles them up.

@@ -7,6 +7,7 @@
 // camera or player can hold one as its monitor.
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QRect>
 
 #include <array>
@@ -77,6 +78,10 @@ private:
     void bindPlanes(const GLuint *textures);
 
     Layout layout_;
+    // Made with the widget, before any render thread: each thread copies it.
+    // Qt makes a QPointer's shared count the first time one is taken and
+    // publishes it with atomics of its own, which thread checkers cannot see.
+    const QPointer<WzGLMonitor> self_{this};
     std::array<Slot, kMaxWindows> slots_;
     std::array<bool, kMaxWindows> ready_{};
     std::array<uint64_t, kMaxWindows> uploaded_{};

@@ -13,6 +13,7 @@
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
@@ -65,10 +66,9 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
     : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
       uid_(uid),
       uidUtf8_(uid.toStdString()),
-      username_(username),
-      password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
       m_showImg(WzImageViewPath::make(uid.toStdString())),
+      login_(std::make_unique<WzCameraLogin>(*this, username, password, loginSession())),
       command_(std::make_unique<WzCameraCommand>(*this, queueSendIOCtrl, commandSession())),
       audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
       download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
@@ -77,7 +77,7 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
           WzCameraPlayback::FrameWorkers{[this] { startFrameWorkers(true); }, [this] { stopFrameWorkers(); }})),
       recording_(std::make_unique<WzCameraRecording>(
           *this, static_cast<WzStreamState &>(*this),
-          [this](uint8_t *data, int length) { decipherReply(0, data, length, 0, false); })),
+          [this](uint8_t *data, int length) { login_->decipherReply(0, data, length, 0, false); })),
       qos_(std::make_unique<WzCameraQos>(*this, static_cast<WzStreamState &>(*this)))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
@@ -94,18 +94,18 @@ WzCameraCommand::Session WzCamera::commandSession()
         return handle;
     };
     s.encipher = [this](uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp) {
-        encipherCommand(type, data, size, crc, keyStamp);
+        login_->encipherCommand(type, data, size, crc, keyStamp);
     };
     s.readReply = [this](uint32_t type, int ext, uint8_t *data, int result, uint16_t crc) {
-        return readCommandReply(type, ext, data, result, crc);
+        return login_->readCommandReply(type, ext, data, result, crc);
     };
     s.decipher = [this](uint32_t type, uint8_t *data, int result, uint16_t crc) {
-        if (loginEXT == 1)
-            decipherReply(type, data, result, crc, false);
+        if (login_->loginEXT == 1)
+            login_->decipherReply(type, data, result, crc, false);
     };
     // The login's handler first, then each stream area's.
     s.handlers = [this](int code, uint8_t *buffer, int result) {
-        return chechCommandLogin(code, buffer, result, result) || chechCommandLiveShow(code, buffer, result, result) ||
+        return login_->chechCommandLogin(code, buffer, result, result) || chechCommandLiveShow(code, buffer, result, result) ||
                chechCommandTalk(code, buffer, result, result) || chechCommandPlackback(code, buffer, result, result) ||
                chechCommandDownload(code, buffer, result, result);
     };
@@ -113,40 +113,32 @@ WzCameraCommand::Session WzCamera::commandSession()
     return s;
 }
 
-QString WzCamera::username() const
+WzCameraLogin::Session WzCamera::loginSession()
 {
-    std::lock_guard<std::mutex> g(loginLock_);
-    return username_;
+    WzCameraLogin::Session s;
+    s.connectRunning = [this] { return threadConnect.isRunning(); };
+    s.closeSession = [this] { return closeSession(); };
+    s.loggedInBefore = [this] { return before_Connected.load(); };
+    s.setLoggedIn = [this] { before_Connected = true; };
+    s.stopForWrongPassword = [this] { Pwd_Error(); };
+    s.askedUid = [this] {
+        std::lock_guard<std::mutex> lk(myhandleLock);
+        return QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
+    };
+    s.setCommandFunction = [this](std::shared_ptr<const WzCommandFunction> f) { setCommandFunction(std::move(f)); };
+    s.setDeviceInfo = [this](std::shared_ptr<const WzDeviceInfo> info) { command_->setDeviceInfo(std::move(info)); };
+    return s;
 }
 
-void WzCamera::setUsername(const QString &username)
+void WzCamera::Pwd_Error()
 {
-    std::lock_guard<std::mutex> g(loginLock_);
-    username_ = username;
-}
-
-QString WzCamera::password() const
-{
-    std::lock_guard<std::mutex> g(loginLock_);
-    return password_;
-}
-
-void WzCamera::setPassword(const QString &password)
-{
-    std::lock_guard<std::mutex> g(loginLock_);
-    password_ = password;
-}
-
-std::string WzCamera::userUtf8() const
-{
-    std::lock_guard<std::mutex> g(loginLock_);
-    return username_.toStdString();
-}
-
-std::string WzCamera::passwordUtf8() const
-{
-    std::lock_guard<std::mutex> g(loginLock_);
-    return password_.toStdString();
+    stopIOThread();
+    stopQos();
+    stopLive();
+    stopTalk();
+    stopPlayback();
+    stopRecording();
+    closeSession();
 }
 
 WzCamera::~WzCamera()
@@ -252,12 +244,12 @@ std::string WzCamera::FindP2PSer(const QString &prefix)
     }
     if (entry) {
         p2pSDKVersion = entry->sdkv;
-        loginEXT = entry->pwd;
+        login_->loginEXT = entry->pwd;
         return entry->p2p.toStdString();
     }
     // Last resort: the own-stack group of the built-in table, encrypted login.
     p2pSDKVersion = P2P_BACKEND_OWN;
-    loginEXT = 1;
+    login_->loginEXT = 1;
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("no directory entry, built-in server for"), prefix, kLogType, kError);
     return Directory_DefaultServerString(P2P_BACKEND_OWN);
 }
@@ -293,7 +285,7 @@ std::optional<std::string> WzCamera::getRedirectUrl_EXT(const std::string &host,
 
 void WzCamera::connect()
 {
-    login_flag = 0;  // the next encrypted login starts with the newer form
+    login_->login_flag = 0;  // the next encrypted login starts with the newer form
     if (!wz_getuid)
         wz_getuid = std::make_unique<WzGetUid>();
     {
@@ -494,7 +486,7 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
     const int version = p2pSDKVersion;
     const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
     endOpen();
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, loginEXT.load(), handle, 0, kLogType,
+    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, login_->loginEXT.load(), handle, 0, kLogType,
              r < 0 ? kError : kInfo);
     if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {
         bConnectThreadState = false;
@@ -534,9 +526,9 @@ bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
 
 void WzCamera::sendLogin()
 {
-    if (loginEXT != 1)
+    if (login_->loginEXT != 1)
         login();
-    else if (login_flag == 1)
+    else if (login_->login_flag == 1)
         login_EXT(0);
     else
         login_NewEXT(0);

@@ -10,12 +10,14 @@
 // that is not one of the camera's own (never inside a delegate call).
 //
 // The class is a facade over one part per concern, each in files of its own
-// with its state and workers: audio and talk (WzCameraAudio), download
-// (WzCameraDownload), the command channel (WzCameraCommand), local recording (WzCameraRecording), quality of
-// service and the alarm reader (WzCameraQos), SD-card playback
-// (WzCameraPlayback). The parts share the stream
-// switches and frame queues (WzStreamState) and otherwise use the camera's
-// public operations. Connect, login, live view and decoding are still the camera's own (WzCamera*.cpp).
+// with its state and workers: the login and its cipher (WzCameraLogin), the
+// command channel (WzCameraCommand), audio and talk (WzCameraAudio),
+// download (WzCameraDownload), SD-card playback (WzCameraPlayback), local
+// recording (WzCameraRecording), quality of service and the alarm reader
+// (WzCameraQos). The parts share the stream switches and frame queues
+// (WzStreamState) and otherwise use the camera's public operations and the
+// calls each is given. Connect, live view and decoding are still the
+// camera's own (WzCamera*.cpp).
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -31,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "WzP2PSDK/AES_Code/wz_p2p_aes_ende.h"
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
 #include "WzP2PSDK/control/WzCommandQueue.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
@@ -52,6 +53,8 @@ class WzPlayChange;
 class WzCameraAudio;
 class WzCameraCommand;
 struct WzCameraCommandSession;
+class WzCameraLogin;
+struct WzCameraLoginSession;
 class WzCameraDownload;
 class WzCameraPlayback;
 class WzCameraQos;
@@ -142,11 +145,11 @@ public:
     void login();
     void login_EXT(int variant);
     void login_NewEXT(int variant);
-    int getEncryptionFlag() const { return mpwdflag.load(); }
-    int getmold() const { return fishmode.load(); }
-    int getDevtype35m() const { return Devtype3_5m.load(); }
-    int getCmdSetVideoParam() const { return CMD_SET_VIDEO_PARAM.load(); }
-    bool getIsQos() const { return isQos.load(); }
+    int getEncryptionFlag() const;
+    int getmold() const;
+    int getDevtype35m() const;
+    int getCmdSetVideoParam() const;
+    bool getIsQos() const;
 
     // --- delegates. Registration does not own the delegate: one that has
     // gone away is skipped. A callback may register or unregister.
@@ -202,7 +205,7 @@ public:
     int sessionHandleValue() const { return sessionHandle.load(); }
     int connectModeValue() const { return connectMode.load(); }
     int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
-    int loginKind() const { return loginEXT.load(); }
+    int loginKind() const;
 
     // ===================================================== streams
     // Each stream area keeps its operations in its own block and sources.
@@ -536,7 +539,7 @@ public:
     // Sets the login variant flag for the UID prefixes "SSSS" and "NNNN".
     // Any thread.
     void getDevLogin_flag();
-    int loginFlagValue() const { return login_flag.load(); }
+    int loginFlagValue() const;
     // The older connect loop: opens (by the prefix's built-in server string
     // or the initialised servers), starts the command threads and sends the
     // plain login, retrying every second up to the reconnect setting.
@@ -587,32 +590,19 @@ private:
     WzCameraCommandSession commandSession();
     // Closes the session `handle` after a command read on `channel` failed.
     void breakSession(int handle, int result, int channel);
-    // The login's cipher over commands and replies (WzCameraLogin.cpp).
-    void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
-    void encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp);
-    bool readCommandReply(uint32_t type, int ext, uint8_t *data, int result, uint16_t crc);
-
-    // login
-    bool chechCommandLogin(int type, const uint8_t *data, int size, int result);
-    void encryptedLogin(bool newer, int variant);
-    void PwdError();
+    // What the login asks of the session (WzCameraLogin).
+    WzCameraLoginSession loginSession();
+    // Stops the session's workers and closes it: a wrong password after a login.
     void Pwd_Error();
-    bool usesPlainLoginPrefix() const;
 
     int addObserver(std::shared_ptr<ObserverDelegate> d);
     std::vector<DelegateEntry> delegateSnapshot() const;
     template <typename F>
     void fanOut(F &&call);
 
-    // Copies of the login's UTF-8 texts for one login; the caller wipes the
-    // password's.
-    std::string userUtf8() const;
-    std::string passwordUtf8() const;
 
     const QString uid_;
     const std::string uidUtf8_;
-    mutable std::mutex loginLock_;
-    QString username_, password_;
 
     std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
     std::unique_ptr<WzGetUid> wz_getuid;
@@ -625,15 +615,6 @@ private:
     std::atomic<bool> isRunningConnectThread{false};
     std::atomic<bool> bConnectThreadState{false};
     std::atomic<bool> before_Connected{false};
-    std::atomic<int> loginEXT{0};  // login_EXT: 1 encrypted login, 0 plain
-    std::atomic<int> login_flag{0};
-    std::atomic<int> loginNewEXT{0};  // login_NewEXT: the newer cipher is in force
-    std::atomic<int> PwdError_flag{0};
-    std::atomic<int> mpwdflag{0};
-    std::atomic<int> fishmode{0};
-    std::atomic<int> Devtype3_5m{0};
-    std::atomic<int> CMD_SET_VIDEO_PARAM{WZ_P2P_SET_VIDEO_PARAM};
-    std::atomic<bool> isQos{true};
     ConnectWait connectWait_;
     std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
     std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
@@ -641,7 +622,6 @@ private:
     std::mutex connectStartLock_;
     const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
-    AesInfo sAesInfo;
 
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
@@ -653,6 +633,7 @@ private:
 
     // The parts, one per concern, each with its own state and workers.
     // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraLogin> login_;
     const std::unique_ptr<WzCameraCommand> command_;
     const std::unique_ptr<WzCameraAudio> audio_;
     const std::unique_ptr<WzCameraDownload> download_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/data/DecodeJPG.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
@@ -240,13 +241,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
 
         // A key frame's first bytes travel enciphered under the encrypted login.
-        if (loginEXT == 1 && key && length > 0) {
-            const int n = std::min(length, kKeyFrameCipherBytes);
-            if (loginNewEXT == 1)
-                WZ_P2P_V22_Decrypt(&sAesInfo, frame.data(), n);
-            else
-                WZ_P2P_Aes_Decrypt(&sAesInfo, frame.data(), n);
-        }
+        if (login_->loginEXT == 1 && key && length > 0)
+            login_->decipherReply(0, frame.data(), std::min(length, kKeyFrameCipherBytes), 0, false);
         // Pacing by the time stamps: frames that come faster than they were
         // taken (playback) wait for their time.
         const uint32_t prevPts = seek.forntframepts;

@@ -8,9 +8,82 @@
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
+
+// ---------------------------------------------------------------- login
+
+void WzCamera::login()
+{
+    login_->login();
+}
+
+void WzCamera::login_EXT(int variant)
+{
+    login_->login_EXT(variant);
+}
+
+void WzCamera::login_NewEXT(int variant)
+{
+    login_->login_NewEXT(variant);
+}
+
+QString WzCamera::username() const
+{
+    return login_->username();
+}
+
+void WzCamera::setUsername(const QString &username)
+{
+    login_->setUsername(username);
+}
+
+QString WzCamera::password() const
+{
+    return login_->password();
+}
+
+void WzCamera::setPassword(const QString &password)
+{
+    login_->setPassword(password);
+}
+
+int WzCamera::getEncryptionFlag() const
+{
+    return login_->mpwdflag.load();
+}
+
+int WzCamera::getmold() const
+{
+    return login_->fishmode.load();
+}
+
+int WzCamera::getDevtype35m() const
+{
+    return login_->Devtype3_5m.load();
+}
+
+int WzCamera::getCmdSetVideoParam() const
+{
+    return login_->CMD_SET_VIDEO_PARAM.load();
+}
+
+bool WzCamera::getIsQos() const
+{
+    return login_->isQos.load();
+}
+
+int WzCamera::loginKind() const
+{
+    return login_->loginEXT.load();
+}
+
+int WzCamera::loginFlagValue() const
+{
+    return login_->login_flag.load();
+}
 
 // ---------------------------------------------------------------- command channel
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzQosParam.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
@@ -80,7 +81,7 @@ void WzCamera::startLiveShow(int quality)
         std::lock_guard<std::mutex> lk(videoParamLock_);
         video_param = record;
     }
-    sendIOCtrl(CMD_SET_VIDEO_PARAM.load(), record.data(), kVideoParamSize);
+    sendIOCtrl(login_->CMD_SET_VIDEO_PARAM.load(), record.data(), kVideoParamSize);
 }
 
 void WzCamera::stopLiveShow()
@@ -142,7 +143,7 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
         std::lock_guard<std::mutex> lk(videoParamLock_);
         params = video_param;
     }
-    if (code == uint32_t(CMD_SET_VIDEO_PARAM.load())) {
+    if (code == uint32_t(login_->CMD_SET_VIDEO_PARAM.load())) {
         // A reply to a quality-of-service change belongs to the delegates.
         if (params.size() < size_t(kVideoParamSize) || isQosSetVideo)
             return false;
@@ -295,10 +296,10 @@ void WzCamera::doReceiveFrame(WzThread &t)
         }
         const auto audio = audioQueue();
         const auto record = recordQueue();
-        WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, Playbackonline.load(), loginEXT.load(),
+        WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, Playbackonline.load(), login_->loginEXT.load(),
                  video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0,
                  kLogType, kInfo);
-        if (firstFrame && isQos && channel == P2P_CHANNEL_LIVE)
+        if (firstFrame && login_->isQos && channel == P2P_CHANNEL_LIVE)
             startQosThread();
         firstFrame = false;
 

@@ -1,6 +1,7 @@
-// The camera login in its three forms (plain, older and newer encrypted),
-// the answers to a refusal, and the first queries after an accepted login,
-// whose last reply proves the camera's identity.
+// The login of a camera session (see WzCameraLogin.h): the three forms
+// (plain, older and newer encrypted), the answers to a refusal, and the first
+// queries after an accepted login, whose last reply proves the camera's
+// identity.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
 #include "WzP2PSDK/AES_Code/LoginBlocks.h"
 #include "WzP2PSDK/control/WzCamera.h"
-#include "WzP2PSDK/control/WzCameraCommand.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -28,13 +29,58 @@ constexpr size_t kUidCheckMinLength = 11;
 
 }  // namespace
 
-void WzCamera::login()
+WzCameraLogin::WzCameraLogin(WzCamera &camera, const QString &username, const QString &password, Session session)
+    : camera_(camera),
+      session_(std::move(session)),
+      uidUtf8_(camera.uid().toStdString()),
+      username_(username),
+      password_(password)
+{
+}
+
+QString WzCameraLogin::username() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return username_;
+}
+
+void WzCameraLogin::setUsername(const QString &username)
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    username_ = username;
+}
+
+QString WzCameraLogin::password() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return password_;
+}
+
+void WzCameraLogin::setPassword(const QString &password)
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    password_ = password;
+}
+
+std::string WzCameraLogin::userUtf8() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return username_.toStdString();
+}
+
+std::string WzCameraLogin::passwordUtf8() const
+{
+    std::lock_guard<std::mutex> g(loginLock_);
+    return password_.toStdString();
+}
+
+void WzCameraLogin::login()
 {
     const std::string user = userUtf8();
     std::string pass = passwordUtf8();
-    if (user.size() > size_t(kMaxLoginText) || pass.size() > size_t(kMaxLoginText)) {
+    if (user.size() > size_t(WzCamera::kMaxLoginText) || pass.size() > size_t(WzCamera::kMaxLoginText)) {
         std::fill(pass.begin(), pass.end(), 0);
-        sendIOCtrl(WZ_P2P_LOGIN, nullptr, 0);
+        camera_.sendIOCtrl(WZ_P2P_LOGIN, nullptr, 0);
         return;
     }
     std::string text;
@@ -47,24 +93,24 @@ void WzCamera::login()
     std::vector<uint8_t> payload(4 + n, 0);
     std::memcpy(payload.data() + 4, encoded.data(), n);
     login_flag = 1;
-    sendIOCtrl(WZ_P2P_LOGIN, payload.data(), int(payload.size()));
+    camera_.sendIOCtrl(WZ_P2P_LOGIN, payload.data(), int(payload.size()));
     // The payload carries the password: wipe our copies.
     std::fill(payload.begin(), payload.end(), 0);
     std::fill(encoded.begin(), encoded.end(), 0);
     std::fill(text.begin(), text.end(), 0);
 }
 
-void WzCamera::login_EXT(int variant)
+void WzCameraLogin::login_EXT(int variant)
 {
     encryptedLogin(false, variant);
 }
 
-void WzCamera::login_NewEXT(int variant)
+void WzCameraLogin::login_NewEXT(int variant)
 {
     encryptedLogin(true, variant);
 }
 
-void WzCamera::encryptedLogin(bool newer, int variant)
+void WzCameraLogin::encryptedLogin(bool newer, int variant)
 {
     loginNewEXT = 0;
     uint8_t keyBlock[kKeyBlock];
@@ -98,13 +144,13 @@ void WzCamera::encryptedLogin(bool newer, int variant)
     std::memcpy(payload + kUserBlockAt, userBlock, WZ_LOGIN_BLOCK_SIZE);
     std::memcpy(payload + kPasswordBlockAt, passBlock, WZ_LOGIN_BLOCK_SIZE);
     const uint32_t code = !newer && variant == 1 ? WZ_P2P_LOGIN_EXT : WZ_P2P_LOGIN;
-    sendIOCtrl(int(code), payload, kEncryptedLoginSize);
+    camera_.sendIOCtrl(int(code), payload, kEncryptedLoginSize);
     std::memset(keyBlock, 0, sizeof keyBlock);
     std::memset(passBlock, 0, sizeof passBlock);
     std::fill(pass.begin(), pass.end(), 0);
 }
 
-bool WzCamera::usesPlainLoginPrefix() const
+bool WzCameraLogin::usesPlainLoginPrefix() const
 {
     const DirectoryDeployment d = DirectoryDeployment_Get();
     std::vector<const DirectoryGroup *> groups;
@@ -119,51 +165,40 @@ bool WzCamera::usesPlainLoginPrefix() const
     return false;
 }
 
-void WzCamera::PwdError()
+void WzCameraLogin::PwdError()
 {
     const bool wrong = PwdError_flag.load() != 0;
     if (PwdError_flag) {
         PwdError_flag = 0;
-    } else if (threadConnect.isRunning()) {
+    } else if (session_.connectRunning()) {
         // One more try on a new session before the password is called wrong.
         login_flag = 0;
-        closeSession();
+        session_.closeSession();
         PwdError_flag = 1;
         return;
     } else {
         PwdError_flag = 0;
     }
-    if (before_Connected)
-        Pwd_Error();
+    if (session_.loggedInBefore())
+        session_.stopForWrongPassword();
     else
-        disconnect_inner(0);
+        camera_.disconnect_inner(0);
     // Told once the session is down: the connect thread may have begun a new
     // attempt while it closed, and that attempt's "connecting" must not be
     // the last word.
     if (wrong)
-        setConnectState(WZ_CONNECT_STATE_WRONG_PASSWORD);
+        camera_.setConnectState(WZ_CONNECT_STATE_WRONG_PASSWORD);
 }
 
-void WzCamera::Pwd_Error()
-{
-    stopIOThread();
-    stopQos();
-    stopLive();
-    stopTalk();
-    stopPlayback();
-    stopRecording();
-    closeSession();
-}
-
-bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int result)
+bool WzCameraLogin::chechCommandLogin(int type, const uint8_t *data, int size, int result)
 {
     switch (uint32_t(type)) {
     case WZ_P2P_LOGIN:
         if (result >= 0) {
-            before_Connected = true;
+            session_.setLoggedIn();
             for (uint32_t query : {WZ_P2P_GET_DEVICE_FISH_PARAM, WZ_P2P_GET_FUNCTION, WZ_P2P_GET_DEVICE_INFO_EXT,
                                    WZ_P2P_GET_VIDEO_PARAM_EXT, WZ_P2P_GET_UUID_CRCKEY})
-                sendIOCtrl(int(query), nullptr, 0);
+                camera_.sendIOCtrl(int(query), nullptr, 0);
         } else if (result == P2P_ERR_BAD_RESPONSE || result == P2P_ERR_REFUSED) {
             WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username(), kLogType, kError);
             if (loginEXT != 1) {
@@ -192,7 +227,7 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
             // many as the reply holds (the rest reads as 0).
             const size_t n = result == int(WzCommandFunction::kSize) ? WzCommandFunction::kSize
                                                                      : std::min<size_t>(size_t(result), 32);
-            setCommandFunction(std::make_shared<const WzCommandFunction>(data, n));
+            session_.setCommandFunction(std::make_shared<const WzCommandFunction>(data, n));
         }
         return false;
     case WZ_P2P_GET_DEVICE_INFO_EXT:
@@ -202,7 +237,7 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
             Devtype3_5m = model.find("Sn") != std::string::npos   ? 3
                           : model.find("So") != std::string::npos ? 5
                                                                   : 0;
-            command_->setDeviceInfo(std::move(info));
+            session_.setDeviceInfo(std::move(info));
         }
         return false;
     case WZ_P2P_GET_VIDEO_PARAM_EXT:
@@ -220,18 +255,15 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
         // would never log in.
         const size_t n = result > 0 ? strnlen(reinterpret_cast<const char *>(data), size_t(result)) : 0;
         const QString shown = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(n));
-        QString asked;
-        {
-            std::lock_guard<std::mutex> lk(myhandleLock);
-            asked = QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
-        }
+        const QString asked = session_.askedUid();
         if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) != 0) {
-            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera names another device"), uid_, shown, kLogType, kError);
-            disconnect_inner(0);
-            setConnectState(WZ_CONNECT_STATE_OFFLINE);
-            connect();
+            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera names another device"), camera_.uid(), shown, kLogType,
+                     kError);
+            camera_.disconnect_inner(0);
+            camera_.setConnectState(WZ_CONNECT_STATE_OFFLINE);
+            camera_.connect();
         } else {
-            setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
+            camera_.setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
         }
         return false;
     }
@@ -242,7 +274,7 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
 
 // ---------------------------------------------------------------- the login's cipher on the command channel
 
-void WzCamera::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc)
+void WzCameraLogin::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc)
 {
     if (loginNewEXT != 1) {
         WZ_P2P_Aes_Decrypt(&sAesInfo, buffer, length);
@@ -256,13 +288,13 @@ void WzCamera::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_
         return;
     WZ_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
     // A reply that does not add up under the session key: start over.
-    if (threadConnect.isRunning()) {
-        disconnect_inner(0);
-        connect();
+    if (session_.connectRunning()) {
+        camera_.disconnect_inner(0);
+        camera_.connect();
     }
 }
 
-void WzCamera::encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp)
+void WzCameraLogin::encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp)
 {
     const bool loginCode = type == WZ_P2P_LOGIN || type == WZ_P2P_LOGIN_EXT;
     if (loginEXT == 1) {
@@ -279,7 +311,7 @@ void WzCamera::encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t 
     }
 }
 
-bool WzCamera::readCommandReply(uint32_t type, int ext, uint8_t *data, int result, uint16_t crc)
+bool WzCameraLogin::readCommandReply(uint32_t type, int ext, uint8_t *data, int result, uint16_t crc)
 {
     if ((type == WZ_P2P_LOGIN || type == WZ_P2P_LOGIN_EXT) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
         // The camera does not know the newer login: send the older one.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
@@ -61,7 +62,7 @@ void WzCamera::getDevLogin_flag()
 {
     const QString prefix = uidPrefix(uid_);
     if (prefix == QLatin1String("SSSS") || prefix == QLatin1String("NNNN"))
-        login_flag = 1;
+        login_->login_flag = 1;
 }
 
 void WzCamera::startOlderConnect()

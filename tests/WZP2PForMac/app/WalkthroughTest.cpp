@@ -190,7 +190,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
             return false;
         const wz::login::Layout form = wz::login::layout(first);
         QRect login;
-        if (!wztest::waitForWindow(kAnyWindow, form.size, &login, 15000))
+        if (!wztest::waitForWindow(kAnyWindow, form.size, &login, 15000) || !wztest::waitForKeyboardFocus(login))
             return false;
         const auto inLogin = [&](const QRectF &frame) { return centreOf(frame, form.size.height(), login.topLeft()); };
         bool typed = wztest::clickAt(inLogin(form.passwordField)) && wztest::xdotool({"type", "--delay", "30", kPassword});

@@ -67,7 +67,8 @@ private:
     QProcess process_;
 };
 
-// Every mapped window "WxH+X+Y" whose line matches `name` (a pattern).
+// Every window "WxH+X+Y" whose line matches `name` (a pattern), mapped or
+// not: the client makes a window a moment before it shows it.
 inline QList<QRect> xWindows(const QString &name)
 {
     QProcess xwininfo;
@@ -264,6 +265,25 @@ inline bool waitForMainWindow(QRect *win, int capMs = 40000)
     }, capMs);
 }
 
+// Waits until the X keyboard focus is on the top-level window at `window`
+// (its place and size). A window the client has just mapped gets the focus
+// only once the client has handled the map, and with no window manager the
+// keys typed before then go to the window that had it, which a modal
+// window blocks: a password typed too early is lost.
+inline bool waitForKeyboardFocus(const QRect &window, int ms = 15000)
+{
+    const QString want = QStringLiteral("Position: %1,%2 ").arg(window.x()).arg(window.y());
+    const QString size = QStringLiteral("Geometry: %1x%2").arg(window.width()).arg(window.height());
+    return waitUntil([&] {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowgeometry")});
+        if (!p.waitForFinished(5000) || p.exitCode() != 0)
+            return false;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return out.contains(want) && out.contains(size);
+    }, ms);
+}
+
 // Presses the top bar's page button `index` (0 the live view, 1 adding,
 // 2 local playback, 3 remote playback) of the main window `win` and logs in
 // with `password` in the login window that asks first. The page's rectangle
@@ -276,7 +296,8 @@ inline QRect openPageThroughLogin(const QRect &win, int index, const QString &pa
     // The login window, 360 x 220, centred on the main window.
     const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
     QRect shown;
-    if (!waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), QSize(360, 220), &shown, 15000))
+    if (!waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), QSize(360, 220), &shown, 15000) ||
+        !waitForKeyboardFocus(shown))
         return {};
     clickAt((login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13)).toPoint());
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), password});

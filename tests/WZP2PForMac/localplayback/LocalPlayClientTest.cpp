@@ -123,7 +123,9 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         const LocalRecordingSearch folders(*store, h + "/Videos/WZP2PForMac");
         const auto once = playertest::loadUnits(playertest::h264Fixture(), 4);
         std::vector<playertest::AccessUnit> units;
-        for (int i = 0; i < 10; ++i) units.insert(units.end(), once.begin(), once.end());  // 40 s
+        // 40 s, or as many times longer as the build is slower: the four
+        // starts and the full-screen round trip come before the first ends.
+        for (int i = 0; i < 10 * wztest::kSlowBuild; ++i) units.insert(units.end(), once.begin(), once.end());
         const char *starts[] = {"080000", "090000", "100000", "110000"};
         for (int i = 0; i < 4; ++i) {
             const QString folder = folders.dayFolder(RecordingKind::Live, kUid, today);
