@@ -12,6 +12,7 @@
 
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
 #include "WzP2PSDK/control/WzConnectGate.h"
@@ -69,6 +70,9 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       m_showImg(WzImageViewPath::make(uid.toStdString())),
       audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
       download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
+      playback_(std::make_unique<WzCameraPlayback>(
+          *this, static_cast<WzStreamState &>(*this),
+          WzCameraPlayback::FrameWorkers{[this] { startFrameWorkers(true); }, [this] { stopFrameWorkers(); }})),
       recording_(std::make_unique<WzCameraRecording>(
           *this, static_cast<WzStreamState &>(*this),
           [this](uint8_t *data, int length) { decipherReply(0, data, length, 0, false); })),

@@ -12,10 +12,11 @@
 // The class is a facade over one part per concern, each in files of its own
 // with its state and workers: audio and talk (WzCameraAudio), download
 // (WzCameraDownload), local recording (WzCameraRecording), quality of
-// service and the alarm reader (WzCameraQos). The parts share the stream
+// service and the alarm reader (WzCameraQos), SD-card playback
+// (WzCameraPlayback). The parts share the stream
 // switches and frame queues (WzStreamState) and otherwise use the camera's
-// public operations. Connect, login, the command channel, live view,
-// decoding and playback are still the camera's own (WzCamera*.cpp).
+// public operations. Connect, login, the command channel, live view
+// and decoding are still the camera's own (WzCamera*.cpp).
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -52,6 +53,7 @@ class WzPlayChange;
 
 class WzCameraAudio;
 class WzCameraDownload;
+class WzCameraPlayback;
 class WzCameraQos;
 class WzCameraRecording;
 
@@ -240,16 +242,10 @@ public:
     // ---- end image-view display path
     // Any thread.
     QString audioTypeString() const;
-    // The stream's codecs and picture size, taken together: a live or
-    // playback start sets them as one, so a reader never pairs the width of
-    // one stream with the height or codec of another.
-    struct StreamFormat {
-        int videoType = 4;  // 4 H.264, 5 H.265
-        int audioType = 0;  // 0 G.711, 1 G.726, 2 AMR
-        int width = 0, height = 0;
-    };
+    // The stream's codecs and picture size, taken together (WzStreamState.h).
+    using StreamFormat = WzStreamFormat;
     // Any thread.
-    StreamFormat streamFormat() const;
+    StreamFormat streamFormat() const { return WzStreamState::streamFormat(); }
     int videoTypeValue() const { return streamFormat().videoType; }
     int videoWidthValue() const { return streamFormat().width; }
     int videoHeightValue() const { return streamFormat().height; }
@@ -464,12 +460,7 @@ protected:
     // ---- stream state shared by the stream areas: the switches and frame
     // queues are the WzStreamState base.
     // Changes the stream format in one step under its lock.
-    template <typename Change>
-    void changeStreamFormat(Change &&change)
-    {
-        std::lock_guard<std::mutex> lk(streamFormatLock_);
-        change(streamFormat_);
-    }
+    using WzStreamState::changeStreamFormat;
 
     // Stream endings the session's close paths call; each stream area
     // defines its own (a stream area may make its
@@ -504,6 +495,9 @@ protected:
     RgbImage snapshotRgb(int mode, int ow, int oh);
     void startLiveShowThread();
     void stopLiveShowThread();
+    // A new run of the frame reader and the video decode thread (with the
+    // audio queue and audio decode thread too, for playback).
+    void startFrameWorkers(bool withAudio);
     // Stops the frame reader and both decode threads, ends a frame read in
     // progress, and waits for them (never on themselves): live view and
     // playback end their workers the same way.
@@ -523,26 +517,14 @@ protected:
     // decoded at, held by snapshots while they read it.
     wz::YuvCurrentPicture picture_;
     std::atomic<uint64_t> streamRun_{0};
-    // Playback seek state the decode thread honours (playback sets the first
-    // two); the last two pace frames by their time stamps.
-    std::atomic<int> savesetpos{0};
-    std::atomic<bool> blsetpos{false};
-    std::atomic<uint32_t> forntframepts{0};
-    std::atomic<int64_t> forntframeplpts{0};
     // ---- end protected: live view and decoding
     // ---- protected: quality of service and local recording
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
     void stopRecordingThread();
     // ---- end protected: quality of service and local recording
-    // ---- protected: SD-card playback and download
-    // The recording being played: written by the caller, read by the
-    // receive thread (WzCameraPlayback.cpp).
-    struct PlaybackState;
-    static std::shared_ptr<PlaybackState> makePlaybackState();
-    std::shared_ptr<PlaybackState> playback_ = makePlaybackState();
-    void sendPlaybackControl(uint16_t command, const struct TimeDay &t);
-    // ---- end protected: SD-card playback and download
+    // The SD-card playback part, for a harness that sets its state.
+    WzCameraPlayback &playbackPart() { return *playback_; }
 
 public:
     // ---- the OpenGL build's extra camera routines (WzCameraOlderConnect.cpp);
@@ -638,8 +620,6 @@ private:
     std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
     std::unique_ptr<WzGetUid> wz_getuid;
     mutable std::mutex myhandleLock;
-    mutable std::mutex streamFormatLock_;
-    StreamFormat streamFormat_;
     std::atomic<int> sessionHandle{-1};
     std::atomic<int> connectMode{-1};
     std::atomic<int> p2pSDKVersion{0};
@@ -687,6 +667,7 @@ private:
     // Declared last: they go first, while the state they reach is whole.
     const std::unique_ptr<WzCameraAudio> audio_;
     const std::unique_ptr<WzCameraDownload> download_;
+    const std::unique_ptr<WzCameraPlayback> playback_;
     const std::unique_ptr<WzCameraRecording> recording_;
     const std::unique_ptr<WzCameraQos> qos_;
 };

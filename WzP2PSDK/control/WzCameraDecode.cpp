@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/data/DecodeJPG.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
@@ -83,6 +84,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
     // real time. Live frames are shown as they come: after a drop to the next
     // key frame, waiting out the time-stamp gap would keep the lag for good.
     const bool paced = receiveChannel != P2P_CHANNEL_LIVE;
+    WzPlaybackSeek &seek = playback_->seek();
     const auto queue = videoQueue();
     const StreamFormat format = streamFormat();
     // The announced size is a first guess: pictures are kept at the size
@@ -207,8 +209,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
             callbackPlayState(WZ_PLAY_STATE_MARKER_END, w, h);
             continue;
         case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
-            forntframepts = 0;
-            forntframeplpts = 0;
+            seek.forntframepts = 0;
+            seek.forntframeplpts = 0;
             // The size is set before the reply that announces it is told, so
             // that a delegate reading it then sees the new one.
             wz::ByteReader r(frame.data(), size_t(std::max(length, 0)));
@@ -247,8 +249,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
         // Pacing by the time stamps: frames that come faster than they were
         // taken (playback) wait for their time.
-        const uint32_t prevPts = forntframepts;
-        const int64_t prevClock = forntframeplpts;
+        const uint32_t prevPts = seek.forntframepts;
+        const int64_t prevClock = seek.forntframeplpts;
         if (paced && prevPts != 0 && prevClock != 0) {
             const int64_t due = int64_t(fh.u32TimeStamp) - int64_t(prevPts);
             const int64_t passed = nowMs() - prevClock;
@@ -256,18 +258,18 @@ void WzCamera::doDecodeVideo(WzThread &t)
                 const int64_t wait = due - passed;
                 if (wait >= 1 && wait <= 999) {
                     t.sleep(double(wait) / 1000.0);
-                    if (blsetpos)
+                    if (seek.blsetpos)
                         continue;
                 } else if (wait >= 1001) {
                     t.sleep(0.05);
                 }
             }
         }
-        forntframepts = fh.u32TimeStamp;
-        forntframeplpts = nowMs();
-        if (blsetpos)
-            blsetpos = false;
-        if (savesetpos != 0) {
+        seek.forntframepts = fh.u32TimeStamp;
+        seek.forntframeplpts = nowMs();
+        if (seek.blsetpos)
+            seek.blsetpos = false;
+        if (seek.savesetpos != 0) {
             t.sleep(0.2);
             continue;
         }

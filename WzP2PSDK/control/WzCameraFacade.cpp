@@ -1,8 +1,13 @@
 // The camera's operations that belong to one of its parts: each forwards to
 // the part that owns the concern's state and workers.
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
 
@@ -232,4 +237,61 @@ void WzCamera::stopP2PAlarmThread()
 const WzWorkerSlot &WzCamera::p2pAlarmThread() const
 {
     return qos_->alarmThread();
+}
+
+// ---------------------------------------------------------------- SD-card playback
+
+void WzCamera::startPlayback2(TimeDay t)
+{
+    playback_->startPlayback2(t);
+}
+
+void WzCamera::startPlayback(const TimeDay *t)
+{
+    playback_->startPlayback(t);
+}
+
+void WzCamera::startPlayback2(TimeDay t, QObject *)
+{
+    playback_->startPlayback2(t);
+}
+
+void WzCamera::startPlayback(const TimeDay *t, QObject *)
+{
+    playback_->startPlayback(t);
+}
+
+void WzCamera::stopPlayback()
+{
+    playback_->stopPlayback();
+}
+
+void WzCamera::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int number, int position, int devition)
+{
+    playback_->startPlaybackNew(start, end, moveTime, number, position, devition);
+}
+
+void WzCamera::stopPlaybackNew()
+{
+    playback_->stopPlaybackNew();
+}
+
+void WzCamera::startPlaybackThread()
+{
+    playback_->startPlaybackThread();
+}
+
+void WzCamera::stopPlaybackThread()
+{
+    playback_->stopPlaybackThread();
+}
+
+bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, int)
+{
+    return playback_->chechCommandPlackback(type, data, size);
+}
+
+TimeDay WzCamera::getTimeDay(int64_t seconds)
+{
+    return TimeDay::at(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone()), QLocale::system());
 }

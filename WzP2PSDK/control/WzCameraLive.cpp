@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzQosParam.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
@@ -21,12 +22,6 @@ constexpr int kFrameReadTimeoutMs = 500;
 constexpr int kDropFromRecords = 11;  // queued video records that start drop mode
 
 }  // namespace
-
-WzCamera::StreamFormat WzCamera::streamFormat() const
-{
-    std::lock_guard<std::mutex> lk(streamFormatLock_);
-    return streamFormat_;
-}
 
 QString WzCamera::audioTypeString() const
 {
@@ -190,6 +185,11 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
 
 void WzCamera::startLiveShowThread()
 {
+    startFrameWorkers(false);
+}
+
+void WzCamera::startFrameWorkers(bool withAudio)
+{
     // Before the delegates hear of the start: a picture or report from now
     // on belongs to it.
     ++streamRun_;
@@ -198,8 +198,16 @@ void WzCamera::startLiveShowThread()
         q->Enpty();
     else
         setVideoQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
+    if (withAudio) {
+        if (auto q = audioQueue())
+            q->Enpty();
+        else
+            setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
+    }
     threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
     threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
+    if (withAudio)
+        startAudioDecodeThread();
 }
 
 void WzCamera::stopFrameWorkers()
@@ -296,7 +304,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
 
         const uint32_t result = uint32_t(n);
         if (P2P_IsMarkerFrame(result)) {
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, savesetpos.load(), 1, kLogType, kInfo);
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, playback_->seek().savesetpos.load(), 1, kLogType, kInfo);
             if (video)
                 add(*video, frame.data(), headerSize);
             continue;

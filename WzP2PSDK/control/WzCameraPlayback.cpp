@@ -1,10 +1,10 @@
-// SD-card playback: the control commands of the three generations, the
-// reply that starts the reader and decoders on channel 3, and the stop.
-#include <QDateTime>
-#include <QLocale>
-#include <QTimeZone>
+// SD-card playback of a camera session (see WzCameraPlayback.h).
+#include <vector>
 
-#include "WzP2PSDK/control/WzPlaybackState.h"
+#include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
+#include "WzP2PSDK/control/WzPlaybackRecords.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -30,57 +30,63 @@ bool isControlCode(uint32_t code)
 
 }  // namespace
 
-std::shared_ptr<WzCamera::PlaybackState> WzCamera::makePlaybackState()
+WzCameraPlayback::WzCameraPlayback(WzCamera &camera, WzStreamState &stream, FrameWorkers workers)
+    : camera_(camera), stream_(stream), workers_(std::move(workers))
 {
-    return std::make_shared<PlaybackState>();
 }
 
-void WzCamera::sendPlaybackControl(uint16_t command, const TimeDay &t)
+void WzCameraPlayback::setPlaybackStartTime(std::optional<TimeDay> t)
+{
+    std::lock_guard<std::mutex> g(lock);
+    playbackStartTime = t;
+}
+
+void WzCameraPlayback::sendPlaybackControl(uint16_t command, const TimeDay &t)
 {
     PlaybackControlRecord rec;
     rec.command = command;
     rec.start = t;
     const std::vector<uint8_t> bytes = rec.model();
     uint32_t code = WZ_P2P_PB_PLAY_CONTROL;
-    if (getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_ONLINE))
+    if (camera_.getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_ONLINE))
         code = WZ_P2P_PB_PLAY_CONTROL_ONLINE;
-    else if (getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_EXT))
+    else if (camera_.getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_EXT))
         code = WZ_P2P_PB_PLAY_CONTROL_EXT;
-    sendIOCtrl(int(code), bytes.data(), int(bytes.size()));
+    camera_.sendIOCtrl(int(code), bytes.data(), int(bytes.size()));
 }
 
-void WzCamera::startPlayback2(TimeDay t)
+void WzCameraPlayback::startPlayback2(TimeDay t)
 {
-    isStart = true;
-    isPlayAudio = true;
-    Decode_Ing = 1;
-    isOnLinePause = false;
+    stream_.isStart = true;
+    stream_.isPlayAudio = true;
+    stream_.Decode_Ing = 1;
+    stream_.isOnLinePause = false;
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playback_->playbackStartTime = t;
+        std::lock_guard<std::mutex> g(lock);
+        playbackStartTime = t;
     }
-    receiveChannel = P2P_CHANNEL_PLAYBACK;
-    WZ_P2P_StartChannel(p2pSDKVersion, sessionHandle, P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
+    stream_.receiveChannel = P2P_CHANNEL_PLAYBACK;
+    WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
     // Playback audio comes without a listening command.
-    isListening = true;
+    stream_.isListening = true;
     WZ_NSLOG(Wz_NSLogE4, QStringLiteral("startPlayback"), t.year, t.month, t.day, t.hour * 10000 + t.minute * 100 + t.second,
              0, kLogType, kInfo);
     sendPlaybackControl(WZ_P2P_PB_PLAY_CMD_START, t);
 }
 
-void WzCamera::startPlayback(const TimeDay *t)
+void WzCameraPlayback::startPlayback(const TimeDay *t)
 {
     if (t)
         startPlayback2(*t);
 }
 
-bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, int)
+bool WzCameraPlayback::chechCommandPlackback(int type, const uint8_t *data, int size)
 {
     const uint32_t code = uint32_t(type);
     bool playing;
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        playing = playback_->playbackStartTime.has_value();
+        std::lock_guard<std::mutex> g(lock);
+        playing = playbackStartTime.has_value();
     }
     // The camera's time zone answer during playback is its own business.
     if (code == WZ_P2P_GET_TIME_ZONE)
@@ -98,7 +104,7 @@ bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, in
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), w, h, 0, kLogType, kError);
         return false;
     }
-    changeStreamFormat([&](StreamFormat &f) {
+    stream_.changeStreamFormat([&](WzStreamFormat &f) {
         f.width = w;
         f.height = h;
         f.audioType = audio;
@@ -106,75 +112,61 @@ bool WzCamera::chechCommandPlackback(int type, const uint8_t *data, int size, in
         if (code != WZ_P2P_PB_PLAY_CONTROL)
             f.videoType = reply.hasCodec && reply.codec == 5 ? 5 : 4;
     });
-    if (audio >= 0 && isStart) {
+    if (audio >= 0 && stream_.isStart) {
         if (code == WZ_P2P_PB_PLAY_CONTROL_ONLINE)
-            Playbackonline = 1;
+            stream_.Playbackonline = 1;
         startPlaybackThread();
     }
     return false;  // the delegates learn the playback's size from it too
 }
 
-void WzCamera::startPlaybackThread()
+void WzCameraPlayback::startPlaybackThread()
 {
-    // Before the delegates hear of the start: a picture or report from now
-    // on belongs to it.
-    ++streamRun_;
-    picture_.clear();
-    if (auto q = videoQueue())
-        q->Enpty();
-    else
-        setVideoQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
-    if (auto q = audioQueue())
-        q->Enpty();
-    else
-        setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
-    threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
-    threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
-    startAudioDecodeThread();
+    workers_.start();
 }
 
-void WzCamera::stopPlaybackThread()
+void WzCameraPlayback::stopPlaybackThread()
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackThread"), kLogType, kInfo);
     // No frame or report of this playback follows the stop.
-    stopFrameWorkers();
-    for (auto q : {videoQueue(), audioQueue()})
+    workers_.stop();
+    for (auto q : {stream_.videoQueue(), stream_.audioQueue()})
         if (q)
             q->removeAll();
-    setVideoQueue(nullptr);
-    setAudioQueue(nullptr);
+    stream_.setVideoQueue(nullptr);
+    stream_.setAudioQueue(nullptr);
 }
 
-void WzCamera::stopPlayback()
+void WzCameraPlayback::stopPlayback()
 {
     TimeDay kept;
     {
-        std::lock_guard<std::mutex> g(playback_->lock);
-        if (!playback_->playbackStartTime || !isStart)
+        std::lock_guard<std::mutex> g(lock);
+        if (!playbackStartTime || !stream_.isStart)
             return;
-        kept = *playback_->playbackStartTime;
-        playback_->playbackStartTime.reset();
+        kept = *playbackStartTime;
+        playbackStartTime.reset();
     }
-    isStart = false;
+    stream_.isStart = false;
     sendPlaybackControl(WZ_P2P_PB_PLAY_CMD_STOP, kept);
     stopPlaybackThread();
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlayback"), kLogType, kInfo);
-    isListening = false;
+    stream_.isListening = false;
 }
 
-void WzCamera::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int number, int position, int devition)
+void WzCameraPlayback::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int number, int position, int devition)
 {
-    savesetpos = position;
-    isStart = true;
-    isPlayAudio = true;
-    isListening = true;
-    receiveChannel = P2P_CHANNEL_PLAYBACK;
-    isOnLinePause = false;
+    seek_.savesetpos = position;
+    stream_.isStart = true;
+    stream_.isPlayAudio = true;
+    stream_.isListening = true;
+    stream_.receiveChannel = P2P_CHANNEL_PLAYBACK;
+    stream_.isOnLinePause = false;
     if (position <= 0)
-        WZ_P2P_StartChannel(p2pSDKVersion, sessionHandle, P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
+        WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
     WZ_NSLOG(Wz_NSLogE4, QStringLiteral("startPlaybackNew"), moveTime, number, position, devition, 0, kLogType, kInfo);
-    if (getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_NEW)) {
+    if (camera_.getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_NEW)) {
         PlaybackControlNewRecord rec;
         rec.command = WZ_P2P_PB_PLAY_CMD_START;
         rec.start = start;
@@ -184,43 +176,38 @@ void WzCamera::startPlaybackNew(TimeDay start, TimeDay end, int moveTime, int nu
         rec.position = uint32_t(position);
         rec.division = uint8_t(devition);
         const std::vector<uint8_t> bytes = rec.model();
-        sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_NEW, bytes.data(), int(bytes.size()));
+        camera_.sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_NEW, bytes.data(), int(bytes.size()));
     }
     if (position <= 0) {
         // The threads start at once: no reply gives this generation's size.
-        changeStreamFormat([](StreamFormat &f) {
+        stream_.changeStreamFormat([](WzStreamFormat &f) {
             f.width = 1920;
             f.height = 1080;
         });
         startPlaybackThread();
     } else {
-        blsetpos = true;
-        forntframepts = 0;
-        forntframeplpts = 0;
-        for (auto q : {videoQueue(), audioQueue()})
+        seek_.blsetpos = true;
+        seek_.forntframepts = 0;
+        seek_.forntframeplpts = 0;
+        for (auto q : {stream_.videoQueue(), stream_.audioQueue()})
             if (q)
                 q->Enpty();
     }
 }
 
-void WzCamera::stopPlaybackNew()
+void WzCameraPlayback::stopPlaybackNew()
 {
-    if (!isStart)
+    if (!stream_.isStart)
         return;
-    isStart = false;
-    if (getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_NEW)) {
+    stream_.isStart = false;
+    if (camera_.getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_NEW)) {
         PlaybackControlNewRecord rec;
         rec.command = WZ_P2P_PB_PLAY_CMD_STOP;
         const std::vector<uint8_t> bytes = rec.model();
-        sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_NEW, bytes.data(), int(bytes.size()));
+        camera_.sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_NEW, bytes.data(), int(bytes.size()));
     }
     stopPlaybackThread();
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackNew"), kLogType, kInfo);
-    isListening = false;
-}
-
-TimeDay WzCamera::getTimeDay(int64_t seconds)
-{
-    return TimeDay::at(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone()), QLocale::system());
+    stream_.isListening = false;
 }

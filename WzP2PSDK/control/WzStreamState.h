@@ -12,6 +12,15 @@
 
 #include "WzP2PSDK/control/WzFrameQueue.h"
 
+// The stream's codecs and picture size, taken together: a live or playback
+// start sets them as one, so a reader never pairs the width of one stream
+// with the height or codec of another.
+struct WzStreamFormat {
+    int videoType = 4;  // 4 H.264, 5 H.265
+    int audioType = 0;  // 0 G.711, 1 G.726, 2 AMR
+    int width = 0, height = 0;
+};
+
 struct WzStreamState {
     std::atomic<bool> isStart{false};    // one stream (live, talk, playback, download) started
     std::atomic<int> receiveChannel{2};  // 2 live, 3 playback
@@ -37,6 +46,19 @@ struct WzStreamState {
     mutable std::mutex videoParamLock_;
     std::vector<uint8_t> video_param;
 
+    // The stream format, read and changed in one step under its lock.
+    WzStreamFormat streamFormat() const
+    {
+        std::lock_guard<std::mutex> lk(streamFormatLock_);
+        return streamFormat_;
+    }
+    template <typename Change>
+    void changeStreamFormat(Change &&change)
+    {
+        std::lock_guard<std::mutex> lk(streamFormatLock_);
+        change(streamFormat_);
+    }
+
     // The frame queues. They are swapped only under their lock; a worker
     // takes its own reference when it starts, so a stop that releases a queue
     // never frees it under the worker.
@@ -58,6 +80,8 @@ private:
         std::lock_guard<std::mutex> lk(queuesLock_);
         q = std::move(v);
     }
+    mutable std::mutex streamFormatLock_;
+    WzStreamFormat streamFormat_;
     mutable std::mutex queuesLock_;
     std::shared_ptr<WzFrameQueue> queueFrameVideo, queueFrameAudio, queueFrameRecord;
 };

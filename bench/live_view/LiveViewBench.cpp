@@ -12,13 +12,18 @@
 //    each frame (--print-sends), and the page's video views tell which picture
 //    a paint drew; the window's swap after it is when the picture is on
 //    screen. p50 and p99 over every picture shown in the interval.
+// Then the same for 1, 16 and 36 cameras through a lossy link: camsim offers
+// the client its relay only, at a front on loopback where a proxy of this
+// bench drops datagrams both ways (none, 5 and 10 %) before the relay; the
+// cameras reach the relay directly, so only the client's leg is lossy.
 //
 // Everything binds loopback, and the page needs a display with OpenGL:
 //
 //   /work/shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_live_view [seconds [cameras...]]
 //
-// (default 10 s a measure and 1, 16 and 36 cameras, each in a process of its
-// own; cameras given run in this process, one after the other)
+// (default 10 s a measure and 1, 16 and 36 cameras, then the lossy rows, each
+// in a process of its own; cameras given run in this process, one after the
+// other, on loopback or with --loss PERCENT through the lossy relay front)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -45,6 +50,7 @@
 #include <vector>
 
 #include "bench/common/LiveStream.h"
+#include "bench/common/LossyFront.h"
 
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
@@ -67,6 +73,9 @@ constexpr int kFps = 25;
 // frame number names one send in any latency this bench can see.
 constexpr int kMarkedFrames = 250;
 constexpr int kMarkerBits = 8, kMarkerBlock = 32, kMarkerRows = 16;
+// Where the lossy proxy listens for the client, in front of camsim's relay
+// (camsim's own servers take 127.a.b.c with a > 0, never this one).
+constexpr const char *kRelayFront = "127.0.0.47";
 
 // The filter that draws the frame number n into the picture's top left
 // corner: kMarkerBits blocks, white for a set bit.
@@ -175,8 +184,18 @@ struct Shown {
     int64_t us;
 };
 
-// One measure: `count` cameras showing `stream`.
-bool measure(int count, const std::string &stream, double seconds, Figures *out) {
+// The relay camsim printed ("relay        HOST:PORT"); port 0 if none.
+sockaddr_in relayOf(const QByteArray &printed) {
+    const int at = printed.indexOf("relay        ");
+    if (at < 0) return {};
+    const QByteArray text = printed.mid(at + 13, printed.indexOf('\n', at) - at - 13).trimmed();
+    const int colon = text.lastIndexOf(':');
+    return wzbench::LossyFront::addr(text.left(colon).toStdString(), uint16_t(text.mid(colon + 1).toUInt()));
+}
+
+// One measure: `count` cameras showing `stream`, on loopback (loss < 0) or
+// through the relay with that share of datagrams lost on the client's leg.
+bool measure(int count, const std::string &stream, double seconds, double loss, Figures *out) {
     const int style = styleOf(count);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("wz-live-view-" + std::to_string(getpid()) + "-" + std::to_string(count));
@@ -189,6 +208,9 @@ bool measure(int count, const std::string &stream, double seconds, Figures *out)
     for (int i = 0; i < count; ++i)
         args << QStringLiteral("--camera")
              << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QString::fromStdString(stream));
+    if (loss >= 0)
+        args << QStringLiteral("--road") << QStringLiteral("relay") << QStringLiteral("--relay-front")
+             << QString::fromLatin1(kRelayFront);
     camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
     QByteArray printed;
     if (!waitFor([&] {
@@ -197,6 +219,16 @@ bool measure(int count, const std::string &stream, double seconds, Figures *out)
         }, 30)) {
         std::fprintf(stderr, "camsim did not start its cameras\n");
         return false;
+    }
+    std::unique_ptr<wzbench::LossyFront> front;
+    if (loss >= 0) {
+        const sockaddr_in relay = relayOf(printed);
+        front = std::make_unique<wzbench::LossyFront>(kRelayFront, ntohs(relay.sin_port), loss);
+        if (relay.sin_port == 0 || !front->ok()) {
+            std::fprintf(stderr, "no relay to put the lossy proxy in front of\n");
+            return false;
+        }
+        front->start(relay);
     }
     const int at = printed.indexOf("server string ");
     const QByteArray serverString = printed.mid(at + 14, printed.indexOf('\n', at) - at - 14).trimmed();
@@ -288,6 +320,16 @@ bool measure(int count, const std::string &stream, double seconds, Figures *out)
 
     page.reset();
     store.reset();
+    if (front && front->forwarded() == 0) {
+        std::fprintf(stderr, "the pictures did not cross the lossy proxy\n");
+        return false;
+    }
+    if (front)
+        std::fprintf(stderr, "lossy proxy, %d cameras: %llu datagrams forwarded, %llu dropped (%.1f%%)\n", count,
+                     static_cast<unsigned long long>(front->forwarded()),
+                     static_cast<unsigned long long>(front->dropped()),
+                     100.0 * double(front->dropped()) / double(front->forwarded() + front->dropped()));
+    front.reset();
     camsim.terminate();
     camsim.waitForFinished(10000);
     WZ_P2P_DeInit(P2P_BACKEND_OWN);
@@ -295,7 +337,13 @@ bool measure(int count, const std::string &stream, double seconds, Figures *out)
 
     // The ffmpeg tool on the same stream: as many frames per camera as the
     // cameras sent in the interval, one single-threaded run per camera, over
-    // the stream repeated (its raw demuxer cannot loop by seeking back).
+    // the stream repeated (its raw demuxer cannot loop by seeking back). The
+    // loopback row of the same count has it already.
+    out->ffmpegCpu = -1;
+    if (loss >= 0) {
+        std::filesystem::remove_all(dir);
+        return true;
+    }
     const int perCamera = int(seconds * kFps);
     const std::string repeated = (dir / "repeated.h264").string();
     {
@@ -314,9 +362,14 @@ bool measure(int count, const std::string &stream, double seconds, Figures *out)
     return true;
 }
 
-void printRow(const Figures &f) {
-    std::printf("%8d %14.1f %9.1f %9.0f%% %9.0f%% %10.1f %8d %10.1f %9.1f\n", f.shown, f.picturesPerWindow,
-                f.minPerWindow, 100 * f.cpu, 100 * f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99);
+std::string linkName(double loss) {
+    return loss < 0 ? "loopback" : "relay " + std::to_string(int(loss * 100 + 0.5)) + "%";
+}
+
+void printRow(const Figures &f, double loss) {
+    const std::string ffmpeg = f.ffmpegCpu < 0 ? "-" : std::to_string(int(100 * f.ffmpegCpu + 0.5)) + "%";
+    std::printf("%-10s %7d %14.1f %9.1f %9.0f%% %10s %10.1f %8d %10.1f %9.1f\n", linkName(loss).c_str(), f.shown,
+                f.picturesPerWindow, f.minPerWindow, 100 * f.cpu, ffmpeg.c_str(), f.rssMiB, f.threads, f.p50, f.p99);
     std::fflush(stdout);
 }
 
@@ -325,43 +378,55 @@ void printRow(const Figures &f) {
 int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // --child SECONDS CAMERAS: one measure, printed as one "result" line.
-    const bool child = argc > 1 && std::strcmp(argv[1], "--child") == 0;
-    const int first = child ? 2 : 1;
-    const double seconds = argc > first ? std::max(2.0, std::atof(argv[first])) : 10.0;
-    std::vector<int> counts;
-    for (int i = first + 1; i < argc; ++i) {
-        counts.push_back(std::atoi(argv[i]));
-        if (styleOf(counts.back()) < 0) {
-            std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", counts.back());
+    // --child SECONDS CAMERAS [--loss PERCENT]: one measure, printed as one
+    // "result" line.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    double loss = -1;  // on loopback
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--loss" && i + 1 < args.size()) {
+            loss = std::clamp(std::atof(args[i + 1].c_str()) / 100, 0.0, 0.9);
+            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+            break;
+        }
+    const bool child = !args.empty() && args[0] == "--child";
+    const size_t first = child ? 1 : 0;
+    const double seconds = args.size() > first ? std::max(2.0, std::atof(args[first].c_str())) : 10.0;
+    // Camera counts, each with its link.
+    std::vector<std::pair<int, double>> runs;
+    for (size_t i = first + 1; i < args.size(); ++i) {
+        runs.push_back({std::atoi(args[i].c_str()), loss});
+        if (styleOf(runs.back().first) < 0) {
+            std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", runs.back().first);
             return 2;
         }
     }
-    const bool separate = counts.empty();
-    if (separate) counts = {1, 16, 36};
+    const bool separate = runs.empty();
+    if (separate) runs = {{1, -1}, {16, -1}, {36, -1}, {1, 0}, {1, 0.05}, {1, 0.10}, {16, 0}, {16, 0.05}, {16, 0.10},
+                {36, 0}, {36, 0.05}, {36, 0.10}};
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("wz-live-view-stream-" + std::to_string(getpid()));
     const std::string stream = (dir / "marked_640x360.h264").string();
     if (!child) {
         std::printf("live page, 640x360 H.264 at %d fps from camsim, %.0f s a measure\n", kFps, seconds);
-        std::printf("%8s %14s %9s %10s %10s %10s %8s %10s %9s\n", "cameras", "pictures/s", "lowest", "CPU",
-                    "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms");
+        std::printf("%-10s %7s %14s %9s %10s %10s %10s %8s %10s %9s\n", "link", "cameras", "pictures/s", "lowest",
+                    "CPU", "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms");
     }
     std::filesystem::create_directories(dir);
     if (!wzbench::makeLiveStream(stream, kMarkedFrames, markerFilter())) {
         std::fprintf(stderr, "could not make the stream with the ffmpeg tool\n");
         return 1;
     }
-    std::map<int, Figures> all;
-    for (int count : counts) {
+    std::map<int, Figures> all;  // loopback rows, by camera count
+    for (const auto &[count, runLoss] : runs) {
         Figures f;
         if (separate) {
             // A fresh process for each count, so that its memory is its own.
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            one.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--child"), QString::number(seconds), QString::number(count)});
+            QStringList childArgs{QStringLiteral("--child"), QString::number(seconds), QString::number(count)};
+            if (runLoss >= 0) childArgs << QStringLiteral("--loss") << QString::number(runLoss * 100);
+            one.start(QCoreApplication::applicationFilePath(), childArgs);
             one.waitForFinished(-1);
             const QByteArray text = one.readAllStandardOutput();
             const int at = text.indexOf("result ");
@@ -370,23 +435,24 @@ int main(int argc, char **argv) {
             in >> f.shown >> f.picturesPerWindow >> f.minPerWindow >> f.cpu >> f.ffmpegCpu >> f.rssMiB >> f.threads >>
                 f.p50 >> f.p99 >> f.latencies;
         } else {
-            if (!measure(count, stream, seconds, &f)) return 1;
+            if (!measure(count, stream, seconds, runLoss, &f)) return 1;
             f.cpu /= seconds;
-            f.ffmpegCpu /= seconds;
+            if (f.ffmpegCpu >= 0) f.ffmpegCpu /= seconds;
         }
         if (child) {
             std::printf("result %d %.3f %.3f %.4f %.4f %.2f %d %.2f %.2f %d\n", f.shown, f.picturesPerWindow,
                         f.minPerWindow, f.cpu, f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99, f.latencies);
         } else {
-            printRow(f);
+            printRow(f, runLoss);
         }
-        all[count] = f;
+        if (runLoss < 0) all[count] = f;
     }
     std::filesystem::remove_all(dir);
     if (child) return 0;
     std::printf("(CPU as a share of one core over the interval: the page receives, decodes, converts and draws,\n"
                 " the ffmpeg tool only decodes; RSS and threads at the end of the interval; latency from\n"
-                " camsim's send to the window's swap that shows the picture)\n");
+                " camsim's send to the window's swap that shows the picture; \"relay N%%\": through camsim's\n"
+                " relay, N%% of the datagrams dropped both ways between the client and the relay)\n");
     if (all.count(16) && all.count(36))
         std::printf("each camera past 16: %.2f MiB, %.1f threads\n", (all[36].rssMiB - all[16].rssMiB) / 20,
                     (all[36].threads - all[16].threads) / 20.0);

@@ -18,7 +18,7 @@
 
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
-#include "WzP2PSDK/control/WzPlaybackState.h"
+#include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "base/ByteStream.h"
 
@@ -46,10 +46,8 @@ public:
     }
     void setUp(uint8_t flags, const uint8_t *videoParam)
     {
-        if (flags & 1) {
-            std::lock_guard<std::mutex> g(playback_->lock);
-            playback_->playbackStartTime = TimeDay{};
-        }
+        if (flags & 1)
+            playbackPart().setPlaybackStartTime(TimeDay{});
         if (flags & 2) {
             std::lock_guard<std::mutex> lk(videoParamLock_);
             video_param.assign(videoParam, videoParam + kVideoParamSize);

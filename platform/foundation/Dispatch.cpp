@@ -1,4 +1,5 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchProbe.h"
 #include "platform/foundation/QueuedCall.h"
 
 #include <QCoreApplication>
@@ -274,6 +275,11 @@ bool queued::isMainThreadObject(QObject *object) {
 bool isMainThread() {
     auto *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+std::size_t mainTasksWaiting() {
+    std::lock_guard<std::mutex> lock(gMainMutex);
+    return mainTasks().size();
 }
 
 bool dispatchMain(Task task) {

@@ -186,6 +186,9 @@ QPoint centreOf(const std::vector<QRectF> &chain)
     return (origin + QPointF(chain.back().width() / 2, chain.back().height() / 2)).toPoint();
 }
 
+// The program takes clicks and keys in the order they are sent, so a step
+// needs no pause before the next one; what a step brings (a page, a row, an
+// alert) is awaited by the test.
 class Screen {
 public:
     Screen() = default;
@@ -195,7 +198,6 @@ public:
         window_.raiseAndFocus();
         sh("xdotool mousemove --sync " + std::to_string(window_.geometry.x() + p.x()) + " " +
            std::to_string(window_.geometry.y() + p.y()) + " click 1");
-        QTest::qWait(150);
     }
     // Replaces a field's text as the user does: click, select all, type.
     void retype(QPoint p, const std::string &text) const
@@ -204,7 +206,6 @@ public:
         window_.raiseAndFocus();
         sh("xdotool key ctrl+a");
         sh("xdotool type --delay 60 '" + text + "'");
-        QTest::qWait(150);
     }
     QImage shot() const
     {

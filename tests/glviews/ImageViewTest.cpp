@@ -14,6 +14,8 @@
 
 #include "WzP2PSDK/data/DecodeJPG.h"
 #include "glviews/WzImageView.h"
+#include "platform/foundation/DispatchProbe.h"
+#include "tests/support/TestSupport.h"
 #include "tests/WzP2PSDK/control/LiveFakeCamera.h"
 #include "tests/glviews/GlTestPictures.h"
 #include "tools/camsim/SimCamera.h"
@@ -139,6 +141,12 @@ protected:
                 ASSERT_EQ(cam->video()->addCtrl(f.data(), int(f.size())), 0);
             }
     }
+    // The main loop no longer runs: the decode thread, with frames left,
+    // queues its next display step and waits for it.
+    static bool displayStepQueued()
+    {
+        return wztest::waitUntil([] { return wz::mainTasksWaiting() > 0; });
+    }
     const QImage &shown() { return static_cast<GlImageViewPath &>(*cam->imageViewPath()).m_showImg()->image(); }
 
     std::vector<camsim::SimCamera::Unit> units;
@@ -173,7 +181,7 @@ TEST_F(CameraImageView, StopAndDestroyFromTheMainThreadWhileTheDecodeThreadWaits
     queueAll(4);
     cam->startDecoderOnly();
     ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // now it waits for a display step
+    ASSERT_TRUE(displayStepQueued());
     cam->stopLiveShow();
     EXPECT_FALSE(cam->decoderRunning());
     const size_t shownBefore = rec->pictureCount();
@@ -185,7 +193,7 @@ TEST_F(CameraImageView, StopAndDestroyFromTheMainThreadWhileTheDecodeThreadWaits
     queueAll(4);
     cam->startDecoderOnly();
     ASSERT_TRUE(waitWithEvents([&] { return rec->pictureCount() >= shownBefore + 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(displayStepQueued());
     cam.reset();  // joins every worker
     QCoreApplication::processEvents();
 }

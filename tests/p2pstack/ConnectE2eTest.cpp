@@ -8,6 +8,8 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "p2pstack/Session.h"
 #include "p2pstack/Stack.h"
 #include "p2pstack/Utils.h"
+#include "bench/common/LossyFront.h"
 #include "tests/p2pstack/ConnectKit.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
@@ -118,6 +121,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"p2p", P2PRoad::P2P, 0, true, kModeDirect},
                       RoadCase{"relay", P2PRoad::Relay, 0, true, kModeRelay}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// With a relay front the server gives the client the relay at another
+// loopback host, where a proxy forwards to the relay: the client's relay leg
+// crosses the proxy, the device's goes to the relay itself.
+TEST_F(ConnectE2e, RelayFrontCarriesTheClientsLegOnly) {
+    constexpr const char *kFront = "127.0.0.47";
+    P2PRelay relay;
+    std::mutex m;
+    std::set<std::string> joinedFrom;  // hosts whose HelloToAck the relay took
+    relay.onEvent = [&](const camsim::P2PServerEvent &e) {
+        if (e.type != uint8_t(PktType::HelloToAck)) return;
+        std::lock_guard<std::mutex> g(m);
+        joinedFrom.insert(ipOf(e.from));
+    };
+    ASSERT_EQ(relay.start(), 0);
+    server.addRelay(relay.addr());
+    ASSERT_EQ(server.setRelayFront("not an address"), -1);
+    ASSERT_EQ(server.setRelayFront(kFront), 0);
+    server.forceRoad(P2PRoad::Relay);
+    wzbench::LossyFront front(kFront, relay.port(), 0);
+    ASSERT_TRUE(front.ok());
+    front.start(relay.addr());
+    auto device = startDevice(true);
+    ClientStack client(server.serverString());
+
+    int h = P2P_Connect(client.st, kDeviceUid, 0, 0, 20);
+    ASSERT_GE(h, 0);
+    SessionInfo info;
+    ASSERT_EQ(PPPP_Check(client.st, h, &info), 0);
+    EXPECT_EQ(info.bMode, kModeRelay);
+    EXPECT_EQ(ipOf(info.RemoteAddr), kFront);
+    EXPECT_EQ(ntohs(info.RemoteAddr.sin_port), relay.port());
+    EXPECT_TRUE(echoRoundTrip(client.st, h, 2, 256 * 1024, 2));
+    EXPECT_GT(front.forwarded(), 256u);
+    EXPECT_EQ(front.dropped(), 0u);
+    {
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(joinedFrom.size(), 2u);  // the front for the client, the device's own host
+        EXPECT_EQ(joinedFrom.count(kFront), 1u);
+    }
+    EXPECT_EQ(P2P_Close(client.st, h), 0);
+}
 
 // The servers' refusal ends the connect after about 4 s, not at the 20-s
 // time-out, with the code of their answer; the slot is freed.

@@ -23,6 +23,7 @@
 #include "p2pstack/Utils.h"
 #include "tests/p2pstack/AddrText.h"
 #include "tests/p2pstack/ConnectKit.h"
+#include "tests/support/TestSupport.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimDevice.h"
 
@@ -85,7 +86,9 @@ std::string openRounds(P2PServer &server, LoginCounter &logins, const std::strin
             if (w != int(out.size()) || r != 0 || back != out)
                 failure = where + "pass " + std::to_string(pass) + ": write " + std::to_string(w) + " read " +
                           std::to_string(r) + " status " + std::to_string(_SessionStatusGet(client, h));
-            if (pass == 0) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (pass == 0 && failure.empty() &&
+                !wztest::quietFor(std::chrono::milliseconds(400), [&] { return _SessionStatusGet(client, h) != 0; }))
+                failure = where + "status " + std::to_string(_SessionStatusGet(client, h)) + " before the heartbeat";
         }
         if (failure.empty() && _SessionStatusGet(client, h) != 0)
             failure = where + "status " + std::to_string(_SessionStatusGet(client, h));

@@ -193,6 +193,14 @@ void P2PServer::addRelay(const sockaddr_in &relay) {
     relays_.push_back(relay);
 }
 
+int P2PServer::setRelayFront(const std::string &host) {
+    in_addr a{};
+    if (inet_pton(AF_INET, host.c_str(), &a) != 1) return -1;
+    std::lock_guard<std::mutex> g(mutex_);
+    relayFront_ = a;
+    return 0;
+}
+
 bool P2PServer::deviceOnline(const std::string &uid) const {
     std::lock_guard<std::mutex> g(mutex_);
     return devices_.count(WZ_UidNormalize(uid)) > 0;
@@ -272,6 +280,8 @@ void P2PServer::handle(const uint8_t *data, int len, const sockaddr_in &from) {
         {
             std::lock_guard<std::mutex> g(mutex_);
             relays = relays_;
+            if (relayFront_.s_addr != 0)
+                for (sockaddr_in &r : relays) r.sin_addr = relayFront_;
         }
         if (silent || relays.empty() || road == P2PRoad::Lan || road == P2PRoad::P2P) return;
         if (Pkt_Build_ListReqAck(&out, relays.data(), relays.size()) > 0) sendTo(out.data, out.length, from);
@@ -283,22 +293,24 @@ void P2PServer::handle(const uint8_t *data, int len, const sockaddr_in &from) {
         std::string uid = UidRecord_ToString(body.uid);
         Device dev;
         bool found;
+        // The relay itself, also when the client names it by its front.
+        sockaddr_in relay = body.relayAddr;
         {
             std::lock_guard<std::mutex> g(mutex_);
             auto it = devices_.find(uid);
             found = it != devices_.end();
             if (found) dev = it->second;
+            if (relayFront_.s_addr != 0 && relay.sin_addr.s_addr == relayFront_.s_addr)
+                for (const sockaddr_in &r : relays_)
+                    if (r.sin_port == relay.sin_port) relay = r;
         }
         report(uint8_t(type), from, body.relayAddr, uid);
         if (silent) return;
         if (Pkt_Build_RlyReqAck(&out, found ? 0 : -6) > 0) sendTo(out.data, out.length, from);
         if (!found) return;
-        if (Pkt_Build_RlyTo(&out, reported(from), reported(dev.observed)) > 0)
-            sendTo(out.data, out.length, body.relayAddr);
-        if (Pkt_Build_HelloTo(&out, body.relayAddr, body.mark) > 0) {
-            sendTo(out.data, out.length, from);
-            sendTo(out.data, out.length, dev.observed);
-        }
+        if (Pkt_Build_RlyTo(&out, reported(from), reported(dev.observed)) > 0) sendTo(out.data, out.length, relay);
+        if (Pkt_Build_HelloTo(&out, body.relayAddr, body.mark) > 0) sendTo(out.data, out.length, from);
+        if (Pkt_Build_HelloTo(&out, relay, body.mark) > 0) sendTo(out.data, out.length, dev.observed);
         break;
     }
     default: report(uint8_t(type), from); break;

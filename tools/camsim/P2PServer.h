@@ -92,6 +92,11 @@ public:
     // client gets "device off-line" (-6) rather than "invalid ID" (-4).
     void addKnownUid(const std::string &uid);
     void addRelay(const sockaddr_in &relay);
+    // Lists every relay to clients at this loopback host on the relay's own
+    // port, where a proxy in front of the relay forwards to it (benches put
+    // loss there); the device is still sent to the relay itself, so only the
+    // client's leg crosses the proxy. 0 on success, -1 for a bad address.
+    int setRelayFront(const std::string &host);
     // Maps the observed address of a node to the one the server reports
     // (HelloAck, PunchTo, RlyTo); identity when unset. For NAT tests.
     std::function<sockaddr_in(const sockaddr_in &observed)> reportAddr;
@@ -115,6 +120,7 @@ private:
     std::map<std::string, Device> devices_;
     std::set<std::string> known_;
     std::vector<sockaddr_in> relays_;
+    in_addr relayFront_{};  // 0: clients are given the relays themselves
     std::condition_variable loginCv_;
 };
 

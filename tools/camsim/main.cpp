@@ -40,7 +40,7 @@ void usage(std::FILE *to = stderr)
     std::fprintf(to,
                  "usage: camsim [--host 127.x.y.z] [--no-relay] [--directory] [--directory-list TEXT]\n"
                  "              [--user NAME] [--lan [--no-dns]] [--size WxH] [--fps N] [--road lan|p2p|relay]\n"
-                 "              [--download-cut BYTES] [--print-sends]\n"
+                 "              [--download-cut BYTES] [--print-sends] [--relay-front 127.x.y.z]\n"
                  "              --camera UID,PASSWORD[,h264|h265[,VIDEO_FILE[,own|ppcs]]] ...\n"
                  "The last camera field names the transport its clients use (own by default):\n"
                  "it sets the audio frame size, 800 bytes on our own stack, 160 on the PPCS kit.\n"
@@ -59,6 +59,9 @@ void usage(std::FILE *to = stderr)
                  "each set-up they apply; only inside a private network namespace\n"
                  "(../shared/tools/netns-run). --no-dns: their search replies carry no DNS\n"
                  "servers (no Fdns, no Sdns), as cameras without DNS answer.\n"
+                 "--relay-front HOST: the server gives clients the relay at this loopback host,\n"
+                 "on the relay's own port, where a proxy of the caller's forwards to the relay\n"
+                 "(the cameras still go to the relay itself).\n"
                  "--download-cut BYTES: every download of a card recording stops after that\n"
                  "many bytes and the camera sends nothing more (a stalled download).\n"
                  "Runs until interrupted.\n");
@@ -139,7 +142,7 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    std::string host, user = "admin", directoryList, road;
+    std::string host, user = "admin", directoryList, road, relayFront;
     bool relay = true, directory = false, lan = false, lanDns = true, printSends = false;
     int width = 0, height = 0, fps = 0;
     size_t downloadCut = 0;
@@ -149,6 +152,8 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--host" && hasValue) {
             host = argv[++i];
+        } else if (a == "--relay-front" && hasValue) {
+            relayFront = argv[++i];
         } else if (a == "--no-relay") {
             relay = false;
         } else if (a == "--directory") {
@@ -219,6 +224,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (!relayFront.empty() && (!isLoopback(relayFront) || !relay)) {
+        std::fprintf(stderr, "camsim: --relay-front takes a loopback address and the relay (no --no-relay)\n");
+        return 2;
+    }
+
     if (lan && inPrivateNetworkNamespace() == 0) {
         std::fprintf(stderr, "camsim: --lan makes the cameras answer on this host's own network; run it inside a "
                              "private network namespace: ../shared/tools/netns-run build/tools/camsim/camsim --lan ...\n");
@@ -249,6 +259,10 @@ int main(int argc, char **argv)
         }
         server.addRelay(relayService.addr());
         std::printf("relay        %s:%u\n", relayService.host().c_str(), unsigned(relayService.port()));
+        if (!relayFront.empty()) {
+            server.setRelayFront(relayFront);
+            std::printf("relay front  %s:%u\n", relayFront.c_str(), unsigned(relayService.port()));
+        }
     }
     std::printf("server string %s\n", server.serverString().c_str());
 

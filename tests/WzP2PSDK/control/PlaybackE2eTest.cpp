@@ -3,6 +3,7 @@
 // its end marker; pause and resume keep the pictures in order; a seek and a positioned
 // restart take the camera to the position asked for.
 #include "tests/WzP2PSDK/control/PlaybackTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -94,8 +95,12 @@ TEST_F(SdCardE2e, PauseAndResumeKeepThePicturesInOrder)
     const auto pause = controlRecord(WZ_P2P_PB_PLAY_CMD_PAUSE, served.start);
     cam_->sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_ONLINE, pause.data(), int(pause.size()));
     ASSERT_TRUE(waitFor([&] { return rec_->repliesOf(WZ_P2P_PB_PLAY_CONTROL_ONLINE).size() >= 2; }));
+    // Paused here too: the decode thread takes no frame while the pause
+    // holds (one it was decoding may still come).
+    const size_t before = rec_->times().size();
     cam_->SetPauseOnLine(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wztest::quietFor(std::chrono::milliseconds(300), [&] { return rec_->times().size() > before + 1; }))
+        << "pictures came while paused";
     cam_->SetPauseOnLine(false);
     cam_->sendIOCtrl(WZ_P2P_PB_PLAY_CONTROL_ONLINE, pause.data(), int(pause.size()));
     ASSERT_TRUE(waitWithEvents([&] { return has(rec_->plays(), WZ_PLAY_STATE_PLAYBACK_END); }));

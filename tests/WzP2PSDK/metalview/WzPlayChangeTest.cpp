@@ -1,4 +1,5 @@
 #include "WzP2PSDK/metalview/WzPlayChange.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
     const auto camera = fakeSource<WzCamera>();
     const auto bridge = WzPlayChange::initWithFramePlAndCamera(camera, kFast);
     auto rec = std::make_shared<Recorder>();
-    std::atomic<bool> firstCall{true};
+    std::atomic<bool> firstCall{true}, given{false};
     std::thread decoder;
     // The second picture is given while the first is being handed over: the
     // render thread must not go back to sleep on it.
@@ -166,8 +167,9 @@ TEST(WzPlayChange, APictureThatComesDuringAHandOverGoesNext)
         decoder = std::thread([&] {
             const auto p = picture(8, 8, 2);
             bridge->setYuvFrame(p.data(), 8, 8);
+            given = true;
         });
-        std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(wztest::waitUntil([&] { return given.load(); })) << "the decoder waited for the hand-over";
     });
     bridge->setAddDelegate({rec});
     const auto p = picture(8, 8, 1);

@@ -252,6 +252,10 @@ TEST(CamsimProgram, ErrorsNameWhatIsMissingOrTaken)
     Camsim notLoopback({"--host", "10.77.0.1"});
     EXPECT_EQ(notLoopback.finished(&err), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("not a loopback address"))) << err.toStdString();
+
+    Camsim frontOffLoopback({"--relay-front", "10.77.0.1"});
+    EXPECT_EQ(frontOffLoopback.finished(&err), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("--relay-front takes a loopback address"))) << err.toStdString();
 }
 
 // The results the client's LAN search delivers, by UID.
