@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "WzP2PSDK/control/WzCameraAudio.h"
+#include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
@@ -68,6 +69,7 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       password_(password),
       wz_getuid(std::make_unique<WzGetUid>()),
       m_showImg(WzImageViewPath::make(uid.toStdString())),
+      command_(std::make_unique<WzCameraCommand>(*this, queueSendIOCtrl, commandSession())),
       audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
       download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
       playback_(std::make_unique<WzCameraPlayback>(
@@ -80,6 +82,35 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
     p2pSDKVersion = guessBackend(uid);
+}
+
+WzCameraCommand::Session WzCamera::commandSession()
+{
+    WzCameraCommand::Session s;
+    s.handle = [this](const std::function<void(int)> &underLock) {
+        std::lock_guard<std::mutex> lk(myhandleLock);
+        const int handle = sessionHandle;
+        underLock(handle);
+        return handle;
+    };
+    s.encipher = [this](uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp) {
+        encipherCommand(type, data, size, crc, keyStamp);
+    };
+    s.readReply = [this](uint32_t type, int ext, uint8_t *data, int result, uint16_t crc) {
+        return readCommandReply(type, ext, data, result, crc);
+    };
+    s.decipher = [this](uint32_t type, uint8_t *data, int result, uint16_t crc) {
+        if (loginEXT == 1)
+            decipherReply(type, data, result, crc, false);
+    };
+    // The login's handler first, then each stream area's.
+    s.handlers = [this](int code, uint8_t *buffer, int result) {
+        return chechCommandLogin(code, buffer, result, result) || chechCommandLiveShow(code, buffer, result, result) ||
+               chechCommandTalk(code, buffer, result, result) || chechCommandPlackback(code, buffer, result, result) ||
+               chechCommandDownload(code, buffer, result, result);
+    };
+    s.breakSession = [this](int handle, int result, int channel) { breakSession(handle, result, channel); };
+    return s;
 }
 
 QString WzCamera::username() const
@@ -168,12 +199,23 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&threadConnect,         &threadSendIOCtrl,       &threadReceiveIOCtrl,  &threadReceiveFrame,
+    return {&threadConnect,         &command_->sendThread(), &command_->receiveThread(), &threadReceiveFrame,
             &threadDecodeVideo,     &audio_->decodeThread(), &audio_->sendThread(), &qos_->qosThread(),
             &qos_->alarmThread(),   &recording_->thread(),   &download_->thread(),  &audio_->playRecThread()};
 }
 
 // ---------------------------------------------------------------- states
+
+void WzCamera::breakSession(int handle, int result, int channel)
+{
+    // Only the session that failed: another thread may have closed it
+    // already, and the connect thread may have opened the next one.
+    if (takeSessionHandle(handle) < 0)
+        return;
+    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType, kError);
+    WZ_P2P_SessionClose(p2pSDKVersion, handle);
+    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+}
 
 void WzCamera::setConnectState(int state)
 {
@@ -187,7 +229,7 @@ void WzCamera::setConnectState(int state)
 
 bool WzCamera::getThreadState() const
 {
-    return bReadIOThreadState || bSendIOThreadState || bConnectThreadState;
+    return command_->threadsBusy() || bConnectThreadState;
 }
 
 // ---------------------------------------------------------------- lookup
@@ -493,8 +535,7 @@ void WzCamera::disconnect()
 {
     delete_camera();
     bConnectThreadState = false;
-    bReadIOThreadState = false;
-    bSendIOThreadState = false;
+    command_->clearThreadStates();
     before_Connected = false;
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
 }
@@ -514,7 +555,7 @@ void WzCamera::delete_camera()
 void WzCamera::disconnect_session()
 {
     isRunningConnectThread = false;
-    flushCommands(sessionHandle.load());
+    command_->flushCommands(sessionHandle.load());
     if (closeSession()) {
         stopQos();
         stopLive();

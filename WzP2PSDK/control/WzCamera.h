@@ -11,12 +11,11 @@
 //
 // The class is a facade over one part per concern, each in files of its own
 // with its state and workers: audio and talk (WzCameraAudio), download
-// (WzCameraDownload), local recording (WzCameraRecording), quality of
+// (WzCameraDownload), the command channel (WzCameraCommand), local recording (WzCameraRecording), quality of
 // service and the alarm reader (WzCameraQos), SD-card playback
 // (WzCameraPlayback). The parts share the stream
 // switches and frame queues (WzStreamState) and otherwise use the camera's
-// public operations. Connect, login, the command channel, live view
-// and decoding are still the camera's own (WzCamera*.cpp).
+// public operations. Connect, login, live view and decoding are still the camera's own (WzCamera*.cpp).
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -41,7 +40,6 @@
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/control/WzThread.h"
-#include "WzP2PSDK/control/WzTransparentData.h"
 #include "WzP2PSDK/data/YuvFramePool.h"
 
 class QObject;
@@ -52,6 +50,8 @@ class WzImageViewPath;
 class WzPlayChange;
 
 class WzCameraAudio;
+class WzCameraCommand;
+struct WzCameraCommandSession;
 class WzCameraDownload;
 class WzCameraPlayback;
 class WzCameraQos;
@@ -451,11 +451,12 @@ protected:
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
-    // Worker slots (connect, commands, and the stream workers that the
-    // session's endings stop).
-    WzWorkerSlot threadConnect, threadSendIOCtrl, threadReceiveIOCtrl, threadReceiveFrame, threadDecodeVideo;
+    // Worker slots (connect, and the stream workers that the session's
+    // endings stop).
+    WzWorkerSlot threadConnect, threadReceiveFrame, threadDecodeVideo;
 
-    std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
+    // The command queue the command channel sends from.
+    const std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
     // ---- stream state shared by the stream areas: the switches and frame
     // queues are the WzStreamState base.
@@ -579,21 +580,14 @@ private:
     void breakOpenInProgress();
     void sendLogin();
 
-    // command threads
-    void doSendIOCtrl(WzThread &t);
-    // Takes the next queued command, enciphers it when the login asks for
-    // it and writes it on the session (caller holds commandSendStep_);
-    // false when the queue held none.
-    bool sendNextCommand(int handle, std::vector<uint8_t> &buffer);
-    // Before a close the client asked for: writes the commands queued so far
-    // (a stop sent just before it), which the stack then delivers before its
-    // Close.
-    void flushCommands(int handle);
-    std::mutex commandSendStep_;  // held from taking a command until it is written
-    void doReceiveIOCtrl(WzThread &t);
-    void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
+    // What the command channel asks of the session (WzCameraCommand).
+    WzCameraCommandSession commandSession();
+    // Closes the session `handle` after a command read on `channel` failed.
     void breakSession(int handle, int result, int channel);
-    bool chechTransparent(int type, const uint8_t *data, int size, int result);
+    // The login's cipher over commands and replies (WzCameraLogin.cpp).
+    void decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc);
+    void encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp);
+    bool readCommandReply(uint32_t type, int ext, uint8_t *data, int result, uint16_t crc);
 
     // login
     bool chechCommandLogin(int type, const uint8_t *data, int size, int result);
@@ -627,8 +621,6 @@ private:
     std::atomic<int> loginTimeoutMs{15000};
     std::atomic<bool> isRunningConnectThread{false};
     std::atomic<bool> bConnectThreadState{false};
-    std::atomic<bool> bSendIOThreadState{false};
-    std::atomic<bool> bReadIOThreadState{false};
     std::atomic<bool> before_Connected{false};
     std::atomic<int> loginEXT{0};  // login_EXT: 1 encrypted login, 0 plain
     std::atomic<int> login_flag{0};
@@ -639,7 +631,6 @@ private:
     std::atomic<int> Devtype3_5m{0};
     std::atomic<int> CMD_SET_VIDEO_PARAM{WZ_P2P_SET_VIDEO_PARAM};
     std::atomic<bool> isQos{true};
-    std::atomic<bool> isGetAlarmLog{false};
     ConnectWait connectWait_;
     std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
     std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
@@ -648,12 +639,6 @@ private:
     const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
     AesInfo sAesInfo;
-
-    WzTransparentData transparent_;  // receive thread only
-
-    mutable std::mutex recordsLock_;
-    std::shared_ptr<const WzCommandFunction> commandFunction_;
-    std::shared_ptr<const WzDeviceInfo> deviceInfo_;
 
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
@@ -665,6 +650,7 @@ private:
 
     // The parts, one per concern, each with its own state and workers.
     // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraCommand> command_;
     const std::unique_ptr<WzCameraAudio> audio_;
     const std::unique_ptr<WzCameraDownload> download_;
     const std::unique_ptr<WzCameraPlayback> playback_;

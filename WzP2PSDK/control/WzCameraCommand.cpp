@@ -1,7 +1,4 @@
-// The camera session's command channel: the queue, the send thread that
-// enciphers and writes commands on channel 0, and the receive thread that
-// reads replies on channels 0, 4 and 1 and hands them to the handlers and
-// then to the delegates.
+// The command channel of a camera session (see WzCameraCommand.h).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 #include "base/ByteStream.h"
@@ -61,10 +59,27 @@ void logPayload(const char *what, uint32_t type, const uint8_t *data, int size, 
 
 }  // namespace
 
-void WzCamera::sendIOCtrl(int type, const uint8_t *data, int size)
+WzCameraCommand::WzCameraCommand(WzCamera &camera, std::shared_ptr<WzCommandQueue> queue, Session session)
+    : camera_(camera), session_(std::move(session)), queueSendIOCtrl(std::move(queue))
+{
+}
+
+WzCameraCommand::~WzCameraCommand()
+{
+    threadSendIOCtrl.stopAndJoin();
+    threadReceiveIOCtrl.stopAndJoin();
+}
+
+void WzCameraCommand::clearThreadStates()
+{
+    bReadIOThreadState = false;
+    bSendIOThreadState = false;
+}
+
+void WzCameraCommand::sendIOCtrl(int type, const uint8_t *data, int size)
 {
     WZ_NSLOG(Wz_NSLogE2, QStringLiteral("sendIOCtrl"), type, size, 1, kLogType, kInfo);
-    if (size < 0 || size > kMaxCommandPayload || (size > 0 && !data)) {
+    if (size < 0 || size > WzCamera::kMaxCommandPayload || (size > 0 && !data)) {
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command payload refused"), type, size, 1, kLogType, kError);
         return;
     }
@@ -78,7 +93,7 @@ void WzCamera::sendIOCtrl(int type, const uint8_t *data, int size)
         t->weakup();
 }
 
-void WzCamera::startIOThread()
+void WzCameraCommand::startIOThread()
 {
     queueSendIOCtrl->Enpty();
     threadSendIOCtrl.start([this](WzThread &t) { doSendIOCtrl(t); });
@@ -89,7 +104,7 @@ void WzCamera::startIOThread()
             t->weakup();
 }
 
-void WzCamera::stopIOThread()
+void WzCameraCommand::stopIOThread()
 {
     threadSendIOCtrl.stop();
     threadReceiveIOCtrl.stop();
@@ -97,57 +112,60 @@ void WzCamera::stopIOThread()
     bSendIOThreadState = false;
 }
 
-bool WzCamera::getCommandFunction(uint32_t code) const
+bool WzCameraCommand::getCommandFunction(uint32_t code) const
 {
     auto f = commandFunction();
     return f && f->getCmdFunction(code);
 }
 
-int WzCamera::getChipVersion() const
+int WzCameraCommand::getChipVersion() const
 {
     auto info = deviceInfo();
     return info ? info->getChipVersion() : 0;
 }
 
-std::shared_ptr<const WzDeviceInfo> WzCamera::deviceInfo() const
+std::shared_ptr<const WzDeviceInfo> WzCameraCommand::deviceInfo() const
 {
     std::lock_guard<std::mutex> lk(recordsLock_);
     return deviceInfo_;
 }
 
-std::shared_ptr<const WzCommandFunction> WzCamera::commandFunction() const
+std::shared_ptr<const WzCommandFunction> WzCameraCommand::commandFunction() const
 {
     std::lock_guard<std::mutex> lk(recordsLock_);
     return commandFunction_;
 }
 
-void WzCamera::setCommandFunction(std::shared_ptr<const WzCommandFunction> function)
+void WzCameraCommand::setCommandFunction(std::shared_ptr<const WzCommandFunction> function)
 {
     std::lock_guard<std::mutex> lk(recordsLock_);
     commandFunction_ = std::move(function);
 }
 
+void WzCameraCommand::setDeviceInfo(std::shared_ptr<const WzDeviceInfo> info)
+{
+    std::lock_guard<std::mutex> lk(recordsLock_);
+    deviceInfo_ = std::move(info);
+}
+
 // ---------------------------------------------------------------- send
 
-void WzCamera::doSendIOCtrl(WzThread &t)
+void WzCameraCommand::doSendIOCtrl(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), uid_, kLogType, kInfo);
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), camera_.uid(), kLogType, kInfo);
     const auto queue = queueSendIOCtrl;
-    std::vector<uint8_t> buffer(kMaxCommandPayload);
+    std::vector<uint8_t> buffer(WzCamera::kMaxCommandPayload);
     bool served = false;
     while (t.isRunning()) {
-        int handle;
-        {
-            std::lock_guard<std::mutex> lk(myhandleLock);
-            handle = sessionHandle;
-            if (handle < 0) {
+        const int handle = session_.handle([&](int h) {
+            if (h < 0) {
                 bReadIOThreadState = false;
                 queue->Enpty();  // commands queued without a session are dropped
             }
-        }
+        });
         if (handle < 0) {
             if (served)
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread: no session"), uid_, kLogType, kInfo);
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread: no session"), camera_.uid(), kLogType, kInfo);
             served = false;
             t.sleep(0.1);
             continue;
@@ -163,32 +181,21 @@ void WzCamera::doSendIOCtrl(WzThread &t)
             bReadIOThreadState = true;
         }
     }
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), uid_, kLogType, kInfo);
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), camera_.uid(), kLogType, kInfo);
 }
 
-bool WzCamera::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
+bool WzCameraCommand::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
 {
     int type = 0, size = 0;
-    if (queueSendIOCtrl->getLast(&type, buffer.data(), kMaxCommandPayload, &size) != 0)
+    if (queueSendIOCtrl->getLast(&type, buffer.data(), WzCamera::kMaxCommandPayload, &size) != 0)
         return false;
-    logPayload("send", uint32_t(type), buffer.data(), size, loginEXT);
+    logPayload("send", uint32_t(type), buffer.data(), size, camera_.loginKind());
 
     const bool loginCode = isLoginCode(uint32_t(type));
     uint32_t crc = 0;
     uint32_t keyStamp = 0;
-    if (loginEXT == 1) {
-        if (loginCode)
-            crc = P2P_PayloadCrc(buffer.data(), size_t(size));
-        if (loginNewEXT == 1)
-            WZ_P2P_V22_Encrypt(&sAesInfo, buffer.data(), size);
-        else
-            WZ_P2P_Aes_Encrypt(&sAesInfo, buffer.data(), size);
-    }
-    if (loginCode) {
-        std::lock_guard<std::mutex> lk(sAesInfo.lock);
-        keyStamp = sAesInfo.keyStamp;
-    }
-    const int version = p2pSDKVersion;
+    session_.encipher(uint32_t(type), buffer.data(), size, crc, keyStamp);
+    const int version = camera_.p2pSDKVersionValue();
     const int r = loginCode ? WZ_P2P_Cmd_RequestNewExt(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type),
                                                        buffer.data(), size, crc, keyStamp)
                             : WZ_P2P_Cmd_Request(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type), buffer.data(),
@@ -198,7 +205,7 @@ bool WzCamera::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
     return true;
 }
 
-void WzCamera::flushCommands(int handle)
+void WzCameraCommand::flushCommands(int handle)
 {
     const auto sender = threadSendIOCtrl.thread();
     if (handle < 0 || (sender && sender->isWorkerThread()))
@@ -208,70 +215,36 @@ void WzCamera::flushCommands(int handle)
     // run the send thread before the close. The stack then delivers what
     // was written before it sends its Close.
     std::lock_guard<std::mutex> step(commandSendStep_);
-    std::vector<uint8_t> buffer(kMaxCommandPayload);
+    std::vector<uint8_t> buffer(WzCamera::kMaxCommandPayload);
     while (!queueSendIOCtrl->isEmpty() && sendNextCommand(handle, buffer)) {
     }
 }
 
 // ---------------------------------------------------------------- receive
 
-void WzCamera::breakSession(int handle, int result, int channel)
+void WzCameraCommand::doReceiveIOCtrl(WzThread &t)
 {
-    // Only the session that failed: another thread may have closed it
-    // already, and the connect thread may have opened the next one.
-    if (takeSessionHandle(handle) < 0)
-        return;
-    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType, kError);
-    WZ_P2P_SessionClose(p2pSDKVersion, handle);
-    setConnectState(WZ_CONNECT_STATE_OFFLINE);
-}
-
-void WzCamera::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc)
-{
-    if (loginNewEXT != 1) {
-        WZ_P2P_Aes_Decrypt(&sAesInfo, buffer, length);
-        return;
-    }
-    WZ_P2P_V22_Decrypt(&sAesInfo, buffer, length);
-    if (!checkCrc || (type != WZ_P2P_LOGIN && type != WZ_P2P_GET_FUNCTION && type != WZ_P2P_GET_UUID_CRCKEY))
-        return;
-    const uint16_t sum = P2P_PayloadCrc(buffer, size_t(length));
-    if (sum == crc)
-        return;
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
-    // A reply that does not add up under the session key: start over.
-    if (threadConnect.isRunning()) {
-        disconnect_inner(0);
-        connect();
-    }
-}
-
-void WzCamera::doReceiveIOCtrl(WzThread &t)
-{
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), uid_, kLogType, kInfo);
-    std::vector<uint8_t> buffer(kReplyBuffer);
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), camera_.uid(), kLogType, kInfo);
+    std::vector<uint8_t> buffer(WzCamera::kReplyBuffer);
     bool served = false;
     // Replies are rare: where the transport tells of data on the reply
     // channels, the thread sleeps until some comes instead of looking.
     const auto arrived = std::make_shared<std::atomic<bool>>(true);
     while (t.isRunning()) {
-        int handle;
-        {
-            std::lock_guard<std::mutex> lk(myhandleLock);
-            handle = sessionHandle;
-            if (handle < 0)
+        const int handle = session_.handle([&](int h) {
+            if (h < 0)
                 bSendIOThreadState = false;
-        }
+        });
         if (handle < 0) {
             if (served)
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), uid_, kLogType, kInfo);
+                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), camera_.uid(), kLogType, kInfo);
             served = false;
             t.sleep(kPollSeconds);
             continue;
         }
         served = true;
         bSendIOThreadState = true;
-        const int version = p2pSDKVersion;
+        const int version = camera_.p2pSDKVersionValue();
         // Set on every pass: the handle may name a new session since the last.
         const auto backend = WZ_P2P_GetBackend(version);
         const uint32_t channels = 1u << P2P_CHANNEL_COMMAND | 1u << P2P_CHANNEL_TALK | 1u << P2P_CHANNEL_RESPONSE2;
@@ -291,33 +264,20 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
         int ext = 0;
         uint16_t crc = 0;
         int r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_COMMAND, &type, buffer.data(), &ext, &crc,
-                                        kReplyBuffer, kReadTimeoutMs);
+                                        WzCamera::kReplyBuffer, kReadTimeoutMs);
         if (!t.isRunning())
             break;
         // A read takes one reply: where one came, more may wait behind it,
         // already told of, so the next pass comes at once.
         bool readSome = type != 0;
         if (type != 0) {
-            if (isLoginCode(type) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
-                // The camera does not know the newer login: send the older one.
-                login_EXT(0);
+            if (!session_.readReply(type, ext, buffer.data(), r, crc))
                 continue;
-            }
-            if (r >= 0 && loginEXT == 1) {
-                mpwdflag = ext;
-                if (ext == P2P_EXT_FLAG_VALID && loginNewEXT != 1) {
-                    loginNewEXT = 1;
-                    std::string pass = passwordUtf8();
-                    P2PPublicKey(&sAesInfo, uidUtf8_.c_str(), userUtf8().c_str(), pass.c_str());
-                    std::fill(pass.begin(), pass.end(), 0);
-                }
-                decipherReply(type, buffer.data(), r, crc, true);
-            }
             logPayload("reply", type, buffer.data(), r, r);
         }
         if (r != P2P_ERR_NOTHING_TO_READ) {
             if (r < 0 && r != P2P_ERR_BAD_RESPONSE && r != P2P_ERR_REFUSED) {
-                breakSession(handle, r, P2P_CHANNEL_COMMAND);
+                session_.breakSession(handle, r, P2P_CHANNEL_COMMAND);
                 continue;
             }
             if (type != 0)
@@ -330,15 +290,14 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
             std::memset(buffer.data(), 0, buffer.size());
             type = 0;
             r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_RESPONSE2, &type, buffer.data(), &ext, &crc,
-                                        kReplyBuffer, kReadTimeoutMs);
+                                        WzCamera::kReplyBuffer, kReadTimeoutMs);
             readSome = readSome || type != 0;
-            if (t.isRunning() && connectState == WZ_CONNECT_STATE_LOGGED_IN) {
+            if (t.isRunning() && camera_.getConnectState() == WZ_CONNECT_STATE_LOGGED_IN) {
                 if (r > 0) {
-                    if (loginEXT == 1)
-                        decipherReply(type, buffer.data(), r, crc, false);
-                    callbackIOCtrl(int(type), buffer.data(), r, 0);
+                    session_.decipher(type, buffer.data(), r, crc);
+                    camera_.callbackIOCtrl(int(type), buffer.data(), r, 0);
                 } else if (r < 0 && r != P2P_ERR_NOTHING_TO_READ) {
-                    breakSession(handle, r, P2P_CHANNEL_RESPONSE2);
+                    session_.breakSession(handle, r, P2P_CHANNEL_RESPONSE2);
                     continue;
                 }
             }
@@ -346,19 +305,18 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
 
         // Channel 1: the alarm log, while one is awaited.
         if (isGetAlarmLog) {
-            std::vector<uint8_t> log(kAlarmLogBuffer);
+            std::vector<uint8_t> log(WzCamera::kAlarmLogBuffer);
             if (t.isRunning()) {
                 type = 0;
                 r = WZ_P2P_Cmd_ReadResponse(version, handle, P2P_CHANNEL_TALK, &type, log.data(), &ext, &crc,
-                                            kAlarmLogBuffer, kReadTimeoutMs);
+                                            WzCamera::kAlarmLogBuffer, kReadTimeoutMs);
                 if (t.isRunning() && type == WZ_P2P_GET_ALARM_LOG) {
                     if (r >= 0) {
-                        if (loginEXT == 1)
-                            decipherReply(type, log.data(), r, crc, false);
-                        callbackIOCtrl(WZ_P2P_GET_ALARM_LOG, log.data(), r, 0);
+                        session_.decipher(type, log.data(), r, crc);
+                        camera_.callbackIOCtrl(WZ_P2P_GET_ALARM_LOG, log.data(), r, 0);
                         isGetAlarmLog = false;
                     } else if (r != P2P_ERR_NOTHING_TO_READ) {
-                        breakSession(handle, r, P2P_CHANNEL_TALK);
+                        session_.breakSession(handle, r, P2P_CHANNEL_TALK);
                         continue;
                     }
                 }
@@ -371,30 +329,28 @@ void WzCamera::doReceiveIOCtrl(WzThread &t)
         else
             t.sleep(kPollSeconds);
     }
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), uid_, kLogType, kInfo);
+    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), camera_.uid(), kLogType, kInfo);
 }
 
 // The handler chain, then the delegates with what no handler consumed.
-void WzCamera::dispatchReply(uint32_t type, uint8_t *buffer, int result)
+void WzCameraCommand::dispatchReply(uint32_t type, uint8_t *buffer, int result)
 {
     const int code = int(type);
-    if (chechCommandLogin(code, buffer, result, result) || chechCommandLiveShow(code, buffer, result, result) ||
-        chechCommandTalk(code, buffer, result, result) || chechCommandPlackback(code, buffer, result, result) ||
-        chechCommandDownload(code, buffer, result, result))
+    if (session_.handlers(code, buffer, result))
         return;
-    if (chechTransparent(code, buffer, result, result)) {
+    if (chechTransparent(code, buffer, result)) {
         const int length = transparent_.length();
         transparent_.reset();
-        callbackIOCtrl(code, transparent_.data(), length, 0);
+        camera_.callbackIOCtrl(code, transparent_.data(), length, 0);
         return;
     }
     if (result == P2P_ERR_BAD_RESPONSE)
-        callbackIOCtrl(code, buffer, P2P_ERR_BAD_RESPONSE, WZ_REPLY_STATUS_REFUSED);
+        camera_.callbackIOCtrl(code, buffer, P2P_ERR_BAD_RESPONSE, WZ_REPLY_STATUS_REFUSED);
     else if (result >= 0 && type != WZ_P2P_TRANSPARENT)
-        callbackIOCtrl(code, buffer, result, 0);
+        camera_.callbackIOCtrl(code, buffer, result, 0);
 }
 
-bool WzCamera::chechTransparent(int type, const uint8_t *data, int size, int)
+bool WzCameraCommand::chechTransparent(int type, const uint8_t *data, int size)
 {
     if (uint32_t(type) != WZ_P2P_TRANSPARENT)
         return false;

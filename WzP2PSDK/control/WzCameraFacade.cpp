@@ -6,10 +6,58 @@
 
 #include "WzP2PSDK/control/WzCamera.h"
 #include "WzP2PSDK/control/WzCameraAudio.h"
+#include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
+
+// ---------------------------------------------------------------- command channel
+
+void WzCamera::sendIOCtrl(int type, const uint8_t *data, int size)
+{
+    command_->sendIOCtrl(type, data, size);
+}
+
+void WzCamera::startIOThread()
+{
+    command_->startIOThread();
+}
+
+void WzCamera::stopIOThread()
+{
+    command_->stopIOThread();
+}
+
+bool WzCamera::getCommandFunction(uint32_t code) const
+{
+    return command_->getCommandFunction(code);
+}
+
+int WzCamera::getChipVersion() const
+{
+    return command_->getChipVersion();
+}
+
+std::shared_ptr<const WzDeviceInfo> WzCamera::deviceInfo() const
+{
+    return command_->deviceInfo();
+}
+
+std::shared_ptr<const WzCommandFunction> WzCamera::commandFunction() const
+{
+    return command_->commandFunction();
+}
+
+void WzCamera::setCommandFunction(std::shared_ptr<const WzCommandFunction> function)
+{
+    command_->setCommandFunction(std::move(function));
+}
+
+void WzCamera::dispatchReply(uint32_t type, uint8_t *buffer, int result)
+{
+    command_->dispatchReply(type, buffer, result);
+}
 
 // ---------------------------------------------------------------- audio
 

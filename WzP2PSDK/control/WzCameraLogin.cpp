@@ -9,6 +9,7 @@
 #include "WzP2PSDK/AES_Code/CipherDeployment.h"
 #include "WzP2PSDK/AES_Code/LoginBlocks.h"
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -201,8 +202,7 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
             Devtype3_5m = model.find("Sn") != std::string::npos   ? 3
                           : model.find("So") != std::string::npos ? 5
                                                                   : 0;
-            std::lock_guard<std::mutex> lk(recordsLock_);
-            deviceInfo_ = std::move(info);
+            command_->setDeviceInfo(std::move(info));
         }
         return false;
     case WZ_P2P_GET_VIDEO_PARAM_EXT:
@@ -238,4 +238,63 @@ bool WzCamera::chechCommandLogin(int type, const uint8_t *data, int size, int re
     default:
         return false;
     }
+}
+
+// ---------------------------------------------------------------- the login's cipher on the command channel
+
+void WzCamera::decipherReply(uint32_t type, uint8_t *buffer, int length, uint16_t crc, bool checkCrc)
+{
+    if (loginNewEXT != 1) {
+        WZ_P2P_Aes_Decrypt(&sAesInfo, buffer, length);
+        return;
+    }
+    WZ_P2P_V22_Decrypt(&sAesInfo, buffer, length);
+    if (!checkCrc || (type != WZ_P2P_LOGIN && type != WZ_P2P_GET_FUNCTION && type != WZ_P2P_GET_UUID_CRCKEY))
+        return;
+    const uint16_t sum = P2P_PayloadCrc(buffer, size_t(length));
+    if (sum == crc)
+        return;
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
+    // A reply that does not add up under the session key: start over.
+    if (threadConnect.isRunning()) {
+        disconnect_inner(0);
+        connect();
+    }
+}
+
+void WzCamera::encipherCommand(uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp)
+{
+    const bool loginCode = type == WZ_P2P_LOGIN || type == WZ_P2P_LOGIN_EXT;
+    if (loginEXT == 1) {
+        if (loginCode)
+            crc = P2P_PayloadCrc(data, size_t(size));
+        if (loginNewEXT == 1)
+            WZ_P2P_V22_Encrypt(&sAesInfo, data, size);
+        else
+            WZ_P2P_Aes_Encrypt(&sAesInfo, data, size);
+    }
+    if (loginCode) {
+        std::lock_guard<std::mutex> lk(sAesInfo.lock);
+        keyStamp = sAesInfo.keyStamp;
+    }
+}
+
+bool WzCamera::readCommandReply(uint32_t type, int ext, uint8_t *data, int result, uint16_t crc)
+{
+    if ((type == WZ_P2P_LOGIN || type == WZ_P2P_LOGIN_EXT) && login_flag == 0 && ext != P2P_EXT_FLAG_VALID) {
+        // The camera does not know the newer login: send the older one.
+        login_EXT(0);
+        return false;
+    }
+    if (result >= 0 && loginEXT == 1) {
+        mpwdflag = ext;
+        if (ext == P2P_EXT_FLAG_VALID && loginNewEXT != 1) {
+            loginNewEXT = 1;
+            std::string pass = passwordUtf8();
+            P2PPublicKey(&sAesInfo, uidUtf8_.c_str(), userUtf8().c_str(), pass.c_str());
+            std::fill(pass.begin(), pass.end(), 0);
+        }
+        decipherReply(type, data, result, crc, true);
+    }
+    return true;
 }

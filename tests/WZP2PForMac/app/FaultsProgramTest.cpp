@@ -13,6 +13,7 @@
 #include "p2pstack/ServerString.h"
 #include "tests/WZP2PForMac/app/ClientHome.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
+#include "tests/support/QtWait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -200,7 +201,8 @@ TEST(ClientFaults, ARecordingOnAFullDiskEndsWithPlayableFilesAndANotice) {
     // The bar asks for the user's login first.
     ASSERT_TRUE(wztest::clickAt(barButton(win, LiveControlBarView::kPhoto)));
     wztest::openPageThroughLogin(win, 0, kPassword);
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitUntil([&] { return wztest::shownWindows(client.process().processId()).size() == 1; }, 15000))
+        << "the login window stays";
 
     // The snapshot: no room for it.
     ASSERT_TRUE(wztest::clickAt(barButton(win, LiveControlBarView::kPhoto)));
@@ -221,12 +223,15 @@ TEST(ClientFaults, ARecordingOnAFullDiskEndsWithPlayableFilesAndANotice) {
     // Nothing more is written: the recording ended.
     const QStringList kept = filesUnder(movies, {"*.mp4"});
     ASSERT_FALSE(kept.isEmpty());
-    qint64 bytes = 0;
-    for (const QString &f : filesUnder(movies, {"*"})) bytes += QFileInfo(f).size();
-    QTest::qWait(3000);
-    qint64 later = 0;
-    for (const QString &f : filesUnder(movies, {"*"})) later += QFileInfo(f).size();
-    EXPECT_EQ(later, bytes);
+    const auto written = [&] {
+        qint64 bytes = 0;
+        for (const QString &f : filesUnder(movies, {"*"})) bytes += QFileInfo(f).size();
+        return bytes;
+    };
+    const qint64 bytes = written();
+    // The recorder writes several times a second while it runs.
+    EXPECT_TRUE(wztest::spinQuietFor(std::chrono::seconds(3), [&] { return written() != bytes; }))
+        << "still written after the notice";
     ASSERT_TRUE(client.end()) << client.log().toStdString();
 
     // Every recording left plays and has its row; none is unfinished.
@@ -268,8 +273,7 @@ TEST(ClientFaults, AKilledDownloadLeavesNothingHiddenAfterTheNextStart) {
         const QList<int> lines = wztest::searchTheCardsDay(page);
         ASSERT_GE(lines.size(), 4) << "lines seen: " << lines.size();
         // The first recording's menu, its one item, the window's start.
-        ASSERT_TRUE(wztest::clickAt(QPoint(page.x() + 60, lines[1]), 3));
-        QTest::qWait(500);
+        ASSERT_TRUE(wztest::openMenuAt(QPoint(page.x() + 60, lines[1]), client.process().processId()));
         ASSERT_TRUE(wztest::xdotool({"key", "Down", "Return"}));
         QRect dialog;
         // Any named window of the download window's size (xwininfo escapes the title).
@@ -300,13 +304,26 @@ TEST(ClientFaults, AKilledDownloadLeavesNothingHiddenAfterTheNextStart) {
     EXPECT_EQ(sqlite(h, "select count(*) from tab_LocalVideos"), "0\n");
 }
 
+// A notice window painted: mostly its background, with its text and
+// button on it (the main window under it is dimmed, darker than that).
+bool noticeDrawn(const QImage &notice) {
+    int background = 0, light = 0;
+    for (int y = 0; y < notice.height(); ++y)
+        for (int x = 0; x < notice.width(); ++x) {
+            const QRgb p = notice.pixel(x, y);
+            background += wztest::nearColour(p, 33, 50, 62, 4);
+            light += qGray(p) > 120;
+        }
+    return background * 2 > notice.width() * notice.height() && light >= 20;
+}
+
 // The notice window a store that is not as it should be brings at start,
 // over the main window (which it dims meanwhile), closed with its OK.
 bool storeNoticeShown(LoggedClient &client, const char *shotName) {
     const QSize size = messageWindowSize(MessageWindowKind::LongTipOfDevManage);
     QRect notice;
     if (!wztest::waitForWindow(QStringLiteral("\""), size, &notice, 30000)) return false;
-    QTest::qWait(1500);  // drawn
+    if (!wztest::waitForSteadyPicture(screenShot, notice, noticeDrawn)) return false;
     saveShot(screenShot(), shotName);
     const QRectF ok = messageWindowLayout(MessageWindowKind::LongTipOfDevManage, size.width()).sureBtn;
     wztest::clickAt(QPoint(notice.x() + int(ok.center().x()), notice.bottom() + 1 - int(ok.center().y())));

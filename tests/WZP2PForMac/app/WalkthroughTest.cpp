@@ -126,20 +126,8 @@ bool waitForSetting(const QString &ini, const QString &key, const QString &value
 // for has come and is drawn. That picture in `shown`.
 bool waitForNewPicture(const QString &display, const QRect &area, const QImage &before, QImage *shown = nullptr)
 {
-    QImage last;
-    bool changed = false;
-    const bool drawn = wztest::waitUntil([&] {
-        const QImage now = wztest::grabScreen(display).copy(area);
-        if (now.isNull())
-            return false;
-        const bool steady = changed && now == last;
-        changed = changed || before.isNull() || now != before;
-        last = now;
-        return steady;
-    }, 15000);
-    if (shown)
-        *shown = last;
-    return drawn;
+    return wztest::waitForSteadyPicture([&] { return wztest::grabScreen(display); }, area,
+                                        [&](const QImage &now) { return before.isNull() || now != before; }, shown);
 }
 
 TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
@@ -202,7 +190,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
             return false;
         const wz::login::Layout form = wz::login::layout(first);
         QRect login;
-        if (!wztest::waitForWindow(kAnyWindow, form.size, &login, 15000))
+        if (!wztest::waitForWindow(kAnyWindow, form.size, &login, 15000) || !wztest::waitForKeyboardFocus(login))
             return false;
         const auto inLogin = [&](const QRectF &frame) { return centreOf(frame, form.size.height(), login.topLeft()); };
         bool typed = wztest::clickAt(inLogin(form.passwordField)) && wztest::xdotool({"type", "--delay", "30", kPassword});
@@ -315,11 +303,11 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     bool shown = false;
     for (int tries = 0; tries < 20 && !shown; ++tries) {
         ASSERT_TRUE(wztest::xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-        for (int look = 0; look < 8 && !shown; ++look) {
-            QTest::qWait(500);
+        // A camera that is logged in plays within this time; else the next try.
+        shown = wztest::waitUntil([&] {
             shot = wztest::grabScreen(display);
-            shown = wztest::patternColours(shot, grid) >= wztest::kPatternShown;
-        }
+            return wztest::patternColours(shot, grid) >= wztest::kPatternShown;
+        }, 4000);
     }
     EXPECT_TRUE(shown) << "no live picture: " << wztest::patternColours(shot, grid) << " of the pattern's colours";
     if (!shown)

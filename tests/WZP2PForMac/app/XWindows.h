@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -66,7 +67,8 @@ private:
     QProcess process_;
 };
 
-// Every mapped window "WxH+X+Y" whose line matches `name` (a pattern).
+// Every window "WxH+X+Y" whose line matches `name` (a pattern), mapped or
+// not: the client makes a window a moment before it shows it.
 inline QList<QRect> xWindows(const QString &name)
 {
     QProcess xwininfo;
@@ -135,9 +137,10 @@ inline bool clickAt(const QPoint &p, int button = 1, int repeat = 1)
     const auto moveTo = [](int x, int y) {
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
     };
+    // The program takes the move and the click in the order they are sent;
+    // what the click brings is the caller's to wait for.
     if (!moveTo(p.x() + 7, p.y() + 7) || !moveTo(p.x(), p.y()))
         return false;
-    QTest::qWait(150);
     return xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
                     QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
 }
@@ -204,6 +207,51 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+// The windows of process `pid` that the X server shows now, by id.
+inline QStringList shownWindows(qint64 pid)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A right click at `p` that opens a menu of process `pid`: true once a
+// window of it shows that did not before.
+inline bool openMenuAt(const QPoint &p, qint64 pid)
+{
+    const QStringList before = shownWindows(pid);
+    if (!clickAt(p, 3))
+        return false;
+    return waitUntil([&] {
+        const QStringList now = shownWindows(pid);
+        return std::any_of(now.begin(), now.end(), [&](const QString &id) { return !before.contains(id); });
+    }, 10000);
+}
+
+// Looks at `area` of a screen that `grab` reads until `ready` holds for
+// what it shows and two looks in a row agree: what was asked for has come
+// and is drawn. That picture in `shown`.
+inline bool waitForSteadyPicture(const std::function<QImage()> &grab, const QRect &area,
+                                 const std::function<bool(const QImage &)> &ready, QImage *shown = nullptr,
+                                 int ms = 15000)
+{
+    QImage last;
+    const bool steady = waitUntil([&] {
+        const QImage now = grab().copy(area);
+        if (now.isNull() || !ready(now))
+            return false;
+        const bool same = now == last;
+        last = now;
+        return same;
+    }, ms);
+    if (shown)
+        *shown = last;
+    return steady;
+}
+
 // The client's main window at its first size, once its launch cover has
 // gone (the top bar shows), on the test's own display.
 inline bool waitForMainWindow(QRect *win, int capMs = 40000)
@@ -215,6 +263,25 @@ inline bool waitForMainWindow(QRect *win, int capMs = 40000)
         *win = *r;
         return nearColour(screenShot().pixel(win->x() + 196, win->y() + 77), 32, 48, 61);
     }, capMs);
+}
+
+// Waits until the X keyboard focus is on the top-level window at `window`
+// (its place and size). A window the client has just mapped gets the focus
+// only once the client has handled the map, and with no window manager the
+// keys typed before then go to the window that had it, which a modal
+// window blocks: a password typed too early is lost.
+inline bool waitForKeyboardFocus(const QRect &window, int ms = 15000)
+{
+    const QString want = QStringLiteral("Position: %1,%2 ").arg(window.x()).arg(window.y());
+    const QString size = QStringLiteral("Geometry: %1x%2").arg(window.width()).arg(window.height());
+    return waitUntil([&] {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowgeometry")});
+        if (!p.waitForFinished(5000) || p.exitCode() != 0)
+            return false;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return out.contains(want) && out.contains(size);
+    }, ms);
 }
 
 // Presses the top bar's page button `index` (0 the live view, 1 adding,
@@ -229,7 +296,8 @@ inline QRect openPageThroughLogin(const QRect &win, int index, const QString &pa
     // The login window, 360 x 220, centred on the main window.
     const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
     QRect shown;
-    if (!waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), QSize(360, 220), &shown, 15000))
+    if (!waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), QSize(360, 220), &shown, 15000) ||
+        !waitForKeyboardFocus(shown))
         return {};
     clickAt((login.topLeft() + QPointF(118.8 + 99, 220 - 88 - 13)).toPoint());
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), password});

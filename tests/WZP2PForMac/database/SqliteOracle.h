@@ -11,11 +11,14 @@
 
 namespace dbtest {
 
-// Runs SQL through the sqlite3 tool and answers its output ("|" between columns).
+// Runs SQL through the sqlite3 tool and answers its output ("|" between
+// columns). It waits out a write the client is making at that moment, as any
+// second reader of the file does, instead of failing with "database is
+// locked".
 inline std::string sqlite(const std::string &db, const std::string &sql) {
     wztest::TempDir dir;
     const std::string script = dir.str() + "/q.sql";
-    std::ofstream(script) << sql << "\n";
+    std::ofstream(script) << ".timeout 10000\n" << sql << "\n";
     std::string out;
     EXPECT_EQ(wztest::run("sqlite3 -batch '" + db + "' < '" + script + "' 2>&1", &out), 0) << out;
     return out;

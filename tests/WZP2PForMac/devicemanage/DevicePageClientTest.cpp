@@ -95,6 +95,7 @@ TEST(DevicePageClient, AUserReachesTheDevicePageHighlightsARowAndAddsARegion) {
     QRect shown;
     ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":"), login.size, &shown, 15000))
         << "no login window";
+    ASSERT_TRUE(wztest::waitForKeyboardFocus(shown)) << "the login window does not get the keyboard";
     ASSERT_TRUE(wztest::clickAt(onScreen(login.passwordField, loginWin).center().toPoint()));
     ASSERT_TRUE(wztest::xdotool({"type", "--delay", "40", "Secret123"}));
     ASSERT_TRUE(wztest::clickAt(onScreen(login.sureBtn, loginWin).center().toPoint()));

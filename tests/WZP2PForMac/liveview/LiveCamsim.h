@@ -17,7 +17,9 @@
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "platform/foundation/DispatchProbe.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSupport.h"
 #include "tools/camsim/P2PServer.h"
 #include "tools/camsim/SimCamera.h"
 
@@ -72,10 +74,10 @@ public:
         // go and close their sessions here. A camera that outlived the stack
         // would keep a session handle that names the next test's session.
         if (QCoreApplication::instance())
-            for (int round = 0; round < 3; ++round) {
+            wztest::waitUntil([] {
                 QCoreApplication::sendPostedEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+                return wz::mainTasksWaiting() == 0;
+            });
         for (auto &c : cameras_) c->stop();
         cameras_.clear();
         server_.stop();

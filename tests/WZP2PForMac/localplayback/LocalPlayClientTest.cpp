@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -46,8 +47,9 @@ QImage screen() { return wztest::screenShot(); }
 bool near(QRgb c, int r, int g, int b, int tolerance = 8) { return wztest::nearColour(c, r, g, b, tolerance); }
 
 // The pictures of the four tiles (idexNum order), in screen pixels, for a
-// page of `page` (its screen rectangle) in the normal or full-screen layout.
-std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen) {
+// page of `page` (its screen rectangle) in the normal or full-screen layout;
+// the tiles themselves in `tiles`.
+std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen, std::array<QRectF, 4> *tiles = nullptr) {
     PageConstraints c;
     if (fullScreen) c = PageConstraints{false, false, false, false};
     const PageFrames f = pageFrames(QSizeF(page.size()), c, fullScreen ? 0 : kLeftPaneWidth);
@@ -59,6 +61,9 @@ std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen) {
         const QRectF tile = l.tiles[i];
         const QRectF pic = fitPicture(l.boxes[i], 160, 120, true);
         const QPointF tileQt(gridQt.x() + tile.x(), gridQt.y() + f.grid.height() - tile.bottom());
+        if (tiles)
+            (*tiles)[size_t(tileSlots()[i].idexNum)] =
+                QRectF(page.x() + tileQt.x(), page.y() + tileQt.y(), tile.width(), tile.height());
         out[size_t(tileSlots()[i].idexNum)] = QRectF(page.x() + tileQt.x() + pic.x(),
                                                      page.y() + tileQt.y() + tile.height() - pic.bottom(),
                                                      pic.width(), pic.height());
@@ -66,6 +71,17 @@ std::array<QRectF, 4> tilePictures(const QRect &page, bool fullScreen) {
     return out;
 }
 
+// Whether `tile` shows the selected tile's magenta border along its top.
+bool selected(const QImage &shot, const QRectF &tile) {
+    const QRect t = tile.toAlignedRect();
+    for (int y = t.top() - 1; y <= t.top() + 2; ++y) {
+        int magenta = 0;
+        for (int x = t.left() + t.width() / 4; x < t.right() - t.width() / 4; ++x)
+            magenta += near(shot.pixel(x, y), 255, 0, 255, 40);
+        if (magenta > t.width() / 4) return true;
+    }
+    return false;
+}
 
 // The centres of the list's rows: lines of white text over the list colour
 // (a line's glyphs may leave a few pixel rows without white).
@@ -107,7 +123,9 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
         const LocalRecordingSearch folders(*store, h + "/Videos/WZP2PForMac");
         const auto once = playertest::loadUnits(playertest::h264Fixture(), 4);
         std::vector<playertest::AccessUnit> units;
-        for (int i = 0; i < 10; ++i) units.insert(units.end(), once.begin(), once.end());  // 40 s
+        // 40 s, or as many times longer as the build is slower: the four
+        // starts and the full-screen round trip come before the first ends.
+        for (int i = 0; i < 10 * wztest::kSlowBuild; ++i) units.insert(units.end(), once.begin(), once.end());
         const char *starts[] = {"080000", "090000", "100000", "110000"};
         for (int i = 0; i < 4; ++i) {
             const QString folder = folders.dayFolder(RecordingKind::Live, kUid, today);
@@ -139,7 +157,8 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     QList<int> rows;
     ASSERT_TRUE(waitUntil([&] { return (rows = rowCentres(screen(), page)).size() == 4; }, 15000))
         << "rows seen: " << rows.size();
-    const std::array<QRectF, 4> pictures = tilePictures(page, false);
+    std::array<QRectF, 4> tiles;
+    const std::array<QRectF, 4> pictures = tilePictures(page, false, &tiles);
     // Every tile shows its picture (waits up to `ms`).
     const auto allShow = [](const std::vector<QRectF> &at, int ms) {
         return waitUntil([&] {
@@ -155,8 +174,8 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     // The page takes one start at a time: a double click before the last
     // start's first picture is ignored, so each start waits for that picture.
     for (int i = 0; i < 4; ++i) {
-        click(pictures[size_t(i)].center());  // select the tile
-        QTest::qWait(300);
+        click(pictures[size_t(i)].center());
+        ASSERT_TRUE(waitUntil([&] { return selected(screen(), tiles[size_t(i)]); }, 10000)) << "tile " << i << " not selected";
         click(QPointF(page.x() + 60, rows[i]), 1, 2);
         ASSERT_TRUE(allShow({pictures[size_t(i)]}, 20000)) << "tile " << i << " shows no picture";
     }
@@ -168,15 +187,19 @@ TEST(LocalPlayClient, FourRecordingsPlayInTheGridAndFullScreenComesAndGoes) {
     ASSERT_TRUE(waitUntil([&] { return !near(screen().pixel(normalWin.x() + 196, normalWin.y() + 77), 32, 48, 61); },
                           10000))
         << "the top bar is still there";
-    QTest::qWait(1500);
-    win = clientWindow().value_or(normalWin);
-    const QRect fullPage(win.x(), win.y() + 2, win.width(), win.height() - 2);
-    const std::array<QRectF, 4> fullPictures = tilePictures(fullPage, true);
-    ASSERT_TRUE(allFourShow(fullPictures, 15000)) << "the grid does not fill the window";
+    // The tiles are looked for where the window is now: a window manager
+    // may move and size it (without one it keeps its frame).
+    std::array<QRectF, 4> fullPictures;
+    ASSERT_TRUE(waitUntil([&] {
+        win = clientWindow().value_or(normalWin);
+        fullPictures = tilePictures(QRect(win.x(), win.y() + 2, win.width(), win.height() - 2), true);
+        const QImage shot = screen();
+        return std::all_of(fullPictures.begin(), fullPictures.end(),
+                           [&](const QRectF &p) { return wztest::colourfulProbes(shot, p) >= 10; });
+    }, 15000)) << "the grid does not fill the window";
 
     // Back through the tile menu's "全屏".
-    click(fullPictures[0].center(), 3);
-    QTest::qWait(600);
+    ASSERT_TRUE(wztest::openMenuAt(fullPictures[0].center().toPoint(), client.process().processId()));
     xdo({"key", "Down", "Return"});
     ASSERT_TRUE(waitUntil([&] {
         const auto r = clientWindow();

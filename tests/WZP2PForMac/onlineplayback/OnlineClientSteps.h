@@ -73,12 +73,14 @@ inline QList<int> searchTheCardsDay(const QRect &page, const std::function<void(
     }
     waitUntil([&] {
         clickAt(QPointF(page.x() + 100, page.bottom() + 1 - l.searchBtn.y() - l.searchBtn.height() / 2).toPoint());
-        QTest::qWait(2500);
+        // A logged-in camera lists its day within this time: the header and three rows.
+        const bool listed =
+            waitUntil([&] { return (lines = recordListLines(screenShot(), page)).size() >= 4; }, 2500);
         if (shot)
             shot("3-searched");
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // a notice, if the camera was not ready yet
-        QTest::qWait(500);
-        return (lines = recordListLines(screenShot(), page)).size() >= 4;  // header and three rows
+        if (!listed)
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});  // a notice, if the camera was not ready yet
+        return listed;
     }, 60000);
     return lines;
 }

@@ -82,6 +82,24 @@ TEST(PlaybackReply, TheTimeZoneReplyStaysWithPlaybackOnlyWhilePlaying)
     EXPECT_FALSE(cam->offer(WZ_P2P_GET_TIME_ZONE, zone));
 }
 
+// The forms with a grid view argument start and stop the same playback.
+TEST(PlaybackReply, TheGridViewFormsPlayAsThePlainOnes)
+{
+    auto cam = SdCamera::make("WZSIM-100300-SDCRD", "admin", "x");
+    const TimeDay t = someDay();
+    const auto zone = words({8, 0, 0});
+    for (const auto &start : {std::function<void()>([&] { cam->startPlayback(&t, nullptr); }),
+                              std::function<void()>([&] { cam->startPlayback2(t, nullptr); })}) {
+        start();
+        EXPECT_TRUE(cam->started());
+        EXPECT_EQ(cam->channel(), int(P2P_CHANNEL_PLAYBACK));
+        EXPECT_TRUE(cam->offer(WZ_P2P_GET_TIME_ZONE, zone));
+        cam->stopPlayback();
+        EXPECT_FALSE(cam->started());
+        EXPECT_FALSE(cam->offer(WZ_P2P_GET_TIME_ZONE, zone));
+    }
+}
+
 TEST(PlaybackReply, TimeDayOfAMoment)
 {
     // The tests run in UTC; the weekday counts from the locale's first day.
