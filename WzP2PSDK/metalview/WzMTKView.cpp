@@ -1,22 +1,18 @@
 #include "WzP2PSDK/metalview/WzMTKView.h"
 
+#include <QBackingStore>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSurfaceFormat>
 
 #include "WzP2PSDK/metalview/WzRedrawPacer.h"
 #include "WzP2PSDK/metalview/WzRenderShared.h"
+#include "WzP2PSDK/metalview/WzVideoCompositor.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
 
 namespace {
-
-QSurfaceFormat coreFormat()
-{
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    return format;
-}
 
 void allocTexture(QOpenGLExtraFunctions *f, GLuint texture, GLint internalFormat, GLenum format, int w, int h)
 {
@@ -39,18 +35,28 @@ void uploadPlane(QOpenGLExtraFunctions *f, GLuint texture, GLenum format, int by
 
 }  // namespace
 
-WzMTKView::WzMTKView(QWidget *parent) : QOpenGLWidget(parent)
+WzMTKView::WzMTKView(QWidget *parent) : QWidget(parent)
 {
-    setFormat(coreFormat());
-    // Every paint draws the whole surface (or clears what the picture leaves
-    // out), so the surface need not be cleared before each paint.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // The picture comes from the compositor under the view; the view paints
+    // no background of its own.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    prepareWindow();
+}
+
+void WzMTKView::prepareWindow()
+{
+    // The window's compositor is made (without its context) as soon as the
+    // view is in a window: a window that comes to hold an OpenGL widget only
+    // once shown must make its native window again, a pause of a second or
+    // more on a loaded machine.
+    if (QWidget *w = window(); w != this)
+        WzVideoCompositor::of(w);
 }
 
 bool WzMTKView::isSupported()
 {
     QOpenGLContext context;
-    context.setFormat(coreFormat());
+    context.setFormat(WzVideoCompositor::surfaceFormat());
     if (!context.create())
         return false;
     QOffscreenSurface surface;
@@ -65,13 +71,86 @@ bool WzMTKView::isSupported()
 
 WzMTKView::~WzMTKView()
 {
-    // The base class destroys the context after this part of the object is gone.
-    disconnect(contextGone_);
-    if (glReady_) {
-        makeCurrent();
-        releaseGL();
-        doneCurrent();
+    if (compositor_)
+        compositor_->remove(this);
+}
+
+void WzMTKView::setViewportSize(const QSize &size)
+{
+    if (size == viewportSize_)
+        return;
+    viewportSize_ = size;
+    if (compositor_)
+        compositor_->redrawAll();
+}
+
+void WzMTKView::setRetina(bool retina)
+{
+    if (retina == retina_)
+        return;
+    retina_ = retina;
+    if (compositor_)
+        compositor_->redrawAll();
+}
+
+void WzMTKView::attach()
+{
+    QWidget *w = window();
+    if (w == this || !isVisible())
+        return;
+    WzVideoCompositor *target = WzVideoCompositor::of(w);
+    if (target == compositor_)
+        return;
+    if (compositor_)
+        compositor_->remove(this);
+    target->add(this);
+}
+
+bool WzMTKView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        prepareWindow();
+        break;
+    case QEvent::Show:
+        attach();
+        [[fallthrough]];
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (compositor_)
+            compositor_->layoutChanged();
+        break;
+    default:
+        break;
     }
+    return QWidget::event(event);
+}
+
+void WzMTKView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    QPoint offset;
+    QBackingStore *store = backingStore();
+    if (compositor_ && store && redirected(&offset) == store->paintDevice()) {
+        // Into the window: a hole through which the compositor's picture shows.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        return;
+    }
+    // Into an image (a grab of the window): the picture itself.
+    const QImage picture = compositor_ ? compositor_->lastPictureOf(this) : QImage();
+    if (picture.isNull())
+        painter.fillRect(event->rect(), Qt::black);
+    else
+        painter.drawImage(rect(), picture);
+}
+
+QImage WzMTKView::grabFramebuffer()
+{
+    if (!compositor_)
+        attach();
+    return compositor_ ? compositor_->grabView(this) : QImage();
 }
 
 bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<WzRenderShared> &shared)
@@ -79,10 +158,14 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
     if (!pixelBuffer || !shared || width() <= 0 || height() <= 0 || viewportSize_.isEmpty())
         return false;
     shared_ = shared;
-    // Passes come about once per frame interval, so a stream's picture may
-    // come twice before one; the second waits for the next pass instead of
-    // replacing the first. The first is uploaded at once, so that its
-    // buffer goes back to its pool; of more, the two latest are kept.
+    if (!compositor_)
+        attach();
+    WzVideoCompositor *compositor = compositor_;
+    // Compositions come about once per frame interval, so a stream's
+    // picture may come twice before one; the second waits for the next
+    // composition instead of replacing the first. The first is uploaded at
+    // once, so that its buffer goes back to its pool; of more, the two
+    // latest are kept.
     if (!glReady_) {
         if (!pending_) {
             pending_ = pixelBuffer;
@@ -92,19 +175,19 @@ bool WzMTKView::draw(const CVPixelBufferRef &pixelBuffer, const std::shared_ptr<
             next_ = pixelBuffer;
         }
     } else if (!unshown_ && !pending_) {
-        makeCurrent();
+        compositor->makeCurrent();
         if (!uploadForNextPaint(pixelBuffer))
             pending_ = pixelBuffer;
-        doneCurrent();
+        compositor->doneCurrent();
     } else if (!pending_) {
         pending_ = pixelBuffer;
     } else {
-        makeCurrent();
+        compositor->makeCurrent();
         uploadForNextPaint(pending_);
-        doneCurrent();
+        compositor->doneCurrent();
         pending_ = pixelBuffer;
     }
-    WzRedrawPacer::shared().pictureArrived(this);
+    WzRedrawPacer::shared().pictureArrived(this, compositor ? static_cast<QWidget *>(compositor) : this);
     return true;
 }
 
@@ -120,30 +203,21 @@ bool WzMTKView::uploadForNextPaint(const CVPixelBufferRef &buffer)
 void WzMTKView::initializeGL()
 {
     initializeOpenGLFunctions();
-    glGenVertexArrays(1, &vertexArray_);
     GLuint textures[3];
     glGenTextures(3, textures);
     textureY_ = textures[0];
     textureUV_ = textures[1];
     textureV_ = textures[2];
     glReady_ = true;
-    // The context may go before the widget (moved to another window).
-    disconnect(contextGone_);
-    contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        releaseGL();
-        doneCurrent();
-    });
 }
 
 void WzMTKView::releaseGL()
 {
     if (!glReady_)
         return;
-    glDeleteVertexArrays(1, &vertexArray_);
     const GLuint textures[3] = {textureY_, textureUV_, textureV_};
     glDeleteTextures(3, textures);
-    vertexArray_ = boundVertexBuffer_ = textureY_ = textureUV_ = textureV_ = 0;
+    textureY_ = textureUV_ = textureV_ = 0;
     textureFormat_ = 0;
     unshown_ = false;
     observed_.reset();
@@ -180,36 +254,39 @@ bool WzMTKView::setupTexture(const CVPixelBuffer &buffer)
     return glGetError() == GL_NO_ERROR;
 }
 
-void WzMTKView::paintGL()
+bool WzMTKView::paintGL(const QRect &surface, bool redraw, GLuint vertexArray, GLuint &boundVertexBuffer)
 {
+    if (!glReady_)
+        return false;
     const WzRenderShared::GLObjects *objects = shared_ ? shared_->glObjects(this) : nullptr;
     // Pictures that came before the context: the first goes into the
-    // textures now, the other waits for the next paint.
+    // textures now, the other waits for the next composition.
     if (!unshown_ && pending_) {
         uploadForNextPaint(pending_);
         pending_ = std::move(next_);
         next_.reset();
     }
+    // The framebuffer keeps this view's last picture.
+    if (!unshown_ && !redraw)
+        return bool(pending_);
     const bool newPicture = objects && unshown_;
     const CVPixelBufferRef shown = std::move(observed_);
     observed_.reset();
     unshown_ = false;
     const bool drawing = objects && textureFormat_ && !viewportSize_.isEmpty();
 
-    // The whole surface, as the widget set the viewport for this paint.
-    GLint surface[4] = {};
-    glGetIntegerv(GL_VIEWPORT, surface);
-    const qreal dpr = devicePixelRatioF();
-    const QRect vp = drawing ? WzDrawViewport(viewportSize_, retina_, dpr, QSize(surface[2], surface[3])) : QRect();
-    // The surface keeps its pixels from paint to paint: what the picture
-    // does not cover is cleared.
-    if (!vp.contains(QRect(surface[0], surface[1], surface[2], surface[3]))) {
+    const QRect vp = drawing ? WzDrawViewport(viewportSize_, retina_, devicePixelRatioF(), surface.size())
+                                   .translated(surface.topLeft())
+                             : QRect();
+    // What the picture does not cover is cleared (within the compositor's
+    // scissor: this view's visible part).
+    if (!vp.contains(surface)) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     if (drawing) {
-        glBindVertexArray(vertexArray_);
-        if (boundVertexBuffer_ != objects->vertexBuffer) {
+        glBindVertexArray(vertexArray);
+        if (boundVertexBuffer != objects->vertexBuffer) {
             glBindBuffer(GL_ARRAY_BUFFER, objects->vertexBuffer);
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
             glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
@@ -217,7 +294,7 @@ void WzMTKView::paintGL()
             glEnableVertexAttribArray(0);
             glEnableVertexAttribArray(1);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
-            boundVertexBuffer_ = objects->vertexBuffer;
+            boundVertexBuffer = objects->vertexBuffer;
         }
         glViewport(vp.x(), vp.y(), vp.width(), vp.height());
         glUseProgram(textureFormat_ == kCVPixelFormatType_420YpCbCr8Planar ? objects->planarProgram
@@ -239,36 +316,13 @@ void WzMTKView::paintGL()
                 pictureObserver_(*shown);
         }
     }
-    composeSurfacePixelForPixel();
     // The picture that waited goes into the textures now, for the next
-    // paint, and its buffer back to its pool (one that cannot be uploaded
-    // is dropped).
+    // composition, and its buffer back to its pool (one that cannot be
+    // uploaded is dropped).
     if (pending_) {
         uploadForNextPaint(pending_);
         pending_ = std::move(next_);
         next_.reset();
     }
-    if (unshown_ || pending_)
-        WzRedrawPacer::shared().pictureWaiting(this);
-}
-
-void WzMTKView::composeSurfacePixelForPixel()
-{
-    // The window's composition draws this surface at its own size, pixel for
-    // pixel, yet Qt 6.4 samples it bilinearly: under a software renderer
-    // that reads four texels for every pixel of the window instead of one.
-    // Nearest sampling gives the same pixels. Qt sets its filter when it
-    // first composes a surface and leaves it afterwards, so the surface's
-    // own filter holds from the second composition on.
-    GLint type = GL_NONE, texture = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    if (type != GL_TEXTURE)
-        return;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    return unshown_ || pending_;
 }

@@ -105,28 +105,29 @@ WzRedrawPacer::WzRedrawPacer(QObject *parent) : QObject(parent)
     connect(&timer_, &QTimer::timeout, this, &WzRedrawPacer::redrawWaiting);
 }
 
-void WzRedrawPacer::follow(QWidget *view)
+void WzRedrawPacer::follow(QWidget *view, QWidget *surface)
 {
     const void *key = view;
-    if (views_.contains(key))
+    const bool known = views_.contains(key);
+    views_.insert(key, surface);
+    if (known)
         return;
-    views_.insert(key, view);
     connect(view, &QObject::destroyed, this, [this, key] {
         views_.remove(key);
         pacing_.forget(key);
     });
 }
 
-void WzRedrawPacer::pictureArrived(QWidget *view)
+void WzRedrawPacer::pictureArrived(QWidget *view, QWidget *surface)
 {
-    follow(view);
+    follow(view, surface);
     pacing_.pictureArrived(view, WzRedrawPacing::Clock::now());
     schedule(true);
 }
 
-void WzRedrawPacer::pictureWaiting(QWidget *view)
+void WzRedrawPacer::pictureWaiting(QWidget *view, QWidget *surface)
 {
-    follow(view);
+    follow(view, surface);
     pacing_.pictureWaiting(view);
     // Called from a repaint: the pass runs from the event loop, never inside it.
     schedule(false);
@@ -154,7 +155,7 @@ void WzRedrawPacer::redrawWaiting()
     timer_.stop();
     // One event-loop pass of updates: Qt composes each window once for all.
     for (const void *key : pacing_.takeWaiting(WzRedrawPacing::Clock::now())) {
-        if (QWidget *view = views_.value(key))
-            view->update();
+        if (QWidget *surface = views_.value(key))
+            surface->update();
     }
 }

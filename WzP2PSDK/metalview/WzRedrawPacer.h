@@ -76,16 +76,17 @@ public:
     // Made on first use as a child of the application object.
     static WzRedrawPacer &shared();
 
-    // `view` has a new picture: it is repainted (QWidget::update) at the
-    // next pass.
-    void pictureArrived(QWidget *view);
-    // `view` still holds a picture after a repaint: it is repainted again
-    // at the next pass.
-    void pictureWaiting(QWidget *view);
+    // `view` has a new picture: `surface` (the widget that draws it) is
+    // repainted (QWidget::update) at the next pass. The streams are timed
+    // per view, however many of them one surface draws.
+    void pictureArrived(QWidget *view, QWidget *surface);
+    // `view` still holds a picture after a repaint: `surface` is repainted
+    // again at the next pass.
+    void pictureWaiting(QWidget *view, QWidget *surface);
 
 private:
     explicit WzRedrawPacer(QObject *parent);
-    void follow(QWidget *view);
+    void follow(QWidget *view, QWidget *surface);
     void redrawWaiting();
     void schedule(bool mayDrawNow);
 

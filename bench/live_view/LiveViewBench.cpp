@@ -289,7 +289,7 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     for (int i = 0; i < count; ++i) {
         WzMTKView *view = page->liveTotal_V()->windowWithNumber(i)->camera()->mwzsubmtkview->mtkView();
         view->setPictureObserver([&painted, i](const CVPixelBuffer &p) { painted[size_t(i)] = readMarker(p); });
-        QObject::connect(view, &QOpenGLWidget::frameSwapped, [&, i] {
+        QObject::connect(view, &WzMTKView::frameSwapped, [&, i] {
             if (recording && painted[size_t(i)] >= 0) shown.push_back({i, painted[size_t(i)], nowUs()});
             painted[size_t(i)] = -1;
         });

@@ -256,10 +256,10 @@ bool run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics, 
             n.push_back(c->mwzsubmtkview ? c->mwzsubmtkview->mtkView()->drawnFrames() : 0);
         return n;
     };
-    // Every composition of the window ends with each of its video surfaces
-    // told that the frame was swapped.
+    // Every composition of the window ends with each of its video views told
+    // (by the window's video compositor) that the frame was swapped.
     quint64 compositions = 0;
-    QObject::connect(cameras[0]->mwzsubmtkview->mtkView(), &QOpenGLWidget::frameSwapped, [&] { ++compositions; });
+    QObject::connect(cameras[0]->mwzsubmtkview->mtkView(), &WzMTKView::frameSwapped, [&] { ++compositions; });
     const auto handoff = page->links().handoff();
 
     spin(2000);  // warm-up: contexts, programs, first pictures
