@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+// The starts an outer leave() on this thread is running. A start that gives
+// its place straight back (its camera was called off meanwhile, as every
+// camera is at quit) hands the next place out from inside that start; its
+// start joins this list instead of running one call deeper, so a thousand
+// waiting cameras never become a thousand nested calls, each holding its
+// camera's start lock.
+thread_local std::vector<std::function<void()>> *startsRunning = nullptr;
+}  // namespace
+
 bool WzConnectGate::Turn::held() const
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -67,9 +77,20 @@ void WzConnectGate::leave(const std::shared_ptr<Turn> &turn)
         }
     }
     // Outside the lock: a go may start a thread or leave again.
-    for (auto &go : given)
+    if (startsRunning) {
+        for (auto &go : given)
+            startsRunning->push_back(std::move(go));
+        return;
+    }
+    startsRunning = &given;
+    struct Reset {
+        ~Reset() { startsRunning = nullptr; }
+    } reset;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::function<void()> go = std::move(given[i]);  // the list may grow while it runs
         if (go)
             go();
+    }
 }
 
 int WzConnectGate::inUse() const

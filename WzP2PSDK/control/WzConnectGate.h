@@ -39,7 +39,8 @@ public:
     // it has been given a place, on the thread that gave one back.
     bool enter(const std::shared_ptr<Turn> &turn, std::function<void()> go);
     // Gives the place back or leaves the queue; nothing when neither. The
-    // turns given the freed places run their `go` before this returns.
+    // turns given the freed places run their `go` before this returns; when
+    // this is called from inside such a `go`, after it, by the outer call.
     void leave(const std::shared_ptr<Turn> &turn);
 
     int limit() const { return limit_; }

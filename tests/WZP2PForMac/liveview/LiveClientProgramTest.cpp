@@ -140,12 +140,15 @@ void endClient(QProcess &client) {
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 // A window of the client besides its main one, centred on the main window:
-// the login window.
-bool loginWindowShown() {
+// the login window (its rectangle in `where` when given).
+bool loginWindowShown(QRect *where = nullptr) {
     for (const QRect &r : wztest::xWindows(QStringLiteral("0x[0-9a-f]+ \"[^\"]*\":")))
         if (r.size() != QSize(1824, 1026) && r.width() < 800 && std::abs(r.center().x() - (48 + 912)) <= 2 &&
-            std::abs(r.center().y() - (27 + 513)) <= 2)
+            std::abs(r.center().y() - (27 + 513)) <= 2) {
+            if (where)
+                *where = r;
             return true;
+        }
     return false;
 }
 
@@ -235,7 +238,11 @@ TEST(LiveClientProgram, ADoubleClickOnATreeRowStartsTheDeviceInTheSelectedWindow
     ASSERT_TRUE(xdotool(dclick));
     // No client user yet: the login window comes first, centred on the main
     // window, in its first-login form: the new password of "admin" twice.
-    ASSERT_TRUE(wztest::waitUntil(loginWindowShown, 15000)) << "no login window";
+    QRect login;
+    ASSERT_TRUE(wztest::waitUntil([&] { return loginWindowShown(&login); }, 15000)) << "no login window";
+    // The X window exists before the client maps it and takes the keyboard:
+    // keys typed before then go to the blocked main window.
+    ASSERT_TRUE(wztest::waitForKeyboardFocus(login)) << "the login window never had the keyboard";
     const auto clickAt = [](int x, int y) {
         return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) &&
                xdotool({QStringLiteral("click"), QStringLiteral("1")});

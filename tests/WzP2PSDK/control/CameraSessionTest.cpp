@@ -980,6 +980,32 @@ TEST(ConnectGate, PlacesGoInOrderAndALeavingWaiterNeverRuns)
     EXPECT_EQ(gate.waiting(), 0u);
 }
 
+// Quit with many cameras waiting: each is given the freed place and gives it
+// straight back. The next start runs after the one before it has returned,
+// not inside it, however many wait.
+TEST(ConnectGate, StartsThatLeaveAgainRunOneAfterAnotherNotNested)
+{
+    constexpr int kWaiting = 10000;
+    WzConnectGate gate(1);
+    std::vector<std::shared_ptr<WzConnectGate::Turn>> turns;
+    for (int i = 0; i <= kWaiting; ++i)
+        turns.push_back(std::make_shared<WzConnectGate::Turn>());
+    int depth = 0, deepest = 0, ran = 0;
+    ASSERT_TRUE(gate.enter(turns[0], [] {}));
+    for (int i = 1; i <= kWaiting; ++i)
+        ASSERT_FALSE(gate.enter(turns[i], [&, i] {
+            deepest = std::max(deepest, ++depth);
+            ++ran;
+            gate.leave(turns[i]);  // called off meanwhile
+            --depth;
+        }));
+    gate.leave(turns[0]);
+    EXPECT_EQ(ran, kWaiting);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(gate.inUse(), 0);
+    EXPECT_EQ(gate.waiting(), 0u);
+}
+
 // More cameras than places, every open hanging: only the gate's number of
 // opens (and connect threads) at a time; a camera called off while it waits
 // never opens; a place freed goes to the next camera; and the cameras
