@@ -227,6 +227,9 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
     const QSize addSize = deviceDialogSize();
     QRect add;
     ASSERT_TRUE(wztest::waitForWindow(kAnyWindow, addSize, &add, 15000)) << "no add-device window";
+    // xwininfo lists the window before the client has mapped it: clicks and
+    // keys sent before it has the keyboard reach the blocked main window.
+    ASSERT_TRUE(wztest::waitForKeyboardFocus(add)) << "the add-device window never had the keyboard";
     const DeviceDialogLayout addForm = deviceDialogLayout(addSize.width());
     const auto inAdd = [&](const QRectF &frame) { return centreOf(frame, addSize.height(), add.topLeft()); };
     ASSERT_TRUE(wztest::clickAt(inAdd(addForm.fields[4])));
@@ -270,7 +273,7 @@ TEST(Walkthrough, FromCamsimToTheLivePictureAndOut)
             return false;
         const QSize quitSize = messageWindowSize(MessageWindowKind::QuitAppNoitce);
         QRect quit;
-        if (!wztest::waitForWindow(kAnyWindow, quitSize, &quit, 15000))
+        if (!wztest::waitForWindow(kAnyWindow, quitSize, &quit, 15000) || !wztest::waitForKeyboardFocus(quit))
             return false;
         const MessageWindowLayout quitLayout = messageWindowLayout(MessageWindowKind::QuitAppNoitce, quitSize.width());
         return wztest::clickAt(centreOf(quitLayout.sureBtn, quitSize.height(), quit.topLeft())) &&

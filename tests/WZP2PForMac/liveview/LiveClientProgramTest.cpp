@@ -308,16 +308,25 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     const QRect w4 = gridWindow(4);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(w4.center().x()), QString::number(w4.center().y())}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    // The selection border, magenta, moves to window 4.
+    const QColor magenta(255, 0, 255);
+    const QRect w4Left(w4.left() - 1, w4.top(), 3, w4.height());
+    ASSERT_TRUE(wztest::waitUntil([&] {
+        shot = screen->grabWindow(0).toImage();
+        return countNear(shot, w4Left, magenta, 40) >= w4.height() / 2;
+    }, 15000)) << "the click did not select window 4";
     const int pageBottom = 27 + 1026;
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("148"), QString::number(pageBottom - 30)}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // The panel open: its pad's round faces in the left area's bottom part,
-    // the device tree's bottom above them.
+    // the device tree's bottom above them. The faces' fill is told apart
+    // from the folded tabs' (48, 68, 84), which lie in the same rows.
     const QRect pad(48, pageBottom - 148, 200, 128);
-    wztest::waitUntil([&] {
+    const QColor face(52, 76, 94);
+    ASSERT_TRUE(wztest::waitUntil([&] {
         shot = screen->grabWindow(0).toImage();
-        return countNear(shot, pad, QColor(52, 76, 94), 12) >= 2000;
-    }, 15000);
+        return countNear(shot, pad, face, 2) >= 2000;
+    }, 15000)) << "the pan-tilt pad did not open";
     const QString saved = QDir::tempPath() + QStringLiteral("/live-page-four-cameras.png");
     shot.save(saved);
     std::printf("screenshot: %s\n", qPrintable(saved));
@@ -330,15 +339,13 @@ TEST(LiveClientProgram, FourCamerasWithStatusBarsASelectedWindowAndThePanTiltPan
     const Colours empty = countColours(shot, w4.adjusted(10, 30, -10, -10));
     EXPECT_EQ(empty.red + empty.green + empty.blue + empty.white, 0);
     // The selection border: magenta around window 4 only.
-    const QColor magenta(255, 0, 255);
-    EXPECT_GE(countNear(shot, QRect(w4.left() - 1, w4.top(), 3, w4.height()), magenta, 40), w4.height() / 2);
+    EXPECT_GE(countNear(shot, w4Left, magenta, 40), w4.height() / 2);
     EXPECT_EQ(countNear(shot, QRect(gridWindow(0).left() - 1, gridWindow(0).top(), 3, gridWindow(0).height()), magenta, 40), 0);
     // Each window's status bar along its top with its idle icons.
     for (int i : {0, 3, 4}) {
         const QRect bar(gridWindow(i).left(), gridWindow(i).top(), gridWindow(i).width(), 20);
         EXPECT_GE(countNear(shot, bar, QColor(90, 110, 125), 16), 40) << "status-bar icons of window " << i;
     }
-    EXPECT_GE(countNear(shot, pad, QColor(52, 76, 94), 12), 2000) << "the pad";
 
     endClient(client);
     camsim.terminate();
