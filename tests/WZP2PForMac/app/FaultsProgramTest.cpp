@@ -279,6 +279,8 @@ TEST(ClientFaults, AKilledDownloadLeavesNothingHiddenAfterTheNextStart) {
         // Any named window of the download window's size (xwininfo escapes the title).
         ASSERT_TRUE(wztest::waitForWindow(QStringLiteral("\""), DownloadWindowController::windowSize(), &dialog))
             << saveShot(screenShot(), "download-no-window").toStdString();
+        // Listed is not yet mapped: a click before the window has the keyboard is lost.
+        ASSERT_TRUE(wztest::waitForKeyboardFocus(dialog)) << saveShot(screenShot(), "download-no-focus").toStdString();
         const QRectF start = downloadWindowLayout(dialog.width()).startBtn;
         ASSERT_TRUE(wztest::clickAt(QPoint(dialog.x() + int(start.center().x()), dialog.bottom() + 1 - int(start.center().y()))));
         QStringList partial;
