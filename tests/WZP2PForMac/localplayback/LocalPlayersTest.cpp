@@ -89,13 +89,18 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
 // and its picture fills that fit.
 TEST_F(LocalPlayersTest, ATileFitsThePicturesOwnSize) {
     addDevice(kUid);
-    addRecording(RecordingKind::Download, "090000", "090010", FileKind::RawWide, 8);
+    // A slow build's main thread can be held for seconds by the tile's
+    // first view and the sound device while the file plays on: the file
+    // lasts long enough for pictures after that (listed as a minute).
+    addRecording(RecordingKind::Download, "090000", "090100", FileKind::RawWide, 8 * wztest::kSlowBuild);
     openPage();
     searchDay(0);
     ASSERT_EQ(page_->localVideoArr().size(), 1u);
     LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
     playRow(0);
-    ASSERT_TRUE(waitFor([&] { return drawn(0) > 2 && !tile->showImgV()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return drawn(0) > 2 && !tile->showImgV()->isHidden(); }))
+        << "pictures drawn " << drawn(0) << ", view " << (tile->showImgV()->isHidden() ? "hidden" : "shown")
+        << ", tile " << (tile->isPlaying ? "playing" : "idle");
     EXPECT_EQ(tile->u32VideoWidth, 160u);
     EXPECT_EQ(tile->u32VideoHeight, 120u);
     ASSERT_TRUE(tile->isAutoAdjust);
