@@ -8,6 +8,7 @@
 #include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -42,7 +43,11 @@ void playFirstRecording(const QRect &page, const QList<int> &lines)
                       page.height() - OnlinePlayBackViewController::kBarHeight - 80);
     const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
     saveShot("4-play");
-    ASSERT_TRUE(shown) << "no picture in the tile";
+    if (!shown) {
+        const QString at = QDir::tempPath() + "/online-play-no-picture-" + QString::number(QCoreApplication::applicationPid()) + ".png";
+        screenShot().save(at);
+        FAIL() << "no picture in the tile (screen: " << at.toStdString() << ")";
+    }
 }
 
 // Both programs: the newer build's video views and the OpenGL build's image views.
