@@ -10,14 +10,15 @@
 // that is not one of the camera's own (never inside a delegate call).
 //
 // The class is a facade over one part per concern, each in files of its own
-// with its state and workers: the login and its cipher (WzCameraLogin), the
-// command channel (WzCameraCommand), audio and talk (WzCameraAudio),
-// download (WzCameraDownload), SD-card playback (WzCameraPlayback), local
-// recording (WzCameraRecording), quality of service and the alarm reader
-// (WzCameraQos). The parts share the stream switches and frame queues
+// with its state and workers: the connect thread, server look-up, session
+// handle and endings (WzCameraConnect), the login and its cipher
+// (WzCameraLogin), the command channel (WzCameraCommand), audio and talk
+// (WzCameraAudio), download (WzCameraDownload), SD-card playback
+// (WzCameraPlayback), local recording (WzCameraRecording), quality of
+// service and the alarm reader (WzCameraQos). The parts share the stream switches and frame queues
 // (WzStreamState) and otherwise use the camera's public operations and the
-// calls each is given. Connect, live view and decoding are still the
-// camera's own (WzCamera*.cpp).
+// calls each is given. Live view and decoding are still the camera's own
+// (WzCameraLive.cpp, WzCameraDecode.cpp, WzCameraImageView.cpp).
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -36,7 +37,6 @@
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
 #include "WzP2PSDK/control/WzCommandQueue.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
-#include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzStreamState.h"
@@ -46,13 +46,14 @@
 class QObject;
 class QWidget;
 struct RgbImage;
-class WzGetUid;
 class WzImageViewPath;
 class WzPlayChange;
 
 class WzCameraAudio;
 class WzCameraCommand;
 struct WzCameraCommandSession;
+class WzCameraConnect;
+struct WzCameraConnectSession;
 class WzCameraLogin;
 struct WzCameraLoginSession;
 class WzCameraDownload;
@@ -88,24 +89,24 @@ public:
     void delete_camera();
     // Any thread.
     void setConnectState(int state);
-    int getConnectState() const { return connectState.load(); }
-    void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
-    int reconnectInterval() const { return reconnectTimes.load(); }  // seconds between attempts
+    int getConnectState() const;
+    void setReconnectTimes(int seconds);
+    int reconnectInterval() const;  // seconds between attempts
     // How long an open session may wait for its login to complete (state 4)
     // before it is closed like an open that timed out; 15 s by default.
     // Any thread.
-    void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
+    void setLoginTimeout(int milliseconds);
     // Every wait of the connect loop (retries, reconnects, the 0.1 s polls)
     // goes through this function; by default the thread's own sleep, which
     // connect and stop cut short. Set it before the first connect.
     using ConnectWait = std::function<void(WzThread &t, double seconds)>;
     // Any thread, before the worker it serves first starts.
-    void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
+    void setConnectWait(ConnectWait wait);
     // Any thread.
     bool getThreadState() const;
     // Whether the camera has a connect thread: none once a connect was called
     // off (a refused or timed-out login, a disconnect) until the next connect.
-    bool hasConnectThread() const { return threadConnect.isRunning(); }
+    bool hasConnectThread() const;
 
     // The server string for a UID prefix; sets the back-end and login kind.
     // Any thread.
@@ -202,9 +203,9 @@ public:
     void setUsername(const QString &username);
     QString password() const;
     void setPassword(const QString &password);
-    int sessionHandleValue() const { return sessionHandle.load(); }
-    int connectModeValue() const { return connectMode.load(); }
-    int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
+    int sessionHandleValue() const;
+    int connectModeValue() const;
+    int p2pSDKVersionValue() const;
     int loginKind() const;
 
     // ===================================================== streams
@@ -457,9 +458,8 @@ protected:
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
-    // Worker slots (connect, and the stream workers that the session's
-    // endings stop).
-    WzWorkerSlot threadConnect, threadReceiveFrame, threadDecodeVideo;
+    // Worker slots of the stream workers that the session's endings stop.
+    WzWorkerSlot threadReceiveFrame, threadDecodeVideo;
 
     // The command queue the command channel sends from.
     const std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
@@ -565,35 +565,13 @@ private:
     };
     class ObserverDelegate;
 
-    // connect thread
-    // Starts the connect thread unless the connect was called off meanwhile.
-    void startConnectThread();
-    // A place among the cameras setting up (WzConnectGate); false when the
-    // thread stopped or the connect was called off while it waited.
-    bool waitForConnectTurn(WzThread &t);
-    void endOpen();
     std::array<WzWorkerSlot *, 12> workerSlots();
-    void doConnect_EXT(WzThread &t);
-    bool openSessionOnce(WzThread &t, const std::string &server);
-    bool closeSession();
-    // Takes the session's handle out under the handle lock, when it is still
-    // `only` (any handle for -1); -1 when there is none to take. Whoever takes
-    // it closes it, once, outside the lock: a close waits for the session's
-    // threads and its peer.
-    int takeSessionHandle(int only = -1);
-    bool sessionOpen() const;
-    void connectWait(WzThread &t, double seconds);
-    void breakOpenInProgress();
-    void sendLogin();
 
-    // What the command channel asks of the session (WzCameraCommand).
+    // What the connect side, the command channel and the login ask of the
+    // session (WzCameraConnect, WzCameraCommand, WzCameraLogin).
+    WzCameraConnectSession connectSession();
     WzCameraCommandSession commandSession();
-    // Closes the session `handle` after a command read on `channel` failed.
-    void breakSession(int handle, int result, int channel);
-    // What the login asks of the session (WzCameraLogin).
     WzCameraLoginSession loginSession();
-    // Stops the session's workers and closes it: a wrong password after a login.
-    void Pwd_Error();
 
     int addObserver(std::shared_ptr<ObserverDelegate> d);
     std::vector<DelegateEntry> delegateSnapshot() const;
@@ -602,26 +580,6 @@ private:
 
 
     const QString uid_;
-    const std::string uidUtf8_;
-
-    std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
-    std::unique_ptr<WzGetUid> wz_getuid;
-    mutable std::mutex myhandleLock;
-    std::atomic<int> sessionHandle{-1};
-    std::atomic<int> connectMode{-1};
-    std::atomic<int> p2pSDKVersion{0};
-    std::atomic<int> reconnectTimes{10};
-    std::atomic<int> loginTimeoutMs{15000};
-    std::atomic<bool> isRunningConnectThread{false};
-    std::atomic<bool> bConnectThreadState{false};
-    std::atomic<bool> before_Connected{false};
-    ConnectWait connectWait_;
-    std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
-    std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
-    std::condition_variable openEnded_;
-    std::mutex connectStartLock_;
-    const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
-    char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
 
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
@@ -633,6 +591,7 @@ private:
 
     // The parts, one per concern, each with its own state and workers.
     // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraConnect> connect_;
     const std::unique_ptr<WzCameraLogin> login_;
     const std::unique_ptr<WzCameraCommand> command_;
     const std::unique_ptr<WzCameraAudio> audio_;

@@ -142,7 +142,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
 
     while (t.isRunning()) {
         if (queue->isEmpty()) {
-            if (!t.isRunning() || !isStart || sessionHandle < 0)
+            if (!t.isRunning() || !isStart || sessionHandleValue() < 0)
                 break;
             // Woken by the next frame or a stop; the time-out only looks at
             // the session again.
@@ -473,7 +473,7 @@ RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
         outW = ow;
         outH = oh;
         if (mode == 2)
-            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), sessionHandle.load(), w, h, ow, oh, 0,
+            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), sessionHandleValue(), w, h, ow, oh, 0,
                      kLogType, kInfo);
     }
     uint8_t *rgb = sws_scaleYUVToRGB24(pic->data(), w, h, outW, outH);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraConnect.h"
 #include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzQosParam.h"
@@ -36,9 +37,9 @@ QString WzCamera::audioTypeString() const
 
 void WzCamera::startLiveShow(int quality)
 {
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(isStart.load()), sessionHandle.load(), 1,
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(isStart.load()), sessionHandleValue(), 1,
              kLogType, kInfo);
-    const int handle = sessionHandle.load();
+    const int handle = sessionHandleValue();
     if (handle < 0)
         return;
     // Live view, talk, playback and download share the one started flag.
@@ -56,11 +57,11 @@ void WzCamera::startLiveShow(int quality)
     if (hadParams) {
         // Stale frames of the previous live run must not reach the new one.
         WZ_NSLOG(Wz_NSLogE1, QStringLiteral("draining the live channel"), handle, 0, kLogType, kInfo);
-        WZ_P2P_StartChannel(p2pSDKVersion, handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
+        WZ_P2P_StartChannel(p2pSDKVersionValue(), handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
     }
 
     std::vector<uint8_t> record(kVideoParamSize, 0);
-    const int mode = connectMode.load();
+    const int mode = connectModeValue();
     const int qosType = getCommandFunction(WZ_P2P_FUNC_QOS_EXT) && mode != 1 ? 1 : 0;
     const int deviceClass = getDevtype35m();
     if (deviceClass != 0)
@@ -223,7 +224,7 @@ void WzCamera::stopFrameWorkers()
     // A frame read in progress ends now rather than at its time-out; then
     // the workers are waited for, so that no picture or report of this run
     // comes after the stop.
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(p2pSDKVersionValue(), sessionHandleValue());
     threadReceiveFrame.stopAndJoin();
     threadDecodeVideo.stopAndJoin();
     audioDecodeThread().stopAndJoin();
@@ -260,13 +261,13 @@ void WzCamera::doReceiveFrame(WzThread &t)
     bool firstFrame = true;
     bool dropMode = false;
     while (t.isRunning()) {
-        const int handle = sessionHandle.load();
+        const int handle = sessionHandleValue();
         if (handle < 0 || isOnLinePause) {
             t.sleep(0.1);
             continue;
         }
         const int channel = receiveChannel.load();
-        const int version = p2pSDKVersion.load();
+        const int version = p2pSDKVersionValue();
         const int n = newHeader ? WZ_P2P_ReadFrame_New(version, handle, channel, frame.data(), int(frame.size()),
                                                        kFrameReadTimeoutMs)
                                 : WZ_P2P_ReadFrame(version, handle, channel, frame.data(), int(frame.size()),
@@ -278,7 +279,7 @@ void WzCamera::doReceiveFrame(WzThread &t)
             // out of step and nothing after it can be trusted.
             WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1, kLogType,
                      kError);
-            if (takeSessionHandle(handle) >= 0)
+            if (connect_->takeSessionHandle(handle) >= 0)
                 WZ_P2P_SessionClose(version, handle);
             t.setIsRunning(false);
             setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
