@@ -1,17 +1,20 @@
 // The camera session object: creation, the calls its parts are given, the
-// stop of every worker, and the connect operations the connect part owns.
+// stop of every worker, and the connect and live-view operations their parts
+// own.
 #include "WzP2PSDK/control/WzCamera.h"
+
+#include <QImage>
 
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraCommand.h"
 #include "WzP2PSDK/control/WzCameraConnect.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraLive.h"
 #include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
-#include "WzP2PSDK/control/WzConnectGate.h"
-#include "WzP2PSDK/imageview/WzImageViewPath.h"
+#include "WzP2PSDK/data/VTDecode.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/push/WzPush.h"
 #include "platform/foundation/Dispatch.h"
@@ -25,7 +28,6 @@ std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QStrin
 WzCamera::WzCamera(const QString &uid, const QString &username, const QString &password)
     : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
       uid_(uid),
-      m_showImg(WzImageViewPath::make(uid.toStdString())),
       connect_(std::make_unique<WzCameraConnect>(*this, connectSession())),
       login_(std::make_unique<WzCameraLogin>(*this, username, password, loginSession())),
       command_(std::make_unique<WzCameraCommand>(*this, queueSendIOCtrl, commandSession())),
@@ -33,7 +35,10 @@ WzCamera::WzCamera(const QString &uid, const QString &username, const QString &p
       download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
       playback_(std::make_unique<WzCameraPlayback>(
           *this, static_cast<WzStreamState &>(*this),
-          WzCameraPlayback::FrameWorkers{[this] { startFrameWorkers(true); }, [this] { stopFrameWorkers(); }})),
+          WzCameraPlayback::FrameWorkers{[this] { live_->startFrameWorkers(true); },
+                                         [this] { live_->stopFrameWorkers(); }})),
+      live_(std::make_unique<WzCameraLive>(*this, static_cast<WzStreamState &>(*this), playback_->seek(),
+                                           liveSession())),
       recording_(std::make_unique<WzCameraRecording>(
           *this, static_cast<WzStreamState &>(*this),
           [this](uint8_t *data, int length) { login_->decipherReply(0, data, length, 0, false); })),
@@ -80,6 +85,18 @@ WzCameraLogin::Session WzCamera::loginSession()
     return s;
 }
 
+WzCameraLive::Session WzCamera::liveSession()
+{
+    WzCameraLive::Session s;
+    s.decipherKeyFrame = [this](uint8_t *data, int length) { login_->decipherReply(0, data, length, 0, false); };
+    s.takeSessionHandle = [this](int handle) { return connect_->takeSessionHandle(handle); };
+    s.startQos = [this] { qos_->startQosThread(); };
+    s.stopQos = [this] { qos_->stopQosThread(); };
+    s.startAudioDecode = [this] { audio_->startDecodeThread(); };
+    s.audioDecodeThread = [this]() -> WzWorkerSlot & { return audio_->decodeThread(); };
+    return s;
+}
+
 WzCameraConnect::Session WzCamera::connectSession()
 {
     WzCameraConnect::Session s;
@@ -112,7 +129,7 @@ void WzCamera::stopWorkersAndJoin()
 {
     stopAllWorkers();
     connect_->waitForOpenEnd();
-    releaseImageView();
+    live_->releaseImageView();
     for (WzWorkerSlot *slot : workerSlots())
         slot->stopAndJoin();
     connect_->leaveGate();
@@ -129,9 +146,9 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&connect_->thread(),        &command_->sendThread(), &command_->receiveThread(), &threadReceiveFrame,
-            &threadDecodeVideo,     &audio_->decodeThread(), &audio_->sendThread(), &qos_->qosThread(),
-            &qos_->alarmThread(),   &recording_->thread(),   &download_->thread(),  &audio_->playRecThread()};
+    return {&connect_->thread(),   &command_->sendThread(), &command_->receiveThread(), &live_->readerThread(),
+            &live_->decodeThread(), &audio_->decodeThread(),  &audio_->sendThread(),       &qos_->qosThread(),
+            &qos_->alarmThread(),   &recording_->thread(),    &download_->thread(),        &audio_->playRecThread()};
 }
 
 // ---------------------------------------------------------------- connect
@@ -260,4 +277,121 @@ void WzCamera::startOlderConnect()
 void WzCamera::setOlderConnectServers(std::string first, std::string second)
 {
     WzCameraConnect::setOlderConnectServers(std::move(first), std::move(second));
+}
+
+// ---------------------------------------------------------------- live view and decoding
+
+void WzCamera::startLiveShow(int quality)
+{
+    live_->startLiveShow(quality);
+}
+
+void WzCamera::stopLiveShow()
+{
+    live_->stopLiveShow();
+}
+
+void WzCamera::stopLive()
+{
+    live_->stopLiveShowThread();
+}
+
+bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
+{
+    return live_->chechCommandLiveShow(type, data, size, result);
+}
+
+void WzCamera::SetEnable2CVPBR()
+{
+    live_->SetEnable2CVPBR();
+}
+
+void WzCamera::SetDisable2CVPBR()
+{
+    live_->SetDisable2CVPBR();
+}
+
+void WzCamera::SetDecodeVidtoType(int systemVersion, int decodeType)
+{
+    live_->SetDecodeVidtoType(systemVersion, decodeType);
+}
+
+void WzCamera::SetDecode_Ing(int flag)
+{
+    live_->SetDecode_Ing(flag);
+}
+
+QString WzCamera::audioTypeString() const
+{
+    return live_->audioTypeString();
+}
+
+bool WzCamera::decodedPictureSize(uint32_t &width, uint32_t &height) const
+{
+    return live_->decodedPictureSize(width, height);
+}
+
+uint64_t WzCamera::streamRun() const
+{
+    return live_->streamRun();
+}
+
+QImage WzCamera::getSnapshot()
+{
+    return live_->getSnapshot_EXT(0, 0, 0);
+}
+
+QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
+{
+    return live_->getSnapshot_EXT(mode, ow, oh);
+}
+
+int WzCamera::ShowPic(const QString &path)
+{
+    return WzCameraLive::ShowPic(path);
+}
+
+int WzCamera::FindHead(const uint8_t *data, int start, int end)
+{
+    return VTDecode::FindHead(data, start, end);
+}
+
+void WzCamera::SetImgview(QWidget *parent)
+{
+    live_->SetImgview(parent);
+}
+
+void WzCamera::SetImgviewFrame(const QRectF &frame)
+{
+    live_->SetImgviewFrame(frame);
+}
+
+void WzCamera::RemImgview()
+{
+    live_->RemImgview();
+}
+
+const std::shared_ptr<WzImageViewPath> &WzCamera::imageViewPath() const
+{
+    return live_->imageViewPath();
+}
+
+QObject *WzCamera::monitor() const
+{
+    return live_->monitor();
+}
+
+void WzCamera::setMonitor(QObject *view)
+{
+    live_->setMonitor(view);
+}
+
+void WzCamera::setMonitor(QObject *view, int unused)
+{
+    live_->setMonitor(view, unused);
+}
+
+void WzCamera::setMonitor(QObject *view, int unused, int, int, float, float, float, float, float, float)
+{
+    live_->setMonitor(view, unused);
 }

@@ -15,10 +15,10 @@
 // (WzCameraLogin), the command channel (WzCameraCommand), audio and talk
 // (WzCameraAudio), download (WzCameraDownload), SD-card playback
 // (WzCameraPlayback), local recording (WzCameraRecording), quality of
-// service and the alarm reader (WzCameraQos). The parts share the stream switches and frame queues
+// service and the alarm reader (WzCameraQos), live view and decoding
+// (WzCameraLive). The parts share the stream switches and frame queues
 // (WzStreamState) and otherwise use the camera's public operations and the
-// calls each is given. Live view and decoding are still the camera's own
-// (WzCameraLive.cpp, WzCameraDecode.cpp, WzCameraImageView.cpp).
+// calls each is given.
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -45,7 +45,6 @@
 
 class QObject;
 class QWidget;
-struct RgbImage;
 class WzImageViewPath;
 class WzPlayChange;
 
@@ -57,6 +56,8 @@ struct WzCameraConnectSession;
 class WzCameraLogin;
 struct WzCameraLoginSession;
 class WzCameraDownload;
+class WzCameraLive;
+struct WzCameraLiveSession;
 class WzCameraPlayback;
 class WzCameraQos;
 class WzCameraRecording;
@@ -238,7 +239,7 @@ public:
     void SetImgviewFrame(const class QRectF &frame);
     void RemImgview();
     // Any thread.
-    const std::shared_ptr<WzImageViewPath> &imageViewPath() const { return m_showImg; }
+    const std::shared_ptr<WzImageViewPath> &imageViewPath() const;
     // The grid view a caller binds (not owned); nothing in the client does.
     // Main thread.
     QObject *monitor() const;
@@ -268,7 +269,7 @@ public:
     // queue) drops those, so that a stopped run's report never marks a
     // restarted stream.
     // Any thread.
-    uint64_t streamRun() const { return streamRun_.load(); }
+    uint64_t streamRun() const;
     // Whether a play state is one of a run's own reports (its first picture,
     // picture size, failed decoder), as opposed to a recording's.
     // Any thread.
@@ -458,9 +459,6 @@ protected:
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
-    // Worker slots of the stream workers that the session's endings stop.
-    WzWorkerSlot threadReceiveFrame, threadDecodeVideo;
-
     // The command queue the command channel sends from.
     const std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
@@ -475,63 +473,22 @@ protected:
     void stopLive();
     void stopQos();
 
-    // Operations one stream area calls in another, each defined in its
-    // owner's file: the frame reader (live view, also playback), the two
-    // decode workers, the quality-of-service thread.
-    void doReceiveFrame(WzThread &t);
-    void doDecodeVideo(WzThread &t);
-    // The audio decode thread (WzCameraAudio), which live view and playback
-    // start and stop with their frame workers.
-    void startAudioDecodeThread();
-    WzWorkerSlot &audioDecodeThread();
-    // The channel-4 alarm reader's slot (WzCameraQos).
+    // The quality-of-service thread and the channel-4 alarm reader's slot
+    // (WzCameraQos).
     const WzWorkerSlot &p2pAlarmThread() const;
     void startQosThread();
     void stopQosThread();
 
-    // ---- protected: live view and decoding
-    // Shows the current picture in the image view through a display step
-    // that `t` waits for; `before` and `after` run inside the step around the
-    // picture, only when it is shown (view present, decode thread running,
-    // decoding on).
-    void showInImageView(WzThread &t, const std::function<void()> &before = {},
-                         const std::function<void()> &after = {});
-    // Ends a display step the decode thread waits for (after its stop).
-    void releaseImageView();
-    // The current picture as packed RGB (the modes of getSnapshot_EXT).
-    RgbImage snapshotRgb(int mode, int ow, int oh);
-    void startLiveShowThread();
-    void stopLiveShowThread();
-    // A new run of the frame reader and the video decode thread (with the
-    // audio queue and audio decode thread too, for playback).
-    void startFrameWorkers(bool withAudio);
-    // Stops the frame reader and both decode threads, ends a frame read in
-    // progress, and waits for them (never on themselves): live view and
-    // playback end their workers the same way.
-    void stopFrameWorkers();
-    // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
-    // went to the bridge, -1 otherwise.
-    int doDecodeHEVC(class VTDecode &decoder, uint8_t *data, int len, int key, int type);
-    // Bytes of a w x h picture, or -1 for a size the decoder refuses, so that
-    // an absurd size from a camera never reaches an allocation.
-    static int64_t pictureBufferSize(int w, int h);
-    // Makes a decoded picture (planes Y, Cb, Cr at the picture's own size)
-    // the current one. A size other than the last one is set as the
-    // stream's and told (WZ_PLAY_STATE_PICTURE_SIZE) before the picture goes
-    // anywhere. Null when no frame could be had. Decode thread only.
-    wz::YuvFrameRef keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v);
-    // The current picture: written by the decode thread at the size it was
-    // decoded at, held by snapshots while they read it.
-    wz::YuvCurrentPicture picture_;
-    std::atomic<uint64_t> streamRun_{0};
-    // ---- end protected: live view and decoding
     // ---- protected: quality of service and local recording
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
     void stopRecordingThread();
     // ---- end protected: quality of service and local recording
-    // The SD-card playback part, for a harness that sets its state.
+    // The SD-card playback and live-view parts, for a harness that sets
+    // their state or runs one frame worker alone.
     WzCameraPlayback &playbackPart() { return *playback_; }
+    WzCameraLive &livePart() { return *live_; }
+    const WzCameraLive &livePart() const { return *live_; }
 
 public:
     // ---- the OpenGL build's extra camera routines (WzCameraOlderConnect.cpp);
@@ -567,11 +524,13 @@ private:
 
     std::array<WzWorkerSlot *, 12> workerSlots();
 
-    // What the connect side, the command channel and the login ask of the
-    // session (WzCameraConnect, WzCameraCommand, WzCameraLogin).
+    // What the connect side, the command channel, the login and live view
+    // ask of the session (WzCameraConnect, WzCameraCommand, WzCameraLogin,
+    // WzCameraLive).
     WzCameraConnectSession connectSession();
     WzCameraCommandSession commandSession();
     WzCameraLoginSession loginSession();
+    WzCameraLiveSession liveSession();
 
     int addObserver(std::shared_ptr<ObserverDelegate> d);
     std::vector<DelegateEntry> delegateSnapshot() const;
@@ -584,8 +543,6 @@ private:
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
     std::shared_ptr<WzPlayChange> mplaychange;
-    // The OpenGL build's image view and grid-view binding; null in the newer build.
-    const std::shared_ptr<WzImageViewPath> m_showImg;
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
 
@@ -597,6 +554,7 @@ private:
     const std::unique_ptr<WzCameraAudio> audio_;
     const std::unique_ptr<WzCameraDownload> download_;
     const std::unique_ptr<WzCameraPlayback> playback_;
+    const std::unique_ptr<WzCameraLive> live_;
     const std::unique_ptr<WzCameraRecording> recording_;
     const std::unique_ptr<WzCameraQos> qos_;
 };
