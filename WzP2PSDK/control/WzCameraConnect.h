@@ -63,10 +63,11 @@ public:
     void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
     int reconnectInterval() const { return reconnectTimes.load(); }
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
-    // Before the first connect.
+    // Any thread, before the first connect.
     void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
-    // Any thread: inside a session open.
+    // Any thread. Whether the connect thread is inside a session open.
     bool connecting() const { return bConnectThreadState.load(); }
+    // Any thread.
     bool hasConnectThread() const { return threadConnect.isRunning(); }
     std::string FindP2PSer(const QString &prefix);
     int GetList4Ser2UserDef(const QString &uid);
@@ -74,7 +75,7 @@ public:
     int sessionHandleValue() const { return sessionHandle.load(); }
     int connectModeValue() const { return connectMode.load(); }
     int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
-    // The older loop and its login flag (WzCameraOlderConnect.cpp).
+    // The older loop and its login flag (WzCameraOlderConnect.cpp); any thread.
     void getDevLogin_flag();
     void startOlderConnect();
     static void setOlderConnectServers(std::string first, std::string second);
