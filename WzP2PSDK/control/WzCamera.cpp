@@ -1,60 +1,23 @@
-// The camera session object: creation, server lookup, the connect thread
-// and the ways a session ends.
+// The camera session object: creation, the calls its parts are given, the
+// stop of every worker, and the connect and live-view operations their parts
+// own.
 #include "WzP2PSDK/control/WzCamera.h"
 
-#include <algorithm>
-
-#include <QCoreApplication>
-
-#include <chrono>
-#include <cstring>
-#include <thread>
+#include <QImage>
 
 #include "WzP2PSDK/control/WzCameraAudio.h"
 #include "WzP2PSDK/control/WzCameraCommand.h"
+#include "WzP2PSDK/control/WzCameraConnect.h"
 #include "WzP2PSDK/control/WzCameraDownload.h"
+#include "WzP2PSDK/control/WzCameraLive.h"
 #include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
 #include "WzP2PSDK/control/WzCameraQos.h"
 #include "WzP2PSDK/control/WzCameraRecording.h"
-#include "WzP2PSDK/control/WzConnectGate.h"
-#include "WzP2PSDK/imageview/WzImageViewPath.h"
+#include "WzP2PSDK/data/VTDecode.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
-#include "WzP2PSDK/p2p/DirectoryDeployment.h"
-#include "WzP2PSDK/p2p/UidList.h"
-#include "WzP2PSDK/p2p/WzGetUid.h"
-#include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/push/WzPush.h"
-#include "WzP2PSDK/tools/WzNSLog.h"
 #include "platform/foundation/Dispatch.h"
-
-namespace {
-
-constexpr int kLogType = 1;
-constexpr int kInfo = 0;
-constexpr int kError = 1;
-constexpr int kOpenTimeout = -3;
-constexpr int kOpenInvalidUid = -4;
-constexpr int kOpenOffline = -6;
-constexpr int kOpenRetrySoon = -1;
-constexpr int kUidListRequestMax = 255;
-
-// The back-end guess before the directory has been read: the first four
-// characters against the own-stack prefixes of the first built-in table.
-int guessBackend(const QString &uid)
-{
-    if (uid.size() <= 4)
-        return P2P_BACKEND_PPCS;
-    const std::string head = uid.left(4).toStdString();
-    for (const DirectoryGroup &g : DirectoryDeployment_Get().firstTable)
-        if (g.transport == P2P_BACKEND_OWN)
-            for (const std::string &p : g.prefixes)
-                if (p == head)
-                    return P2P_BACKEND_OWN;
-    return P2P_BACKEND_PPCS;
-}
-
-}  // namespace
 
 std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QString &username,
                                                 const QString &password)
@@ -65,34 +28,29 @@ std::shared_ptr<WzCamera> WzCamera::initWithUid(const QString &uid, const QStrin
 WzCamera::WzCamera(const QString &uid, const QString &username, const QString &password)
     : queueSendIOCtrl(std::make_shared<WzCommandQueue>()),
       uid_(uid),
-      uidUtf8_(uid.toStdString()),
-      wz_getuid(std::make_unique<WzGetUid>()),
-      m_showImg(WzImageViewPath::make(uid.toStdString())),
+      connect_(std::make_unique<WzCameraConnect>(*this, connectSession())),
       login_(std::make_unique<WzCameraLogin>(*this, username, password, loginSession())),
       command_(std::make_unique<WzCameraCommand>(*this, queueSendIOCtrl, commandSession())),
       audio_(std::make_unique<WzCameraAudio>(*this, static_cast<WzStreamState &>(*this))),
       download_(std::make_unique<WzCameraDownload>(*this, static_cast<WzStreamState &>(*this))),
       playback_(std::make_unique<WzCameraPlayback>(
           *this, static_cast<WzStreamState &>(*this),
-          WzCameraPlayback::FrameWorkers{[this] { startFrameWorkers(true); }, [this] { stopFrameWorkers(); }})),
+          WzCameraPlayback::FrameWorkers{[this] { live_->startFrameWorkers(true); },
+                                         [this] { live_->stopFrameWorkers(); }})),
+      live_(std::make_unique<WzCameraLive>(*this, static_cast<WzStreamState &>(*this), playback_->seek(),
+                                           liveSession())),
       recording_(std::make_unique<WzCameraRecording>(
           *this, static_cast<WzStreamState &>(*this),
           [this](uint8_t *data, int length) { login_->decipherReply(0, data, length, 0, false); })),
       qos_(std::make_unique<WzCameraQos>(*this, static_cast<WzStreamState &>(*this)))
 {
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
-    p2pSDKVersion = guessBackend(uid);
 }
 
 WzCameraCommand::Session WzCamera::commandSession()
 {
     WzCameraCommand::Session s;
-    s.handle = [this](const std::function<void(int)> &underLock) {
-        std::lock_guard<std::mutex> lk(myhandleLock);
-        const int handle = sessionHandle;
-        underLock(handle);
-        return handle;
-    };
+    s.handle = [this](const std::function<void(int)> &underLock) { return connect_->handleUnderLock(underLock); };
     s.encipher = [this](uint32_t type, uint8_t *data, int size, uint32_t &crc, uint32_t &keyStamp) {
         login_->encipherCommand(type, data, size, crc, keyStamp);
     };
@@ -109,52 +67,60 @@ WzCameraCommand::Session WzCamera::commandSession()
                chechCommandTalk(code, buffer, result, result) || chechCommandPlackback(code, buffer, result, result) ||
                chechCommandDownload(code, buffer, result, result);
     };
-    s.breakSession = [this](int handle, int result, int channel) { breakSession(handle, result, channel); };
+    s.breakSession = [this](int handle, int result, int channel) { connect_->breakSession(handle, result, channel); };
     return s;
 }
 
 WzCameraLogin::Session WzCamera::loginSession()
 {
     WzCameraLogin::Session s;
-    s.connectRunning = [this] { return threadConnect.isRunning(); };
-    s.closeSession = [this] { return closeSession(); };
-    s.loggedInBefore = [this] { return before_Connected.load(); };
-    s.setLoggedIn = [this] { before_Connected = true; };
-    s.stopForWrongPassword = [this] { Pwd_Error(); };
-    s.askedUid = [this] {
-        std::lock_guard<std::mutex> lk(myhandleLock);
-        return QString::fromUtf8(saveUID, qsizetype(strnlen(saveUID, sizeof saveUID)));
-    };
+    s.connectRunning = [this] { return connect_->hasConnectThread(); };
+    s.closeSession = [this] { return connect_->closeSession(); };
+    s.loggedInBefore = [this] { return connect_->loggedInBefore(); };
+    s.setLoggedIn = [this] { connect_->setLoggedIn(); };
+    s.stopForWrongPassword = [this] { connect_->Pwd_Error(); };
+    s.askedUid = [this] { return connect_->askedUid(); };
     s.setCommandFunction = [this](std::shared_ptr<const WzCommandFunction> f) { setCommandFunction(std::move(f)); };
     s.setDeviceInfo = [this](std::shared_ptr<const WzDeviceInfo> info) { command_->setDeviceInfo(std::move(info)); };
     return s;
 }
 
-void WzCamera::Pwd_Error()
+WzCameraLive::Session WzCamera::liveSession()
 {
-    stopIOThread();
-    stopQos();
-    stopLive();
-    stopTalk();
-    stopPlayback();
-    stopRecording();
-    closeSession();
+    WzCameraLive::Session s;
+    s.decipherKeyFrame = [this](uint8_t *data, int length) { login_->decipherReply(0, data, length, 0, false); };
+    s.takeSessionHandle = [this](int handle) { return connect_->takeSessionHandle(handle); };
+    s.startQos = [this] { qos_->startQosThread(); };
+    s.stopQos = [this] { qos_->stopQosThread(); };
+    s.startAudioDecode = [this] { audio_->startDecodeThread(); };
+    s.audioDecodeThread = [this]() -> WzWorkerSlot & { return audio_->decodeThread(); };
+    return s;
+}
+
+WzCameraConnect::Session WzCamera::connectSession()
+{
+    WzCameraConnect::Session s;
+    s.setLoginKind = [this](int kind) { login_->loginEXT = kind; };
+    s.setLoginForm = [this](int form) { login_->login_flag = form; };
+    s.flushCommands = [this](int handle) { command_->flushCommands(handle); };
+    s.clearCommandStates = [this] { command_->clearThreadStates(); };
+    s.stopLive = [this] { stopLive(); };
+    s.stopQos = [this] { stopQos(); };
+    s.stopRecordingThread = [this] { stopRecordingThread(); };
+    return s;
 }
 
 WzCamera::~WzCamera()
 {
     stopWorkersAndJoin();
-    closeSession();
+    connect_->closeSession();
     if (mplaychange)
         mplaychange->clearFrame();
 }
 
 void WzCamera::stopAllWorkers()
 {
-    isRunningConnectThread = false;
-    threadConnect.stop();
-    WzConnectGate::shared().leave(connectTurn_);
-    breakOpenInProgress();
+    connect_->stopConnect();
     for (WzWorkerSlot *slot : workerSlots())
         slot->stop();
 }
@@ -162,28 +128,17 @@ void WzCamera::stopAllWorkers()
 void WzCamera::stopWorkersAndJoin()
 {
     stopAllWorkers();
-    // A break that came just before the open registered misses it; repeat it
-    // now and then until the open has returned (never on the connect thread
-    // itself). The open's end wakes the wait.
-    const auto connectThread = threadConnect.thread();
-    if (connectThread && !connectThread->isWorkerThread()) {
-        std::unique_lock<std::mutex> lk(openLock_);
-        while (!openEnded_.wait_for(lk, std::chrono::milliseconds(100), [this] { return !openInProgress_; })) {
-            lk.unlock();
-            breakOpenInProgress();
-            lk.lock();
-        }
-    }
-    releaseImageView();
+    connect_->waitForOpenEnd();
+    live_->releaseImageView();
     for (WzWorkerSlot *slot : workerSlots())
         slot->stopAndJoin();
-    WzConnectGate::shared().leave(connectTurn_);
+    connect_->leaveGate();
 }
 
 void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &cameras, std::size_t threads)
 {
     for (const auto &c : cameras)
-        c->isRunningConnectThread = false;
+        c->connect_->callOff();
     for (const auto &c : cameras)
         c->stopAllWorkers();
     wz::applyConcurrently(cameras.size(), threads, [&cameras](std::size_t i) { cameras[i]->stopWorkersAndJoin(); });
@@ -191,83 +146,16 @@ void WzCamera::stopTogether(const std::vector<std::shared_ptr<WzCamera>> &camera
 
 std::array<WzWorkerSlot *, 12> WzCamera::workerSlots()
 {
-    return {&threadConnect,         &command_->sendThread(), &command_->receiveThread(), &threadReceiveFrame,
-            &threadDecodeVideo,     &audio_->decodeThread(), &audio_->sendThread(), &qos_->qosThread(),
-            &qos_->alarmThread(),   &recording_->thread(),   &download_->thread(),  &audio_->playRecThread()};
+    return {&connect_->thread(),   &command_->sendThread(), &command_->receiveThread(), &live_->readerThread(),
+            &live_->decodeThread(), &audio_->decodeThread(),  &audio_->sendThread(),       &qos_->qosThread(),
+            &qos_->alarmThread(),   &recording_->thread(),    &download_->thread(),        &audio_->playRecThread()};
 }
 
-// ---------------------------------------------------------------- states
-
-void WzCamera::breakSession(int handle, int result, int channel)
-{
-    // Only the session that failed: another thread may have closed it
-    // already, and the connect thread may have opened the next one.
-    if (takeSessionHandle(handle) < 0)
-        return;
-    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType, kError);
-    WZ_P2P_SessionClose(p2pSDKVersion, handle);
-    setConnectState(WZ_CONNECT_STATE_OFFLINE);
-}
-
-void WzCamera::setConnectState(int state)
-{
-    connectState = state;
-    // Logged in, or the attempt is over: the next camera may set up.
-    if (state != WZ_CONNECT_STATE_CONNECTING && state != WZ_CONNECT_STATE_NO_SERVER &&
-        state != WZ_CONNECT_STATE_SESSION_LOST)
-        WzConnectGate::shared().leave(connectTurn_);
-    callbackSessionState(state);
-}
+// ---------------------------------------------------------------- connect
 
 bool WzCamera::getThreadState() const
 {
-    return command_->threadsBusy() || bConnectThreadState;
-}
-
-// ---------------------------------------------------------------- lookup
-
-QString WzCamera::uidPrefix(const QString &uid)
-{
-    const qsizetype dash = uid.indexOf(QLatin1Char('-'));
-    if (dash >= 4 && uid.size() >= 6)
-        return uid.left(dash);
-    return QStringLiteral(" ");
-}
-
-std::string WzCamera::FindP2PSer(const QString &prefix)
-{
-    auto entry = wz_getuid->Find4UserDef(prefix);
-    if (!entry) {
-        setConnectState(WZ_CONNECT_STATE_NO_SERVER);
-        GetList4Ser2UserDef(uid_);
-        entry = wz_getuid->Find4UserDef(prefix);
-    }
-    if (entry) {
-        p2pSDKVersion = entry->sdkv;
-        login_->loginEXT = entry->pwd;
-        return entry->p2p.toStdString();
-    }
-    // Last resort: the own-stack group of the built-in table, encrypted login.
-    p2pSDKVersion = P2P_BACKEND_OWN;
-    login_->loginEXT = 1;
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("no directory entry, built-in server for"), prefix, kLogType, kError);
-    return Directory_DefaultServerString(P2P_BACKEND_OWN);
-}
-
-int WzCamera::GetList4Ser2UserDef(const QString &uid)
-{
-    QByteArray request = (uid + QLatin1Char(':') + QCoreApplication::applicationName()).toUtf8();
-    if (request.size() > kUidListRequestMax)
-        request.truncate(kUidListRequestMax);
-    int replyLength = 0, status = 0;
-    auto text = WZGet_UidList(request.constData(), int(request.size()), &replyLength, &status, UIDLIST_TIMEOUT_MS);
-    if (status == -1)
-        return -1;
-    if (text && !text->empty()) {
-        wz_getuid->WriteUid2UserDef(std::move(*text));
-        return 1;
-    }
-    return -2;
+    return command_->threadsBusy() || connect_->connecting();
 }
 
 std::optional<std::string> WzCamera::getRedirectUrl(const std::string &host, int port, const std::string &path)
@@ -281,311 +169,229 @@ std::optional<std::string> WzCamera::getRedirectUrl_EXT(const std::string &host,
     return WZUPGrade_GetRedirctUrl_EXT(host.c_str(), port, path.c_str(), seconds);
 }
 
-// ---------------------------------------------------------------- connect
-
 void WzCamera::connect()
 {
-    login_->login_flag = 0;  // the next encrypted login starts with the newer form
-    if (!wz_getuid)
-        wz_getuid = std::make_unique<WzGetUid>();
-    {
-        // Under the start lock: a connect thread that ends because it was
-        // called off decides so under it too, so this arming is never lost.
-        std::lock_guard<std::mutex> g(connectStartLock_);
-        if (threadConnect.isRunning()) {
-            if (!isRunningConnectThread.exchange(true))
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
-            if (auto t = threadConnect.thread())
-                t->weakup();
-            return;
-        }
-        // Armed before the thread exists, so that a disconnect while the
-        // camera waits for its turn calls the start off.
-        isRunningConnectThread = true;
-    }
-    const std::weak_ptr<WzCamera> weak = weak_from_this();
-    if (weak.expired()) {  // not shared-owned: nothing can start it later
-        startConnectThread();
-        return;
-    }
-    const auto turn = connectTurn_;
-    const auto go = [weak, turn] {
-        if (const auto self = weak.lock())
-            self->startConnectThread();
-        else
-            WzConnectGate::shared().leave(turn);
-    };
-    if (WzConnectGate::shared().enter(turn, go))
-        startConnectThread();
+    connect_->connect();
 }
 
-void WzCamera::startConnectThread()
-{
-    std::lock_guard<std::mutex> g(connectStartLock_);
-    if (!isRunningConnectThread) {
-        WzConnectGate::shared().leave(connectTurn_);
-        return;
-    }
-    threadConnect.start([this](WzThread &t) { doConnect_EXT(t); });
-}
-
-bool WzCamera::waitForConnectTurn(WzThread &t)
-{
-    const std::weak_ptr<WzThread> thread = t.shared_from_this();
-    WzConnectGate &gate = WzConnectGate::shared();
-    if (gate.enter(connectTurn_, [thread] {
-            if (const auto w = thread.lock())
-                w->notify();
-        }))
-        return true;
-    while (t.isRunning() && isRunningConnectThread) {
-        if (t.waitUntil(1.0, [this] { return connectTurn_->held(); }))
-            return true;
-    }
-    gate.leave(connectTurn_);
-    return false;
-}
-
-bool WzCamera::sessionOpen() const
-{
-    return sessionHandle.load() >= 0;
-}
-
-void WzCamera::connectWait(WzThread &t, double seconds)
-{
-    if (connectWait_)
-        connectWait_(t, seconds);
-    else
-        t.sleep(seconds);
-}
-
-// An open can take many seconds; ending the camera must not wait for it.
-// The break names this camera's UID, so other cameras' opens go on.
-void WzCamera::breakOpenInProgress()
-{
-    if (openInProgress_)
-        WZ_P2P_SessionOpenBreak(p2pSDKVersion, uidUtf8_.c_str());
-}
-
-int WzCamera::takeSessionHandle(int only)
-{
-    std::lock_guard<std::mutex> lk(myhandleLock);
-    const int handle = sessionHandle.load();
-    if (handle < 0 || (only >= 0 && handle != only))
-        return -1;
-    sessionHandle = -1;
-    connectMode = -1;
-    return handle;
-}
-
-bool WzCamera::closeSession()
-{
-    const int handle = takeSessionHandle();
-    if (handle < 0)
-        return false;
-    WZ_P2P_SessionClose(p2pSDKVersion, handle);
-    return true;
-}
-
-void WzCamera::doConnect_EXT(WzThread &t)
-{
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
-    const QString prefix = uidPrefix(uid_);
-    p2pSDKVersion = P2P_BACKEND_PPCS;
-    const std::string server = FindP2PSer(prefix);
-
-    while (t.isRunning()) {
-        closeSession();
-        if (!isRunningConnectThread) {
-            // Called off (a refused or timed-out login, a disconnect): the
-            // thread ends rather than idling, so cameras that are not
-            // connecting keep no thread; the next connect starts a new one.
-            // Its place is given back first: the turn belongs to that start.
-            WzConnectGate::shared().leave(connectTurn_);
-            bConnectThreadState = false;
-            std::unique_lock<std::mutex> g(connectStartLock_);
-            if (isRunningConnectThread)
-                continue;  // a connect came meanwhile
-            t.setIsRunning(false);
-            g.unlock();
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
-            return;
-        }
-        bool announced = false;
-        auto openedAt = std::chrono::steady_clock::now();
-        while (isRunningConnectThread && t.isRunning()) {
-            if (before_Connected) {
-                if (!isRunningConnectThread)
-                    break;
-                WzConnectGate::shared().leave(connectTurn_);  // no place is held while waiting
-                connectWait(t, reconnectTimes.load());
-                if (!t.isRunning())
-                    break;
-            }
-            bConnectThreadState = false;
-            if (!sessionOpen()) {
-                announced = false;
-                if (!waitForConnectTurn(t))
-                    break;
-                openedAt = std::chrono::steady_clock::now();
-                if (!openSessionOnce(t, server))
-                    break;
-            }
-            if (sessionOpen() && connectState != WZ_CONNECT_STATE_LOGGED_IN &&
-                std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(loginTimeoutMs.load())) {
-                // A login that never completes ends like an open that timed out.
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login timed out"), uid_, kLogType, kError);
-                closeSession();
-                if (!before_Connected)
-                    isRunningConnectThread = false;
-                setConnectState(WZ_CONNECT_STATE_OFFLINE);
-                break;
-            }
-            if (sessionOpen()) {
-                if (!announced)
-                    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("camera connected"), uid_, kLogType, kInfo);
-                announced = true;
-                connectWait(t, 0.1);
-            }
-        }
-        WzConnectGate::shared().leave(connectTurn_);
-    }
-    // A session opened while the thread was being stopped must not outlive it.
-    closeSession();
-    WzConnectGate::shared().leave(connectTurn_);
-    bConnectThreadState = false;
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
-}
-
-void WzCamera::endOpen()
-{
-    {
-        std::lock_guard<std::mutex> lk(openLock_);
-        openInProgress_ = false;
-    }
-    openEnded_.notify_all();
-}
-
-// One attempt; false when the inner loop must end.
-bool WzCamera::openSessionOnce(WzThread &t, const std::string &server)
-{
-    // A connect called off (a refused login, a disconnect) leaves the state
-    // it set alone.
-    if (!t.isRunning() || !isRunningConnectThread)
-        return false;
-    setConnectState(WZ_CONNECT_STATE_CONNECTING);
-    bConnectThreadState = true;
-    openInProgress_ = true;
-    // A disconnect that came before the flag was set finds no open to break.
-    if (!t.isRunning() || !isRunningConnectThread) {
-        endOpen();
-        bConnectThreadState = false;
-        return false;
-    }
-    int handle = -1;
-    const int version = p2pSDKVersion;
-    const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
-    endOpen();
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, login_->loginEXT.load(), handle, 0, kLogType,
-             r < 0 ? kError : kInfo);
-    if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {
-        bConnectThreadState = false;
-        if (!before_Connected)
-            isRunningConnectThread = false;
-        stopLive();
-        stopTalk();
-        stopRecording();
-        setConnectState(r == kOpenInvalidUid ? WZ_CONNECT_STATE_CONNECT_FAILED : WZ_CONNECT_STATE_OFFLINE);
-        return false;
-    }
-    if (r < 0) {
-        bConnectThreadState = false;
-        if (!isRunningConnectThread)
-            return false;
-        WzConnectGate::shared().leave(connectTurn_);
-        connectWait(t, r == kOpenRetrySoon ? 1.0 : double(reconnectTimes.load()));
-        return true;
-    }
-    {
-        std::lock_guard<std::mutex> lk(myhandleLock);
-        // The UID to check is in place before any worker can see the session.
-        std::memset(saveUID, 0, sizeof saveUID);
-        std::strncpy(saveUID, uidUtf8_.c_str(), sizeof saveUID - 1);
-        sessionHandle = handle;
-    }
-    if (isRunningConnectThread) {
-        int mode = -1;
-        if (WZ_P2P_SessionStatus(version, handle, &mode) == 0)
-            connectMode = mode;
-        startIOThread();
-        sendLogin();
-    }
-    bConnectThreadState = false;
-    return true;
-}
-
-void WzCamera::sendLogin()
-{
-    if (login_->loginEXT != 1)
-        login();
-    else if (login_->login_flag == 1)
-        login_EXT(0);
-    else
-        login_NewEXT(0);
-}
-
-// ---------------------------------------------------------------- endings
-
-// disconnect is delete_camera plus the cleared flags and the state report.
 void WzCamera::disconnect()
 {
-    delete_camera();
-    bConnectThreadState = false;
-    command_->clearThreadStates();
-    before_Connected = false;
-    setConnectState(WZ_CONNECT_STATE_OFFLINE);
-}
-
-void WzCamera::delete_camera()
-{
-    isRunningConnectThread = false;
-    closeSession();
-    threadConnect.stop();
-    breakOpenInProgress();
-    stopIOThread();
-    stopLive();
-    stopTalk();
-    stopRecording();
+    connect_->disconnect();
 }
 
 void WzCamera::disconnect_session()
 {
-    isRunningConnectThread = false;
-    command_->flushCommands(sessionHandle.load());
-    if (closeSession()) {
-        stopQos();
-        stopLive();
-        stopTalk();
-        stopRecording();
-    }
-    before_Connected = false;
-    setConnectState(WZ_CONNECT_STATE_OFFLINE);
+    connect_->disconnect_session();
 }
 
 void WzCamera::disconnect_inner(int report)
 {
-    // Called off before the close: the connect thread must not take the
-    // closed session as a reason to open another.
-    const bool wasRunning = isRunningConnectThread.exchange(false);
-    if (!closeSession()) {
-        isRunningConnectThread = wasRunning;  // nothing was open: nothing changes
-        return;
-    }
-    stopIOThread();
-    stopLive();
-    stopTalk();
-    stopPlayback();
-    stopRecording();
-    if (report == 1)
-        setConnectState(WZ_CONNECT_STATE_OFFLINE);
+    connect_->disconnect_inner(report);
+}
+
+void WzCamera::delete_camera()
+{
+    connect_->delete_camera();
+}
+
+void WzCamera::setConnectState(int state)
+{
+    connect_->setConnectState(state);
+}
+
+int WzCamera::getConnectState() const
+{
+    return connect_->getConnectState();
+}
+
+void WzCamera::setReconnectTimes(int seconds)
+{
+    connect_->setReconnectTimes(seconds);
+}
+
+int WzCamera::reconnectInterval() const
+{
+    return connect_->reconnectInterval();
+}
+
+void WzCamera::setLoginTimeout(int milliseconds)
+{
+    connect_->setLoginTimeout(milliseconds);
+}
+
+void WzCamera::setConnectWait(ConnectWait wait)
+{
+    connect_->setConnectWait(std::move(wait));
+}
+
+bool WzCamera::hasConnectThread() const
+{
+    return connect_->hasConnectThread();
+}
+
+std::string WzCamera::FindP2PSer(const QString &prefix)
+{
+    return connect_->FindP2PSer(prefix);
+}
+
+int WzCamera::GetList4Ser2UserDef(const QString &uid)
+{
+    return connect_->GetList4Ser2UserDef(uid);
+}
+
+QString WzCamera::uidPrefix(const QString &uid)
+{
+    return WzCameraConnect::uidPrefix(uid);
+}
+
+int WzCamera::sessionHandleValue() const
+{
+    return connect_->sessionHandleValue();
+}
+
+int WzCamera::connectModeValue() const
+{
+    return connect_->connectModeValue();
+}
+
+int WzCamera::p2pSDKVersionValue() const
+{
+    return connect_->p2pSDKVersionValue();
+}
+
+void WzCamera::getDevLogin_flag()
+{
+    connect_->getDevLogin_flag();
+}
+
+void WzCamera::doConnect(WzThread &t)
+{
+    connect_->doConnect(t);
+}
+
+void WzCamera::startOlderConnect()
+{
+    connect_->startOlderConnect();
+}
+
+void WzCamera::setOlderConnectServers(std::string first, std::string second)
+{
+    WzCameraConnect::setOlderConnectServers(std::move(first), std::move(second));
+}
+
+// ---------------------------------------------------------------- live view and decoding
+
+void WzCamera::startLiveShow(int quality)
+{
+    live_->startLiveShow(quality);
+}
+
+void WzCamera::stopLiveShow()
+{
+    live_->stopLiveShow();
+}
+
+void WzCamera::stopLive()
+{
+    live_->stopLiveShowThread();
+}
+
+bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
+{
+    return live_->chechCommandLiveShow(type, data, size, result);
+}
+
+void WzCamera::SetEnable2CVPBR()
+{
+    live_->SetEnable2CVPBR();
+}
+
+void WzCamera::SetDisable2CVPBR()
+{
+    live_->SetDisable2CVPBR();
+}
+
+void WzCamera::SetDecodeVidtoType(int systemVersion, int decodeType)
+{
+    live_->SetDecodeVidtoType(systemVersion, decodeType);
+}
+
+void WzCamera::SetDecode_Ing(int flag)
+{
+    live_->SetDecode_Ing(flag);
+}
+
+QString WzCamera::audioTypeString() const
+{
+    return live_->audioTypeString();
+}
+
+bool WzCamera::decodedPictureSize(uint32_t &width, uint32_t &height) const
+{
+    return live_->decodedPictureSize(width, height);
+}
+
+uint64_t WzCamera::streamRun() const
+{
+    return live_->streamRun();
+}
+
+QImage WzCamera::getSnapshot()
+{
+    return live_->getSnapshot_EXT(0, 0, 0);
+}
+
+QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
+{
+    return live_->getSnapshot_EXT(mode, ow, oh);
+}
+
+int WzCamera::ShowPic(const QString &path)
+{
+    return WzCameraLive::ShowPic(path);
+}
+
+int WzCamera::FindHead(const uint8_t *data, int start, int end)
+{
+    return VTDecode::FindHead(data, start, end);
+}
+
+void WzCamera::SetImgview(QWidget *parent)
+{
+    live_->SetImgview(parent);
+}
+
+void WzCamera::SetImgviewFrame(const QRectF &frame)
+{
+    live_->SetImgviewFrame(frame);
+}
+
+void WzCamera::RemImgview()
+{
+    live_->RemImgview();
+}
+
+const std::shared_ptr<WzImageViewPath> &WzCamera::imageViewPath() const
+{
+    return live_->imageViewPath();
+}
+
+QObject *WzCamera::monitor() const
+{
+    return live_->monitor();
+}
+
+void WzCamera::setMonitor(QObject *view)
+{
+    live_->setMonitor(view);
+}
+
+void WzCamera::setMonitor(QObject *view, int unused)
+{
+    live_->setMonitor(view, unused);
+}
+
+void WzCamera::setMonitor(QObject *view, int unused, int, int, float, float, float, float, float, float)
+{
+    live_->setMonitor(view, unused);
 }

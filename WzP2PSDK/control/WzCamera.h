@@ -10,14 +10,15 @@
 // that is not one of the camera's own (never inside a delegate call).
 //
 // The class is a facade over one part per concern, each in files of its own
-// with its state and workers: the login and its cipher (WzCameraLogin), the
-// command channel (WzCameraCommand), audio and talk (WzCameraAudio),
-// download (WzCameraDownload), SD-card playback (WzCameraPlayback), local
-// recording (WzCameraRecording), quality of service and the alarm reader
-// (WzCameraQos). The parts share the stream switches and frame queues
+// with its state and workers: the connect thread, server look-up, session
+// handle and endings (WzCameraConnect), the login and its cipher
+// (WzCameraLogin), the command channel (WzCameraCommand), audio and talk
+// (WzCameraAudio), download (WzCameraDownload), SD-card playback
+// (WzCameraPlayback), local recording (WzCameraRecording), quality of
+// service and the alarm reader (WzCameraQos), live view and decoding
+// (WzCameraLive). The parts share the stream switches and frame queues
 // (WzStreamState) and otherwise use the camera's public operations and the
-// calls each is given. Connect, live view and decoding are still the
-// camera's own (WzCamera*.cpp).
+// calls each is given.
 //
 // Each public operation is labelled with the thread it may be called on; a
 // label covers the declarations after it up to the next blank line or comment.
@@ -36,7 +37,6 @@
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
 #include "WzP2PSDK/control/WzCommandQueue.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
-#include "WzP2PSDK/control/WzConnectGate.h"
 #include "WzP2PSDK/control/WzDeviceInfo.h"
 #include "WzP2PSDK/control/WzFrameQueue.h"
 #include "WzP2PSDK/control/WzStreamState.h"
@@ -45,17 +45,19 @@
 
 class QObject;
 class QWidget;
-struct RgbImage;
-class WzGetUid;
 class WzImageViewPath;
 class WzPlayChange;
 
 class WzCameraAudio;
 class WzCameraCommand;
 struct WzCameraCommandSession;
+class WzCameraConnect;
+struct WzCameraConnectSession;
 class WzCameraLogin;
 struct WzCameraLoginSession;
 class WzCameraDownload;
+class WzCameraLive;
+struct WzCameraLiveSession;
 class WzCameraPlayback;
 class WzCameraQos;
 class WzCameraRecording;
@@ -88,24 +90,24 @@ public:
     void delete_camera();
     // Any thread.
     void setConnectState(int state);
-    int getConnectState() const { return connectState.load(); }
-    void setReconnectTimes(int seconds) { reconnectTimes.store(seconds); }
-    int reconnectInterval() const { return reconnectTimes.load(); }  // seconds between attempts
+    int getConnectState() const;
+    void setReconnectTimes(int seconds);
+    int reconnectInterval() const;  // seconds between attempts
     // How long an open session may wait for its login to complete (state 4)
     // before it is closed like an open that timed out; 15 s by default.
     // Any thread.
-    void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
+    void setLoginTimeout(int milliseconds);
     // Every wait of the connect loop (retries, reconnects, the 0.1 s polls)
     // goes through this function; by default the thread's own sleep, which
     // connect and stop cut short. Set it before the first connect.
     using ConnectWait = std::function<void(WzThread &t, double seconds)>;
     // Any thread, before the worker it serves first starts.
-    void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
+    void setConnectWait(ConnectWait wait);
     // Any thread.
     bool getThreadState() const;
     // Whether the camera has a connect thread: none once a connect was called
     // off (a refused or timed-out login, a disconnect) until the next connect.
-    bool hasConnectThread() const { return threadConnect.isRunning(); }
+    bool hasConnectThread() const;
 
     // The server string for a UID prefix; sets the back-end and login kind.
     // Any thread.
@@ -202,9 +204,9 @@ public:
     void setUsername(const QString &username);
     QString password() const;
     void setPassword(const QString &password);
-    int sessionHandleValue() const { return sessionHandle.load(); }
-    int connectModeValue() const { return connectMode.load(); }
-    int p2pSDKVersionValue() const { return p2pSDKVersion.load(); }
+    int sessionHandleValue() const;
+    int connectModeValue() const;
+    int p2pSDKVersionValue() const;
     int loginKind() const;
 
     // ===================================================== streams
@@ -237,7 +239,7 @@ public:
     void SetImgviewFrame(const class QRectF &frame);
     void RemImgview();
     // Any thread.
-    const std::shared_ptr<WzImageViewPath> &imageViewPath() const { return m_showImg; }
+    const std::shared_ptr<WzImageViewPath> &imageViewPath() const;
     // The grid view a caller binds (not owned); nothing in the client does.
     // Main thread.
     QObject *monitor() const;
@@ -267,7 +269,7 @@ public:
     // queue) drops those, so that a stopped run's report never marks a
     // restarted stream.
     // Any thread.
-    uint64_t streamRun() const { return streamRun_.load(); }
+    uint64_t streamRun() const;
     // Whether a play state is one of a run's own reports (its first picture,
     // picture size, failed decoder), as opposed to a recording's.
     // Any thread.
@@ -457,10 +459,6 @@ protected:
     // Stores the session's capability record, as the reply to 0xF005 does.
     void setCommandFunction(std::shared_ptr<const WzCommandFunction> function);
 
-    // Worker slots (connect, and the stream workers that the session's
-    // endings stop).
-    WzWorkerSlot threadConnect, threadReceiveFrame, threadDecodeVideo;
-
     // The command queue the command channel sends from.
     const std::shared_ptr<WzCommandQueue> queueSendIOCtrl;
 
@@ -475,63 +473,22 @@ protected:
     void stopLive();
     void stopQos();
 
-    // Operations one stream area calls in another, each defined in its
-    // owner's file: the frame reader (live view, also playback), the two
-    // decode workers, the quality-of-service thread.
-    void doReceiveFrame(WzThread &t);
-    void doDecodeVideo(WzThread &t);
-    // The audio decode thread (WzCameraAudio), which live view and playback
-    // start and stop with their frame workers.
-    void startAudioDecodeThread();
-    WzWorkerSlot &audioDecodeThread();
-    // The channel-4 alarm reader's slot (WzCameraQos).
+    // The quality-of-service thread and the channel-4 alarm reader's slot
+    // (WzCameraQos).
     const WzWorkerSlot &p2pAlarmThread() const;
     void startQosThread();
     void stopQosThread();
 
-    // ---- protected: live view and decoding
-    // Shows the current picture in the image view through a display step
-    // that `t` waits for; `before` and `after` run inside the step around the
-    // picture, only when it is shown (view present, decode thread running,
-    // decoding on).
-    void showInImageView(WzThread &t, const std::function<void()> &before = {},
-                         const std::function<void()> &after = {});
-    // Ends a display step the decode thread waits for (after its stop).
-    void releaseImageView();
-    // The current picture as packed RGB (the modes of getSnapshot_EXT).
-    RgbImage snapshotRgb(int mode, int ow, int oh);
-    void startLiveShowThread();
-    void stopLiveShowThread();
-    // A new run of the frame reader and the video decode thread (with the
-    // audio queue and audio decode thread too, for playback).
-    void startFrameWorkers(bool withAudio);
-    // Stops the frame reader and both decode threads, ends a frame read in
-    // progress, and waits for them (never on themselves): live view and
-    // playback end their workers the same way.
-    void stopFrameWorkers();
-    // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
-    // went to the bridge, -1 otherwise.
-    int doDecodeHEVC(class VTDecode &decoder, uint8_t *data, int len, int key, int type);
-    // Bytes of a w x h picture, or -1 for a size the decoder refuses, so that
-    // an absurd size from a camera never reaches an allocation.
-    static int64_t pictureBufferSize(int w, int h);
-    // Makes a decoded picture (planes Y, Cb, Cr at the picture's own size)
-    // the current one. A size other than the last one is set as the
-    // stream's and told (WZ_PLAY_STATE_PICTURE_SIZE) before the picture goes
-    // anywhere. Null when no frame could be had. Decode thread only.
-    wz::YuvFrameRef keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v);
-    // The current picture: written by the decode thread at the size it was
-    // decoded at, held by snapshots while they read it.
-    wz::YuvCurrentPicture picture_;
-    std::atomic<uint64_t> streamRun_{0};
-    // ---- end protected: live view and decoding
     // ---- protected: quality of service and local recording
     // The recording thread writes the file at `path`.
     void startRecordingThread(std::string path);
     void stopRecordingThread();
     // ---- end protected: quality of service and local recording
-    // The SD-card playback part, for a harness that sets its state.
+    // The SD-card playback and live-view parts, for a harness that sets
+    // their state or runs one frame worker alone.
     WzCameraPlayback &playbackPart() { return *playback_; }
+    WzCameraLive &livePart() { return *live_; }
+    const WzCameraLive &livePart() const { return *live_; }
 
 public:
     // ---- the OpenGL build's extra camera routines (WzCameraOlderConnect.cpp);
@@ -565,35 +522,15 @@ private:
     };
     class ObserverDelegate;
 
-    // connect thread
-    // Starts the connect thread unless the connect was called off meanwhile.
-    void startConnectThread();
-    // A place among the cameras setting up (WzConnectGate); false when the
-    // thread stopped or the connect was called off while it waited.
-    bool waitForConnectTurn(WzThread &t);
-    void endOpen();
     std::array<WzWorkerSlot *, 12> workerSlots();
-    void doConnect_EXT(WzThread &t);
-    bool openSessionOnce(WzThread &t, const std::string &server);
-    bool closeSession();
-    // Takes the session's handle out under the handle lock, when it is still
-    // `only` (any handle for -1); -1 when there is none to take. Whoever takes
-    // it closes it, once, outside the lock: a close waits for the session's
-    // threads and its peer.
-    int takeSessionHandle(int only = -1);
-    bool sessionOpen() const;
-    void connectWait(WzThread &t, double seconds);
-    void breakOpenInProgress();
-    void sendLogin();
 
-    // What the command channel asks of the session (WzCameraCommand).
+    // What the connect side, the command channel, the login and live view
+    // ask of the session (WzCameraConnect, WzCameraCommand, WzCameraLogin,
+    // WzCameraLive).
+    WzCameraConnectSession connectSession();
     WzCameraCommandSession commandSession();
-    // Closes the session `handle` after a command read on `channel` failed.
-    void breakSession(int handle, int result, int channel);
-    // What the login asks of the session (WzCameraLogin).
     WzCameraLoginSession loginSession();
-    // Stops the session's workers and closes it: a wrong password after a login.
-    void Pwd_Error();
+    WzCameraLiveSession liveSession();
 
     int addObserver(std::shared_ptr<ObserverDelegate> d);
     std::vector<DelegateEntry> delegateSnapshot() const;
@@ -602,42 +539,22 @@ private:
 
 
     const QString uid_;
-    const std::string uidUtf8_;
-
-    std::atomic<int> connectState{WZ_CONNECT_STATE_OFFLINE};
-    std::unique_ptr<WzGetUid> wz_getuid;
-    mutable std::mutex myhandleLock;
-    std::atomic<int> sessionHandle{-1};
-    std::atomic<int> connectMode{-1};
-    std::atomic<int> p2pSDKVersion{0};
-    std::atomic<int> reconnectTimes{10};
-    std::atomic<int> loginTimeoutMs{15000};
-    std::atomic<bool> isRunningConnectThread{false};
-    std::atomic<bool> bConnectThreadState{false};
-    std::atomic<bool> before_Connected{false};
-    ConnectWait connectWait_;
-    std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
-    std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
-    std::condition_variable openEnded_;
-    std::mutex connectStartLock_;
-    const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
-    char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start
 
     mutable std::mutex delegatesLock_;
     std::vector<DelegateEntry> cameraIOSessionProtocolArray;
     std::shared_ptr<WzPlayChange> mplaychange;
-    // The OpenGL build's image view and grid-view binding; null in the newer build.
-    const std::shared_ptr<WzImageViewPath> m_showImg;
     std::map<int, std::shared_ptr<ObserverDelegate>> observers_;
     int nextToken_ = 1;
 
     // The parts, one per concern, each with its own state and workers.
     // Declared last: they go first, while the state they reach is whole.
+    const std::unique_ptr<WzCameraConnect> connect_;
     const std::unique_ptr<WzCameraLogin> login_;
     const std::unique_ptr<WzCameraCommand> command_;
     const std::unique_ptr<WzCameraAudio> audio_;
     const std::unique_ptr<WzCameraDownload> download_;
     const std::unique_ptr<WzCameraPlayback> playback_;
+    const std::unique_ptr<WzCameraLive> live_;
     const std::unique_ptr<WzCameraRecording> recording_;
     const std::unique_ptr<WzCameraQos> qos_;
 };

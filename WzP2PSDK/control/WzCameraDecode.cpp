@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "WzP2PSDK/control/WzCameraLive.h"
+
 #include "WzP2PSDK/control/WzCamera.h"
-#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/data/DecodeJPG.h"
 #include "WzP2PSDK/data/DecodeSdk.h"
 #include "WzP2PSDK/data/PlaneLayout.h"
@@ -53,14 +55,14 @@ bool allocate(std::vector<uint8_t> &v, int64_t size)
 
 }  // namespace
 
-int64_t WzCamera::pictureBufferSize(int w, int h)
+int64_t WzCameraLive::pictureBufferSize(int w, int h)
 {
     if (w <= 0 || h <= 0 || w > kDecodeMaxSide || h > kDecodeMaxSide)
         return -1;
     return wz::yuvFrameBufferSize(w, h);
 }
 
-bool WzCamera::decodedPictureSize(uint32_t &width, uint32_t &height) const
+bool WzCameraLive::decodedPictureSize(uint32_t &width, uint32_t &height) const
 {
     const wz::YuvFrameRef pic = picture_.current();
     if (!pic)
@@ -70,24 +72,19 @@ bool WzCamera::decodedPictureSize(uint32_t &width, uint32_t &height) const
     return true;
 }
 
-int WzCamera::FindHead(const uint8_t *data, int start, int end)
-{
-    return VTDecode::FindHead(data, start, end);
-}
-
-void WzCamera::doDecodeVideo(WzThread &t)
+void WzCameraLive::doDecodeVideo(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo start==================== "), kLogType, kInfo);
     std::lock_guard<WzThread> hold(t);
-    const bool newHeader = Playbackonline == 1;
+    const bool newHeader = stream_.Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
     // Time-stamp pacing is for SD-card playback, which arrives faster than
     // real time. Live frames are shown as they come: after a drop to the next
     // key frame, waiting out the time-stamp gap would keep the lag for good.
-    const bool paced = receiveChannel != P2P_CHANNEL_LIVE;
-    WzPlaybackSeek &seek = playback_->seek();
-    const auto queue = videoQueue();
-    const StreamFormat format = streamFormat();
+    const bool paced = stream_.receiveChannel != P2P_CHANNEL_LIVE;
+    WzPlaybackSeek &seek = seek_;
+    const auto queue = stream_.videoQueue();
+    const WzStreamFormat format = stream_.streamFormat();
     // The announced size is a first guess: pictures are kept at the size
     // they decode to. An absurd one still marks a broken stream. The frame
     // buffer takes any frame the reader queued.
@@ -102,17 +99,17 @@ void WzCamera::doDecodeVideo(WzThread &t)
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
         t.setIsRunning(false);
     } else {
-        const VideoDecoderChoice choice = chooseVideoDecoder(codec, DecodeVideoType, SystemVersion);
+        const VideoDecoderChoice choice = chooseVideoDecoder(codec, stream_.DecodeVideoType, stream_.SystemVersion);
         codec = choice.videoType;
-        changeStreamFormat([&](StreamFormat &f) { f.videoType = codec; });
-        DecodeVideoType = choice.decoderType;
+        stream_.changeStreamFormat([&](WzStreamFormat &f) { f.videoType = codec; });
+        stream_.DecodeVideoType = choice.decoderType;
         if (choice.kind == VideoDecoderKind::Hardware) {
             hardware = VTDecode::initWith();
         } else if (InitDecoder(&decoder, choice.videoType) != 0) {
             WZ_NSLOG(Wz_NSLogE1, QStringLiteral("decoder cannot be opened"), choice.videoType, 1, kLogType, kError);
-            callbackPlayState(choice.videoType == kVideoTypeH265 ? WZ_PLAY_STATE_DECODER_ERROR
-                                                                 : WZ_PLAY_STATE_H264_DECODER_ERROR,
-                              w, h);
+            camera_.callbackPlayState(choice.videoType == kVideoTypeH265 ? WZ_PLAY_STATE_DECODER_ERROR
+                                                                         : WZ_PLAY_STATE_H264_DECODER_ERROR,
+                                      w, h);
             t.setIsRunning(false);
         }
     }
@@ -125,10 +122,10 @@ void WzCamera::doDecodeVideo(WzThread &t)
     // since restarted) stream as playing.
     const uint64_t run = streamRun_.load();
     const auto reportFirstPicture = [this, &firstReported, run] {
-        const StreamFormat now = streamFormat();
+        const WzStreamFormat now = stream_.streamFormat();
         const int fw = now.width, fh = now.height;
-        wz::dispatchMainAfter(kFirstPictureDelay, [weak = weak_from_this(), fw, fh, run] {
-            if (auto self = weak.lock(); self && self->streamRun_ == run)
+        wz::dispatchMainAfter(kFirstPictureDelay, [weak = camera_.weak_from_this(), fw, fh, run] {
+            if (auto self = weak.lock(); self && self->streamRun() == run)
                 self->callbackPlayState(WZ_PLAY_STATE_PLAYING, fw, fh);
         });
         firstReported = true;
@@ -142,18 +139,18 @@ void WzCamera::doDecodeVideo(WzThread &t)
 
     while (t.isRunning()) {
         if (queue->isEmpty()) {
-            if (!t.isRunning() || !isStart || sessionHandle < 0)
+            if (!t.isRunning() || !stream_.isStart || camera_.sessionHandleValue() < 0)
                 break;
             // Woken by the next frame or a stop; the time-out only looks at
             // the session again.
             queue->waitForRecord(t, kIdleWaitSeconds);
             continue;
         }
-        if (isOnLinePause) {
+        if (stream_.isOnLinePause) {
             t.sleep(0.1);
             continue;
         }
-        avStartPl = 1;
+        stream_.avStartPl = 1;
         length = 0;
         const int got = newHeader ? queue->getLast_New(header, frame.data(), int(frame.size()), &length)
                                   : queue->getLast(header, frame.data(), int(frame.size()), &length);
@@ -177,8 +174,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
             t.sleep(0.005);
             continue;
         }
-        const int show = isShowVideo ? 1 : 0;
-        const int decoding = Decode_Ing;
+        const int show = stream_.isShowVideo ? 1 : 0;
+        const int decoding = stream_.Decode_Ing;
         if (show == 0 || decoding == 0) {
             dropMode = false;
             shownShow = show;
@@ -203,11 +200,11 @@ void WzCamera::doDecodeVideo(WzThread &t)
 
         switch (type) {
         case WZ_P2P_DEV_PLAYBACK_END_FLAG:
-            isPlayAudio = false;
-            callbackPlayState(WZ_PLAY_STATE_PLAYBACK_END, w, h);
+            stream_.isPlayAudio = false;
+            camera_.callbackPlayState(WZ_PLAY_STATE_PLAYBACK_END, w, h);
             continue;
         case WZ_P2P_DEV_UPLOAD_END_FLAG2:
-            callbackPlayState(WZ_PLAY_STATE_MARKER_END, w, h);
+            camera_.callbackPlayState(WZ_PLAY_STATE_MARKER_END, w, h);
             continue;
         case WZ_P2P_DEV_PLAYBACK_START_FLAG: {
             seek.forntframepts = 0;
@@ -218,7 +215,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             const int nw = int(r.rl32()), nh = int(r.rl32());
             if (nw != w || nh != h) {
                 if (pictureBufferSize(nw, nh) > 0) {
-                    changeStreamFormat([&](StreamFormat &f) {
+                    stream_.changeStreamFormat([&](WzStreamFormat &f) {
                         f.width = nw;
                         f.height = nh;
                     });
@@ -229,7 +226,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
                              kError);
                 }
             }
-            callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
+            camera_.callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
             continue;
         }
         case WZ_P2P_VIDEO_FRAME_FLAG:
@@ -241,8 +238,8 @@ void WzCamera::doDecodeVideo(WzThread &t)
         }
 
         // A key frame's first bytes travel enciphered under the encrypted login.
-        if (login_->loginEXT == 1 && key && length > 0)
-            login_->decipherReply(0, frame.data(), std::min(length, kKeyFrameCipherBytes), 0, false);
+        if (camera_.loginKind() == 1 && key && length > 0)
+            session_.decipherKeyFrame(frame.data(), std::min(length, kKeyFrameCipherBytes));
         // Pacing by the time stamps: frames that come faster than they were
         // taken (playback) wait for their time.
         const uint32_t prevPts = seek.forntframepts;
@@ -270,7 +267,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
             continue;
         }
 
-        if (DecodeVideoType != 1) {
+        if (stream_.DecodeVideoType != 1) {
             const wz::YuvFrameRef pic = decodeSoftware();
             if (m_showImg) {
                 // The image view shows nothing before the stream's first key
@@ -278,39 +275,39 @@ void WzCamera::doDecodeVideo(WzThread &t)
                 if (!firstReported) {
                     if (!key)
                         continue;
-                    callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
+                    camera_.callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
                     firstReported = true;
                 }
                 if (pic) {
                     // Live reports a frame's time before its picture, playback after it.
-                    const auto utc = [this, ts = int(fh.u32TimeStamp)] { callbackUTCTime(ts); };
+                    const auto utc = [this, ts = int(fh.u32TimeStamp)] { camera_.callbackUTCTime(ts); };
                     showInImageView(t, newHeader ? std::function<void()>{} : utc,
                                     newHeader ? utc : std::function<void()>{});
-                    if (s_bCallBackFlag)
-                        callbackYUVData(pic->data(), pic->size());
+                    if (stream_.s_bCallBackFlag)
+                        camera_.callbackYUVData(pic->data(), pic->size());
                 }
                 continue;
             }
-            const auto bridge = playChange();
+            const auto bridge = camera_.playChange();
             if (newHeader) {
                 if (!firstReported && key)
                     reportFirstPicture();
                 if (pic && firstReported) {
-                    if (bridge && Decode_Ing && t.isRunning()) {
+                    if (bridge && stream_.Decode_Ing && t.isRunning()) {
                         bridge->setYuvFrame(pic);
-                        callbackUTCTime(int(fh.u32TimeStamp));
+                        camera_.callbackUTCTime(int(fh.u32TimeStamp));
                     }
-                    if (s_bCallBackFlag)
-                        callbackYUVData(pic->data(), pic->size());
+                    if (stream_.s_bCallBackFlag)
+                        camera_.callbackYUVData(pic->data(), pic->size());
                 }
             } else {
                 if (pic) {
-                    if (bridge && Decode_Ing && t.isRunning()) {
-                        callbackUTCTime(int(fh.u32TimeStamp));
+                    if (bridge && stream_.Decode_Ing && t.isRunning()) {
+                        camera_.callbackUTCTime(int(fh.u32TimeStamp));
                         bridge->setYuvFrame(pic);
                     }
-                    if (s_bCallBackFlag)
-                        callbackYUVData(pic->data(), pic->size());
+                    if (stream_.s_bCallBackFlag)
+                        camera_.callbackYUVData(pic->data(), pic->size());
                 }
                 if (!firstReported && key)
                     reportFirstPicture();
@@ -318,17 +315,17 @@ void WzCamera::doDecodeVideo(WzThread &t)
             continue;
         }
 
-        const bool hardwareAllowed =
-            chooseVideoDecoder(codec, DecodeVideoType, SystemVersion).kind == VideoDecoderKind::Hardware;
+        const bool hardwareAllowed = chooseVideoDecoder(codec, stream_.DecodeVideoType, stream_.SystemVersion).kind ==
+                                     VideoDecoderKind::Hardware;
         int r;
         if (!hardwareAllowed || !hardware) {
             const wz::YuvFrameRef pic = decodeSoftware();
             r = pic ? 0 : -1;
             if (pic) {
-                const auto bridge = playChange();
+                const auto bridge = camera_.playChange();
                 if (m_showImg)
                     showInImageView(t);
-                else if (bridge && Decode_Ing && t.isRunning())
+                else if (bridge && stream_.Decode_Ing && t.isRunning())
                     bridge->setYuvFrame(pic);
             }
         } else {
@@ -339,16 +336,16 @@ void WzCamera::doDecodeVideo(WzThread &t)
                 continue;
             if (m_showImg) {
                 // After the display step, straight from this thread.
-                callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
+                camera_.callbackPlayState(WZ_PLAY_STATE_PLAYING, w, h);
                 firstReported = true;
             } else {
                 reportFirstPicture();
             }
         }
-        callbackUTCTime(int(fh.u32TimeStamp));
-        if (s_bCallBackFlag)
+        camera_.callbackUTCTime(int(fh.u32TimeStamp));
+        if (stream_.s_bCallBackFlag)
             if (const wz::YuvFrameRef pic = picture_.current())
-                callbackYUVData(pic->data(), pic->size());
+                camera_.callbackYUVData(pic->data(), pic->size());
     }
 
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end====================  "), kLogType, kInfo);
@@ -359,7 +356,7 @@ void WzCamera::doDecodeVideo(WzThread &t)
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end===================="), kLogType, kInfo);
 }
 
-int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, int type)
+int WzCameraLive::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, int type)
 {
     if (!data || len <= 0)
         return -1;
@@ -407,11 +404,11 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
     }
     if (!picture)
         return -1;
-    const auto bridge = playChange();
+    const auto bridge = camera_.playChange();
     // The frame counts as not decoded when nothing can show it.
     if (m_showImg ? !m_showImg->hasImgview() : !bridge)
         return -1;
-    if (!Decode_Ing)
+    if (!stream_.Decode_Ing)
         return -1;
     const auto plane = [&picture](int i) {
         return wz::PlaneView{picture->plane(i), picture->bytesPerRow(i), picture->planeWidth(i),
@@ -423,13 +420,13 @@ int WzCamera::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, i
     if (m_showImg) {
         if (const auto t = threadDecodeVideo.thread())
             showInImageView(*t);
-    } else if (Decode_Ing) {
+    } else if (stream_.Decode_Ing) {
         bridge->setYuvFrame(pic);
     }
     return 0;
 }
 
-wz::YuvFrameRef WzCamera::keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v)
+wz::YuvFrameRef WzCameraLive::keepPicture(const wz::PlaneView &y, const wz::PlaneView &u, const wz::PlaneView &v)
 {
     bool resized = false;
     wz::YuvFrameRef pic = picture_.keep(y, u, v, &resized);
@@ -439,21 +436,16 @@ wz::YuvFrameRef WzCamera::keepPicture(const wz::PlaneView &y, const wz::PlaneVie
     }
     if (resized) {
         WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size"), pic->width, pic->height, 1, kLogType, kInfo);
-        changeStreamFormat([&](StreamFormat &f) {
+        stream_.changeStreamFormat([&](WzStreamFormat &f) {
             f.width = pic->width;
             f.height = pic->height;
         });
-        callbackPlayState(WZ_PLAY_STATE_PICTURE_SIZE, pic->width, pic->height);
+        camera_.callbackPlayState(WZ_PLAY_STATE_PICTURE_SIZE, pic->width, pic->height);
     }
     return pic;
 }
 
-QImage WzCamera::getSnapshot()
-{
-    return getSnapshot_EXT(0, 0, 0);
-}
-
-QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
+QImage WzCameraLive::getSnapshot_EXT(int mode, int ow, int oh)
 {
     const RgbImage image = snapshotRgb(mode, ow, oh);
     if (image.isNull())
@@ -461,7 +453,7 @@ QImage WzCamera::getSnapshot_EXT(int mode, int ow, int oh)
     return QImage(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888).copy();
 }
 
-RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
+RgbImage WzCameraLive::snapshotRgb(int mode, int ow, int oh)
 {
     // Held while it is read: the decode thread fills other frames meanwhile.
     const wz::YuvFrameRef pic = picture_.current();
@@ -473,7 +465,7 @@ RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
         outW = ow;
         outH = oh;
         if (mode == 2)
-            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), sessionHandle.load(), w, h, ow, oh, 0,
+            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), camera_.sessionHandleValue(), w, h, ow, oh, 0,
                      kLogType, kInfo);
     }
     uint8_t *rgb = sws_scaleYUVToRGB24(pic->data(), w, h, outW, outH);
@@ -484,7 +476,7 @@ RgbImage WzCamera::snapshotRgb(int mode, int ow, int oh)
     return image;
 }
 
-int WzCamera::ShowPic(const QString &path)
+int WzCameraLive::ShowPic(const QString &path)
 {
     if (path.isEmpty())
         return -1;

@@ -229,16 +229,6 @@ bool WzCamera::chechCommandTalk(int type, const uint8_t *, int, int result)
     return audio_->chechCommandTalk(type, result);
 }
 
-void WzCamera::startAudioDecodeThread()
-{
-    audio_->startDecodeThread();
-}
-
-WzWorkerSlot &WzCamera::audioDecodeThread()
-{
-    return audio_->decodeThread();
-}
-
 // ---------------------------------------------------------------- download
 
 void WzCamera::startDownloadRecording3(TimeDay t, const QString &dir, const QString &file, int localType)

@@ -3,54 +3,52 @@
 // newer build) the operations do nothing.
 #include <QRectF>
 
+#include "WzP2PSDK/control/WzCameraLive.h"
+
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
 
-void WzCamera::SetImgview(QWidget *parent)
+void WzCameraLive::SetImgview(QWidget *parent)
 {
     if (m_showImg)
         m_showImg->SetImgview(parent);
 }
 
-void WzCamera::SetImgviewFrame(const QRectF &frame)
+void WzCameraLive::SetImgviewFrame(const QRectF &frame)
 {
     if (m_showImg)
         m_showImg->SetImgviewFrame(frame);
 }
 
-void WzCamera::RemImgview()
+void WzCameraLive::RemImgview()
 {
     if (m_showImg)
         m_showImg->RemImgview();
 }
 
-QObject *WzCamera::monitor() const
+QObject *WzCameraLive::monitor() const
 {
     return m_showImg ? m_showImg->monitor() : nullptr;
 }
 
-void WzCamera::setMonitor(QObject *view)
+void WzCameraLive::setMonitor(QObject *view)
 {
     if (m_showImg)
         m_showImg->setMonitor(view);
 }
 
-void WzCamera::setMonitor(QObject *view, int)
+void WzCameraLive::setMonitor(QObject *view, int)
 {
     setMonitor(view);
     WZ_OLDER_LOG(QStringLiteral("monitor:%1 bound:%2 uid:%3")
                      .arg(quintptr(view), 0, 16)
                      .arg(quintptr(monitor()), 0, 16)
-                     .arg(uid_));
+                     .arg(camera_.uid()));
 }
 
-void WzCamera::setMonitor(QObject *view, int unused, int, int, float, float, float, float, float, float)
-{
-    setMonitor(view, unused);
-}
-
-void WzCamera::showInImageView(WzThread &t, const std::function<void()> &before, const std::function<void()> &after)
+void WzCameraLive::showInImageView(WzThread &t, const std::function<void()> &before, const std::function<void()> &after)
 {
     const auto &path = m_showImg;
     if (!path)
@@ -58,7 +56,7 @@ void WzCamera::showInImageView(WzThread &t, const std::function<void()> &before,
     // The step re-tests on the main thread what a stop or a disable issued
     // there just before it would have changed.
     path->runDisplayStep([&t] { return t.isRunning(); }, [&] {
-        if (!path->hasImgview() || !t.isRunning() || !Decode_Ing)
+        if (!path->hasImgview() || !t.isRunning() || !stream_.Decode_Ing)
             return;
         if (before)
             before();
@@ -68,7 +66,7 @@ void WzCamera::showInImageView(WzThread &t, const std::function<void()> &before,
     });
 }
 
-void WzCamera::releaseImageView()
+void WzCameraLive::releaseImageView()
 {
     if (m_showImg)
         m_showImg->releaseDisplayStep();

@@ -1,11 +1,15 @@
-// Live view: start and stop, the frame switches, and the frame reader that
-// sorts the camera's media frames into the session's queues.
+// Live view (see WzCameraLive.h): start and stop, the frame switches, and
+// the frame reader that sorts the camera's media frames into the session's
+// queues.
 #include <vector>
 
+#include "WzP2PSDK/control/WzCameraLive.h"
+
 #include "WzP2PSDK/control/WzCamera.h"
-#include "WzP2PSDK/control/WzCameraLogin.h"
 #include "WzP2PSDK/control/WzCameraPlayback.h"
+#include "WzP2PSDK/control/WzStreamState.h"
 #include "WzP2PSDK/control/WzQosParam.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzPlayChange.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
@@ -24,9 +28,25 @@ constexpr int kDropFromRecords = 11;  // queued video records that start drop mo
 
 }  // namespace
 
-QString WzCamera::audioTypeString() const
+WzCameraLive::WzCameraLive(WzCamera &camera, WzStreamState &stream, WzPlaybackSeek &seek, Session session)
+    : camera_(camera),
+      stream_(stream),
+      seek_(seek),
+      session_(std::move(session)),
+      m_showImg(WzImageViewPath::make(camera.uid().toStdString()))
 {
-    switch (streamFormat().audioType) {
+}
+
+WzCameraLive::~WzCameraLive()
+{
+    releaseImageView();
+    threadReceiveFrame.stopAndJoin();
+    threadDecodeVideo.stopAndJoin();
+}
+
+QString WzCameraLive::audioTypeString() const
+{
+    switch (stream_.streamFormat().audioType) {
     case 0: return QStringLiteral("g711");
     case 1: return QStringLiteral("g726");
     case 2: return QStringLiteral("amr");
@@ -34,134 +54,129 @@ QString WzCamera::audioTypeString() const
     }
 }
 
-void WzCamera::startLiveShow(int quality)
+void WzCameraLive::startLiveShow(int quality)
 {
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(isStart.load()), sessionHandle.load(), 1,
-             kLogType, kInfo);
-    const int handle = sessionHandle.load();
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(stream_.isStart.load()),
+             camera_.sessionHandleValue(), 1, kLogType, kInfo);
+    const int handle = camera_.sessionHandleValue();
     if (handle < 0)
         return;
     // Live view, talk, playback and download share the one started flag.
-    if (isStart.exchange(true))
+    if (stream_.isStart.exchange(true))
         return;
-    isOnLinePause = false;
-    Playbackonline = 0;
-    Decode_Ing = 1;
+    stream_.isOnLinePause = false;
+    stream_.Playbackonline = 0;
+    stream_.Decode_Ing = 1;
 
     bool hadParams;
     {
-        std::lock_guard<std::mutex> lk(videoParamLock_);
-        hadParams = !video_param.empty();
+        std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+        hadParams = !stream_.video_param.empty();
     }
     if (hadParams) {
         // Stale frames of the previous live run must not reach the new one.
         WZ_NSLOG(Wz_NSLogE1, QStringLiteral("draining the live channel"), handle, 0, kLogType, kInfo);
-        WZ_P2P_StartChannel(p2pSDKVersion, handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
+        WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
     }
 
     std::vector<uint8_t> record(kVideoParamSize, 0);
-    const int mode = connectMode.load();
-    const int qosType = getCommandFunction(WZ_P2P_FUNC_QOS_EXT) && mode != 1 ? 1 : 0;
-    const int deviceClass = getDevtype35m();
+    const int mode = camera_.connectModeValue();
+    const int qosType = camera_.getCommandFunction(WZ_P2P_FUNC_QOS_EXT) && mode != 1 ? 1 : 0;
+    const int deviceClass = camera_.getDevtype35m();
     if (deviceClass != 0)
         WzQosParam::getParamWithQuality3_5M(quality, mode, deviceClass, record.data(), qosType);
     else
         WzQosParam::getParamWithQuality(quality, mode, record.data(), qosType);
     WZ_NSLOG(Wz_NSLogE1, QStringLiteral("live stream"), int(wz::rl32(record.data() + 4)), 0, kLogType, kInfo);
     wz::wl32(record.data() + 8, 0);
-    receiveChannel = P2P_CHANNEL_LIVE;
-    isQosSetVideo = false;
-    qosRecvBitCount = 0;
-    qosFrameCountInInterval = 0;
-    qosSaveFrameTime = 0;
-    isListening = false;
-    if (getmold() == 1)
+    stream_.receiveChannel = P2P_CHANNEL_LIVE;
+    stream_.isQosSetVideo = false;
+    stream_.qosRecvBitCount = 0;
+    stream_.qosFrameCountInInterval = 0;
+    stream_.qosSaveFrameTime = 0;
+    stream_.isListening = false;
+    if (camera_.getmold() == 1)
         wz::wl32(record.data() + 20, 1);  // a fish-eye camera on the ceiling streams at level 1
     {
-        std::lock_guard<std::mutex> lk(videoParamLock_);
-        video_param = record;
+        std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+        stream_.video_param = record;
     }
-    sendIOCtrl(login_->CMD_SET_VIDEO_PARAM.load(), record.data(), kVideoParamSize);
+    camera_.sendIOCtrl(camera_.getCmdSetVideoParam(), record.data(), kVideoParamSize);
 }
 
-void WzCamera::stopLiveShow()
+void WzCameraLive::stopLiveShow()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopLiveShow"), int(isStart.load()), 0, kLogType, kInfo);
-    if (!isStart.exchange(false))
+    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopLiveShow"), int(stream_.isStart.load()), 0, kLogType, kInfo);
+    if (!stream_.isStart.exchange(false))
         return;
-    QosFlg = 0;
-    stopQosThread();
-    sendIOCtrl(WZ_P2P_STOP_LIVE, nullptr, 0);
-    stopRecording();
+    stream_.QosFlg = 0;
+    session_.stopQos();
+    camera_.sendIOCtrl(WZ_P2P_STOP_LIVE, nullptr, 0);
+    camera_.stopRecording();
     stopLiveShowThread();
-    stopTalk();
+    camera_.stopTalk();
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShow done"), kLogType, kInfo);
 }
 
-void WzCamera::stopLive()
+void WzCameraLive::SetEnable2CVPBR()
 {
-    stopLiveShowThread();
-}
-
-void WzCamera::SetEnable2CVPBR()
-{
-    if (playChange())
+    if (camera_.playChange())
         return;
-    setPlayChange(WzPlayChange::initWithFramePlAndCamera(shared_from_this()));
+    camera_.setPlayChange(WzPlayChange::initWithFramePlAndCamera(camera_.shared_from_this()));
 }
 
-void WzCamera::SetDisable2CVPBR()
+void WzCameraLive::SetDisable2CVPBR()
 {
-    auto bridge = playChange();
+    auto bridge = camera_.playChange();
     if (!bridge)
         return;
     bridge->clearFrame();
-    setPlayChange(nullptr);
+    camera_.setPlayChange(nullptr);
 }
 
-void WzCamera::SetDecodeVidtoType(int systemVersion, int decodeType)
+void WzCameraLive::SetDecodeVidtoType(int systemVersion, int decodeType)
 {
-    SystemVersion = systemVersion;
-    DecodeVideoType = decodeType;
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("decoder choice"), systemVersion, decodeType, Decode_Ing.load(), 1, kLogType,
-             kInfo);
+    stream_.SystemVersion = systemVersion;
+    stream_.DecodeVideoType = decodeType;
+    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("decoder choice"), systemVersion, decodeType, stream_.Decode_Ing.load(), 1,
+             kLogType, kInfo);
 }
 
-void WzCamera::SetDecode_Ing(int flag)
+void WzCameraLive::SetDecode_Ing(int flag)
 {
-    Decode_Ing = flag;
+    stream_.Decode_Ing = flag;
     WZ_NSLOG(Wz_NSLogE1, QStringLiteral("Decode_Ing"), flag, 0, kLogType, kInfo);
 }
 
-bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
+bool WzCameraLive::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
 {
     if (result < 0)
         return false;
     const uint32_t code = uint32_t(type);
     std::vector<uint8_t> params;
     {
-        std::lock_guard<std::mutex> lk(videoParamLock_);
-        params = video_param;
+        std::lock_guard<std::mutex> lk(stream_.videoParamLock_);
+        params = stream_.video_param;
     }
-    if (code == uint32_t(login_->CMD_SET_VIDEO_PARAM.load())) {
+    if (code == uint32_t(camera_.getCmdSetVideoParam())) {
         // A reply to a quality-of-service change belongs to the delegates.
-        if (params.size() < size_t(kVideoParamSize) || isQosSetVideo)
+        if (params.size() < size_t(kVideoParamSize) || stream_.isQosSetVideo)
             return false;
         uint8_t start[kLiveStartSize] = {};
         wz::wl32(start, wz::rl32(params.data() + 4));
         wz::wl32(start + 4, 1);
         wz::wl32(start + 12, wz::rl32(params.data() + 20));
-        sendIOCtrl(WZ_P2P_START_LIVE, start, kLiveStartSize);
+        camera_.sendIOCtrl(WZ_P2P_START_LIVE, start, kLiveStartSize);
         return true;
     }
     if (params.empty())
         return false;
     if (code == WZ_P2P_STOP_LISTEN) {
-        isListening = false;
+        stream_.isListening = false;
         return true;
     }
     if (code == WZ_P2P_START_LISTEN) {
-        isListening = true;
+        stream_.isListening = true;
         return true;
     }
     if (code == WZ_P2P_START_LIVE) {
@@ -171,11 +186,11 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
         r.skip(3);
         const int w = int(r.rl32());
         const int h = int(r.rl32());
-        const StreamFormat format{codec == 5 ? 5 : 4, int(r.rl32()), w, h};
-        changeStreamFormat([&](StreamFormat &f) { f = format; });
+        const WzStreamFormat format{codec == 5 ? 5 : 4, int(r.rl32()), w, h};
+        stream_.changeStreamFormat([&](WzStreamFormat &f) { f = format; });
         WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), format.videoType, w, h, format.audioType, 1, kLogType,
                  kInfo);
-        if (isStart && pictureBufferSize(w, h) > 0)
+        if (stream_.isStart && pictureBufferSize(w, h) > 0)
             startLiveShowThread();
         else if (w > 0 && h > 0)
             WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size refused"), w, h, 1, kLogType, kError);
@@ -184,73 +199,73 @@ bool WzCamera::chechCommandLiveShow(int type, const uint8_t *data, int size, int
     return false;
 }
 
-void WzCamera::startLiveShowThread()
+void WzCameraLive::startLiveShowThread()
 {
     startFrameWorkers(false);
 }
 
-void WzCamera::startFrameWorkers(bool withAudio)
+void WzCameraLive::startFrameWorkers(bool withAudio)
 {
     // Before the delegates hear of the start: a picture or report from now
     // on belongs to it.
     ++streamRun_;
     picture_.clear();
-    if (auto q = videoQueue())
+    if (auto q = stream_.videoQueue())
         q->Enpty();
     else
-        setVideoQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
+        stream_.setVideoQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kVideoSize));
     if (withAudio) {
-        if (auto q = audioQueue())
+        if (auto q = stream_.audioQueue())
             q->Enpty();
         else
-            setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
+            stream_.setAudioQueue(std::make_shared<WzFrameQueue>(WzFrameQueue::kAudioSize));
     }
     threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
     threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
     if (withAudio)
-        startAudioDecodeThread();
+        session_.startAudioDecode();
 }
 
-void WzCamera::stopFrameWorkers()
+void WzCameraLive::stopFrameWorkers()
 {
     ++streamRun_;
     threadDecodeVideo.stop();
     threadReceiveFrame.stop();
-    audioDecodeThread().stop();
+    session_.audioDecodeThread().stop();
     // A display step the decode thread waits for on the main thread is let
     // go, since the caller may be the main thread that joins it below.
     releaseImageView();
     // A frame read in progress ends now rather than at its time-out; then
     // the workers are waited for, so that no picture or report of this run
     // comes after the stop.
-    WZ_P2P_StopRead(p2pSDKVersion, sessionHandle.load());
+    WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
     threadReceiveFrame.stopAndJoin();
     threadDecodeVideo.stopAndJoin();
-    audioDecodeThread().stopAndJoin();
+    session_.audioDecodeThread().stopAndJoin();
 }
 
-void WzCamera::stopLiveShowThread()
+void WzCameraLive::stopLiveShowThread()
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
     stopFrameWorkers();
     // The workers held their own references: releasing the queue here never
     // frees it under one still finishing on its own thread.
-    if (auto q = videoQueue())
+    if (auto q = stream_.videoQueue())
         q->removeAll();
-    setVideoQueue(nullptr);
+    stream_.setVideoQueue(nullptr);
 }
 
-void WzCamera::doReceiveFrame(WzThread &t)
+void WzCameraLive::doReceiveFrame(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogE, QStringLiteral("doReceiveFrame  start "), kLogType, kInfo);
     std::lock_guard<WzThread> hold(t);
-    const bool newHeader = Playbackonline == 1;
+    const bool newHeader = stream_.Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
     // The video queue is this run's; the audio and recording queues come
     // and go with listening and recording, so each frame looks them up.
-    const auto video = videoQueue();
+    const auto video = stream_.videoQueue();
     FrameBuffer frame;
-    if (!frame.allocate(size_t(Max_getbufsize(streamFormat().width)))) {
+    if (!frame.allocate(size_t(Max_getbufsize(stream_.streamFormat().width)))) {
         WZ_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
         return;
     }
@@ -260,13 +275,13 @@ void WzCamera::doReceiveFrame(WzThread &t)
     bool firstFrame = true;
     bool dropMode = false;
     while (t.isRunning()) {
-        const int handle = sessionHandle.load();
-        if (handle < 0 || isOnLinePause) {
+        const int handle = camera_.sessionHandleValue();
+        if (handle < 0 || stream_.isOnLinePause) {
             t.sleep(0.1);
             continue;
         }
-        const int channel = receiveChannel.load();
-        const int version = p2pSDKVersion.load();
+        const int channel = stream_.receiveChannel.load();
+        const int version = camera_.p2pSDKVersionValue();
         const int n = newHeader ? WZ_P2P_ReadFrame_New(version, handle, channel, frame.data(), int(frame.size()),
                                                        kFrameReadTimeoutMs)
                                 : WZ_P2P_ReadFrame(version, handle, channel, frame.data(), int(frame.size()),
@@ -278,10 +293,10 @@ void WzCamera::doReceiveFrame(WzThread &t)
             // out of step and nothing after it can be trusted.
             WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1, kLogType,
                      kError);
-            if (takeSessionHandle(handle) >= 0)
+            if (session_.takeSessionHandle(handle) >= 0)
                 WZ_P2P_SessionClose(version, handle);
             t.setIsRunning(false);
-            setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
+            camera_.setConnectState(WZ_CONNECT_STATE_SESSION_LOST);
             break;
         }
         if (n == 0) {
@@ -294,18 +309,18 @@ void WzCamera::doReceiveFrame(WzThread &t)
             t.sleep(0.015);  // a stop ends it at once
             continue;
         }
-        const auto audio = audioQueue();
-        const auto record = recordQueue();
-        WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, Playbackonline.load(), login_->loginEXT.load(),
+        const auto audio = stream_.audioQueue();
+        const auto record = stream_.recordQueue();
+        WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, stream_.Playbackonline.load(), camera_.loginKind(),
                  video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0,
                  kLogType, kInfo);
-        if (firstFrame && login_->isQos && channel == P2P_CHANNEL_LIVE)
-            startQosThread();
+        if (firstFrame && camera_.getIsQos() && channel == P2P_CHANNEL_LIVE)
+            session_.startQos();
         firstFrame = false;
 
         const uint32_t result = uint32_t(n);
         if (P2P_IsMarkerFrame(result)) {
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, playback_->seek().savesetpos.load(), 1, kLogType, kInfo);
+            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, seek_.savesetpos.load(), 1, kLogType, kInfo);
             if (video)
                 add(*video, frame.data(), headerSize);
             continue;
@@ -343,11 +358,11 @@ void WzCamera::doReceiveFrame(WzThread &t)
                 dropMode = false;
             }
             if (channel == P2P_CHANNEL_LIVE) {
-                ++qosFrameCountInInterval;
-                qosRecvBitCount += int(h.u32FrameLen);
-                qosSaveFrameTime = h.u32TimeStamp;
+                ++stream_.qosFrameCountInInterval;
+                stream_.qosRecvBitCount += int(h.u32FrameLen);
+                stream_.qosSaveFrameTime = h.u32TimeStamp;
             }
-            if (!newHeader && !drop && isRecording && record)
+            if (!newHeader && !drop && stream_.isRecording && record)
                 record->addCtrl(frame.data(), n);
             break;
         }

@@ -1,12 +1,11 @@
-// The OpenGL build's extra camera routines: the login-flag test by UID
+// The OpenGL build's extra connect routines: the login-flag test by UID
 // prefix and the older connect loop. Nothing in the client calls them; the
 // connect thread of both builds runs doConnect_EXT.
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 #include "WzP2PSDK/control/WzCamera.h"
-#include "WzP2PSDK/control/WzCameraLogin.h"
+#include "WzP2PSDK/control/WzCameraConnect.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
 #include "WzP2PSDK/p2p/DirectoryDeployment.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
@@ -49,7 +48,7 @@ std::string olderServerFor(const std::string &uid)
 
 }  // namespace
 
-void WzCamera::setOlderConnectServers(std::string first, std::string second)
+void WzCameraConnect::setOlderConnectServers(std::string first, std::string second)
 {
     OlderServers &s = olderServers();
     std::lock_guard<std::mutex> lk(s.lock);
@@ -58,14 +57,14 @@ void WzCamera::setOlderConnectServers(std::string first, std::string second)
     s.set = true;
 }
 
-void WzCamera::getDevLogin_flag()
+void WzCameraConnect::getDevLogin_flag()
 {
     const QString prefix = uidPrefix(uid_);
     if (prefix == QLatin1String("SSSS") || prefix == QLatin1String("NNNN"))
-        login_->login_flag = 1;
+        session_.setLoginForm(1);
 }
 
-void WzCamera::startOlderConnect()
+void WzCameraConnect::startOlderConnect()
 {
     if (threadConnect.isRunning()) {
         isRunningConnectThread = true;
@@ -76,7 +75,7 @@ void WzCamera::startOlderConnect()
     threadConnect.start([this](WzThread &t) { doConnect(t); });
 }
 
-void WzCamera::doConnect(WzThread &t)
+void WzCameraConnect::doConnect(WzThread &t)
 {
     WZ_OLDER_LOG(QStringLiteral("doConnect start uid:%1").arg(uid_));
     std::lock_guard<WzThread> hold(t);
@@ -111,9 +110,9 @@ void WzCamera::doConnect(WzThread &t)
                 if (++failures > reconnectTimes.load()) {
                     WZ_OLDER_LOG(QStringLiteral("doConnect gives up uid:%1 result:%2").arg(uid_).arg(r));
                     isRunningConnectThread = false;
-                    stopLive();
-                    stopTalk();
-                    stopRecordingThread();
+                    session_.stopLive();
+                    camera_.stopTalk();
+                    session_.stopRecordingThread();
                     setConnectState(WZ_CONNECT_STATE_OFFLINE);
                     gaveUp = true;
                     break;
@@ -121,17 +120,12 @@ void WzCamera::doConnect(WzThread &t)
                 connectWait(t, kRetryWait);
                 continue;
             }
-            {
-                std::lock_guard<std::mutex> lk(myhandleLock);
-                std::memset(saveUID, 0, sizeof saveUID);
-                std::strncpy(saveUID, uidUtf8_.c_str(), sizeof saveUID - 1);
-                sessionHandle = handle;
-            }
+            keepSession(handle);
             int mode = -1;
             if (WZ_P2P_SessionStatus(version, handle, &mode) == 0)
                 connectMode = mode;
-            startIOThread();
-            login();
+            camera_.startIOThread();
+            camera_.login();
             bConnectThreadState = false;
             failures = 0;
             WZ_OLDER_LOG(QStringLiteral("doConnect connected uid:%1 mode:%2").arg(uid_).arg(connectMode.load()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraLive.h"
 #include "WzP2PSDK/p2p/P2PFraming.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/support/TestSupport.h"
@@ -47,15 +48,17 @@ public:
     std::shared_ptr<WzFrameQueue> audio() const { return audioQueue(); }
     void startReaderOnly()
     {
-        threadReceiveFrame.start([this](WzThread &t) { doReceiveFrame(t); });
+        WzCameraLive &live = livePart();
+        live.readerThread().start([&live](WzThread &t) { live.doReceiveFrame(t); });
     }
     void startDecoderOnly()
     {
-        threadDecodeVideo.start([this](WzThread &t) { doDecodeVideo(t); });
+        WzCameraLive &live = livePart();
+        live.decodeThread().start([&live](WzThread &t) { live.doDecodeVideo(t); });
     }
-    bool readerRunning() const { return threadReceiveFrame.isRunning(); }
-    bool decoderRunning() const { return threadDecodeVideo.isRunning(); }
-    void stopDecoder() { threadDecodeVideo.stopAndJoin(); }
+    bool readerRunning() const { return livePart().readerThread().isRunning(); }
+    bool decoderRunning() const { return livePart().decodeThread().isRunning(); }
+    void stopDecoder() { livePart().decodeThread().stopAndJoin(); }
 
 private:
     using WzCamera::WzCamera;

@@ -16,6 +16,7 @@
 
 #include "WzP2PSDK/control/RecordsTime.h"
 #include "WzP2PSDK/control/WzCamera.h"
+#include "WzP2PSDK/control/WzCameraLive.h"
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
 #include "base/ByteStream.h"
 #include "tools/camsim/SdCardStore.h"
@@ -46,7 +47,7 @@ public:
     int audioType() const { return streamFormat().audioType; }
     int channel() const { return receiveChannel; }
     bool started() const { return isStart; }
-    bool readerRunning() const { return threadReceiveFrame.isRunning(); }
+    bool readerRunning() const { return livePart().readerThread().isRunning(); }
     // Offers a reply to the playback handler as the receive thread does.
     bool offer(uint32_t type, const std::vector<uint8_t> &bytes)
     {
