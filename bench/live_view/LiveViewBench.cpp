@@ -11,7 +11,9 @@
 //    number as a row of black and white blocks, camsim prints when it sends
 //    each frame (--print-sends), and the page's video views tell which picture
 //    a paint drew; the window's swap after it is when the picture is on
-//    screen. p50 and p99 over every picture shown in the interval.
+//    screen. p50 and p99 over every picture shown in the interval;
+//  - the time from the page's appearing (every camera still to connect) to
+//    the first picture of its slowest window, and the median window's.
 // Then the same for 1, 16 and 36 cameras through a lossy link: camsim offers
 // the client its relay only, at a front on loopback where a proxy of this
 // bench drops datagrams both ways (none, 5 and 10 %) before the relay; the
@@ -143,6 +145,7 @@ QString uid(int i) { return QString::asprintf("WZPA-%06d-ABCDE", 400100 + i); }
 struct Figures {
     double picturesPerWindow = 0, minPerWindow = 0, cpu = 0, ffmpegCpu = 0;
     double rssMiB = 0, p50 = 0, p99 = 0;
+    double firstMedian = 0, firstSlowest = 0;  // seconds to a window's first picture
     int shown = 0, threads = 0, latencies = 0;
 };
 
@@ -264,6 +267,7 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     window.show();
     page->viewWillAppear();
     page->viewDidAppear();
+    const auto appeared = Clock::now();
 
     const auto frames = [&] {
         std::vector<quint64> f;
@@ -274,8 +278,12 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
         }
         return f;
     };
+    std::vector<double> firstAt(size_t(count), -1);
     if (!waitFor([&] {
             const auto f = frames();
+            const double since = std::chrono::duration<double>(Clock::now() - appeared).count();
+            for (size_t i = 0; i < f.size(); ++i)
+                if (f[i] > 0 && firstAt[i] < 0) firstAt[i] = since;
             return std::all_of(f.begin(), f.end(), [](quint64 n) { return n >= kFps; });
         }, 120)) {
         std::fprintf(stderr, "not every window shows pictures\n");
@@ -312,6 +320,8 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     out->latencies = int(latencies.size());
     out->p50 = percentile(latencies, 0.50);
     out->p99 = percentile(latencies, 0.99);
+    out->firstMedian = percentile(firstAt, 0.50);
+    out->firstSlowest = *std::max_element(firstAt.begin(), firstAt.end());
     std::vector<double> rates;
     for (int i = 0; i < count; ++i) rates.push_back(double(after[size_t(i)] - before[size_t(i)]) / seconds);
     out->picturesPerWindow = std::accumulate(rates.begin(), rates.end(), 0.0) / count;
@@ -368,8 +378,9 @@ std::string linkName(double loss) {
 
 void printRow(const Figures &f, double loss) {
     const std::string ffmpeg = f.ffmpegCpu < 0 ? "-" : std::to_string(int(100 * f.ffmpegCpu + 0.5)) + "%";
-    std::printf("%-10s %7d %14.1f %9.1f %9.0f%% %10s %10.1f %8d %10.1f %9.1f\n", linkName(loss).c_str(), f.shown,
-                f.picturesPerWindow, f.minPerWindow, 100 * f.cpu, ffmpeg.c_str(), f.rssMiB, f.threads, f.p50, f.p99);
+    std::printf("%-10s %7d %14.1f %9.1f %9.0f%% %10s %10.1f %8d %10.1f %9.1f %8.2f %8.2f\n", linkName(loss).c_str(),
+                f.shown, f.picturesPerWindow, f.minPerWindow, 100 * f.cpu, ffmpeg.c_str(), f.rssMiB, f.threads, f.p50,
+                f.p99, f.firstMedian, f.firstSlowest);
     std::fflush(stdout);
 }
 
@@ -409,8 +420,8 @@ int main(int argc, char **argv) {
     const std::string stream = (dir / "marked_640x360.h264").string();
     if (!child) {
         std::printf("live page, 640x360 H.264 at %d fps from camsim, %.0f s a measure\n", kFps, seconds);
-        std::printf("%-10s %7s %14s %9s %10s %10s %10s %8s %10s %9s\n", "link", "cameras", "pictures/s", "lowest",
-                    "CPU", "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms");
+        std::printf("%-10s %7s %14s %9s %10s %10s %10s %8s %10s %9s %8s %8s\n", "link", "cameras", "pictures/s",
+                    "lowest", "CPU", "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms", "first s", "slowest");
     }
     std::filesystem::create_directories(dir);
     if (!wzbench::makeLiveStream(stream, kMarkedFrames, markerFilter())) {
@@ -433,15 +444,16 @@ int main(int argc, char **argv) {
             if (at < 0) return 1;
             std::istringstream in(text.mid(at + 7).toStdString());
             in >> f.shown >> f.picturesPerWindow >> f.minPerWindow >> f.cpu >> f.ffmpegCpu >> f.rssMiB >> f.threads >>
-                f.p50 >> f.p99 >> f.latencies;
+                f.p50 >> f.p99 >> f.latencies >> f.firstMedian >> f.firstSlowest;
         } else {
             if (!measure(count, stream, seconds, runLoss, &f)) return 1;
             f.cpu /= seconds;
             if (f.ffmpegCpu >= 0) f.ffmpegCpu /= seconds;
         }
         if (child) {
-            std::printf("result %d %.3f %.3f %.4f %.4f %.2f %d %.2f %.2f %d\n", f.shown, f.picturesPerWindow,
-                        f.minPerWindow, f.cpu, f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99, f.latencies);
+            std::printf("result %d %.3f %.3f %.4f %.4f %.2f %d %.2f %.2f %d %.3f %.3f\n", f.shown,
+                        f.picturesPerWindow, f.minPerWindow, f.cpu, f.ffmpegCpu, f.rssMiB, f.threads, f.p50, f.p99,
+                        f.latencies, f.firstMedian, f.firstSlowest);
         } else {
             printRow(f, runLoss);
         }
@@ -451,7 +463,9 @@ int main(int argc, char **argv) {
     if (child) return 0;
     std::printf("(CPU as a share of one core over the interval: the page receives, decodes, converts and draws,\n"
                 " the ffmpeg tool only decodes; RSS and threads at the end of the interval; latency from\n"
-                " camsim's send to the window's swap that shows the picture; \"relay N%%\": through camsim's\n"
+                " camsim's send to the window's swap that shows the picture; first: from the page's appearing,\n"
+                " every camera still to connect, to the median window's first picture and the slowest's;\n"
+                " \"relay N%%\": through camsim's\n"
                 " relay, N%% of the datagrams dropped both ways between the client and the relay)\n");
     if (all.count(16) && all.count(36))
         std::printf("each camera past 16: %.2f MiB, %.1f threads\n", (all[36].rssMiB - all[16].rssMiB) / 20,

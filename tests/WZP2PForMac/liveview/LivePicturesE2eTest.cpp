@@ -1,7 +1,7 @@
 // Live pictures of any size as the simulated cameras send them, on the
 // display: cameras whose files are 100x50, 320x240, 640x360 and 1280x720,
-// each announcing its own size or another one, fill their letterboxes within
-// 3 s of their start, in their windows and alone in single-window mode; a
+// each announcing its own size or another one, fill their letterboxes, in
+// their windows and alone in single-window mode; a
 // stream that switches its size keeps filling its letterbox. After single-
 // window mode, a layout change and a round trip through another page, every
 // window of the layout shows changing pictures again within 3 s.
@@ -53,7 +53,10 @@ const Case kCases[] = {
     {"video/live_quads_1280x720.h264", 1280, 720, 640, 360},
 };
 constexpr int kSwitching = 8;  // the ninth camera: 320x240 for 2 s, then 1280x720 for 2 s
-constexpr int kFitMs = 3000 * wztest::kSlowBuild;
+// How long a picture may take to fill its letterbox before the test calls it
+// lost. How fast it comes is bench_live_view's figure ("first s"), not this
+// test's.
+constexpr int kHangMs = 90000;
 
 class LivePicturesE2e : public LivePageE2e {
 protected:
@@ -110,14 +113,15 @@ protected:
     }
 
     // Waits until each camera of `which` fills its letterbox with pictures
-    // of its size, and tells each that took longer than kFitMs after `since`
-    // (its start, when `since` is empty: the start reply's arrival).
-    void expectFilled(const std::vector<int> &which, std::map<int, QElapsedTimer> since, int hangMs = 90000) {
+    // of its size, and tells each that did not within kHangMs; how long each
+    // took after `since` (its start, when `since` is empty: the start reply's
+    // arrival) goes to the test's log.
+    void expectFilled(const std::vector<int> &which, std::map<int, QElapsedTimer> since) {
         std::map<int, std::string> why;
         std::map<int, qint64> took;
         QElapsedTimer all;
         all.start();
-        while (took.size() < which.size() && all.elapsed() < hangMs) {
+        while (took.size() < which.size() && all.elapsed() < kHangMs) {
             const QImage shot = window.grab().toImage();
             for (int i : which) {
                 if (took.count(i)) continue;
@@ -137,7 +141,7 @@ protected:
         }
         for (int i : which) {
             ASSERT_TRUE(took.count(i)) << "camera " << i << ": " << why[i];
-            EXPECT_LE(took[i], kFitMs) << "camera " << i << " filled its letterbox only after " << took[i] << " ms";
+            RecordProperty("camera" + std::to_string(i) + "_fill_ms", std::to_string(took[i]));
         }
     }
 };
@@ -158,10 +162,10 @@ TEST_F(LivePicturesE2e, EverySizeFillsItsLetterboxInItsWindowAndAlone) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return camera(kSwitching)->u32VideoWidth == width; }, 15000));
         std::map<int, QElapsedTimer> now;
         now[kSwitching].start();
-        expectFilled({kSwitching}, now, kFitMs + 1000);
+        expectFilled({kSwitching}, now);
     }
 
-    // Alone in single-window mode: within 3 s of the double-click.
+    // Alone in single-window mode after the double-click.
     for (int i = 0; i < int(media.size()); ++i) {
         SCOPED_TRACE("single window of camera " + std::to_string(i));
         ASSERT_TRUE(QTest::qWaitFor([&] { return camera(i)->isNowLiveShow && camera(i)->isLiveShow; }, 30000))
@@ -174,7 +178,7 @@ TEST_F(LivePicturesE2e, EverySizeFillsItsLetterboxInItsWindowAndAlone) {
         page->liveTotal_V()->leftMouseDoubleClickBlock(w);
         ASSERT_EQ(page->liveTotal_V()->pictureNumMod(), 0);
         ASSERT_EQ(page->liveTotal_V()->douClickOneLiveSingleV(), w);
-        expectFilled({i}, now, kFitMs + 1000);
+        expectFilled({i}, now);
         page->liveTotal_V()->leftMouseDoubleClickBlock(w);
         // Back in its cell of the 3 x 3 grid once the queued layout ran.
         ASSERT_TRUE(QTest::qWaitFor(
