@@ -11,6 +11,7 @@
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzOpenGLBuild.h"
+#include "platform/foundation/HeapArenas.h"
 #include "platform/foundation/KeepDriverLoaded.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/QuitOnSignals.h"
@@ -40,6 +41,7 @@ int quitAfterMs() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    wz::limitHeapArenas();
     // Every video view shares one set of textures and shaders.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

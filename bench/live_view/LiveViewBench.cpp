@@ -65,6 +65,7 @@
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "platform/foundation/HeapArenas.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -387,6 +388,7 @@ void printRow(const Figures &f, double loss) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    wz::limitHeapArenas();  // as the client does
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // --child SECONDS CAMERAS [--loss PERCENT]: one measure, printed as one
