@@ -7,25 +7,33 @@
 #include <cstring>
 #include <new>
 
-// Positions are offsets from the start of the storage, from 0 to size: a
+// Positions are offsets from the start of the ring, from 0 to size: a
 // position at size stands at the end, and the next byte goes to offset 0.
 //
 // The storage is a private anonymous mapping: its pages are zero and take no
-// memory until written. The reader hands the chunks it has left behind back
-// to the system (they read as zero again), so a ring whose reader keeps up
-// holds a chunk or two of memory, not its whole size.
+// memory until written. Where a position's byte lies in the storage is the
+// position turned by `turn` (mod size), and each time a read empties the
+// ring the turn is set so that the next byte goes to the storage's start.
+// So a ring whose reader keeps up writes the same first pages over and over
+// instead of walking the whole storage; the positions, and with them what
+// fits, stay exactly as without the turn. Chunks past the first two that the
+// reader has left behind go back to the system (they read as zero again), so
+// a ring holds its working pages and the chunks with unread bytes, not its
+// whole size; the first two stay, as they are written again at once.
 struct RingBuffer {
     uint32_t size = 0;
     uint8_t *storage = nullptr;
     size_t mapped = 0;
     uint32_t read = 0;
     uint32_t write = 0;
+    uint32_t turn = 0;  // storage offset of position 0
 };
 
 namespace {
 
-// Rings smaller than two chunks keep their pages.
+// Rings smaller than three chunks keep their pages.
 constexpr uint32_t kReleaseChunk = 128 * 1024;
+constexpr uint32_t kKeptChunks = 2;
 
 uint32_t usedBytes(const RingBuffer *r)
 {
@@ -57,26 +65,62 @@ bool placeWrite(const RingBuffer *r, uint32_t n, uint32_t *first, uint32_t *rest
     return true;
 }
 
-// Hands back the chunks the reader passed in moving from `from` to the
-// current read position, where they hold no unread byte.
-void releasePassedChunks(RingBuffer *r, uint32_t from)
+uint32_t storageOffset(const RingBuffer *r, uint32_t position)
 {
-    if (r->size < 2 * kReleaseChunk)
+    const uint64_t at = uint64_t(position) + r->turn;
+    return uint32_t(at >= r->size ? at - r->size : at);
+}
+
+// Copies n bytes between `bytes` and the ring from `position` on, which
+// never run past the end of the ring, but may past the end of the storage.
+void copyOut(const RingBuffer *r, uint32_t position, uint8_t *bytes, uint32_t n)
+{
+    const uint32_t at = storageOffset(r, position);
+    const uint32_t first = std::min(n, r->size - at);
+    std::memcpy(bytes, r->storage + at, first);
+    std::memcpy(bytes + first, r->storage, n - first);
+}
+
+void copyIn(RingBuffer *r, uint32_t position, const uint8_t *bytes, uint32_t n)
+{
+    const uint32_t at = storageOffset(r, position);
+    const uint32_t first = std::min(n, r->size - at);
+    std::memcpy(r->storage + at, bytes, first);
+    std::memcpy(r->storage, bytes + first, n - first);
+}
+
+void releaseChunk(RingBuffer *r, uint32_t c)
+{
+    const uint32_t start = c * kReleaseChunk;
+    if (c >= kKeptChunks && start < r->size)
+        madvise(r->storage + start, std::min(kReleaseChunk, r->size - start), MADV_DONTNEED);
+}
+
+// Hands back the chunks the reader passed in moving from storage offset
+// `from` to `to`, where they hold no unread byte; with the ring empty, the
+// chunk it stopped in as well.
+void releasePassedChunks(RingBuffer *r, uint32_t from, uint32_t to, bool empty)
+{
+    if (r->size < (kKeptChunks + 1) * kReleaseChunk)
         return;
     const uint32_t chunks = (r->size + kReleaseChunk - 1) / kReleaseChunk;
     const uint32_t used = usedBytes(r);
-    const uint32_t to = r->read == r->size ? 0 : r->read;
-    for (uint32_t c = (from == r->size ? 0 : from) / kReleaseChunk; c != to / kReleaseChunk; c = (c + 1) % chunks) {
+    const uint32_t last = to / kReleaseChunk;
+    for (uint32_t c = from / kReleaseChunk; c != last; c = (c + 1) % chunks) {
+        // The unread bytes run from `to` on, wrapping: they reach this
+        // chunk only if they wrap round to its start.
         const uint32_t start = c * kReleaseChunk;
-        // The unread bytes run from the read position on, wrapping: they
-        // reach this chunk only if they wrap round to its start.
         const uint32_t ahead = start >= to ? start - to : start + r->size - to;
         if (ahead < used)
             break;
-        const uint32_t length = std::min(kReleaseChunk, r->size - start);
-        madvise(r->storage + start, length, MADV_DONTNEED);
+        releaseChunk(r, c);
     }
+    if (empty)
+        releaseChunk(r, last);
 }
+
+// The turn that puts `position` at the storage's start.
+uint32_t turnTo(const RingBuffer *r, uint32_t position) { return position == 0 ? 0 : r->size - position; }
 
 }  // namespace
 
@@ -117,6 +161,7 @@ int ring_buffer_reset(RingBuffer *handle)
         // Zero again, and no longer held.
         madvise(handle->storage, handle->mapped, MADV_DONTNEED);
         handle->read = handle->write;
+        handle->turn = turnTo(handle, handle->write);
     }
     return 0;
 }
@@ -127,18 +172,15 @@ int ring_buffer_read(RingBuffer *handle, void *dst, uint32_t n)
         return -1;
     if (handle->read == handle->write || usedBytes(handle) < n)
         return RING_BUFFER_NOT_ENOUGH_DATA;
-    auto *out = static_cast<uint8_t *>(dst);
-    const uint32_t from = handle->read;
-    uint32_t tail = handle->size - handle->read;
-    if (n <= tail) {
-        std::memcpy(out, handle->storage + handle->read, n);
-        handle->read += n;
-    } else {
-        std::memcpy(out, handle->storage + handle->read, tail);
-        std::memcpy(out + tail, handle->storage, n - tail);
-        handle->read = n - tail;
-    }
-    releasePassedChunks(handle, from);
+    const uint32_t from = storageOffset(handle, handle->read);
+    copyOut(handle, handle->read, static_cast<uint8_t *>(dst), n);
+    const uint32_t tail = handle->size - handle->read;
+    handle->read = n <= tail ? handle->read + n : n - tail;
+    const bool empty = handle->read == handle->write;
+    releasePassedChunks(handle, from, storageOffset(handle, handle->read), empty);
+    // The next byte written goes to the storage's start.
+    if (empty)
+        handle->turn = turnTo(handle, handle->read);
     return 0;
 }
 
@@ -149,15 +191,8 @@ int ring_buffer_write(RingBuffer *handle, const void *src, uint32_t n)
     uint32_t first = 0, rest = 0;
     if (!placeWrite(handle, n, &first, &rest))
         return RING_BUFFER_NO_ROOM;
-    auto *in = static_cast<const uint8_t *>(src);
-    if (rest == 0) {
-        std::memcpy(handle->storage + handle->write, in, first);
-        handle->write += first;
-    } else {
-        std::memcpy(handle->storage + handle->write, in, first);
-        std::memcpy(handle->storage, in + first, rest);
-        handle->write = rest;
-    }
+    copyIn(handle, handle->write, static_cast<const uint8_t *>(src), n);
+    handle->write = rest == 0 ? handle->write + first : rest;
     return 0;
 }
 
