@@ -66,8 +66,8 @@ public:
 
     // ---- the page's life
     void viewDidLoad();
-    void viewWillAppear();
-    void viewWillDisappear();
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
     void getDatasFirstTime();
     void setUpBlocks();
     void deleteBlocks();

@@ -41,18 +41,6 @@ int64_t nowMs()
         .count();
 }
 
-bool allocate(std::vector<uint8_t> &v, int64_t size)
-{
-    if (size <= 0)
-        return false;
-    try {
-        std::vector<uint8_t>(size_t(size), 0).swap(v);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int64_t WzCameraLive::pictureBufferSize(int w, int h)

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kLogType = 1;
-constexpr int kInfo = 0;
 constexpr int kError = 1;
 constexpr int kEncryptedLoginSize = 688;
 constexpr int kUserBlockAt = 4;

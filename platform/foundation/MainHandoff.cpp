@@ -22,9 +22,9 @@ bool MainHandoff::run(const std::function<bool()> &wanted, const Task &step)
         return true;
     }
     auto pending = std::make_shared<Pending>();
-    // The queued task keeps the core alive; it calls `wanted` and `step` only
-    // while the waiter below still waits (not skipped).
-    const bool queued = dispatchMain([core = core_, pending, wanted = &wanted, step = &step] {
+    // The queued task keeps the core alive; it calls `step` only while the
+    // waiter below still waits (not skipped).
+    const bool queued = dispatchMain([core = core_, pending, step = &step] {
         {
             std::lock_guard<std::mutex> lk(core->mutex);
             if (pending->skipped)

@@ -99,6 +99,7 @@ TEST(RecordingCrash, AKilledRecordingIsFinishedAndListedAtTheNextStart) {
     ASSERT_TRUE(QString::fromStdString(row).startsWith(want)) << row;
     const QTime end = QTime::fromString(QString::fromStdString(row).mid(want.size(), 6), "HHmmss");
     ASSERT_TRUE(end.isValid()) << row;
-    if (started.time().secsTo(QTime(23, 59, 59)) > 60)  // a recording is cut at midnight
+    if (started.time().secsTo(QTime(23, 59, 59)) > 60) {  // a recording is cut at midnight
         EXPECT_NEAR(started.time().secsTo(end), written / 1000.0, 1.0) << row;
+    }
 }

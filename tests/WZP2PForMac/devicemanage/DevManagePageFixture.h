@@ -79,7 +79,9 @@ protected:
     }
     void storeDevice(const QString &uid, const QString &father, bool needConnect = false) {
         ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(deviceRow(uid, father)));
-        if (needConnect) ASSERT_TRUE(store_->insertIntoNeedConnectedDevicesListWithAnDevice(deviceRow(uid, father)));
+        if (needConnect) {
+            ASSERT_TRUE(store_->insertIntoNeedConnectedDevicesListWithAnDevice(deviceRow(uid, father)));
+        }
     }
     // A camera of the connect set (and of all cameras), in the given state.
     std::shared_ptr<MyDefCamera> connectSetCamera(const QString &uid, int state = WZ_CONNECT_STATE_OFFLINE) {

@@ -170,7 +170,9 @@ TEST_F(LiveControls, BarRefusals) {
                                           : t.bar()->photoBtn();
         t.press(b);
         EXPECT_EQ(t.h.loginWindows - logins, c.loginWindows);
-        if (c.index != 4) EXPECT_EQ(b->selectedState(), c.buttonOn);
+        if (c.index != 4) {
+            EXPECT_EQ(b->selectedState(), c.buttonOn);
+        }
         EXPECT_EQ(t.noticeText(), c.notice);
         EXPECT_EQ(t.h.log->count("talk-on"), 0);
         EXPECT_EQ(t.h.log->count("listen-on"), 0);

@@ -251,8 +251,9 @@ TEST_F(LiveWindowsReturnE2e, EveryWindowComesBackAfterSingleWindowModeALayoutCha
         LiveShowSingleView *w = grid->windowWithNumber(n);
         grid->leftMouseDoubleClickBlock(w);
         ASSERT_EQ(grid->pictureNumMod(), 0);
-        if (afterTheStops)
+        if (afterTheStops) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !camera((n + 1) % 4)->isNowLiveShow; }, 15000));
+        }
         grid->leftMouseDoubleClickBlock(w);
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->pictureNumMod() == 4 && w->width() < grid->width() / 2; }, 5000));
     };

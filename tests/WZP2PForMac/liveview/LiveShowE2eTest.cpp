@@ -94,7 +94,7 @@ protected:
         // The window's own rendering (video views included), whatever lies
         // over it, once every view shows its quads (or after 10 s).
         QImage shot;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(  // the probes below tell what is missing
             [&] {
                 shot = window.grab().toImage();
                 for (int i = 0; i < count; ++i)

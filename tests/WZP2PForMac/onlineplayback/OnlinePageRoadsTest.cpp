@@ -398,8 +398,9 @@ TEST_F(OnlinePageFixture, TheLeftColumnButtonHidesAndShowsTheColumnWithEvenPictu
         EXPECT_EQ(page->leftV()->isHidden(), !shown);
         EXPECT_EQ(page->play_ImgV()->width() % 2, 0);
         EXPECT_EQ(page->play_ImgV()->height() % 2, 0);
-        if (!shown)
+        if (!shown) {
             EXPECT_GT(page->play_ImgV()->width(), before.width());
+        }
     }
     EXPECT_EQ(page->play_ImgV()->geometry(), before);
 }

@@ -69,7 +69,9 @@ TEST_F(ScheduleEditor, GeometryOfThePageFrameAndCellLookup) {
     for (const Case &c : cases) {
         const auto hit = editor->cellAt(c.p);
         ASSERT_EQ(hit.has_value(), c.hit.has_value()) << c.p.x() << "," << c.p.y();
-        if (hit) EXPECT_EQ(*hit, *c.hit) << c.p.x() << "," << c.p.y();
+        if (hit) {
+            EXPECT_EQ(*hit, *c.hit) << c.p.x() << "," << c.p.y();
+        }
     }
     // Tags name the cells by place; the top row is Sunday.
     EXPECT_EQ(editor->viewWithTag(Editor::cellTag(8, 1, 6)), editor->cell(0, 17));

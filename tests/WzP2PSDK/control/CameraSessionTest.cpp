@@ -1065,9 +1065,11 @@ TEST(CameraReplies, ACapabilityReplyGivesOnlyTheBytesItHolds)
         auto cam = std::make_shared<ReplyCamera>();
         cam->reply(WZ_P2P_GET_FUNCTION, std::vector<uint8_t>(c.size, 0xFF));
         EXPECT_TRUE(has(*cam, 0));
-        if (c.lastSet < table.size())
+        if (c.lastSet < table.size()) {
             EXPECT_TRUE(has(*cam, c.lastSet));
-        if (c.lastSet + 1 < table.size())
+        }
+        if (c.lastSet + 1 < table.size()) {
             EXPECT_FALSE(has(*cam, c.lastSet + 1));
+        }
     }
 }
