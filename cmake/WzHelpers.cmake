@@ -74,8 +74,20 @@ function(wz_fuzzer)
     target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
   else()
     target_link_libraries(fuzz_${A_NAME} PRIVATE wz_fuzz_driver)
+    set(timeout 300)
+    if(WZ_SANITIZE)
+      # As for the tests: several times slower, the limit only for a hang.
+      set(timeout 900)
+    endif()
+    if(WZ_SANITIZE STREQUAL "thread")
+      # The parsers run on one thread, so the race checker finds nothing in
+      # them; it only multiplies the cost of every byte they copy (the raw
+      # recording's 200 KB index, read several times an input, takes about
+      # 30 ms an input there, against 0.3 ms in the plain build).
+      math(EXPR A_SMOKE_RUNS "(${A_SMOKE_RUNS} + 9) / 10")
+    endif()
     add_test(NAME fuzz_${A_NAME} COMMAND fuzz_${A_NAME} -runs=${A_SMOKE_RUNS}
       ${PROJECT_SOURCE_DIR}/fuzz/corpus/${A_NAME})
-    set_tests_properties(fuzz_${A_NAME} PROPERTIES LABELS "fuzz;unit" TIMEOUT 300)
+    set_tests_properties(fuzz_${A_NAME} PROPERTIES LABELS "fuzz;unit" TIMEOUT ${timeout})
   endif()
 endfunction()

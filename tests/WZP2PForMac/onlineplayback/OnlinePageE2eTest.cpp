@@ -276,10 +276,13 @@ TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
     const auto pictures = ffmpegNv12(wztest::fixture("recording/h264_320x240.h264"));
     ASSERT_EQ(pictures.size(), 75u);
     // The card's first recording is the fixture's 3 s played three times
-    // over, or in a sanitizer build as many times as that build is slower,
-    // so that ten pictures, the pause and the seek still come while it plays
-    // when a loaded machine makes the decoder skip to key frames.
-    const int passes = std::max(3, wztest::kSlowBuild);
+    // over, and in a sanitizer build three times as many times as that build
+    // is slower, so that ten pictures, the pause and the seek still come
+    // while it plays when a loaded machine makes the decoder skip to key
+    // frames (three key frames a pass) and the main thread draw only some
+    // of them: under the thread checker with the machine's load near 23 on
+    // 8 cores, 15 s of it showed 6 pictures before its end.
+    const int passes = 3 * wztest::kSlowBuild;
     auto card = std::make_shared<camsim::SdCardStore>(*camsim::SdCardStore::forCamera(*sim));
     card->recordings[0] = repeated(card->recordings[0], passes);
     const camsim::SdRecording &played = card->recordings[0];
