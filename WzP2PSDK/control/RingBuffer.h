@@ -1,7 +1,8 @@
 #pragma once
-// A byte ring over one fixed block of storage: plain functions, no lock. The
-// read position belongs to the reader and the write position to the writer;
-// the queues built on it add the locking. Equal positions mean empty, so the
+// A byte ring over one fixed block of storage: plain functions, no lock. A
+// read that empties the ring also decides where the next write goes in the
+// storage, so reader and writer share one lock: the queues built on it hold
+// theirs around every call. Equal positions mean empty, so the
 // ring holds at most size - 1 bytes, or size bytes when filled from the start
 // to the end without a wrap.
 #include <cstdint>
