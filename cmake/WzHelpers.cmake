@@ -15,6 +15,15 @@ endfunction()
 # XDG folders of its own.
 set(WZ_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/own-home)
 
+# The time limit of a test or fuzz smoke in `var` (seconds, for a hang only):
+# the sanitizer builds run several times slower, so theirs is three times it.
+function(_wz_hang_limit var seconds)
+  if(WZ_SANITIZE)
+    math(EXPR seconds "${seconds} * 3")
+  endif()
+  set(${var} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # wz_test(NAME <exe> SOURCES ... LIBS ... [LABELS unit|e2e|ui ...]
 #         [MAIN gtest|qtcore|qtgui] [TIMEOUT s] [RESOURCE_LOCK name])
 #   One GoogleTest executable, one CTest test. MAIN picks who owns main():
@@ -31,11 +40,7 @@ function(wz_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  if(WZ_SANITIZE)
-    # The sanitizer builds run several times slower; the limit is only for
-    # a test that hangs.
-    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
-  endif()
+  _wz_hang_limit(A_TIMEOUT ${A_TIMEOUT})
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE wz_includes ${A_LIBS} GTest::gtest GTest::gmock)
   if(A_MAIN STREQUAL "gtest")
@@ -74,11 +79,7 @@ function(wz_fuzzer)
     target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
   else()
     target_link_libraries(fuzz_${A_NAME} PRIVATE wz_fuzz_driver)
-    set(timeout 300)
-    if(WZ_SANITIZE)
-      # As for the tests: several times slower, the limit only for a hang.
-      set(timeout 900)
-    endif()
+    _wz_hang_limit(timeout 300)
     if(WZ_SANITIZE STREQUAL "thread")
       # The parsers run on one thread, so the race checker finds nothing in
       # them; it only multiplies the cost of every byte they copy (the raw

@@ -9,9 +9,8 @@
 #include "WZP2PForMac/liveview/LiveControlBarView.h"
 #include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
 #include "WZP2PForMac/shell/MessageWindows.h"
-#include "WzP2PSDK/p2p/WzGetUid.h"
-#include "p2pstack/ServerString.h"
 #include "tests/WZP2PForMac/app/ClientHome.h"
+#include "tests/WZP2PForMac/app/ManyDevicesHome.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlineClientSteps.h"
 #include "tests/support/QtWait.h"
 
@@ -392,67 +391,27 @@ TEST(ClientFaults, AReadOnlyDataFolderIsReadAndReported) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"quendal.sqlite"});
 }
 
-std::string loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readLine().left(14).trimmed().toStdString() : std::string("?");
-}
-
-// The threads of a running process.
-int threadsOf(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
-    return -1;
-}
-
 // A thousand stored devices, every one connected at start: 20 that camsim
 // serves (the first plays in its saved window), 480 it does not know, and
 // 500 whose server never answers, so that their opens are still going on
-// when the user quits. The window shows within 3 s (on its launch splash)
-// and takes its working size within 3 s of the splash's end, only a bounded
-// number of cameras set up at once (the rest wait without a thread), the
-// saved window plays, and a quit ends the run within 3 s.
-TEST(ClientFaults, AThousandDevicesConnectedAtStartShowTheWindowAndQuitInTime) {
+// when the user quits. The window shows, takes its working size after the
+// launch splash, only a bounded number of cameras set up at once (the rest
+// wait without a thread), the saved window plays, and a quit ends the run in
+// order. How long the window and the quit take is the start-up bench's
+// figure (bench_client_start); here they only must not hang.
+TEST(ClientFaults, AThousandDevicesConnectedAtStartShowTheWindowAndQuit) {
     if (!wztest::haveTool("xdotool")) GTEST_SKIP() << "xdotool missing";
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080)) << "run on a 1920x1080 display";
-    constexpr int kServed = 20, kUnknown = 480, kSilent = 500;
-    const auto uid = [](const char *prefix, int n) {
-        return QStringLiteral("%1-%2-ABCDE").arg(QLatin1String(prefix)).arg(n, 6, 10, QLatin1Char('0'));
-    };
+    const wztest::ManyDevices devices{20, 480, 500};
     wztest::TempDir home;
     const QString h = QString::fromStdString(home.str());
-    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, kUid, [&](DataBase &store) {
-        ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(kUid, 0));
-        const auto add = [&store](const QString &u) {
-            return store.insertIntoDevicesListWithAnDevice(
-                *DevItem::initWithdev_uid(u, "", u, kPassword, "admin", kPassword, "0", 0, "", 0, "", 1));
-        };
-        for (int n = 2; n <= kServed; ++n) ASSERT_TRUE(add(uid("WZPA", n)));
-        for (int n = 1; n <= kUnknown; ++n) ASSERT_TRUE(add(uid("WZPB", n)));
-        for (int n = 1; n <= kSilent; ++n) ASSERT_TRUE(add(uid("WZQS", n)));
-    }));
-    {
-        // The silent cameras' server: a loopback address where nothing answers.
-        wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
-        WzGetUid directory(saved);
-        directory.SeedAtStart();
-        WZ_CodeTableInit();
-        const std::string silent = WZ_MakeServerString({"127.0.0.99"}).value_or("");
-        ASSERT_FALSE(silent.empty());
-        directory.Add2def2({"WZQS"}, silent.c_str(), "127.0.0.1", 1, "127.0.0.1", 0);
-        ASSERT_TRUE(directory.Find4UserDef("WZQS"));
-        ASSERT_TRUE(saved.synchronize());
-    }
-    QStringList args{"--host", "127.0.0.1"};
-    for (int n = 1; n <= kServed; ++n)
-        args << "--camera"
-             << uid("WZPA", n) + "," + kPassword + ",h264," + QString::fromStdString(wztest::fixture("video/h264_main.h264"));
+    ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithManyDevices(h, devices));
     wztest::CamsimProgram camsim;
-    ASSERT_NO_FATAL_FAILURE(camsim.start(WZ_CAMSIM_PROGRAM, h, args, "WZPA-000020-ABCDE"));
+    ASSERT_NO_FATAL_FAILURE(camsim.start(
+        WZ_CAMSIM_PROGRAM, h,
+        wztest::camsimArgsForManyDevices(devices, QString::fromStdString(wztest::fixture("video/h264_main.h264"))),
+        wztest::lastServedUid(devices).toUtf8().constData()));
 
-    // The window opens on the launch splash, which stays its fixed 5 s; the
-    // working window follows. Both are timed from the start of the process.
     QElapsedTimer started;
     started.start();
     LoggedClient client(h, 600);
@@ -461,27 +420,20 @@ TEST(ClientFaults, AThousandDevicesConnectedAtStartShowTheWindowAndQuitInTime) {
     QRect win;
     ASSERT_TRUE(wztest::waitForMainWindow(&win)) << client.log().toStdString();
     const qint64 shownMs = started.elapsed();
-    std::printf("1000 devices: window (splash) after %lld ms, working window after %lld ms (load %s)\n",
-                static_cast<long long>(splashMs), static_cast<long long>(shownMs), loadAverage().c_str());
-    EXPECT_LE(splashMs, 3000 * wztest::kSlowBuild);
-    // The splash's own 5 s are not the devices' doing.
-    EXPECT_LE(shownMs - splashMs - 5000, 3000 * wztest::kSlowBuild);
+    RecordProperty("splash_ms", static_cast<int>(splashMs));
+    RecordProperty("working_window_ms", static_cast<int>(shownMs));
     const bool live = waitUntil([&] { return wztest::patternColours(screenShot(), gridOf(win)) >= wztest::kPatternShown; }, 60000);
-    std::printf("1000 devices: picture after %lld ms\n", static_cast<long long>(started.elapsed()));
     saveShot(screenShot(), "thousand-devices");
     EXPECT_TRUE(live) << "the saved window does not play";
-    const int threads = threadsOf(client.process().processId());
-    std::printf("1000 devices: %d threads while they connect\n", threads);
+    const int threads = wztest::threadsOf(client.process().processId());
+    RecordProperty("threads", threads);
     // Before, every device had a connect thread at once.
     EXPECT_LT(threads, 500);
 
     QElapsedTimer quitting;
     quitting.start();
-    const bool ended = client.end(30000);
-    const qint64 quitMs = quitting.elapsed();
-    std::printf("1000 devices: quit after %lld ms\n", static_cast<long long>(quitMs));
-    EXPECT_TRUE(ended) << client.log().right(4000).toStdString();
-    EXPECT_LE(quitMs, 3000 * wztest::kSlowBuild);
+    EXPECT_TRUE(client.end(30000)) << client.log().right(4000).toStdString();
+    RecordProperty("quit_ms", static_cast<int>(quitting.elapsed()));
 }
 
 }  // namespace
