@@ -333,13 +333,16 @@ TEST(LiveRecording, AFailedWriteEndsTheRecordingKeepsWhatPlaysAndSaysSo) {
         h.log->take();
 
         h.page->replies().handlePlayState(a, WZ_PLAY_STATE_RECORD_FAILED, 0, 0, part);
+        // Read at once: the notice goes after its seconds of real time, and
+        // a loaded machine can take that long to paint the page below.
+        const QString notice = noticeShown();
         h.settle();
         EXPECT_FALSE(a->isRecording);
         EXPECT_TRUE(a->tempRecordPath.isEmpty());
         EXPECT_EQ(h.log->count("record-off "), 1);
         EXPECT_EQ(h.window(0)->recordImgV()->imageName(), QStringLiteral("videoRec_nor"));
         const bool full = LiveRecording::diskFullAt(QFileInfo(part).absolutePath());
-        EXPECT_EQ(noticeShown(), LiveRecording::recordingFailedText(c.outcome, full));
+        EXPECT_EQ(notice, LiveRecording::recordingFailedText(c.outcome, full));
         EXPECT_FALSE(QFileInfo::exists(part + QStringLiteral(".journal")));
         const bool listed = c.outcome == LiveRecording::SegmentFile::Listed;
         EXPECT_EQ(QFileInfo::exists(finalPath), listed);

@@ -147,7 +147,10 @@ TEST_F(LocalPlayersTest, SoundFollowsTheSelectedTile) {
 
 TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080020", FileKind::Mp4, 16);
+    // The file plays on from the seek to its half while the speeds are
+    // tried: in a slow build that takes longer (listed as two minutes).
+    const int seconds = 16 * wztest::kSlowBuild;
+    addRecording(RecordingKind::Live, "080000", "080200", FileKind::Mp4, seconds);
     openPage();
     searchDay(1);
     LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
@@ -163,12 +166,12 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     EXPECT_FALSE(tile->isPaused);
     EXPECT_TRUE(player->isPlaying());
 
-    // A seek to half of the file's reported length (16 s): second 8.
-    ASSERT_TRUE(waitFor([&] { return tile->devTrans_TotalTime == 16; }));
+    // A seek to half of the file's reported length: second 8 of 16.
+    ASSERT_TRUE(waitFor([&] { return tile->devTrans_TotalTime == seconds; }));
     bar()->progressSlider()->setDoubleValue(50);
     bar()->sendSliderValueBlock(1, 50);
-    EXPECT_EQ(page_->statePart().dragTime(), 8);
-    ASSERT_TRUE(waitFor([&] { return tile->playTime >= 8; }));
+    EXPECT_EQ(page_->statePart().dragTime(), seconds / 2);
+    ASSERT_TRUE(waitFor([&] { return tile->playTime >= seconds / 2; }));
     EXPECT_FALSE(bar()->isProgressSliderMoving());
 
     // "X 8", then "常速" again, which seeks back to the second shown.
@@ -194,7 +197,7 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     bar()->progressSlider()->setDoubleValue(40);
     bar()->sendSliderValueBlock(1, 40);
     EXPECT_EQ(bar()->progressSlider()->doubleValue(), bar()->progressSlider()->minValue());
-    EXPECT_EQ(page_->statePart().dragTime(), 8);
+    EXPECT_EQ(page_->statePart().dragTime(), seconds / 2);
 }
 
 TEST_F(LocalPlayersTest, ALengthShorterThanTheFileStopsOnlyTheSelectedTile) {
