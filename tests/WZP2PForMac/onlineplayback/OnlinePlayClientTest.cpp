@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -41,12 +42,26 @@ void playFirstRecording(const QRect &page, const QList<int> &lines)
     const double rightX = OnlinePlayBackViewController::kLeftWidth + OnlinePlayBackViewController::kRightGap;
     const QRectF tile(page.x() + rightX + 40, page.y() + 40, page.width() - rightX - 80,
                       page.height() - OnlinePlayBackViewController::kBarHeight - 80);
-    const bool shown = waitUntil([&] { return wztest::colourfulProbes(screenShot(), tile) >= 10; }, 30000);
+    // The screens 2 s and 16 s after the double-click (past the page's 15 s
+    // start limit) tell, when no picture comes, whether the play started.
+    QElapsedTimer clicked;
+    clicked.start();
+    QImage at2s, at16s;
+    const bool shown = waitUntil([&] {
+        const QImage shot = screenShot();
+        if (at2s.isNull() && clicked.elapsed() >= 2000)
+            at2s = shot;
+        if (at16s.isNull() && clicked.elapsed() >= 16000)
+            at16s = shot;
+        return wztest::colourfulProbes(shot, tile) >= 10;
+    }, 30000);
     saveShot("4-play");
     if (!shown) {
-        const QString at = QDir::tempPath() + "/online-play-no-picture-" + QString::number(QCoreApplication::applicationPid()) + ".png";
-        screenShot().save(at);
-        FAIL() << "no picture in the tile (screen: " << at.toStdString() << ")";
+        const QString at = QDir::tempPath() + "/online-play-no-picture-" + QString::number(QCoreApplication::applicationPid());
+        screenShot().save(at + ".png");
+        at2s.save(at + "-2s.png");
+        at16s.save(at + "-16s.png");
+        FAIL() << "no picture in the tile (screens: " << at.toStdString() << ".png, -2s.png, -16s.png)";
     }
 }
 
