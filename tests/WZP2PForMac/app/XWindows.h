@@ -284,6 +284,40 @@ inline bool waitForKeyboardFocus(const QRect &window, int ms = 15000)
     }, ms);
 }
 
+// The centre of the top bar's page button `index` (0 the live view, 1
+// adding, 2 local playback, 3 remote playback, 4 settings, 5 users, 6 quit)
+// of the main window `win`.
+inline QPointF topButtonCentre(const QRect &win, int index)
+{
+    return win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, 27 + 50);
+}
+
+// Whether page button `index` is lit in `shot`: its page is shown, or the
+// pointer is over it. Two points inside the round button, clear of its picture.
+inline bool topButtonLit(const QImage &shot, const QRect &win, int index)
+{
+    const QPointF centre = topButtonCentre(win, index);
+    for (const QPointF d : {QPointF(-22, -14), QPointF(22, 14)})
+        if (!nearColour(shot.pixel((centre + d).toPoint()), 0x28, 0x5A, 0x8C, 12))
+            return false;
+    return true;
+}
+
+// Waits until the main window `win` shows page `index`: its button lit and
+// no other. A loaded machine can take seconds to switch pages after a press
+// or a login, and until then the screen shows the page before, so a step
+// read from the screen waits for its page first.
+inline bool waitForPage(const QRect &win, int index, int capMs = 15000)
+{
+    return waitUntil([&] {
+        const QImage shot = screenShot();
+        for (int i = 0; i < 7; ++i)
+            if (topButtonLit(shot, win, i) != (i == index))
+                return false;
+        return true;
+    }, capMs);
+}
+
 // Presses the top bar's page button `index` (0 the live view, 1 adding,
 // 2 local playback, 3 remote playback) of the main window `win` and logs in
 // with `password` in the login window that asks first. The page's rectangle
@@ -292,7 +326,7 @@ inline bool waitForKeyboardFocus(const QRect &window, int ms = 15000)
 inline QRect openPageThroughLogin(const QRect &win, int index, const QString &password)
 {
     constexpr double kTitleH = 27, kTopH = 100;
-    clickAt((win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, kTitleH + 50)).toPoint());
+    clickAt(topButtonCentre(win, index).toPoint());
     // The login window, 360 x 220, centred on the main window.
     const QRectF login(win.x() + win.width() / 2.0 - 180, win.y() + win.height() / 2.0 - 110, 360, 220);
     QRect shown;

@@ -46,6 +46,7 @@ inline QList<int> recordListLines(const QImage &shot, const QRect &page)
 inline QRect openRemotePlayback(const QRect &win, const QString &password)
 {
     const QRect page = openPageThroughLogin(win, 3, password);
+    EXPECT_TRUE(waitForPage(win, 3)) << "the remote playback page does not show";
     EXPECT_TRUE(waitUntil([&] { return nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
                           15000))
         << "no remote playback page";

@@ -127,12 +127,16 @@ TEST(OnlinePlayClientAfterLive, TheCardIsListedAfterTheLiveViewPlayedTheCamera)
 
     // The user logs in through the settings page, opens the live page and
     // double-clicks the camera's row (the tree's second) until it plays; a
-    // camera not logged in yet ignores the double-click.
-    const auto topButton = [&](int index) { click(win.topLeft() + QPointF(205 + index * 71.66667 + 33.3, 27 + 50)); };
+    // camera not logged in yet ignores the double-click. Each page is waited
+    // for: on a loaded machine the login's page can come after the next
+    // press, and the screen shows the page before until then.
+    const auto topButton = [&](int index) { click(wztest::topButtonCentre(win, index)); };
     ASSERT_FALSE(wztest::openPageThroughLogin(win, 4, "Secret123").isEmpty());
+    ASSERT_TRUE(wztest::waitForPage(win, 4)) << "the settings page does not show";
+    topButton(0);
+    ASSERT_TRUE(wztest::waitForPage(win, 0)) << "the live page does not show";
     const QRectF liveTile(win.x() + 220, win.y() + 180, 500, 250);
     const bool live = waitUntil([&] {
-        topButton(0);
         click(QPointF(148, 211), 2);
         return waitUntil([&] { return wztest::colourfulProbes(screenShot(), liveTile) >= 10; }, 5000);
     }, 60000);
@@ -141,6 +145,7 @@ TEST(OnlinePlayClientAfterLive, TheCardIsListedAfterTheLiveViewPlayedTheCamera)
 
     // Then remote playback, without a second login.
     topButton(3);
+    ASSERT_TRUE(wztest::waitForPage(win, 3)) << "the remote playback page does not show";
     const QRect page(win.x(), win.y() + 129, win.width(), win.height() - 129);
     ASSERT_TRUE(waitUntil([&] { return wztest::nearColour(screenShot().pixel(page.x() + 3, page.bottom() - 60), 33, 50, 62); },
                           15000))
