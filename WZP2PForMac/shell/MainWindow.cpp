@@ -129,11 +129,17 @@ void MainWindow::endLaunchSplash(QSizeF firstVisible) {
     vc_->dismissLaunchImgV();
     vc_->pages().liveShowVC->setIsNotInAppLaunchState(true);
     const QRectF frame = wz::mainwindow::workingFrame(firstVisible);
-    setMinimumSize(pixels(wz::mainwindow::minimumWorkingSize()));
+    // The window goes from the splash straight to its working frame: the
+    // maximum first, then the frame, then the minimum, which the frame
+    // already meets on any display the working size fits. Raising the
+    // minimum first would grow the small splash to the minimum size as a
+    // step of its own, a second resize that the display reports back after
+    // the frame's and that shows for a moment as the window's size.
     setMaximumSize(pixels(wz::mainwindow::maximumWorkingSize(visibleSize())));
+    wz::geo::setFrame(this, frame);
+    setMinimumSize(pixels(wz::mainwindow::minimumWorkingSize()));
     if (!resizeIndicator_) resizeIndicator_ = new QSizeGrip(this);
     resizeIndicator_->show();
-    wz::geo::setFrame(this, frame);
     splashEnded_ = true;
     emit launchSplashEnded();
 }

@@ -554,9 +554,12 @@ TEST(MainWindowTest, SplashThenWorkingSizeWithAMinimum) {
     EXPECT_FALSE(vc->isShowingLaunchImg());
     const auto *live = static_cast<PlaceholderLiveShowPage *>(vc->pages().liveShowVC);
     EXPECT_TRUE(live->isNotInAppLaunchState);
+    // The display reports each resize back; the window settles at the
+    // working size (no intermediate size reported after it).
     const QSizeF working = wz::mainwindow::workingSize(visible);
-    EXPECT_EQ(window.width(), qMax(1200, qRound(working.width())));
-    EXPECT_EQ(window.height(), qMax(800, qRound(working.height())));
+    const QSize workingPixels(qMax(1200, qRound(working.width())), qMax(800, qRound(working.height())));
+    waitUntil([&] { return window.size() == workingPixels; });
+    EXPECT_EQ(window.size(), workingPixels);
 
     window.resize(1000, 600);
     EXPECT_GE(window.width(), 1200);
