@@ -144,7 +144,17 @@ int WzCameraConnect::GetList4Ser2UserDef(const QString &uid)
 
 void WzCameraConnect::connect()
 {
-    session_.setLoginForm(0);  // the next encrypted login starts with the newer form
+    // The next encrypted login starts with the newer form. A session already
+    // open has its login on the way or done, and that login's answer is read
+    // against the form it went out in: a reset now would make a plain or
+    // older login's answer look like a camera refusing the newer form, and
+    // the camera would be logged in again on a new session. Under the handle
+    // lock, a session the connect thread keeps after this check is logged in
+    // after the reset.
+    handleUnderLock([this](int handle) {
+        if (handle < 0)
+            session_.setLoginForm(0);
+    });
     if (!wz_getuid)
         wz_getuid = std::make_unique<WzGetUid>();
     {

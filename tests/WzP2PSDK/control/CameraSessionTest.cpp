@@ -508,6 +508,28 @@ TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
     EXPECT_EQ(fake->servers(), (std::vector<std::string>{"server-plain", "server-plain"}));
 }
 
+// A second connect while the first one's plain login is on its way (a
+// user's connect beside "connect all") leaves that login alone: its answer
+// logs the camera in on the same session, with no older login after it.
+TEST_F(CameraSession, AConnectWhileTheLoginIsOnItsWayLeavesItAlone)
+{
+    fake->answersLogin = false;
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    const auto logins = [&] {
+        const auto c = fake->codes();
+        return std::count(c.begin(), c.end(), uint32_t(WZ_P2P_LOGIN));
+    };
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return logins() == 1; }));
+    cam->connect();
+    fake->push(fake->lastHandle(), 0, WZ_P2P_LOGIN, {});
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 1);
+    EXPECT_EQ(logins(), 1);
+    EXPECT_EQ(cam->sessionHandleValue(), fake->lastHandle());
+}
+
 TEST_F(CameraSession, TransparentFragmentsAreJoined)
 {
     auto cam = camera("TSTP-000123-ABCDE");
