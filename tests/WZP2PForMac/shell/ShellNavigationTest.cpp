@@ -554,8 +554,8 @@ TEST(MainWindowTest, SplashThenWorkingSizeWithAMinimum) {
     EXPECT_FALSE(vc->isShowingLaunchImg());
     const auto *live = static_cast<PlaceholderLiveShowPage *>(vc->pages().liveShowVC);
     EXPECT_TRUE(live->isNotInAppLaunchState);
-    // The display reports each resize back; the window settles at the
-    // working size (no intermediate size reported after it).
+    // The display reports each resize back, possibly after the splash has
+    // ended: the window settles at the working size.
     const QSizeF working = wz::mainwindow::workingSize(visible);
     const QSize workingPixels(qMax(1200, qRound(working.width())), qMax(800, qRound(working.height())));
     waitUntil([&] { return window.size() == workingPixels; });
