@@ -234,7 +234,7 @@ void WzGLMonitord::doRenderProc(WzThread &t)
 {
     WZ_OLDER_LOG(QStringLiteral("doRenderProc start"));
     std::lock_guard<WzThread> hold(t);
-    const QPointer<WzGLMonitord> self(this);
+    const QPointer<WzGLMonitord> self = self_;
     while (t.isRunning() && isRunningRenderThread) {
         bool havePicture;
         {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QPointer>
 
 #include <array>
 #include <atomic>
@@ -103,6 +104,10 @@ private:
     uint64_t serial_ = 0, uploaded_ = 0;
     std::atomic<bool> isRunningRenderThread{true};
     std::atomic<bool> drawQueued_{false};
+    // Made with the widget, before the render thread, which copies it: Qt
+    // makes a QPointer's shared count the first time one is taken, and its
+    // window reads that count on the main thread without waiting for it.
+    const QPointer<WzGLMonitord> self_{this};
     std::shared_ptr<WzThread> threadRender;
     std::optional<QColor> cleanColour_;
 

@@ -15,61 +15,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-#define WZ_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define WZ_THREAD_SANITIZER 1
-#endif
-#endif
-
-#ifdef WZ_THREAD_SANITIZER
-extern "C" void __tsan_acquire(void *addr);
-extern "C" void __tsan_release(void *addr);
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
-
 namespace wz {
 namespace {
-
-// The wake-up event is made on the posting thread and read on the main
-// thread after a hand-off inside Qt's queue, which ThreadSanitizer cannot
-// see; these marks tell it about that hand-off. Empty in other builds.
-void handedOver(void *what) {
-#ifdef WZ_THREAD_SANITIZER
-    __tsan_release(what);
-#else
-    (void)what;
-#endif
-}
-
-void takenOver(void *what) {
-#ifdef WZ_THREAD_SANITIZER
-    __tsan_acquire(what);
-#else
-    (void)what;
-#endif
-}
-
-void eventPosted(QEvent *e) { handedOver(e); }
-void eventReceived(QEvent *e) { takenOver(e); }
-
-// Posting to another thread's queue: Qt keeps that queue (a list each
-// thread's posts grow and its owner empties) under a lock of its own that
-// ThreadSanitizer cannot see, so the memory Qt touches in the call is hidden
-// from it on this thread. What we hand over is marked with the calls above.
-template <class F>
-auto insideQtQueue(F post) {
-#ifdef WZ_THREAD_SANITIZER
-    __tsan_ignore_thread_begin();
-    auto result = post();
-    __tsan_ignore_thread_end();
-    return result;
-#else
-    return post();
-#endif
-}
 
 // Blocking work (connects, downloads) runs on global queues, so the pool is
 // as wide as the dispatch library lets a process grow, not as wide as the CPU.
@@ -167,8 +114,7 @@ void runOneMainTask() {
 
 // The main loop learns of a queued task from a bare event posted to this
 // receiver, a child of the application object made when that is made. The
-// task itself passes through the mutex above, which thread checkers see; the
-// event carries nothing of ours (Qt's own queue is not instrumented).
+// task itself passes through the mutex above; the event carries nothing.
 QEvent::Type mainTaskEventType() {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
     return type;
@@ -180,28 +126,64 @@ public:
     ~MainTaskReceiver() override;
 
     bool event(QEvent *e) override {
-        eventReceived(e);
         if (e->type() != mainTaskEventType()) return QObject::event(e);
         runOneMainTask();
         return true;
     }
 };
 
+// The application object's receiver, from its making until the start of
+// its end. Qt ends an application by clearing and then deleting its event
+// dispatcher, which an event posted from another thread wakes without
+// waiting for that: so posting stops first, when the application's post
+// routines run at the start of its end (closing), and a task dispatched
+// from then on is dropped, as the application is going.
 std::mutex gReceiverMutex;
 MainTaskReceiver *gReceiver = nullptr;
-QCoreApplication *gReceiverApp = nullptr;
+MainTaskReceiver *gInstalled = nullptr;  // until the receiver goes
+bool gClosing = false;
+// The running application's thread, for the questions other threads ask
+// while the main thread may be making or ending the application object
+// (which Qt keeps in a plain pointer).
+std::atomic<QThread *> gMainThread{nullptr};
 
 MainTaskReceiver::~MainTaskReceiver() {
     std::lock_guard<std::mutex> lock(gReceiverMutex);
-    if (gReceiver == this) gReceiver = nullptr, gReceiverApp = nullptr;
+    if (gInstalled == this) {
+        gInstalled = gReceiver = nullptr;
+        gMainThread.store(nullptr);
+    }
+}
+
+void closeMainTaskReceiver() {
+    {
+        std::lock_guard<std::mutex> lock(gReceiverMutex);
+        gReceiver = nullptr;
+        gClosing = true;
+    }
+    // What is still waiting would never run in this application, and a later
+    // one would run it in place of its own first task.
+    std::deque<Task> left;
+    {
+        std::lock_guard<std::mutex> lock(gMainMutex);
+        left.swap(mainTasks());
+    }
 }
 
 void installMainTaskReceiver() {
     auto *app = QCoreApplication::instance();
     auto *receiver = new MainTaskReceiver(app);
+    qAddPostRoutine(closeMainTaskReceiver);  // Qt forgets it after each application
     std::lock_guard<std::mutex> lock(gReceiverMutex);
-    gReceiver = receiver;
-    gReceiverApp = app;
+    gReceiver = gInstalled = receiver;
+    gClosing = false;
+    gMainThread.store(app->thread());
+}
+
+QThread *mainThread() {
+    if (auto *thread = gMainThread.load()) return thread;
+    auto *app = QCoreApplication::instance();  // made before this library was loaded
+    return app ? app->thread() : nullptr;
 }
 
 // One thread holds every delayed task until its time, then hands it to its
@@ -268,13 +250,13 @@ thread_local const SerialQueue *tlsCurrentQueue = nullptr;
 }  // namespace
 
 bool queued::isMainThreadObject(QObject *object) {
-    auto *app = QCoreApplication::instance();
-    return app && object->thread() == app->thread();
+    auto *main = mainThread();
+    return main && object->thread() == main;
 }
 
 bool isMainThread() {
-    auto *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    auto *main = mainThread();
+    return main && QThread::currentThread() == main;
 }
 
 std::size_t mainTasksWaiting() {
@@ -283,26 +265,30 @@ std::size_t mainTasksWaiting() {
 }
 
 bool dispatchMain(Task task) {
+    if (!task) return false;
+    {
+        // Posting under the lock: the application's end cannot start while
+        // it is used, and the application object itself is not read here
+        // while the main thread makes or ends it.
+        std::lock_guard<std::mutex> lock(gReceiverMutex);
+        if (gReceiver) {
+            {
+                std::lock_guard<std::mutex> tasks(gMainMutex);
+                mainTasks().push_back(std::move(task));
+            }
+            QCoreApplication::postEvent(gReceiver, new QEvent(mainTaskEventType()));
+            return true;
+        }
+        if (gClosing) return false;
+    }
+    // An application object made before this library was loaded.
     auto *app = QCoreApplication::instance();
-    if (!app || !task) return false;
+    if (!app) return false;
     {
         std::lock_guard<std::mutex> lock(gMainMutex);
         mainTasks().push_back(std::move(task));
     }
-    {
-        // Posting under the lock: the receiver cannot go while it is used.
-        std::lock_guard<std::mutex> lock(gReceiverMutex);
-        if (gReceiver && gReceiverApp == app) {
-            auto *wake = new QEvent(mainTaskEventType());
-            eventPosted(wake);
-            return insideQtQueue([wake] {
-                QCoreApplication::postEvent(gReceiver, wake);
-                return true;
-            });
-        }
-    }
-    // An application object made before this library was loaded.
-    return insideQtQueue([app] { return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection); });
+    return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
 }
 
 bool queued::post(QObject *context, Task task) {
@@ -312,19 +298,7 @@ bool queued::post(QObject *context, Task task) {
             if (guard) t();
         });
     }
-    // Qt makes, runs and frees the call object on either thread: only the
-    // task, made here and marked as handed over, is ours to read there.
-    auto call = std::make_shared<Task>(std::move(task));
-    handedOver(call.get());
-    return insideQtQueue([&] {
-        return QMetaObject::invokeMethod(
-            context,
-            [call] {
-                takenOver(call.get());
-                (*call)();
-            },
-            Qt::QueuedConnection);
-    });
+    return QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, Task task) {
