@@ -101,6 +101,11 @@ std::deque<Task> &mainTasks() {
     return tasks;
 }
 
+void queueMainTask(Task task) {
+    std::lock_guard<std::mutex> lock(gMainMutex);
+    mainTasks().push_back(std::move(task));
+}
+
 void runOneMainTask() {
     Task task;
     {
@@ -132,16 +137,15 @@ public:
     }
 };
 
-// The application object's receiver, from its making until the start of
-// its end. Qt ends an application by clearing and then deleting its event
-// dispatcher, which an event posted from another thread wakes without
-// waiting for that: so posting stops first, when the application's post
-// routines run at the start of its end (closing), and a task dispatched
-// from then on is dropped, as the application is going.
+// The application object's receiver: gInstalled from its making until it
+// goes, gReceiver only until the start of the application's end. Qt ends an
+// application by clearing and then deleting its event dispatcher, which an
+// event posted from another thread wakes without waiting for that: so
+// posting stops first, when the application's post routines run, and a task
+// dispatched from then on is dropped, as the application is going.
 std::mutex gReceiverMutex;
 MainTaskReceiver *gReceiver = nullptr;
-MainTaskReceiver *gInstalled = nullptr;  // until the receiver goes
-bool gClosing = false;
+MainTaskReceiver *gInstalled = nullptr;
 // The running application's thread, for the questions other threads ask
 // while the main thread may be making or ending the application object
 // (which Qt keeps in a plain pointer).
@@ -159,7 +163,6 @@ void closeMainTaskReceiver() {
     {
         std::lock_guard<std::mutex> lock(gReceiverMutex);
         gReceiver = nullptr;
-        gClosing = true;
     }
     // What is still waiting would never run in this application, and a later
     // one would run it in place of its own first task.
@@ -176,7 +179,6 @@ void installMainTaskReceiver() {
     qAddPostRoutine(closeMainTaskReceiver);  // Qt forgets it after each application
     std::lock_guard<std::mutex> lock(gReceiverMutex);
     gReceiver = gInstalled = receiver;
-    gClosing = false;
     gMainThread.store(app->thread());
 }
 
@@ -272,22 +274,16 @@ bool dispatchMain(Task task) {
         // while the main thread makes or ends it.
         std::lock_guard<std::mutex> lock(gReceiverMutex);
         if (gReceiver) {
-            {
-                std::lock_guard<std::mutex> tasks(gMainMutex);
-                mainTasks().push_back(std::move(task));
-            }
+            queueMainTask(std::move(task));
             QCoreApplication::postEvent(gReceiver, new QEvent(mainTaskEventType()));
             return true;
         }
-        if (gClosing) return false;
+        if (gInstalled) return false;  // the application is ending
     }
     // An application object made before this library was loaded.
     auto *app = QCoreApplication::instance();
     if (!app) return false;
-    {
-        std::lock_guard<std::mutex> lock(gMainMutex);
-        mainTasks().push_back(std::move(task));
-    }
+    queueMainTask(std::move(task));
     return QMetaObject::invokeMethod(app, &runOneMainTask, Qt::QueuedConnection);
 }
 

@@ -23,6 +23,15 @@ TEST(DispatchAcrossApplications, PostingWhileTheApplicationEndsIsRefusedAndTheNe
     std::atomic<int> accepted{0}, refused{0}, ranLate{0};
     std::atomic<bool> appGone{false};
     std::thread poster;
+    // A failed check below still stops and joins the poster.
+    struct Stop {
+        std::atomic<bool> &stop;
+        std::thread &thread;
+        ~Stop() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } stopPoster{stop, poster};
     {
         QCoreApplication app(gArgc, gArgv);
         bool ran = false;
@@ -48,6 +57,7 @@ TEST(DispatchAcrossApplications, PostingWhileTheApplicationEndsIsRefusedAndTheNe
     ASSERT_TRUE(wztest::waitUntil([&] { return refused > 100; }));
     stop = true;
     poster.join();
+    EXPECT_EQ(ranLate, 0);
     EXPECT_FALSE(wz::dispatchMain([] {}));
     EXPECT_FALSE(wz::isMainThread());
 
