@@ -7,7 +7,10 @@
 // received and queued). Beside it, in the same run, the ffmpeg tool decodes
 // the same number of frames of the same stream, in one process with one
 // single-threaded decoder per stream; its start-up and stream probing are
-// measured apart and taken off.
+// measured apart and taken off. It does so twice: as fast as it can (its pure
+// decode), and with every input read at the stream's own rate (`-re`), as a
+// live client gets them: 25 pictures a second per stream, each decoded on
+// its own arrival.
 //
 // When this process is pinned to some cores (taskset), camsim is moved to the
 // others, so that the cameras do not take the client's cores.
@@ -319,24 +322,26 @@ int main(int argc, char **argv)
         for (int i = 0; i <= perStream / 50; ++i)
             out << once;
     }
-    auto ffmpegRun = [&](int frames) {
+    auto ffmpegRun = [&](int frames, bool atStreamRate) {
         std::string command = "ffmpeg -v error -nostats";
         for (int i = 0; i < kStreams; ++i)
-            command += " -threads 1 -f h264 -i '" + repeated + "'";
+            command += std::string(atStreamRate ? " -re" : "") + " -threads 1 -f h264 -i '" + repeated + "'";
         for (int i = 0; i < kStreams; ++i)
             command += " -map " + std::to_string(i) + ":v -frames:v " + std::to_string(frames) + " -f null -";
         const double c0 = cpuSeconds(RUSAGE_CHILDREN);
         sh(command);
         return cpuSeconds(RUSAGE_CHILDREN) - c0;
     };
-    const double ffmpegCpu = ffmpegRun(perStream);
+    const double ffmpegCpu = ffmpegRun(perStream, false);
+    const double ffmpegLiveCpu = ffmpegRun(perStream, true);
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i)
-        starts.push_back(ffmpegRun(1));
+        starts.push_back(ffmpegRun(1, false));
     std::sort(starts.begin(), starts.end());
     const double ffmpegStart = starts[1];
     std::filesystem::remove_all(dir);
     const double ffmpegDecode = ffmpegCpu - ffmpegStart;
+    const double ffmpegLive = ffmpegLiveCpu - ffmpegStart;
 
     const int full = int(std::count_if(rates.begin(), rates.end(), [](double r) { return r >= kFullRate; }));
     std::printf("%d live streams, 640x360 H.264 at %d fps, from a separate camsim process; %.0f s each phase\n",
@@ -352,8 +357,12 @@ int main(int argc, char **argv)
                 ffmpegStart);
     std::printf("  ffmpeg tool, pure decode             %8.2f s  (%.3f ms a picture)\n", ffmpegDecode,
                 decoded ? ffmpegDecode * 1000 / (perStream * kStreams) : 0.0);
+    std::printf("  ffmpeg tool, at the stream rate      %8.2f s  (%.3f ms a picture)\n", ffmpegLive,
+                decoded ? ffmpegLive * 1000 / (perStream * kStreams) : 0.0);
     if (ffmpegDecode > 0)
         std::printf("  client CPU / ffmpeg pure decode      %8.2f\n", decodingCpu / ffmpegDecode);
+    if (ffmpegLive > 0)
+        std::printf("  client CPU / ffmpeg at stream rate   %8.2f\n", decodingCpu / ffmpegLive);
     WZ_P2P_DeInit(P2P_BACKEND_OWN);
     WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
     return 0;
