@@ -14,7 +14,7 @@
 //
 // Everything binds loopback, and the client needs a 1920x1080 display:
 //
-//   /work/shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_client_start [runs]
+//   ../shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/client_start/bench_client_start [runs]
 #include "tests/WZP2PForMac/app/ManyDevicesHome.h"
 #include "tests/WZP2PForMac/app/XWindows.h"
 

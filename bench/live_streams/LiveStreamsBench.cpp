@@ -19,7 +19,7 @@
 // run. Everything binds loopback, so run it inside the test network
 // namespace only:
 //
-//   /work/shared/tools/netns-run [taskset -c 0-1] ./bench_live_streams [seconds [streams]]
+//   ../shared/tools/netns-run [taskset -c 0-1] build/bench/live_streams/bench_live_streams [seconds [streams]]
 //                                                         (default 10 s, 36 streams)
 #include <sched.h>
 #include <signal.h>

@@ -21,7 +21,7 @@
 //
 // Everything binds loopback, and the page needs a display with OpenGL:
 //
-//   /work/shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_live_view [seconds [cameras...]]
+//   ../shared/tools/netns-run xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/live_view/bench_live_view [seconds [cameras...]]
 //
 // (default 10 s a measure and 1, 16 and 36 cameras, then the lossy rows, each
 // in a process of its own; cameras given run in this process, one after the
