@@ -127,11 +127,11 @@ TEST_F(OlderPage, ATreeStartIsLoadingUntilItsFirstPicture) {
     h->settle(1000);
     const auto handlers = h->page->links().older()->handlers();
     EXPECT_TRUE(handlers->isLoading(A));
-    EXPECT_FALSE(handlers->canDoubleClickForOneSingleView(A));
+    EXPECT_FALSE(a->canDoubleClickForOneSingleView.load());
     a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
     h->settle();
     EXPECT_FALSE(handlers->isLoading(A));
-    EXPECT_TRUE(handlers->canDoubleClickForOneSingleView(A));
+    EXPECT_TRUE(a->canDoubleClickForOneSingleView.load());
     EXPECT_FALSE(h->page->state().startsFromTree.contains(A)) << "the tree may start it again";
 }
 
