@@ -278,19 +278,22 @@ std::vector<Draw> cylinderDraws(const WzFishEyeState &s, int screen, const Lens 
 std::vector<Draw> newWallDraws(const WzFishEyeState &s, int screen, const Lens &lens, int w, int h)
 {
     const bool split = screen == 4;
-    const float homeTilt = screen == 0 ? -55.0f : (split ? -36.0f : 0.0f);
     const float zoom = std::abs(awayFromZero(s.lager / (split ? 3.15f : 1.0f), 0.05f));
-    const double y = std::sin(radians(std::clamp(s.angleX - homeTilt, -90.0f, 90.0f)));
+    const double half = (split ? 0.5 : 1.0) / zoom;
+    // The tilt counts from the horizon and offsetY lifts the view by its
+    // share of the band's half height, on every screen alike, so that each
+    // screen's presets show in its picture.
+    const double y = std::sin(radians(std::clamp(s.angleX, -90.0f, 90.0f))) + s.offsetY * half;
     std::vector<Draw> draws;
     if (split) {
         // Four 45-degree views across the lens's 180 degrees, each turned by
         // its own screen's angle from its place.
         for (int i = 0; i < 4; ++i)
             addPanorama(draws, lens, quarter(i, w, h), 5,
-                        {s.angleY - 67.5 + 45.0 * i + (s.angleZ_Four[size_t(i)] - 90.0 * i), 45 / zoom, y, 0.5 / zoom},
+                        {s.angleY - 67.5 + 45.0 * i + (s.angleZ_Four[size_t(i)] - 90.0 * i), 45 / zoom, y, half},
                         QMatrix4x4(), true, false, true);
     } else {
-        addPanorama(draws, lens, QRect(0, 0, w, h), 5, {s.angleY, 180 / zoom, y, 1 / zoom}, QMatrix4x4(), true, false,
+        addPanorama(draws, lens, QRect(0, 0, w, h), 5, {s.angleY, 180 / zoom, y, half}, QMatrix4x4(), true, false,
                     true);
     }
     return draws;
@@ -308,11 +311,12 @@ void Motion::advance(WzFishEyeState &s, double seconds)
             s.percent = 0;
     }
     const bool lagerHasTarget = M >= 2, angleHasTarget = M >= 3;
-    if (s.bMoveThePoint || s.TargetLager != seenTargetLager_)
+    const bool given = s.targetsGiven != seenTargetsGiven_;
+    if (given || s.TargetLager != seenTargetLager_)
         movingLager_ = lagerHasTarget;
-    if (s.bMoveThePoint || s.TargetAngleX != seenTargetAngleX_)
+    if (given || s.TargetAngleX != seenTargetAngleX_)
         movingAngle_ = angleHasTarget;
-    s.bMoveThePoint = 0;
+    seenTargetsGiven_ = s.targetsGiven;
     seenTargetLager_ = s.TargetLager;
     seenTargetAngleX_ = s.TargetAngleX;
     auto ease = [k](float &v, float target, float close) {
@@ -348,7 +352,8 @@ void Motion::advance(WzFishEyeState &s, double seconds)
 bool Motion::settled(const WzFishEyeState &s) const
 {
     const int M = int(s._gFishMode);
-    return s._gFishMode == seenMode_ && !movingLager_ && !movingAngle_ && !s.bMoveThePoint &&
+    return s._gFishMode == seenMode_ && !movingLager_ && !movingAngle_ &&
+           s.targetsGiven == seenTargetsGiven_ &&
            s.TargetLager == seenTargetLager_ &&
            s.TargetAngleX == seenTargetAngleX_ && !((M == 2 || M == 3) && s.percent < 1.0f) && !s.bNeedRot;
 }

@@ -28,9 +28,12 @@
 //                   it over, for a lens looking up): one 360-degree strip,
 //                   or two 180-degree strips on screen 1.
 //   new wall (5)    panorama of a wall lens's 180 degrees, or four 45-degree
-//                   views on screen 4; angleX moves the band up and down.
-// The panoramas frame their band at the screen's preset values; the view's
-// angles, offsets and distance move and scale it from there.
+//                   views on screen 4; angleX tilts the band from the
+//                   horizon and offsetY lifts it by its share of the band's
+//                   half height.
+// The panoramas take their width from the distance (the four views' 45
+// degrees at 3.15); the cylinder frames its band at the screen's preset
+// distance and offset, and the view's own move and scale it from there.
 #include <QMatrix4x4>
 #include <QRect>
 
@@ -79,9 +82,9 @@ std::vector<Draw> newWallDraws(const WzFishEyeState &s, int screen, const Lens &
 
 // Moves the state toward its targets on each redraw: the zoom distance and
 // tilt ease toward TargetLager and TargetAngleX once new targets are given
-// (bMoveThePoint, which this consumes, or a changed target); the wall and
-// bowl modes unfold `percent` from 0 to 1 when they are entered; the cruise
-// turns the view.
+// (each time a rule sets bMoveThePoint, which stays set, or a changed
+// target); the wall and bowl modes unfold `percent` from 0 to 1 when they
+// are entered; the cruise turns the view.
 class Motion {
 public:
     void advance(WzFishEyeState &s, double seconds);
@@ -90,6 +93,7 @@ public:
 
 private:
     float seenTargetLager_ = 0, seenTargetAngleX_ = 0, seenMode_ = 0;
+    unsigned seenTargetsGiven_ = 0;
     bool movingLager_ = false, movingAngle_ = false;
     float sweep_ = 1;  // direction of the wall's cruise
 };

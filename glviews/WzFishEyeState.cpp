@@ -57,7 +57,7 @@ bool WzFishEyeState::setFishShowMode(int m, int s)
     case 2:  // wall
         _gFishMode = 2;
         angleX = angleY = 0;
-        bMoveThePoint = 1;
+        moveThePoint();
         if (s == 0) {
             TargetLager = (flens_type <= 1 && scale < 1.0f) ? 2.9f : 4.45f;
         } else {
@@ -67,7 +67,7 @@ bool WzFishEyeState::setFishShowMode(int m, int s)
         break;
     case 3:  // bowl to cylinder
         _gFishMode = 3;
-        bMoveThePoint = 1;
+        moveThePoint();
         bZoomTheArea = 0;
         if (s == 1)
             TargetAngleX = type_newwall == 1 ? 65 : -115, TargetLager = 0.75f, offsetY = 0;
@@ -85,7 +85,7 @@ bool WzFishEyeState::setFishShowMode(int m, int s)
             angleX = TargetAngleX = angleY = 0;
             TargetLager = 1.0f;
             offsetY = 0;
-            bMoveThePoint = 1;
+            moveThePoint();
         } else if (s == 4) {
             angleY = 0, angleX = -36, TargetLager = 3.15f;
         }
@@ -166,7 +166,7 @@ bool WzFishEyeState::setFishDoubleClicked(int flag, int a)
             TargetAngleX = 0;
             angleY = 0;
         }
-        bMoveThePoint = 1;
+        moveThePoint();
         return true;
     }
     if (M == 2 && splitWallLens() && S == 1) {
@@ -190,14 +190,14 @@ bool WzFishEyeState::setFishDoubleClicked(int flag, int a)
             TargetLager = 1.0f;
             saveWall_double = 2;
         }
-        bMoveThePoint = 1;
+        moveThePoint();
         return true;
     }
     if (M == 2) {
         _gScreenNum = S == 0 ? 1 : 0;
         angleX = angleY = 0;
         TargetLager = S == 0 ? 1.26f : ((flens_type <= 1 && scale < 1.0f) ? 2.9f : 4.45f);
-        bMoveThePoint = 1;
+        moveThePoint();
         return true;
     }
     if (M == 4) {
@@ -218,7 +218,7 @@ bool WzFishEyeState::setFishDoubleClicked(int flag, int a)
                 angleZ += turn;
             bZoomTheArea = 0;
         }
-        bMoveThePoint = 1;
+        moveThePoint();
         return true;
     }
     return false;

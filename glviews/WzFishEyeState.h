@@ -21,7 +21,11 @@ struct WzFishEyeState {
     int _gViewType = 0;    // 0 plain, 1 fish-eye
     int _gScreenNum = 0;
     int cruise_speed = 3;
+    // bMoveThePoint: new targets were given; the rules set it, nothing clears
+    // it. targetsGiven counts those times, so that the view's motion sees
+    // each one.
     uint8_t bZoomTheArea = 0, bMoveThePoint = 0, bNeedRot = 0;
+    unsigned targetsGiven = 0;
     int flens_type = 0;
     int type_newwall = 0;
     float cir_x = 0, cir_y = 0, cir_r = 0;
@@ -49,4 +53,9 @@ private:
     int mode() const { return int(_gFishMode); }
     bool splitWallLens() const { return flens_type == 2 || flens_type == 4; }
     bool zoomIgnored(bool zoomOut) const;
+    void moveThePoint()
+    {
+        bMoveThePoint = 1;
+        ++targetsGiven;
+    }
 };

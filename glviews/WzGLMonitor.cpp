@@ -55,6 +55,7 @@ WzGLMonitor::~WzGLMonitor()
     for (Slot &s : slots_)
         if (s.thread)
             s.thread->stop();
+    windowOneDraw_.release();
     for (Slot &s : slots_)
         if (s.thread)
             s.thread->join();
@@ -129,14 +130,17 @@ void WzGLMonitor::doRenderProc(int k, WzThread &t)
     std::lock_guard<WzThread> hold(t);
     Slot &s = slots_[size_t(k)];
     const QPointer<WzGLMonitor> self = self_;
+    const auto draw = [self, k] {
+        if (self)
+            self->drawWindow(k);
+    };
     while (t.isRunning()) {
-        // One draw waits on the main queue at a time, so a busy main thread
-        // never piles them up.
-        if (!s.drawQueued.exchange(true))
-            wz::dispatchMain([self, k] {
-                if (self)
-                    self->drawWindow(k);
-            });
+        // Window 1 waits for its draw. For the others one draw waits on the
+        // main queue at a time, so a busy main thread never piles them up.
+        if (k == 1)
+            windowOneDraw_.run([&t] { return t.isRunning(); }, draw);
+        else if (!s.drawQueued.exchange(true))
+            wz::dispatchMain(draw);
         t.sleep(kRedrawSeconds);
     }
     WZ_OLDER_LOG(QStringLiteral("=============doRenderProc end===================="));
@@ -200,10 +204,29 @@ void WzGLMonitor::bindPlanes(const GLuint *textures)
     }
 }
 
-bool WzGLMonitor::compileProgram()
+std::shared_ptr<WzThread> WzGLMonitor::threadRender(int k)
 {
-    const QByteArray vsh = shaderSource(QStringLiteral(":/glviews/Shader.vsh"));
-    const QByteArray fsh = shaderSource(QStringLiteral(":/glviews/Shader.fsh"));
+    if (k < 0 || k >= kMaxWindows)
+        return nullptr;
+    Slot &s = slots_[size_t(k)];
+    std::lock_guard<std::mutex> lk(s.lock);
+    return s.thread;
+}
+
+bool WzGLMonitor::compileVertexSource(const QString &vertexPath, const QString &fragmentPath)
+{
+    if (!glReady_)
+        return false;
+    makeCurrent();
+    const bool ok = buildProgram(shaderSource(vertexPath), shaderSource(fragmentPath));
+    doneCurrent();
+    return ok;
+}
+
+bool WzGLMonitor::buildProgram(const QByteArray &vsh, const QByteArray &fsh)
+{
+    if (m_progrom)
+        glDeleteProgram(m_progrom);
     m_progrom = glCreateProgram();
     auto compile = [this](GLenum type, const QByteArray &source, const char *logText, const char *failText) {
         const GLuint shader = glCreateShader(type);
@@ -243,6 +266,15 @@ bool WzGLMonitor::compileProgram()
         std::fprintf(stderr, "Failed to link program\n");
         return false;
     }
+    // A program that cannot run in the present state is still used.
+    glValidateProgram(m_progrom);
+    glGetProgramiv(m_progrom, GL_VALIDATE_STATUS, &ok);
+    if (!ok)
+        std::fprintf(stderr, "Program cannot run with current OpenGL State\n");
+    log[0] = 0;
+    glGetProgramInfoLog(m_progrom, sizeof log, nullptr, log);
+    if (log[0])
+        std::fprintf(stderr, "Program validate log:\n%s\n", log);
     glUseProgram(m_progrom);
     for (int u = 0; u < 3 * kMaxWindows; ++u)
         glUniform1i(glGetUniformLocation(m_progrom, kSamplerNames[u]), u);
@@ -268,7 +300,8 @@ void WzGLMonitor::initializeGL()
     // never writes into a window's.
     textureSetup();
     bindPlanes(_texture_YUV1.data());
-    if (!compileProgram())
+    if (!buildProgram(shaderSource(QStringLiteral(":/glviews/Shader.vsh")),
+                      shaderSource(QStringLiteral(":/glviews/Shader.fsh"))))
         return;
     glGenVertexArrays(kMaxWindows, vao_.data());
     glGenBuffers(kMaxWindows, vbo_.data());

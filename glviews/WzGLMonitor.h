@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/MainHandoff.h"
+
 class WzThread;
 
 class WzGLMonitor : public QOpenGLWidget, protected QOpenGLExtraFunctions {
@@ -54,6 +56,14 @@ public:
 
     // Whether window i has been drawn from a picture; main thread.
     bool isReady(int i) const { return i >= 0 && i < kMaxWindows && ready_[size_t(i)]; }
+    // Window k's render thread, made with its first picture (null before).
+    std::shared_ptr<WzThread> threadRender(int k);
+
+    // Builds the shader program from two source files in place of the one
+    // made at set-up, logging the compiler's, linker's and validator's
+    // messages on standard error as they stand; false when it cannot be
+    // used. Main thread, after the GL set-up.
+    bool compileVertexSource(const QString &vertexPath, const QString &fragmentPath);
 
 protected:
     void initializeGL() override;
@@ -72,7 +82,8 @@ private:
     void doRenderProc(int k, WzThread &t);
     // Main thread: uploads window k's newest picture and redraws the grid.
     void drawWindow(int k);
-    bool compileProgram();
+    // The program from two sources, with the context current.
+    bool buildProgram(const QByteArray &vsh, const QByteArray &fsh);
     // The single picture's own three plane textures, on units 0 to 2.
     void textureSetup();
     void bindPlanes(const GLuint *textures);
@@ -83,6 +94,8 @@ private:
     // publishes it with atomics of its own, which thread checkers cannot see.
     const QPointer<WzGLMonitor> self_{this};
     std::array<Slot, kMaxWindows> slots_;
+    // Window 1's render thread waits here until the main thread has run its draw.
+    wz::MainHandoff windowOneDraw_;
     std::array<bool, kMaxWindows> ready_{};
     std::array<uint64_t, kMaxWindows> uploaded_{};
     std::array<std::array<int, 2>, kMaxWindows> texSize_{};

@@ -6,6 +6,7 @@
 
 #include "WzP2PSDK/control/WzThread.h"
 #include "WzP2PSDK/imageview/WzOlderLog.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
 #include "glviews/GlPlanes.h"
 #include "platform/foundation/Dispatch.h"
 
@@ -109,6 +110,17 @@ WzGLMonitord::WzGLMonitord(QWidget *parent) : QOpenGLWidget(parent)
     setFormat(format);
     threadRender = WzThread::create([this](WzThread &t) { doRenderProc(t); });
     threadRender->start();
+}
+
+WzGLMonitord *WzGLMonitord::initWithFrame(const QRect &frame, QWidget *parent)
+{
+    if (!WzMTKView::isSupported()) {
+        std::fprintf(stderr, "No OpenGL pixel format\n");
+        return nullptr;
+    }
+    auto *view = new WzGLMonitord(parent);
+    view->setGeometry(frame);
+    return view;
 }
 
 WzGLMonitord::~WzGLMonitord()
@@ -234,29 +246,38 @@ void WzGLMonitord::doRenderProc(WzThread &t)
 {
     WZ_OLDER_LOG(QStringLiteral("doRenderProc start"));
     std::lock_guard<WzThread> hold(t);
-    const QPointer<WzGLMonitord> self = self_;
     while (t.isRunning() && isRunningRenderThread) {
         bool havePicture;
         {
             std::lock_guard<std::mutex> lk(frameLock_);
             havePicture = !yuvBuff.empty();
         }
-        // One draw waits on the main queue at a time.
+        // One draw (with the window check) waits on the main queue at a time.
         if (havePicture && !drawQueued_.exchange(true))
-            wz::dispatchMain([self] {
-                if (self) {
-                    self->drawQueued_ = false;
-                    self->update();
-                }
-            });
+            checkWindow(true);
         t.sleep(viewType_ == 1 ? kFishEyeRedraw : kPlainRedraw);
     }
     WZ_OLDER_LOG(QStringLiteral("doRenderProc end"));
 }
 
+void WzGLMonitord::checkWindow(bool thenDraw)
+{
+    wz::dispatchMain([self = self_, thenDraw] {
+        if (self && thenDraw)
+            self->drawQueued_ = false;
+        if (!self || !self->isVisible()) {
+            WzOlderLog("checkWindow", __LINE__, QStringLiteral("!self return"));
+            return;
+        }
+        if (thenDraw)
+            self->update();
+    });
+}
+
 void WzGLMonitord::clearFrame()
 {
     WZ_OLDER_LOG(QStringLiteral("clearFrame"));
+    _videoW = _videoH = 0;
     isRunningRenderThread = false;
     threadRender->weakup();
     {
@@ -265,11 +286,13 @@ void WzGLMonitord::clearFrame()
         yuvBuff.shrink_to_fit();
         video_width = video_height = 0;
     }
+    checkWindow(false);
     update();
 }
 
 void WzGLMonitord::cleanWithR(float red, float green, float blue)
 {
+    checkWindow(false);
     cleanColour_ = QColor::fromRgbF(red, green, blue);
     update();
 }

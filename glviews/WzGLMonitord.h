@@ -28,6 +28,10 @@ class WzGLMonitord : public QOpenGLWidget, protected QOpenGLExtraFunctions {
 public:
     explicit WzGLMonitord(QWidget *parent = nullptr);
     ~WzGLMonitord() override;
+    // A view over `frame` (points, in the parent's top-left coordinates),
+    // owned by `parent` or the caller; null, with "No OpenGL pixel format"
+    // logged, when this machine cannot give it its OpenGL 3.3 core context.
+    static WzGLMonitord *initWithFrame(const QRect &frame, QWidget *parent = nullptr);
 
     // Frame intake, any thread: the YuvFrameBuffer (Y, V, U) of `len`
     // bytes. Refused (-1): a size outside 2..8192 or too few bytes.
@@ -46,7 +50,8 @@ public:
     int startFishView(int, int);
     const WzFishEyeState &state() const { return state_; }
 
-    // Ends the render loop; the view draws no picture afterwards.
+    // Ends the render loop and forgets the textures' size; the view draws no
+    // picture afterwards.
     void clearFrame();
     // Shows a plain colour until the next picture.
     void cleanWithR(float red, float green, float blue);
@@ -81,6 +86,9 @@ protected:
 
 private:
     void doRenderProc(WzThread &t);
+    // Queues the main-thread check that logs when the view is in no window
+    // (hidden, or gone); `thenDraw` also has a shown view redrawn.
+    void checkWindow(bool thenDraw);
     void uploadPlanes();
     void render();
     // The mesh renderers of the fish-eye modes, for screen layout `screen`.

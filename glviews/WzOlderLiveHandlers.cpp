@@ -145,7 +145,7 @@ void WzOlderLiveHandlers::addToLoadingList(const Camera &camera)
     if (!camera || isLoading(camera->uid()))
         return;
     mySelCam_Arr.push_back({camera, 0});
-    canDoubleClick_[camera->uid()] = false;
+    camera->canDoubleClickForOneSingleView = false;
 }
 
 bool WzOlderLiveHandlers::isLoading(const QString &uid) const
@@ -162,11 +162,6 @@ int WzOlderLiveHandlers::countDisconnectNum(const QString &uid) const
     return 0;
 }
 
-bool WzOlderLiveHandlers::canDoubleClickForOneSingleView(const QString &uid) const
-{
-    return canDoubleClick_.value(uid, true);
-}
-
 void WzOlderLiveHandlers::dealWhenFinishTheCameraLoadWorkWithTheCameraUID(const QString &uid, bool isTheDisconnectDeal)
 {
     const auto it = std::find_if(mySelCam_Arr.begin(), mySelCam_Arr.end(),
@@ -178,7 +173,7 @@ void WzOlderLiveHandlers::dealWhenFinishTheCameraLoadWorkWithTheCameraUID(const 
         ++it->countDisconnectNum;
         return;
     }
-    canDoubleClick_[uid] = true;
+    it->camera->canDoubleClickForOneSingleView = true;
     mySelCam_Arr.erase(it);
     page_.stopTheProgressAnimation(uid);
 }

@@ -10,7 +10,6 @@
 // post it to the main thread, where every handler runs (page and view state
 // are main-thread only); a camera's reports keep their order.
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -125,7 +124,6 @@ public:
     void addToLoadingList(const Camera &camera);
     bool isLoading(const QString &uid) const;
     int countDisconnectNum(const QString &uid) const;
-    bool canDoubleClickForOneSingleView(const QString &uid) const;
     void dealWhenFinishTheCameraLoadWorkWithTheCameraUID(const QString &uid, bool isTheDisconnectDeal);
     void dealWhenStartLiveshowForLiveShowSingleView(int w);
 
@@ -158,6 +156,5 @@ private:
 
     OlderLivePage &page_;
     std::vector<Loading> mySelCam_Arr;
-    QHash<QString, bool> canDoubleClick_;
     bool isInTheFrontGround_ = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
-// The OpenGL build's start: cameras and local file players made from now on
-// show their pictures in image views.
+// The OpenGL build's start, before any camera exists: cameras and local file
+// players show their pictures in image views, the client camera keeps its
+// older own handling, and the SDK's two loggers are absent.
 void installOpenGLBuild();

@@ -22,15 +22,18 @@ using namespace wz::liveview;
 namespace {
 
 // The replies the page handles; the others never leave the camera's thread.
-bool pageHandles(int command) {
+// With the older handlers (which take the live start and stop) the page
+// keeps only the answer its own password form waits for.
+bool pageHandles(int command, bool older) {
     switch (uint32_t(command)) {
-    case WZ_P2P_START_LIVE:
-    case WZ_P2P_STOP_LIVE:
     case WZ_P2P_SET_USER_PARAM_EXT:
     case WZ_P2P_SET_USER_PARAM:
+        return true;
+    case WZ_P2P_START_LIVE:
+    case WZ_P2P_STOP_LIVE:
     case WZ_P2P_SET_VIDEO_PARAM_EXT:
     case LiveReplies::kAlarmEvent:
-        return true;
+        return !older;
     default:
         return false;
     }
@@ -154,7 +157,8 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
         t.camera = cam;
         LiveShowViewController *page = &page_;
         // The older handlers take connect states, play states and the
-        // start/stop replies; the page's own blocks keep the other replies.
+        // start/stop replies; the page's own blocks keep the password
+        // change's answer and the recordings' ends.
         const bool older = older_ != nullptr;
         if (older) cam->registerIOSessionDelegate(older_->handlers());
         // Each report is copied on the camera's thread and handled on the main one.
@@ -167,9 +171,7 @@ void LiveCameraLinks::setAllCamerasBlocksAndMutableArr(const QList<std::shared_p
         });
         t.replies = cam->addCamerarecIOCtrlBlock(
             [alive, page, older](MyDefCamera *c, int command, const uint8_t *data, int size, int status) {
-                if (!pageHandles(command)) return;
-                if (older && (uint32_t(command) == WZ_P2P_START_LIVE || uint32_t(command) == WZ_P2P_STOP_LIVE))
-                    return;
+                if (!pageHandles(command, older)) return;
                 QByteArray bytes;
                 if (data && size > 0 && status >= 0) bytes = QByteArray(reinterpret_cast<const char *>(data), size);
                 const bool isGoke = uint32_t(command) == WZ_P2P_START_LIVE && c->getChipVersion() == 1;

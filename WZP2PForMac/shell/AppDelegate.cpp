@@ -1,5 +1,6 @@
 #include "WZP2PForMac/shell/AppDelegate.h"
 
+#include "WZP2PForMac/shell/RunLog.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/audio/OpenALPlayer.h"
 #include "WzP2PSDK/p2p/VantrelSDK.h"
@@ -8,8 +9,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
@@ -188,6 +192,18 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::onInitResult(int32_t) {}
+
+QString AppDelegate::redirectNSlogToDocumentFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir().mkpath(folder)) return {};
+    const QString path =
+        QDir(folder).filePath(RunLog::logFileName(QStringLiteral("WZP2PForMac"), QDateTime::currentDateTime()));
+    QFile::remove(path);
+    const int fd = RunLog::openLogFile(path);
+    if (fd < 0) return {};
+    RunLog::pointStreamsAtFile(fd);
+    return path;
+}
 
 void AppDelegate::preventSystemSleep() {
     DisplaySleepGuard::preventSystemSleep(QStringLiteral("NoDisplaySleepAssertion"),

@@ -116,6 +116,13 @@ public:
     void applicationWillResignActive();
     void preventSystemSleep();
 
+    // The OpenGL build's log redirection, which nothing calls: standard
+    // output and error appended to "WZP2PForMac_Log_<local time,
+    // yyyyMMddHHmmss>.txt" in the Documents folder, a file of that name
+    // deleted first. The file's path; empty (the streams left as they were)
+    // when it cannot be made.
+    static QString redirectNSlogToDocumentFolder();
+
     // The run log's switch (its own Part).
     bool isOpenLogToDoc() const { return isOpenLogToDoc_; }
     void setIsOpenLogToDoc(bool v) { isOpenLogToDoc_ = v; }

@@ -89,20 +89,29 @@ void RunLog::deleteTheInputLogTimer() {
     inputLogTimer_.reset();
 }
 
-bool RunLog::pointStreamsAt(const QString &path) {
+int RunLog::openLogFile(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // the log may hold device names and addresses: the owner's alone
+    if (fd >= 0) ::fchmod(fd, 0600);  // the log may hold device names and addresses: the owner's alone
+    return fd;
+}
+
+void RunLog::pointStreamsAtFile(int fd) {
     std::fflush(stdout);
     std::fflush(stderr);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+}
+
+bool RunLog::pointStreamsAt(const QString &path) {
+    const int fd = openLogFile(path);
+    if (fd < 0) return false;
     if (savedStdout_ < 0) {
         savedStdout_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
         savedStderr_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     }
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
+    pointStreamsAtFile(fd);
     currentFilePath_ = path;
     return true;
 }

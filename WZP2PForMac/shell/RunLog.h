@@ -63,6 +63,11 @@ public:
     // the calendar year: the week-based year named the last days of December
     // after the following year.
     static QString logFileName(const QString &displayName, const QDateTime &localTime);
+    // A log file opened for appending (made, owner only, when missing): its
+    // descriptor, or -1.
+    static int openLogFile(const QString &path);
+    // Standard output and error go to the file from now on; takes the descriptor.
+    static void pointStreamsAtFile(int fd);
 
 private:
     bool pointStreamsAt(const QString &path);

@@ -204,6 +204,8 @@ void MyDefCamera::receivePlayState(WzCamera *camera, int state, int width, int h
             isLiveShow = true;
             isNowLiveShow = true;
         }
+        if (!isOnLinePlayingBack && olderOwnHandling_)
+            canDoubleClickForOneSingleView = true;
     } else {
         return;
     }
@@ -213,6 +215,8 @@ void MyDefCamera::receivePlayState(WzCamera *camera, int state, int width, int h
 void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data, int size, int status)
 {
     if (camera != this)
+        return;
+    if (olderOwnHandling_ && uint32_t(type) != WZ_P2P_START_LIVE && uint32_t(type) != WZ_P2P_STOP_LIVE)
         return;
     // A refused command comes with a negative size; a parser never sees it as
     // bytes.

@@ -112,6 +112,9 @@ public:
     std::atomic<bool> isRecordToLiveShowRecording{false}, hasSetImgView{false}, onlinePlayBackHasSetImgView{false},
         isBeenToDouClickToLive{false}, isDeviceAlarmMessageState{false}, isGoke{false}, supportAlarmSound{false},
         isAfterConnectHasGetNewFishParam{false}, isFishDevice{false};
+    // The OpenGL build's: NO while the camera's windows must refuse another
+    // double click (its live start is loading).
+    std::atomic<bool> canDoubleClickForOneSingleView{true};
 
     // The live page asked for the live stream to stop and has not asked for
     // it again since. Replies and reports of the stopped stream that come
@@ -178,6 +181,11 @@ public:
     CameraBlock finishRecordCauseTimeOutBlock;  // main thread
     CameraBlock dealFinishAlarmMsgBlock;        // main thread
     ReturnCommandBlock returnCommandBlock;      // main thread
+
+    // The OpenGL build's own handling, set by its program before any camera
+    // exists: the reply callback knows only the live start and stop, and the
+    // first picture also allows a double click again.
+    static void setOlderOwnHandling(bool older) { olderOwnHandling_ = older; }
 
     // ---- delegate callbacks (the camera is its session's first delegate)
     // The session's threads (connect, receive), as its first delegate.
@@ -317,4 +325,5 @@ private:
     void startTimer(TimerSlot MyDefCamera::*slot, std::chrono::milliseconds interval, void (MyDefCamera::*tick)());
     static void stopTimer(TimerSlot &slot);
     TimerSlot timeRec_, alarmMsg_;
+    inline static std::atomic<bool> olderOwnHandling_{false};
 };

@@ -34,7 +34,9 @@ void emitLine(const QString &line) {
         writeStderr(line);
 }
 
-bool passes(int type, int level) { return Wz_LogPasses(gDebugFlag.load(), gLevelFlag.load(), type, level); }
+bool passes(int type, int level) {
+    return !Wz_LoggersAbsent() && Wz_LogPasses(gDebugFlag.load(), gLevelFlag.load(), type, level);
+}
 
 QString head(const char *file, const char *fun, int lin, const QString &cust) {
     return WzNSLog::lastPathComponent(QString::fromUtf8(file ? file : "(null)")) + QStringLiteral("  ") +
@@ -73,6 +75,7 @@ void logObjects(const char *file, const char *fun, int lin, const QString &cust,
 }  // namespace
 
 void WzNSLog::Wz_SetDebugFlag(int debugFlag, int levelFlag) {
+    if (Wz_LoggersAbsent()) return;
     emitLine(QStringLiteral("[函数名:%1][行号:%2]     Setmocdebugflag  %3   %4")
              .arg(QString::fromUtf8(__func__))
              .arg(__LINE__)

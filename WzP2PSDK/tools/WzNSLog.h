@@ -16,7 +16,8 @@ public:
 
     static int init() { return 1; }
 
-    // Always logs the change, then stores both values.
+    // Always logs the change, then stores both values (nothing while the
+    // loggers are absent, Wz_Log.h).
     static void Wz_SetDebugFlag(int debugFlag, int levelFlag);
     static int Wz_GetDebugFlag();
     static int Wz_GetLevelFlag();

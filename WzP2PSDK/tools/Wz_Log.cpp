@@ -12,6 +12,7 @@ namespace {
 std::atomic<int> gDebugFlag{0};
 std::atomic<int> gLevelFilter{1};
 std::atomic<Wz_LogSinkFn> gSink{nullptr};
+std::atomic<bool> gAbsent{false};
 
 void emitLine(const std::string &line) {
     if (Wz_LogSinkFn sink = gSink.load()) {
@@ -38,7 +39,9 @@ std::string head(const char *file, const char *func, int line, const char *text)
 constexpr const char *kGap = "      ";
 constexpr const char *kEnd = "      \n ";
 
-bool passes(int type, int level) { return Wz_LogPasses(gDebugFlag.load(), gLevelFilter.load(), type, level); }
+bool passes(int type, int level) {
+    return !gAbsent.load() && Wz_LogPasses(gDebugFlag.load(), gLevelFilter.load(), type, level);
+}
 
 int logInts(const char *file, const char *func, int line, const char *text, std::initializer_list<int> values,
             int hex, int type, int level) {
@@ -137,6 +140,7 @@ int Wz_LogEstr4(const char *file, const char *func, int line, const char *text, 
 }
 
 int Wz_SetDebugFlag(int debugFlag, int levelFilter) {
+    if (gAbsent.load()) return 0;
     char buf[512];
     std::snprintf(buf, sizeof buf, "(%s%d)%s: \n\tSetDebugFlag  %d      %d   ", __FILE__, __LINE__, __func__,
                   debugFlag, levelFilter);
@@ -150,3 +154,6 @@ int Wz_GetDebugFlag() { return gDebugFlag.load(); }
 int Wz_GetLevelFilter() { return gLevelFilter.load(); }
 
 void Wz_SetLogSink(Wz_LogSinkFn sink) { gSink = sink; }
+
+void Wz_SetLoggersAbsent(bool absent) { gAbsent = absent; }
+bool Wz_LoggersAbsent() { return gAbsent.load(); }

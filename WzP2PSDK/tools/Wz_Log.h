@@ -42,6 +42,13 @@ int Wz_SetDebugFlag(int debugFlag, int levelFilter);
 int Wz_GetDebugFlag();
 int Wz_GetLevelFilter();
 
+// The OpenGL build's program has neither SDK logger, this one nor the
+// object logger (WzNSLog.h): while they are absent both print nothing, and
+// setting their flags neither prints nor stores anything. Set at start,
+// before logging threads run.
+void Wz_SetLoggersAbsent(bool absent);
+bool Wz_LoggersAbsent();
+
 // Whether a call of this type and level prints under the given flags.
 bool Wz_LogPasses(int debugFlag, int levelFilter, int type, int level);
 

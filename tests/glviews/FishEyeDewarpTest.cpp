@@ -103,6 +103,41 @@ TEST(FishEyeDewarp, EveryModeAndLayoutMatchesTheReferenceAndFollowsDragAndZoom)
     }
 }
 
+TEST(FishEyeDewarp, EachScreenOfAModeShowsItsOwnPresets)
+{
+    // Every screen a mode has presets for, each in a view of its own.
+    struct Mode {
+        int showMode;
+        std::vector<int> screens;
+        const char *name;
+    } modes[] = {
+        {0, {0, 1, 4}, "circle"}, {1, {0, 1, 2}, "cylinder"}, {2, {0, 1}, "wall"}, {3, {0, 1}, "bowl to cylinder"},
+        {4, {0, 1, 4}, "new wall"},
+    };
+    const fishref::Picture &picture = lensPicture();
+    for (const Mode &m : modes) {
+        std::vector<QImage> shots;
+        for (const int screen : m.screens) {
+            const std::string what = std::string(m.name) + ", screen " + std::to_string(screen);
+            SCOPED_TRACE(what);
+            WzGLMonitord view;
+            view.resize(kViewW, kViewH);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            view.SetCircle(120, 100, 86);
+            ASSERT_TRUE(view.setFishShowMode(m.showMode, screen));
+            ASSERT_EQ(view.setYuvFrame(picture.yuv.data(), picture.yuv.size(), picture.w, picture.h), 0);
+            const Shown s = shown(view);
+            expectMatches(s, what);
+            shots.push_back(s.image);
+        }
+        for (size_t i = 0; i < shots.size(); ++i)
+            for (size_t j = i + 1; j < shots.size(); ++j)
+                EXPECT_GT(fishref::changedShare(shots[i], shots[j], 2 * kTolerance), 0.1)
+                    << m.name << ": screens " << m.screens[i] << " and " << m.screens[j] << " look the same";
+    }
+}
+
 TEST(FishEyeDewarp, TargetsAreReachedOverSeveralRedrawsAndTheCruiseTurns)
 {
     const fishref::Picture &picture = lensPicture();
@@ -142,7 +177,7 @@ TEST(FishEyeDewarp, TargetsAreReachedOverSeveralRedrawsAndTheCruiseTurns)
     ASSERT_TRUE(view.setFishDoubleClicked(1, 2));
     risesThrough(follow([](const WzFishEyeState &s) { return s.lager; }), 1.0f, 8.3f);
     EXPECT_FLOAT_EQ(view.state().angleX, -48.5f);
-    EXPECT_EQ(view.state().bMoveThePoint, 0);
+    EXPECT_EQ(view.state().bMoveThePoint, 1) << "the view never clears it";
     expectMatches(shown(view), "circle zoomed into an area");
 
     // The wall unfolds when it is chosen.

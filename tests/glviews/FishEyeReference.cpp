@@ -271,18 +271,19 @@ std::vector<Mesh> meshes(const WzFishEyeState &s, const Lens &l, int w, int h)
         break;
     }
     case 5: {
+        // Tilted from the horizon, lifted by offsetY halves of the band.
         const bool split = screen == 4;
-        const float homeTilt = screen == 0 ? -55.0f : (split ? -36.0f : 0.0f);
         const float zoom = std::abs(away(s.lager / (split ? 3.15f : 1.0f), 0.05f));
-        const double y = std::sin(rad(std::clamp(s.angleX - homeTilt, -90.0f, 90.0f)));
+        const double half = (split ? 0.5 : 1.0) / zoom;
+        const double y = std::sin(rad(std::clamp(s.angleX, -90.0f, 90.0f))) + s.offsetY * half;
         if (split)
             for (int i = 0; i < 4; ++i)
                 panorama(out,
                          {quarter(i, w, h), 5, s.angleY - 67.5 + 45.0 * i + (s.angleZ_Four[size_t(i)] - 90.0 * i),
-                          45 / zoom, y, 0.5 / zoom, true, false, false},
+                          45 / zoom, y, half, true, false, false},
                          l);
         else
-            panorama(out, {full, 5, s.angleY, 180 / zoom, y, 1 / zoom, true, false, false}, l);
+            panorama(out, {full, 5, s.angleY, 180 / zoom, y, half, true, false, false}, l);
         break;
     }
     default: break;

@@ -1,14 +1,17 @@
 // The fish-eye view on a real display: the plain draw of colour bars
 // against a CPU conversion with the view's own formula, intake refusals,
 // no picture after the frame is cleared or the GL objects are torn down,
-// the off-screen frame buffers and textures defined ahead of a size.
+// the window check's message, the off-screen frame buffers and textures
+// defined ahead of a size; no view where OpenGL 3.3 core cannot be had.
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "WzP2PSDK/metalview/WzMTKView.h"
 #include "glviews/WzGLMonitord.h"
 #include "tests/glviews/FishEyeReference.h"
 #include "tests/glviews/GlTestPictures.h"
@@ -79,6 +82,48 @@ TEST(FishEyeView, IntakeRefusalsAndNothingDrawnAfterClearFrame)
     view.update();
     const QImage frame = view.grabFramebuffer();
     EXPECT_EQ(frame.pixelColor(80, 60), QColor(Qt::black));
+}
+
+TEST(FishEyeView, ClearFrameForgetsTheTexturesSizeAndAViewInNoWindowSaysSo)
+{
+    WzGLMonitord view;
+    view.resize(160, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto grey = gltest::yuvPicture(64, 48, [](int, int) { return QColor(Qt::gray); });
+    ASSERT_EQ(view.setYuvFrame(grey.data(), grey.size(), 64, 48), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnPictures() > 0; }, 20000));
+    EXPECT_EQ(view.videoSize(), QSize(64, 48));
+    // The window check after a clear or a plain colour speaks only when the
+    // view is in no window.
+    testing::internal::CaptureStderr();
+    view.clearFrame();
+    EXPECT_EQ(view.videoSize(), QSize(0, 0));
+    view.cleanWithR(0, 0, 1);
+    ASSERT_TRUE(wztest::runPostedSteps());
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("!self return"), std::string::npos);
+    view.hide();
+    testing::internal::CaptureStderr();
+    view.cleanWithR(0, 0, 1);
+    ASSERT_TRUE(wztest::runPostedSteps());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("]!self return\n"), std::string::npos);
+}
+
+// Also run where the machine cannot give the view its context
+// (test_wzclient_glviews_without_core).
+TEST(FishEyeView, AViewIsMadeOnlyWithItsOpenGLContext)
+{
+    testing::internal::CaptureStderr();
+    std::unique_ptr<WzGLMonitord> view(WzGLMonitord::initWithFrame(QRect(10, 20, 160, 120)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (WzMTKView::isSupported()) {
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->geometry(), QRect(10, 20, 160, 120));
+        EXPECT_EQ(log.find("No OpenGL pixel format"), std::string::npos);
+    } else {
+        EXPECT_FALSE(view);
+        EXPECT_NE(log.find("No OpenGL pixel format\n"), std::string::npos) << log;
+    }
 }
 
 TEST(FishEyeView, FrameBuffersFollowTheDrawableSizeAndTeardownStopsTheDrawing)

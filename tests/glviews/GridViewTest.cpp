@@ -1,12 +1,18 @@
 // The grid view: its cell placement, what its frame intake refuses, solid
-// pictures read back from its frame buffer at each cell's centre, and the
-// single picture over the whole view.
+// pictures read back from its frame buffer at each cell's centre, the
+// single picture over the whole view, window 1's wait for its draw and the
+// program's validation messages.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
 
+#include "WzP2PSDK/control/WzThread.h"
 #include "glviews/WzGLMonitor.h"
 #include "tests/glviews/GlTestPictures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -130,4 +136,58 @@ TEST(GridView, ASinglePictureFillsTheViewUntilAWindowIsDrawn)
     EXPECT_TRUE(gltest::near(centreOf(frame, WzGLMonitor::cellViewport({}, 0, 320, 240)), QColor(Qt::gray), 3));
     EXPECT_EQ(frame.pixelColor(160, 120), QColor(Qt::black));
     EXPECT_EQ(centreOf(frame, WzGLMonitor::cellViewport({}, 3, 320, 240)), QColor(Qt::black));
+}
+
+TEST(GridView, WindowOneWaitsUntilTheMainThreadHasRunItsDraw)
+{
+    WzGLMonitor view;
+    view.resize(320, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    feed(view, 2);
+    const auto zero = view.threadRender(0), one = view.threadRender(1);
+    ASSERT_TRUE(zero && one);
+    // The test holds the main thread from here: within 0.3 s, ten of its
+    // pauses, window 1's thread has handed over its next draw and waits.
+    EXPECT_TRUE(wztest::quietFor(300ms, [&] { return one->isFinished(); }));
+    zero->stop();
+    one->stop();
+    // Window 0 only queued its draw: it ends at once. Window 1 ends only
+    // once its draw has run.
+    EXPECT_TRUE(wztest::waitUntil([&] { return zero->isFinished(); }));
+    EXPECT_TRUE(wztest::quietFor(300ms, [&] { return one->isFinished(); })) << "window 1 did not wait for its draw";
+    EXPECT_TRUE(waitWithEvents([&] { return one->isFinished(); }));
+}
+
+TEST(GridView, TheProgramIsValidatedAndAProgramThatCannotRunIsStillUsed)
+{
+    WzGLMonitor view;
+    view.resize(160, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(waitWithEvents([&] { return view.context() != nullptr; }));
+    const QString vsh = QStringLiteral(":/glviews/Shader.vsh"), fsh = QStringLiteral(":/glviews/Shader.fsh");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(view.compileVertexSource(vsh, fsh));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("Program cannot run with current OpenGL State"), std::string::npos) << log;
+
+    // Two kinds of sampler left on the same unit: the program links but
+    // cannot run as the state stands.
+    const wztest::TempDir dir;
+    const QString clash = QString::fromStdString((dir.path() / "clash.fsh").string());
+    QFile f(clash);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#version 330 core\n"
+            "in vec2 vTexCoord;\n"
+            "out vec4 fragColor;\n"
+            "uniform sampler2D SamplerY;\n"
+            "uniform sampler3D SamplerU;\n"
+            "void main() { fragColor = texture(SamplerY, vTexCoord) + texture(SamplerU, vec3(vTexCoord, 0.0)); }\n");
+    f.close();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(view.compileVertexSource(vsh, clash));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Program cannot run with current OpenGL State\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Program validate log:\n"), std::string::npos) << log;
 }

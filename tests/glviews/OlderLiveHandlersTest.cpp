@@ -232,13 +232,13 @@ TEST_F(OlderHandlers, LoginOfAOneKeyAddedCameraTakesTheFirstFreePosition)
 TEST_F(OlderHandlers, TheLoadingListSurvivesOneDisconnectAndEndsAtTheSecond)
 {
     h->addToLoadingList(a);
-    EXPECT_FALSE(h->canDoubleClickForOneSingleView(a->uid()));
+    EXPECT_FALSE(a->canDoubleClickForOneSingleView.load());
     h->handleSessionState(a, WZ_CONNECT_STATE_OFFLINE);
     EXPECT_TRUE(h->isLoading(a->uid()));
     EXPECT_EQ(h->countDisconnectNum(a->uid()), 1);
     h->handleSessionState(a, WZ_CONNECT_STATE_OFFLINE);
     EXPECT_FALSE(h->isLoading(a->uid()));
-    EXPECT_TRUE(h->canDoubleClickForOneSingleView(a->uid()));
+    EXPECT_TRUE(a->canDoubleClickForOneSingleView.load());
     EXPECT_EQ(page.countOf("progressStopped"), 1);
 
     // A first picture, a wrong password or a stream error end a load at once.

@@ -1,11 +1,14 @@
 // The live page of the OpenGL build: the older handlers follow its cameras
-// (played to cameras that never connect), pictures go to the cameras' image
+// (played to cameras that never connect), the page's own handlers take only
+// the answer its password form waits for, pictures go to the cameras' image
 // views in the windows' hosts, the page keeps its own foreground flag, and
 // the grid keeps to square layouts.
 #include "tests/WZP2PForMac/liveview/LivePageTestSupport.h"
 
+#include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "WZP2PForMac/liveview/LiveGridGeometry.h"
 #include "WZP2PForMac/liveview/LiveOlderPage.h"
+#include "WZP2PForMac/liveview/LiveReplies.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzImageView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -124,12 +127,41 @@ TEST_F(OlderPage, ATreeStartIsLoadingUntilItsFirstPicture) {
     h->settle(1000);
     const auto handlers = h->page->links().older()->handlers();
     EXPECT_TRUE(handlers->isLoading(A));
-    EXPECT_FALSE(handlers->canDoubleClickForOneSingleView(A));
+    EXPECT_FALSE(a->canDoubleClickForOneSingleView.load());
     a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
     h->settle();
     EXPECT_FALSE(handlers->isLoading(A));
-    EXPECT_TRUE(handlers->canDoubleClickForOneSingleView(A));
+    EXPECT_TRUE(a->canDoubleClickForOneSingleView.load());
     EXPECT_FALSE(h->page->state().startsFromTree.contains(A)) << "the tree may start it again";
+}
+
+TEST_F(OlderPage, OtherRepliesReachThePageOnlyForItsOwnPasswordForm) {
+    logIn();
+    LiveShowSingleView *w = h->window(0);
+    ASSERT_EQ(w->camera(), a);
+    // A refused stream setting before the first picture, then an alarm
+    // event while playing: the window stays as it is.
+    a->callbackIOCtrl(WZ_P2P_SET_VIDEO_PARAM_EXT, nullptr, -1000, -1);
+    h->settle();
+    EXPECT_EQ(w->camera(), a);
+    reply(a, WZ_P2P_START_LIVE, startReply(640, 360));
+    a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+    h->settle();
+    reply(a, LiveReplies::kAlarmEvent, QByteArray(8, '\0'));
+    h->settle();
+    EXPECT_FALSE(a->isDeviceAlarmMessageState);
+    EXPECT_EQ(w->alertImgV()->imageName(), QStringLiteral("alarm_nor"));
+
+    // The password the page's own form sent is stored on the camera's answer.
+    h->page->dialogs().setFormRunner([](const LiveDialogs::PasswordForm &form) {
+        form.onSure(QStringLiteral("s3cret"), QStringLiteral("Abcdefg1"), QStringLiteral("Abcdefg1"));
+    });
+    h->page->creatAnWindowToChangePasswordForSettingTheSelectDeviceAndDelegate(a);
+    ASSERT_TRUE(h->page->dialogs().isPasswordChangePending(A));
+    reply(a, WZ_P2P_SET_USER_PARAM, QByteArray(4, '\0'));
+    h->settle();
+    EXPECT_EQ(a->password(), QStringLiteral("Abcdefg1"));
+    EXPECT_FALSE(h->page->dialogs().isPasswordChangePending(A));
 }
 
 TEST(OlderPageLayouts, ACameraStartsInItsSavedWindowOfASmallerLayout) {

@@ -1,8 +1,10 @@
 // The run log: file names, the hourly roll-over under an injected clock,
 // the type switch reaching the SDK loggers, and stopping giving the streams
-// back to wherever they pointed before.
+// back to wherever they pointed before; the OpenGL build's redirection into
+// the Documents folder.
 #include "WZP2PForMac/shell/RunLog.h"
 
+#include "WZP2PForMac/shell/AppDelegate.h"
 #include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/tools/Wz_Log.h"
 #include "platform/foundation/Paths.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,30 @@ TEST_F(RunLogFiles, AFolderThatCannotBeMadeLeavesTheStreamsAlone) {
     say("still-here");
     log.stopTheTaskNSlogToDocumentFolder();
     EXPECT_NE(readAll(original_).find("still-here"), std::string::npos);
+}
+
+TEST_F(RunLogFiles, TheOpenGLBuildsRedirectionAppendsBothStreamsToAFileInDocuments) {
+    // Stale files of the next seconds' names: the one taken starts empty.
+    const QString documents = QDir(home_.str().c_str()).filePath("Documents");
+    QDir().mkpath(documents);
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int s = 0; s < 3; ++s) {
+        QFile stale(QDir(documents).filePath(RunLog::logFileName(QStringLiteral("WZP2PForMac"), start.addSecs(s))));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale\n");
+    }
+    const QString path = AppDelegate::redirectNSlogToDocumentFolder();
+    say("redirected-out");
+    complain("redirected-err");
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), documents);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^WZP2PForMac_Log_\\d{14}\\.txt$")).match(QFileInfo(path).fileName()).hasMatch())
+        << path.toStdString();
+    EXPECT_EQ(std::filesystem::status(path.toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string text = readAll(path);
+    EXPECT_EQ(text, "redirected-out\nredirected-err\n");
+    EXPECT_EQ(readAll(original_).find("redirected"), std::string::npos);
 }
 
 TEST_F(RunLogFiles, PressUnlocksOnceAndThePageSwitchLocksAgain) {

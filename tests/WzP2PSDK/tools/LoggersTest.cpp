@@ -87,6 +87,20 @@ TEST_F(Loggers, EachLoggerKeepsItsOwnFlags) {
     EXPECT_EQ(gObject.size(), 1u);
 }
 
+TEST_F(Loggers, AbsentLoggersPrintNothingAndTakeNoFlags) {
+    // The OpenGL build's program: neither logger exists, whatever is asked.
+    Wz_SetLoggersAbsent(true);
+    WzSetDebugFlagLAndCAndLevel(1, 1, 0);
+    WZ_LOG(Wz_LogE, "plain", 1, 1);
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("object"), 1, 1);
+    const int objectFlag = WzNSLog::Wz_GetDebugFlag(), plainFlag = Wz_GetDebugFlag();
+    Wz_SetLoggersAbsent(false);
+    EXPECT_TRUE(gPlain.empty());
+    EXPECT_TRUE(gObject.empty());
+    EXPECT_EQ(objectFlag, 0);
+    EXPECT_EQ(plainFlag, 0);
+}
+
 TEST_F(Loggers, LineLayoutsHexAndPaths) {
     setFlags(1, 0);
     WzNSLog::Wz_NSLogE(__FILE__, "applicationDidFinishLaunching", 42, QStringLiteral("home"), 1, 0);
