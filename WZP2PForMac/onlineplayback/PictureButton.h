@@ -4,7 +4,7 @@
 // that remembers which picture it shows, and a slider over a range of reals.
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
+#include "WZP2PForMac/shell/JumpSlider.h"
 #include <QString>
 
 namespace wz::online {
@@ -29,8 +29,9 @@ void setPicture(QLabel *view, const QString &name);
 QString pictureOf(const QLabel *view);
 
 // A slider over [minimum, maximum] in reals; a change that does not come
-// from setValue is the user's and is reported by userMoved.
-class RealSlider : public QSlider {
+// from setValue is the user's (a drag, or a click that puts the handle
+// there) and is reported by userMoved.
+class RealSlider : public wz::shell::JumpSlider {
     Q_OBJECT
 public:
     explicit RealSlider(int tag, QWidget *parent = nullptr);
