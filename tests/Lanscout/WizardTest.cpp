@@ -12,8 +12,11 @@
 #include "tests/support/QtWait.h"
 #include "tests/support/TextFit.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,33 @@ TEST_F(LanscoutWizard, TheTableListsEachCameraOnceSortsByAddressAndRefreshes)
     EXPECT_FALSE(root->rootSelectResultCamera());
     two->autoEndSearch();
     EXPECT_EQ(sdk->stops, stops + 2);
+}
+
+// The desktop's alerts: Return and Enter press the first button, the default.
+TEST(LanscoutAlerts, ReturnAndEnterPressTheDefaultButton)
+{
+    installLanscoutStrings();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        // Typed into the alert once it runs; closed instead should it never take the key.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            QWidget *alert = QApplication::activeModalWidget();
+            if (!alert)
+                return;
+            typist.stop();
+            QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, key);
+            if (QApplication::activeModalWidget() == alert)
+                QTimer::singleShot(5000, alert, &QWidget::close);
+        });
+        typist.start(10);
+        const int pressed = interaction().runAlert(
+            nullptr, {AlertSpec::Critical, lsText("tip_title"), lsText("portReboot_tip"), {lsText("OK"), lsText("Cancel_btn")}});
+        EXPECT_EQ(pressed, 0);
+        EXPECT_LT(waited.elapsed(), 4000);
+    }
 }
 
 TEST(LanscoutDeviceOrder, ByTheNumbersOfTheAddress)

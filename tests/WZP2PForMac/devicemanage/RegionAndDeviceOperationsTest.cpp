@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,42 @@ TEST_F(PageTest, DoubleClickOpensTheRowsEditOrNothing) {
     EXPECT_FALSE(page().modifyReg_WindowC);
     EXPECT_FALSE(page().clickManageDevItem);
     EXPECT_EQ(hooks_, 0);
+}
+
+// ---- keys
+
+TEST(DeviceDialogKeys, ReturnAndEnterPressOkAndEscapeLeavesTheFormOpen) {
+    auto password = [] {
+        auto *w = new ModifyDeviceWindowController;
+        w->changeUIToRelayoutForChangePwd();
+        return static_cast<DevManageDialog *>(w);
+    };
+    const struct {
+        const char *name;
+        std::function<DevManageDialog *()> make;
+    } dialogs[] = {
+        {"add device", [] { return new AddNewDeviceWindowController; }},
+        {"edit device", [] { return new ModifyDeviceWindowController; }},
+        {"camera password", password},
+        {"add region", [] { return new AddNewRegionWindowController; }},
+        {"edit region", [] { return new ModifyRegionWindowController; }},
+    };
+    for (const auto &d : dialogs) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(testing::Message() << d.name << " key " << key);
+            std::unique_ptr<DevManageDialog> w(d.make());
+            QSignalSpy sure(w->sureBtn(), &QAbstractButton::clicked);
+            QSignalSpy cancel(w->cancelBtn(), &QAbstractButton::clicked);
+            w->show();
+            // Typed in the form's first field, where the keyboard is.
+            QLineEdit *field = w->findChild<QLineEdit *>();
+            ASSERT_NE(field, nullptr);
+            QTest::keyClick(field, key);
+            EXPECT_EQ(sure.count(), key == Qt::Key_Escape ? 0 : 1);
+            EXPECT_EQ(cancel.count(), 0);
+            EXPECT_TRUE(w->isVisible());  // the page that runs the form closes it
+        }
+    }
 }
 
 }  // namespace

@@ -339,6 +339,24 @@ TEST(SearchPanel, CalendarShowsTheWholeMonthAboveTheSearchButton)
     EXPECT_TRUE(pop.isNull());
 }
 
+TEST(DownloadWindow, ReturnAndEnterPressStartUntilThePageDisablesIt)
+{
+    DownloadWindowController w;
+    int starts = 0, cancels = 0;
+    QObject::connect(w.downloadStartBtn(), &QPushButton::clicked, [&] { ++starts; });
+    QObject::connect(w.downloadCancelBtn(), &QPushButton::clicked, [&] { ++cancels; });
+    w.show();
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    EXPECT_EQ(starts, 2);
+    // Started: the page disables start, and the keys press nothing else.
+    w.downloadStartBtn()->setEnabled(false);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST(DownloadWindow, FramesInUnitsOfItsWidth)
 {
     // At 370 points the unit is one point.

@@ -593,6 +593,29 @@ TEST_F(MessageWindows, NoticeWindowsCloseOnOkAndFixedTextsStand) {
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
 }
 
+TEST_F(MessageWindows, ReturnAndEnterPressOkOfEveryKind) {
+    const MessageWindowKind kinds[] = {MessageWindowKind::TipOfDevManage, MessageWindowKind::LongTipOfDevManage,
+                                       MessageWindowKind::WarnOfDevManage, MessageWindowKind::ChoseAndTip,
+                                       MessageWindowKind::LongWarning,    MessageWindowKind::QuitAppNoitce,
+                                       MessageWindowKind::UserLogout};
+    for (MessageWindowKind kind : kinds) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(testing::Message() << int(kind) << " key " << key);
+            int sure = 0, cancel = 0;
+            host->present(kind, QStringLiteral("设备未连接！"), [&] { ++sure; }, [&] { ++cancel; });
+            MessageWindowController *w = host->window(kind);
+            ASSERT_NE(w, nullptr);
+            w->activateWindow();
+            // The key goes where the keyboard is, the window's focus or the window.
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
+            EXPECT_EQ(sure, 1);
+            EXPECT_EQ(cancel, 0);
+            EXPECT_EQ(host->window(kind), nullptr);
+        }
+    }
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+}
+
 // A table that gives every Chinese key its English text.
 class EnglishTable : public QTranslator {
 public:
