@@ -1,6 +1,7 @@
 // Regions and devices through the page's buttons and dialogs, on a store in
 // a temporary folder read back with the sqlite3 tool.
 #include "DevManagePageFixture.h"
+#include "WZP2PForMac/shell/LocalizableStrings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -238,16 +239,19 @@ TEST_F(PageTest, AddByUidStoresTheCanonicalUidOnceAndMakesAnOfflineCamera) {
 }
 
 TEST_F(PageTest, AddByUidRefusals) {
+    // The client's strings table, as the program installs it: the refusal
+    // of a UID is shown in Chinese like every other notice.
+    wz::shell::installLocalizableStrings();
     struct Case {
         const char *uid;
         const char *notice;  // null: stored
     };
     const Case cases[] = {
         {"", "IP或域名不能为空！"},
-        {"   ", "Unavailable UID"},
-        {"1234-123456-ABCDE", "Unavailable UID"},
-        {"ABCD-12345-ABCDEF", "Unavailable UID"},
-        {"../../etc/passwd", "Unavailable UID"},
+        {"   ", "UID不可用"},
+        {"1234-123456-ABCDE", "UID不可用"},
+        {"ABCD-12345-ABCDEF", "UID不可用"},
+        {"../../etc/passwd", "UID不可用"},
         {" wzpa 000001 abcde", nullptr},  // the spaces go before the check
     };
     for (const Case &c : cases) {
