@@ -2,9 +2,10 @@
 // Pieces the remote playback page's views share: a picture button that
 // keeps its on/off state in its accessibility-selected flag, an image view
 // that remembers which picture it shows, and a slider over a range of reals.
+#include "WZP2PForMac/shell/JumpSlider.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include "WZP2PForMac/shell/JumpSlider.h"
 #include <QString>
 
 namespace wz::online {

@@ -12,14 +12,13 @@ class JumpSlider : public QSlider {
 public:
     explicit JumpSlider(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    // The value whose handle is centred on `pos` (widget pixels), within the range.
-    int valueAt(const QPoint &pos) const;
-
 protected:
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
     QRect partRect(QStyle::SubControl part) const;
+    // The value whose handle is centred on `pos` (widget pixels), within the range.
+    int valueAt(const QPoint &pos) const;
 };
 
 }  // namespace wz::shell
