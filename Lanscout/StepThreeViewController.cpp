@@ -170,9 +170,9 @@ void StepThreeViewController::viewWillAppear()
     if (typed_)
         showTyped(*typed_);
     refreshCurrentData();
-    // The box shows the camera's own DHCP state, or the one last sent;
-    // showing the form never switches a DHCP camera to a fixed address.
-    DCHPBtn_->setChecked((typed_ ? typed_->dhcp : r.dhcp) == 1);
+    // Every showing starts with DHCP off, in the form and in the record, so
+    // that the address rows are open for typing.
+    DCHPBtn_->setChecked(false);
     clickDHCPbtn();
 }
 
@@ -205,7 +205,7 @@ void StepThreeViewController::refreshCurrentData()
     Current_macTF_->TFView()->setString(r.mac);
     Current_nameTF_->TFView()->setString(r.name);
     Current_portTF_->TFView()->setString(ofPort(r.port));
-    Current_DCHPBtn_->setChecked(r.dhcp == 1);
+    Current_DCHPBtn_->setChecked(cameraDhcp_ == 1);
     Current_DCHPBtn_->setEnabled(false);
 }
 
@@ -282,6 +282,7 @@ void StepThreeViewController::doSendNextStep(bool withPort)
     r.ddpwd = form->ddpwd;
     r.name = form->name;
     r.dhcp = form->dhcp;
+    cameraDhcp_ = form->dhcp;
     postNotification(kGotoSend);
     const WzSearchResultPtr record = selectResultCamera_;
     std::shared_ptr<LanscoutSDK> facade = sdk();

@@ -22,7 +22,10 @@ public:
 
     // A new record (a new choice of device) drops what was typed for the last.
     void setSelectResultCamera(WzSearchResultPtr record) {
-        if (record != selectResultCamera_) typed_.reset();
+        if (record != selectResultCamera_) {
+            typed_.reset();
+            cameraDhcp_ = record ? record->dhcp : 0;
+        }
         selectResultCamera_ = std::move(record);
     }
     WzSearchResultPtr selectResultCamera() const { return selectResultCamera_; }
@@ -80,6 +83,9 @@ private:
     // The form as last sent: back on this step it shows what the user typed,
     // also after a failure put the record's old values back.
     WzSearchResultPtr typed_;
+    // The camera's DHCP state as found, or as last sent: every showing turns
+    // the record's off, while the current-value column keeps showing this.
+    int cameraDhcp_ = 0;
     QWidget *topMainView_, *bottomView_, *textTopBGV_;
     PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
     QCheckBox *DCHPBtn_, *Current_DCHPBtn_;

@@ -4,6 +4,7 @@
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/shell/AppDelegate.h"
 #include "WZP2PForMac/shell/CameraAdapters.h"
+#include "WZP2PForMac/shell/LocalizableStrings.h"
 #include "WZP2PForMac/shell/MainWindow.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/ViewController.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("WZP2PForMac"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     wz::setDisplayName(QStringLiteral("WZP2PForMac"));
+    wz::shell::installLocalizableStrings();
     // Before any page or camera exists: pages read the variant when made,
     // each camera picks its display path when made.
     setClientVariant(kVariant);

@@ -146,17 +146,18 @@ QMRButton *makeDialogSwitchButton(const char *title, const char *objectName, con
 
 void DevManageDialog::makeButtons(const QRectF &sureFrame, const QRectF &cancelFrame) {
     sureBtn_ = makeDialogSwitchButton("确定", "sureBtn", sureFrame, this);
+    sureBtn_->setDefault(true);  // Return and Enter press OK
     cancelBtn_ = makeDialogSwitchButton("取消", "cancelBtn", cancelFrame, this);
     connect(cancelBtn_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void DevManageDialog::keyPressEvent(QKeyEvent *e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape: e->accept(); return;
-    default: TitledDialog::keyPressEvent(e);
+    // The form is left only by its buttons: Escape leaves it open.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
     }
+    TitledDialog::keyPressEvent(e);
 }
 
 // ---- device windows

@@ -7,8 +7,8 @@
 //
 // The windows only lay out their fields and apply the typing rules; the
 // caller fills them, wires OK (`sureBtn`), runs the window modally, reads
-// and checks the fields and closes it. Cancel closes the window. Neither
-// Return nor Escape presses a button or closes the window.
+// and checks the fields and closes it. Cancel closes the window. Return and
+// Enter press OK; Escape does nothing.
 #include "WZP2PForMac/shell/TitledDialog.h"
 
 #include <QRectF>
@@ -58,8 +58,8 @@ QSize regionDialogSize();
 // a bottom-left frame. The download window's buttons share it.
 QMRButton *makeDialogSwitchButton(const char *title, const char *objectName, const QRectF &frame, QWidget *parent);
 
-// What the four windows share: OK and Cancel as switch buttons with the
-// page's button faces, and no key that presses or closes.
+// What the four windows share: OK (the default button) and Cancel as switch
+// buttons with the page's button faces, and no key that closes.
 class DevManageDialog : public TitledDialog {
     Q_OBJECT
 public:

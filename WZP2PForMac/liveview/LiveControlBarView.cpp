@@ -3,10 +3,10 @@
 #include "WZP2PForMac/liveview/LiveArt.h"
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/shell/Geometry.h"
+#include "WZP2PForMac/shell/JumpSlider.h"
 #include "platform/foundation/RunLoopTimer.h"
 
 #include <QPointer>
-#include <QSlider>
 
 using wz::liveview::ImageLabel;
 
@@ -44,7 +44,7 @@ LiveControlBarView::LiveControlBarView(const QSizeF &frame, QWidget *parent) : Q
         images_[i] = new ImageLabel(this);
         images_[i]->setImageNamed(imageOf(tag, false));
     }
-    voiceSlider_ = new QSlider(Qt::Horizontal, this);
+    voiceSlider_ = new wz::shell::JumpSlider(Qt::Horizontal, this);
     voiceSlider_->setRange(0, kSliderSteps);
     voiceSlider_->setFocusPolicy(Qt::NoFocus);
     connect(voiceSlider_, &QSlider::valueChanged, this, [this] { moveSlider(); });

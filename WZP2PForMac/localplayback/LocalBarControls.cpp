@@ -1,9 +1,5 @@
 #include "WZP2PForMac/localplayback/LocalBarControls.h"
 
-#include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOptionSlider>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +9,7 @@ LocalFlagButton::LocalFlagButton(int tag, QWidget *parent) : QPushButton(parent)
     setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
 }
 
-LocalBarSlider::LocalBarSlider(int tag, QWidget *parent) : QSlider(Qt::Horizontal, parent), tag_(tag) {
+LocalBarSlider::LocalBarSlider(int tag, QWidget *parent) : JumpSlider(Qt::Horizontal, parent), tag_(tag) {
     setRange(0, kSteps);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QSlider::valueChanged, this, [this](int position) {
@@ -48,22 +44,4 @@ void LocalBarSlider::showValue() {
 void LocalBarSlider::takeUserPosition(int position) {
     value_ = min_ + (max_ - min_) * double(position) / kSteps;
     emit moved();
-}
-
-void LocalBarSlider::mousePressEvent(QMouseEvent *e) {
-    if (e->button() == Qt::LeftButton) {
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
-        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-        if (!handle.contains(e->position().toPoint())) {
-            // A click on the track takes the value under the pointer, as the
-            // bar's sliders always did; the handle then follows the drag.
-            const int span = width() - handle.width();
-            const int x = int(e->position().x()) - handle.width() / 2;
-            const int position = QStyle::sliderValueFromPosition(0, kSteps, std::clamp(x, 0, span), span);
-            if (position == value()) takeUserPosition(position);
-            else setValue(position);
-        }
-    }
-    QSlider::mousePressEvent(e);
 }

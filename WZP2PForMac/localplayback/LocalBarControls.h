@@ -3,8 +3,9 @@
 // an on/off flag of its own (the state its icon follows), and a slider over a
 // real-valued range that reports every move the user makes (a click on the
 // track jumps there) but none of the values the page sets.
+#include "WZP2PForMac/shell/JumpSlider.h"
+
 #include <QPushButton>
-#include <QSlider>
 
 class LocalFlagButton : public QPushButton {
     Q_OBJECT
@@ -20,7 +21,7 @@ private:
     bool flag_ = false;
 };
 
-class LocalBarSlider : public QSlider {
+class LocalBarSlider : public wz::shell::JumpSlider {
     Q_OBJECT
 public:
     LocalBarSlider(int tag, QWidget *parent);
@@ -37,9 +38,6 @@ public:
 signals:
     // A move by the user: a drag, a click on the track or a key.
     void moved();
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     static constexpr int kSteps = 10000;

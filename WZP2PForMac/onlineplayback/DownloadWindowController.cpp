@@ -96,6 +96,7 @@ void DownloadWindowController::setUpAllViews()
     downloadPauseBtn_ = makeDialogSwitchButton("暂停", "downloadPauseBtn", l.pauseBtn, this);
     // Made after the pause button, on the same frame: start lies over pause.
     downloadStartBtn_ = makeDialogSwitchButton("开始", "downloadStartBtn", l.startBtn, this);
+    downloadStartBtn_->setDefault(true);  // Return and Enter start, until the page disables it
 
     isDownloading_Label_ = new QLabel(this);
     isDownloading_Label_->setObjectName(QStringLiteral("isDownloading_Label"));

@@ -23,7 +23,7 @@ void setPicture(QLabel *view, const QString &name)
 
 QString pictureOf(const QLabel *view) { return view->property("imageName").toString(); }
 
-RealSlider::RealSlider(int tag, QWidget *parent) : QSlider(Qt::Horizontal, parent), tag_(tag)
+RealSlider::RealSlider(int tag, QWidget *parent) : JumpSlider(Qt::Horizontal, parent), tag_(tag)
 {
     QSlider::setRange(0, kSteps);
     setFocusPolicy(Qt::NoFocus);

@@ -2,9 +2,10 @@
 // Pieces the remote playback page's views share: a picture button that
 // keeps its on/off state in its accessibility-selected flag, an image view
 // that remembers which picture it shows, and a slider over a range of reals.
+#include "WZP2PForMac/shell/JumpSlider.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QString>
 
 namespace wz::online {
@@ -29,8 +30,9 @@ void setPicture(QLabel *view, const QString &name);
 QString pictureOf(const QLabel *view);
 
 // A slider over [minimum, maximum] in reals; a change that does not come
-// from setValue is the user's and is reported by userMoved.
-class RealSlider : public QSlider {
+// from setValue is the user's (a drag, or a click that puts the handle
+// there) and is reported by userMoved.
+class RealSlider : public wz::shell::JumpSlider {
     Q_OBJECT
 public:
     explicit RealSlider(int tag, QWidget *parent = nullptr);

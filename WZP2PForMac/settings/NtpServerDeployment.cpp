@@ -10,8 +10,8 @@ constexpr int kMaxHostBytes = 63;
 }  // namespace
 
 QStringList builtInNtpServers() {
-    return {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
-            QStringLiteral("127.0.0.4")};
+    return {QStringLiteral("pool.ntp.org"), QStringLiteral("time.windows.com"), QStringLiteral("time.nist.gov"),
+            QStringLiteral("time.google.com")};
 }
 
 QStringList ntpServers(const wz::UserDefaults &defaults) {

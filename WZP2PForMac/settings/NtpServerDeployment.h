@@ -1,10 +1,11 @@
 #pragma once
 // Deployment data of the system page: the four NTP servers its pop-up
 // offers, in order; the first is the one a camera that names another server
-// is shown with. These are this project's own values, loopback addresses
-// where the test peer answers; a real deployment replaces them with the
-// user-defaults key "NTPServerHosts" (a list of four host names), read each
-// time the page builds its pop-up.
+// is shown with. The client never contacts them: it only sends the chosen
+// name to the camera, which syncs its clock from it, so they are public NTP
+// host names. A deployment may replace them with the user-defaults key
+// "NTPServerHosts" (a list of four host names), read each time the page
+// builds its pop-up.
 #include <QStringList>
 
 namespace wz {

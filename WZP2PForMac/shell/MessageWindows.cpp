@@ -124,6 +124,7 @@ void MessageWindowController::setUpAllViews() {
     };
     sureBtn_ = makeButton("确定", l.sureBtn);
     sureBtn_->setObjectName(QStringLiteral("sureBtn"));
+    sureBtn_->setDefault(true);  // Return and Enter press OK
     if (l.cancelBtn) {
         cancelBtn_ = makeButton("取消", *l.cancelBtn);
         cancelBtn_->setObjectName(QStringLiteral("cancelBtn"));

@@ -12,8 +12,11 @@
 #include "tests/support/QtWait.h"
 #include "tests/support/TextFit.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +260,33 @@ TEST_F(LanscoutWizard, TheTableListsEachCameraOnceSortsByAddressAndRefreshes)
     EXPECT_EQ(sdk->stops, stops + 2);
 }
 
+// The desktop's alerts: Return and Enter press the first button, the default.
+TEST(LanscoutAlerts, ReturnAndEnterPressTheDefaultButton)
+{
+    installLanscoutStrings();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        // Typed into the alert once it runs; closed instead should it never take the key.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            QWidget *alert = QApplication::activeModalWidget();
+            if (!alert)
+                return;
+            typist.stop();
+            QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, key);
+            if (QApplication::activeModalWidget() == alert)
+                QTimer::singleShot(5000, alert, &QWidget::close);
+        });
+        typist.start(10);
+        const int pressed = interaction().runAlert(
+            nullptr, {AlertSpec::Critical, lsText("tip_title"), lsText("portReboot_tip"), {lsText("OK"), lsText("Cancel_btn")}});
+        EXPECT_EQ(pressed, 0);
+        EXPECT_LT(waited.elapsed(), 4000);
+    }
+}
+
 TEST(LanscoutDeviceOrder, ByTheNumbersOfTheAddress)
 {
     DeviceList list;
@@ -349,11 +379,12 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     wz::UserDefaults::standardUserDefaults().setObject("factory-pw", "LanscoutFactoryPassword");
     toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2", 80, 1));
     StepThreeViewController *three = root->threeVC();
-    // A DHCP camera stays one: the box shows it and the address rows rest.
-    EXPECT_TRUE(three->DCHPBtn()->isChecked());
-    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 1);
-    EXPECT_FALSE(three->ipTF()->TFView()->segment(0)->isEnabled());
-    EXPECT_FALSE(three->portTF()->TFView()->segment(0)->isEnabled());
+    // A DHCP camera: the form starts with DHCP off and its address rows open;
+    // the current values show the camera's DHCP.
+    EXPECT_FALSE(three->DCHPBtn()->isChecked());
+    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0);
+    EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_TRUE(three->portTF()->TFView()->segment(0)->isEnabled());
     EXPECT_TRUE(three->nameTF()->TFView()->segment(0)->isEnabled());
     EXPECT_TRUE(three->Current_DCHPBtn()->isChecked());
     EXPECT_FALSE(three->Current_ipTF()->TFView()->segment(0)->isEnabled());
@@ -363,6 +394,11 @@ TEST_F(LanscoutWizard, TheFormShowsTheCameraAndSendsWhatTheUserConfirms)
     EXPECT_EQ(three->userTF()->TFView()->myRealString(), "admin");
     EXPECT_TRUE(three->centerTitleLab()->isHidden());
     EXPECT_TRUE(three->wifiSetBtn()->isHidden());
+    // Ticked, the address rows rest; unticked again, they open.
+    three->DCHPBtn()->click();
+    EXPECT_FALSE(three->ipTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_FALSE(three->portTF()->TFView()->segment(0)->isEnabled());
+    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 1);
     three->DCHPBtn()->click();
     EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
     EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0);
@@ -442,6 +478,49 @@ TEST_F(LanscoutWizard, BackAfterAFailureShowsWhatWasTyped)
     postNotification(kChangeNextBtn, root->sourceSelectResultCamera());
     three->viewWillAppear();
     EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.2");
+}
+
+// Every showing of step three starts with DHCP off in the form and the
+// record, the address rows open; the camera's column keeps its DHCP state.
+TEST_F(LanscoutWizard, EveryShowingStartsWithDhcpOff)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2", 80, 1));
+    StepThreeViewController *three = root->threeVC();
+    const auto expectDhcpOff = [&](const char *when) {
+        EXPECT_FALSE(three->DCHPBtn()->isChecked()) << when;
+        EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0) << when;
+        for (PWTextFiled *f : {three->ipTF(), three->maskTF(), three->gatTF(), three->portTF()})
+            EXPECT_TRUE(f->TFView()->segment(0)->isEnabled()) << when;
+        EXPECT_TRUE(three->Current_DCHPBtn()->isChecked()) << when;
+        EXPECT_FALSE(three->Current_DCHPBtn()->isEnabled()) << when;
+    };
+    expectDhcpOff("first showing");
+    // Ticked, then back to step two and on again: off once more.
+    three->DCHPBtn()->click();
+    EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 1);
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 1);
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    expectDhcpOff("shown again");
+
+    // Sent with DHCP on: the camera's column shows what was sent, the form
+    // starts off again.
+    three->DCHPBtn()->click();
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    EXPECT_EQ(sdk->sent[0].second.dhcp, 1);
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    expectDhcpOff("after a send");
+
+    // A camera without DHCP: its column shows it off.
+    postNotification(kChangeNextBtn, camera("WZPA-000001-BBBBB", "10.77.0.3"));
+    three->viewWillAppear();
+    EXPECT_FALSE(three->DCHPBtn()->isChecked());
+    EXPECT_FALSE(three->Current_DCHPBtn()->isChecked());
+    EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
 }
 
 TEST_F(LanscoutWizard, ResetSendsTheConfirmedLogin)

@@ -113,7 +113,7 @@ CameraState::CameraState(CameraConfig config)
     time_.u32Day = 1;
     ntp_.u32Enable = 1;
     ntp_.u32Interval = 24;
-    ntp_.strSvr = "127.0.0.1";
+    ntp_.strSvr = "pool.ntp.org";
     newZone_.timeName = "UTC";
 
     for (uint32_t n = 0; n < 4; ++n) {

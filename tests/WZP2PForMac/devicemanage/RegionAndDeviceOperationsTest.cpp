@@ -1,9 +1,11 @@
 // Regions and devices through the page's buttons and dialogs, on a store in
 // a temporary folder read back with the sqlite3 tool.
 #include "DevManagePageFixture.h"
+#include "WZP2PForMac/shell/LocalizableStrings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -237,16 +239,19 @@ TEST_F(PageTest, AddByUidStoresTheCanonicalUidOnceAndMakesAnOfflineCamera) {
 }
 
 TEST_F(PageTest, AddByUidRefusals) {
+    // The client's strings table, as the program installs it: the refusal
+    // of a UID is shown in Chinese like every other notice.
+    wz::shell::installLocalizableStrings();
     struct Case {
         const char *uid;
         const char *notice;  // null: stored
     };
     const Case cases[] = {
         {"", "IP或域名不能为空！"},
-        {"   ", "Unavailable UID"},
-        {"1234-123456-ABCDE", "Unavailable UID"},
-        {"ABCD-12345-ABCDEF", "Unavailable UID"},
-        {"../../etc/passwd", "Unavailable UID"},
+        {"   ", "UID不可用"},
+        {"1234-123456-ABCDE", "UID不可用"},
+        {"ABCD-12345-ABCDEF", "UID不可用"},
+        {"../../etc/passwd", "UID不可用"},
         {" wzpa 000001 abcde", nullptr},  // the spaces go before the check
     };
     for (const Case &c : cases) {
@@ -344,6 +349,42 @@ TEST_F(PageTest, DoubleClickOpensTheRowsEditOrNothing) {
     EXPECT_FALSE(page().modifyReg_WindowC);
     EXPECT_FALSE(page().clickManageDevItem);
     EXPECT_EQ(hooks_, 0);
+}
+
+// ---- keys
+
+TEST(DeviceDialogKeys, ReturnAndEnterPressOkAndEscapeLeavesTheFormOpen) {
+    auto password = [] {
+        auto *w = new ModifyDeviceWindowController;
+        w->changeUIToRelayoutForChangePwd();
+        return static_cast<DevManageDialog *>(w);
+    };
+    const struct {
+        const char *name;
+        std::function<DevManageDialog *()> make;
+    } dialogs[] = {
+        {"add device", [] { return new AddNewDeviceWindowController; }},
+        {"edit device", [] { return new ModifyDeviceWindowController; }},
+        {"camera password", password},
+        {"add region", [] { return new AddNewRegionWindowController; }},
+        {"edit region", [] { return new ModifyRegionWindowController; }},
+    };
+    for (const auto &d : dialogs) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(testing::Message() << d.name << " key " << key);
+            std::unique_ptr<DevManageDialog> w(d.make());
+            QSignalSpy sure(w->sureBtn(), &QAbstractButton::clicked);
+            QSignalSpy cancel(w->cancelBtn(), &QAbstractButton::clicked);
+            w->show();
+            // Typed in the form's first field, where the keyboard is.
+            QLineEdit *field = w->findChild<QLineEdit *>();
+            ASSERT_NE(field, nullptr);
+            QTest::keyClick(field, key);
+            EXPECT_EQ(sure.count(), key == Qt::Key_Escape ? 0 : 1);
+            EXPECT_EQ(cancel.count(), 0);
+            EXPECT_TRUE(w->isVisible());  // the page that runs the form closes it
+        }
+    }
 }
 
 }  // namespace

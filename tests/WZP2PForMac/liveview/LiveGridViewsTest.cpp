@@ -5,6 +5,7 @@
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/liveview/LiveTotalView.h"
 #include "tests/support/QtWait.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 
 #include <QSlider>
@@ -212,6 +213,20 @@ TEST(LiveControlBar, TheSliderReportsOnceAfterRestingOneSecond) {
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FLOAT_EQ(values[0], 0.5f);
     EXPECT_TRUE(bar.micPhoneBtn()->isEnabled());
+}
+
+TEST(LiveControlBar, AClickOnTheVolumePutsTheHandleThereAndItIsReportedAtRest) {
+    LiveControlBarView bar(QSizeF(500, 25));
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    std::vector<float> values;
+    bar.sendSliderValueBlock = [&](float v) { values.push_back(v); };
+    sliderprobe::clickPutsHandleThere(bar.voiceSlider(), 0.7);
+    EXPECT_GT(bar.sliderValue(), 0.5f);
+    EXPECT_LT(bar.sliderValue(), 0.9f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !values.empty(); }, 10000));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_FLOAT_EQ(values[0], bar.sliderValue());
 }
 
 TEST(LiveChooser, ButtonsFourToARow) {

@@ -18,6 +18,7 @@
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzImageView.h"
 #include "tests/support/QtWait.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -173,6 +174,17 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     EXPECT_EQ(page_->statePart().dragTime(), seconds / 2);
     ASSERT_TRUE(waitFor([&] { return tile->playTime >= seconds / 2; }));
     EXPECT_FALSE(bar()->isProgressSliderMoving());
+    // A click at a quarter of the bar: the handle goes there and the file
+    // seeks back to that second once the bar has rested.
+    LocalBarSlider *progress = bar()->progressSlider();
+    sliderprobe::clickPutsHandleThere(progress, 0.25);
+    const int clicked = int((progress->doubleValue() - progress->minValue()) /
+                            (progress->maxValue() - progress->minValue()) * seconds);
+    EXPECT_GT(clicked, 0);
+    EXPECT_LT(clicked, seconds / 2);
+    ASSERT_TRUE(waitFor([&] { return page_->statePart().dragTime() == clicked; }));
+    ASSERT_TRUE(waitFor([&] { return tile->playTime >= clicked && tile->playTime < seconds / 2; }));
+    EXPECT_FALSE(bar()->isProgressSliderMoving());
 
     // "X 8", then "常速" again, which seeks back to the second shown.
     bar()->speedPopBtn()->setCurrentIndex(3);
@@ -197,7 +209,7 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     bar()->progressSlider()->setDoubleValue(40);
     bar()->sendSliderValueBlock(1, 40);
     EXPECT_EQ(bar()->progressSlider()->doubleValue(), bar()->progressSlider()->minValue());
-    EXPECT_EQ(page_->statePart().dragTime(), seconds / 2);
+    EXPECT_EQ(page_->statePart().dragTime(), clicked);
 }
 
 TEST_F(LocalPlayersTest, ALengthShorterThanTheFileStopsOnlyTheSelectedTile) {

@@ -9,6 +9,7 @@
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "glviews/WzClientVariant.h"
 #include "tests/WZP2PForMac/shell/CalendarProbe.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -125,6 +126,30 @@ TEST_F(LocalBarTest, ASliderValueGoesOnceAfterTheDragHasRestedATenthOfASecond) {
     progress->setDoubleValue(70);
     timers_.advance(milliseconds(500));
     EXPECT_EQ(sent_.size(), 2u);
+}
+
+TEST_F(LocalBarTest, AClickOnASliderPutsItsHandleThereAndItsValueGoesAtRest) {
+    bar_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar_));
+    bar_.progressSlider()->setMaxValue(600);
+    const struct {
+        LocalBarSlider *slider;
+        double fraction;
+        int64_t index;
+        double low, high;  // the value the handle's place stands for
+    } clicks[] = {{bar_.progressSlider(), 0.25, 1, 120, 180}, {bar_.voiceSlider(), 0.8, 0, 0.6, 0.95}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.index);
+        sent_.clear();
+        sliderprobe::clickPutsHandleThere(c.slider, c.fraction);
+        EXPECT_GE(c.slider->doubleValue(), c.low);
+        EXPECT_LE(c.slider->doubleValue(), c.high);
+        EXPECT_TRUE(c.index == 1 ? bar_.isProgressSliderMoving() : bar_.isVoiceSliderMoving());
+        timers_.advance(milliseconds(100));
+        ASSERT_EQ(sent_.size(), 1u);
+        EXPECT_EQ(sent_[0].first, c.index);
+        EXPECT_FLOAT_EQ(sent_[0].second, float(c.slider->doubleValue()));
+    }
 }
 
 TEST_F(LocalBarTest, ButtonsSendTheirFlagBeforeTheClickAndTheIconFollows) {

@@ -11,6 +11,7 @@
 #include "WzP2PSDK/control/WzPlaybackRecords.h"
 #include "base/ByteStream.h"
 #include "tests/WZP2PForMac/onlineplayback/OnlinePageTestSupport.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -385,6 +386,33 @@ TEST_F(OnlinePlaying, BarCommandsPauseSeekRestartAndSound)
     pressSent(OnlinePlayBackControlBarView::kPauseOrPlay);
     EXPECT_EQ(wz::online::pictureOf(bar().pauseOrPlayImgV()), "playPlay");
     EXPECT_FALSE(bar().pauseOrPlayBtn()->isAccessibilitySelected());
+}
+
+TEST_F(OnlinePlaying, AClickOnTheProgressBarSeeksThereAfterTheRest)
+{
+    play(100);
+    stamp(40000);  // the first time stamp sets the bar's range
+    camera->sent();
+    wz::online::RealSlider *progress = bar().progressSlider();
+    ASSERT_GT(progress->width(), 50);
+    sliderprobe::clickPutsHandleThere(progress, 0.6);
+    const double clicked = progress->value();
+    EXPECT_GT(clicked, 50);
+    EXPECT_LT(clicked, 70);
+    // The playing recording's time stamps do not move the held handle.
+    stamp(40000 + 5000);
+    EXPECT_DOUBLE_EQ(progress->value(), clicked);
+    std::vector<PageCamera::Sent> sent;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto &s : camera->sent())
+            sent.push_back(s);
+        return !sent.empty();
+    }));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, int(WZ_P2P_PB_POS_SET));
+    ASSERT_EQ(sent[0].payload.size(), 20u);
+    EXPECT_EQ(wz::rl32(sent[0].payload.data() + 4), uint32_t(clicked));
+    EXPECT_FALSE(bar().isProgressSliderMoving);
 }
 
 TEST_F(OnlinePlaying, AStartThatIsNeverConfirmedEndsAfterItsTimeOut)

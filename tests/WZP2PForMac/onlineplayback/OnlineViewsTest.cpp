@@ -12,6 +12,7 @@
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "platform/foundation/RunLoopTimer.h"
 #include "tests/WZP2PForMac/shell/CalendarProbe.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -140,6 +141,34 @@ TEST_F(ControlBar, OnlyTheSliderThatRestedIsReportedOnce)
     // A value the page writes is no movement.
     bar.progressSlider()->setValue(70);
     EXPECT_FALSE(bar.isProgressSliderMoving);
+}
+
+TEST_F(ControlBar, AClickOnASliderPutsItsHandleThereAndItsValueGoesAtRest)
+{
+    parent.resize(1000, 25);
+    bar.resize(1000, 25);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    bar.progressSlider()->setRange(0, 600);
+    const struct {
+        wz::online::RealSlider *slider;
+        double fraction;
+        int64_t index;
+        double low, high;  // the value the handle's place stands for
+    } clicks[] = {{bar.progressSlider(), 0.75, 1, 420, 480}, {bar.voiceSlider(), 0.3, 0, 0.1, 0.45}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.index);
+        rests.clear();
+        sliderprobe::clickPutsHandleThere(c.slider, c.fraction);
+        EXPECT_GE(c.slider->value(), c.low);
+        EXPECT_LE(c.slider->value(), c.high);
+        EXPECT_TRUE(c.index == 1 ? bar.isProgressSliderMoving : bar.isVoiceSliderMoving);
+        ASSERT_TRUE(bar.judgeTouchEnd_Timer());
+        bar.judgeTouchEnd_Timer()->fire();
+        ASSERT_EQ(rests.size(), 1u);
+        EXPECT_EQ(rests[0].first, c.index);
+        EXPECT_FLOAT_EQ(rests[0].second, float(c.slider->value()));
+    }
 }
 
 TEST(PictureTile, VideoSizesAreWholeAndEven)
@@ -308,6 +337,24 @@ TEST(SearchPanel, CalendarShowsTheWholeMonthAboveTheSearchButton)
     delete panel;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pop.isNull());
+}
+
+TEST(DownloadWindow, ReturnAndEnterPressStartUntilThePageDisablesIt)
+{
+    DownloadWindowController w;
+    int starts = 0, cancels = 0;
+    QObject::connect(w.downloadStartBtn(), &QPushButton::clicked, [&] { ++starts; });
+    QObject::connect(w.downloadCancelBtn(), &QPushButton::clicked, [&] { ++cancels; });
+    w.show();
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    EXPECT_EQ(starts, 2);
+    // Started: the page disables start, and the keys press nothing else.
+    w.downloadStartBtn()->setEnabled(false);
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST(DownloadWindow, FramesInUnitsOfItsWidth)

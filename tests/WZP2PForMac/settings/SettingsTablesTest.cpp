@@ -83,7 +83,8 @@ TEST(SettingsTables, NtpServersComeFromTheOverrideOnlyWhenItIsWhole) {
     wztest::TempDir dir;
     wz::UserDefaults defaults(QString::fromStdString(dir.str() + "/d.ini"));
     EXPECT_EQ(ntpServers(defaults), builtInNtpServers());
-    for (const QString &h : builtInNtpServers()) EXPECT_TRUE(h.startsWith("127.")) << h.toStdString();
+    // Public NTP names in a fixed order, the first the fall-back; never resolved here.
+    EXPECT_EQ(builtInNtpServers(), (QStringList{"pool.ntp.org", "time.windows.com", "time.nist.gov", "time.google.com"}));
     defaults.setObject(QVariantList{"a.test", "b.test", "c.test", "d.test"}, "NTPServerHosts");
     EXPECT_EQ(ntpServers(defaults), (QStringList{"a.test", "b.test", "c.test", "d.test"}));
     defaults.setObject(QVariantList{"a.test", "b.test"}, "NTPServerHosts");

@@ -125,7 +125,7 @@ TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::Type)->text(), "SIM264");
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::IP)->text(), "127.0.0.1");
     EXPECT_EQ(page->infoValue(SystemSettingsViewController::MAC)->text(), "02:00:00:00:00:01");
-    EXPECT_EQ(page->NTPServer_PopBtn()->currentText(), "127.0.0.1");
+    EXPECT_EQ(page->NTPServer_PopBtn()->currentText(), "pool.ntp.org");
     // the value fields are white with dark text; the boxes sit on the page's ground
     QMRTextField *ip = page->infoValue(SystemSettingsViewController::IP);
     EXPECT_TRUE(near(pixelAt(ip, QPoint(ip->width() - 6, ip->height() / 2)), 255, 255, 255));

@@ -100,7 +100,7 @@ TEST_F(SystemPageE2e, TheInformationSectionShowsTheCamerasValues) {
     EXPECT_EQ(page->infoValue(R::Gateway)->text(), "127.0.0.1");
     EXPECT_EQ(page->infoValue(R::DNS)->text(), "127.0.0.1");
     EXPECT_EQ(page->infoValue(R::MAC)->text(), "02:00:00:00:00:01");
-    EXPECT_EQ(page->NTPServer_PopBtn()->currentText(), "127.0.0.1");
+    EXPECT_EQ(page->NTPServer_PopBtn()->currentText(), "pool.ntp.org");
     EXPECT_EQ(page->synchronizeInterval_PopBtn()->currentIndex(), 23);
 }
 

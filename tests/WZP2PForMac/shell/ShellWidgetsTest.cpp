@@ -6,6 +6,7 @@
 #include "WZP2PForMac/shell/ChoseDateButton.h"
 #include "WZP2PForMac/shell/CircleBorderView.h"
 #include "WZP2PForMac/shell/Geometry.h"
+#include "WZP2PForMac/shell/JumpSlider.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WZP2PForMac/shell/QMRButton.h"
 #include "WZP2PForMac/shell/QMRHideBarScroller.h"
@@ -14,11 +15,13 @@
 #include "WZP2PForMac/shell/SimplePages.h"
 #include "WZP2PForMac/shell/images/ShellArt.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/WZP2PForMac/shell/SliderProbe.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -30,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -232,6 +236,50 @@ TEST_F(Film, RemovingWithoutAFilmStillRestoresTheWindowLimits) {
     EXPECT_TRUE(normalLimits());
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(AddOrRemoveOneThinFilm::normalMaximumSize(), screen + QSize(100, 100));
+}
+
+TEST(JumpSlider, AClickPutsTheHandleUnderThePointerAndTheSamePressDrags) {
+    QWidget window;
+    window.resize(400, 60);
+    auto *slider = new wz::shell::JumpSlider(Qt::Horizontal, &window);
+    slider->setGeometry(20, 20, 300, 16);
+    slider->setRange(0, 10000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<int> changes;
+    QObject::connect(slider, &QSlider::valueChanged, [&](int v) { changes.push_back(v); });
+
+    // Along the track and past both ends: one change each, the handle under
+    // the pointer, the value at the end for a click beyond the handle's travel.
+    const struct {
+        double fraction;
+        int atLeast, atMost;
+    } clicks[] = {{0.5, 4500, 5500}, {0.9, 8500, 9500}, {0.12, 500, 1500}, {0.0, 0, 0}, {1.0, 10000, 10000}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.fraction);
+        changes.clear();
+        sliderprobe::clickPutsHandleThere(slider, c.fraction);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_GE(slider->value(), c.atLeast);
+        EXPECT_LE(slider->value(), c.atMost);
+    }
+    // A click on the handle itself moves nothing.
+    changes.clear();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, sliderprobe::handleOf(slider).center());
+    EXPECT_TRUE(changes.empty());
+
+    // Pressed on the track, then moved: the handle follows the pointer.
+    const QPoint from = sliderprobe::pointAt(slider, 0.3), to = sliderprobe::pointAt(slider, 0.7);
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(slider->isSliderDown());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), slider->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(slider->isSliderDown());
+    EXPECT_TRUE(sliderprobe::handleOf(slider).contains(to));
+    EXPECT_GE(slider->value(), 6500);
+    EXPECT_LE(slider->value(), 7500);
 }
 
 TEST(Art, EveryNamedImageIsThere) {
@@ -542,6 +590,29 @@ TEST_F(MessageWindows, NoticeWindowsCloseOnOkAndFixedTextsStand) {
     EXPECT_EQ(host->window(MessageWindowKind::UserLogout)->tipContentLabel()->text(),
               QStringLiteral("你确定要注销用户？"));
     host->window(MessageWindowKind::UserLogout)->close();
+    EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+}
+
+TEST_F(MessageWindows, ReturnAndEnterPressOkOfEveryKind) {
+    const MessageWindowKind kinds[] = {MessageWindowKind::TipOfDevManage, MessageWindowKind::LongTipOfDevManage,
+                                       MessageWindowKind::WarnOfDevManage, MessageWindowKind::ChoseAndTip,
+                                       MessageWindowKind::LongWarning,    MessageWindowKind::QuitAppNoitce,
+                                       MessageWindowKind::UserLogout};
+    for (MessageWindowKind kind : kinds) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(testing::Message() << int(kind) << " key " << key);
+            int sure = 0, cancel = 0;
+            host->present(kind, QStringLiteral("设备未连接！"), [&] { ++sure; }, [&] { ++cancel; });
+            MessageWindowController *w = host->window(kind);
+            ASSERT_NE(w, nullptr);
+            w->activateWindow();
+            // The key goes where the keyboard is, the window's focus or the window.
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
+            EXPECT_EQ(sure, 1);
+            EXPECT_EQ(cancel, 0);
+            EXPECT_EQ(host->window(kind), nullptr);
+        }
+    }
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
 }
 
