@@ -1,5 +1,7 @@
 #include "Lanscout/LanscoutStyle.h"
 
+#include "uikit/DisabledLook.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
@@ -36,10 +38,10 @@ void applyDarkAppearance()
     p.setColor(QPalette::HighlightedText, Qt::black);
     p.setColor(QPalette::ToolTipBase, QColor(46, 42, 44));
     p.setColor(QPalette::ToolTipText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
     QApplication::setPalette(p);
+    // A disabled control is faded whole, as the client's are (its colours
+    // stay those of every state: grey text faded again would vanish).
+    wz::ui::installDisabledLook();
 }
 
 void BorderedPanel::paintEvent(QPaintEvent *)

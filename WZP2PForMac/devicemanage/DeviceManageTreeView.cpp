@@ -145,6 +145,10 @@ DevMangeListItemCellView::DevMangeListItemCellView(QWidget *parent)
     connect(selectBtn_, &QPushButton::clicked, this, [this] { clickSelectBoutton(); });
     imgV_->setGeometry(20, 0, 20, 20);
     imgV_->setScaledContents(true);
+    // added after the tick, the icon lies over its last 5 points, and tells
+    // whoever checks for widgets covering others that it does so on purpose
+    imgV_->raise();
+    imgV_->setProperty("wzLaidOver", QVariant::fromValue<QObject *>(selectBtn_));
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(wz::shell::systemFont(15));
     QFont f = label_->font();

@@ -154,5 +154,7 @@ void LiveShowTempTwoBottomView::showPrePositionModel() {
     addPresetButtons(editPrePositionV_, [](int a) { return panelPresetButtonFrame(a); });
     const double contentH = H - 2 * kTabHeight;
     addPresetList(editPrePositionV_, QRectF(0, 30, W, contentH - 30), 50, 1450.0 / 11);
+    // four rows of 20 under a header of 17.5, as the platform's header is high
+    fitHeaderToWholeRows();
     if (offHeight_ && *offHeight_ != listOffset()) setScrollView(*offHeight_);
 }

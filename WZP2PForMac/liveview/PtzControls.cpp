@@ -7,6 +7,7 @@
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
@@ -210,6 +211,14 @@ void PtzPanelBlocks::addPresetList(QWidget *into, const QRectF &frame, double fi
     table->setGeometry(wz::geo::toPixels(wz::geo::toQt(frame, into->height())));
     table->show();
     prePositionTabV_ = table;
+}
+
+void PtzPanelBlocks::fitHeaderToWholeRows() {
+    if (!prePositionTabV_) return;
+    QHeaderView *header = prePositionTabV_->horizontalHeader();
+    const int row = int(kRowHeight);
+    const int rows = qMax(1, (prePositionTabV_->height() - QFontMetrics(header->font()).height()) / row);
+    header->setFixedHeight(prePositionTabV_->height() - rows * row);
 }
 
 float PtzPanelBlocks::listOffset() const {

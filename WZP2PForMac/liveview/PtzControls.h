@@ -101,6 +101,9 @@ protected:
     void addPresetButtons(QWidget *into, const std::function<QRectF(int)> &frame);
     // A new list at `frame` with its two column widths.
     void addPresetList(QWidget *into, const QRectF &frame, double firstWidth, double secondWidth);
+    // Gives the list's header what is left over whole rows (at least its
+    // title's height), so that no row shows cut at the list's foot.
+    void fitHeaderToWholeRows();
     // The list's vertical offset now (0 without a list).
     float listOffset() const;
     void storeOffHeight() { offHeight_ = listOffset(); }

@@ -128,6 +128,8 @@ void LocalPlayBackViewController::viewDidLoad() {
 }
 
 void LocalPlayBackViewController::viewWillAppear() {
+    if (appeared_) return;
+    appeared_ = true;
     if (!GeneralSetsSingleClass::shareGeneralSetsSingleClass().isInMiniaturizeState()) {
         views_.bottomV->setDevItemArr(storedDevices(db_));
         views_.bottomV->becomeOrigialState();
@@ -142,6 +144,8 @@ void LocalPlayBackViewController::viewWillAppear() {
 }
 
 void LocalPlayBackViewController::viewWillDisappear() {
+    if (!appeared_) return;
+    appeared_ = false;
     if (!GeneralSetsSingleClass::shareGeneralSetsSingleClass().isInMiniaturizeState()) {
         AddProgressView::deleteProgressViewIsCanTouch(noticeView(), false);
         list_->emptyLists();

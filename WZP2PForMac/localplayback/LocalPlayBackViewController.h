@@ -157,4 +157,7 @@ private:
     std::unique_ptr<LocalPlayAreaPart> area_;
     std::unique_ptr<LocalPlayFullScreenPart> fullScreen_;
     std::vector<wz::NotificationCenter::Token> observers_;
+    // The shell and the page's own view both tell of a showing: it is acted
+    // on once, so a second list is never laid over the first.
+    bool appeared_ = false;
 };

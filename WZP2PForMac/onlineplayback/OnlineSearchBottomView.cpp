@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTimeEdit>
 
+#include <algorithm>
+
 using wz::shell::localizedString;
 
 namespace {
@@ -66,7 +68,11 @@ OnlineSearchBottomView::Layout OnlineSearchBottomView::layoutFor(const QSizeF &s
     l.videoType = QRectF(0, H - kPopUpHeight, W, kPopUpHeight);
     l.choseChanelLabel = QRectF(f(55), l.videoType.y() - f(100), f(825), f(85));
     l.deviceUID = QRectF((W - f(900)) / 2, l.choseChanelLabel.y() - kPopUpHeight, f(900), kPopUpHeight);
-    l.choseDateLabel = QRectF(f(55), l.deviceUID.y() - f(85), f(500), f(85));
+    // A pop-up here fills its whole frame, so the day row (20 high) cannot
+    // reach above the caption into it: in a panel narrower than 226 points
+    // the caption, and the rows under it, take the day row's height.
+    const double dayRowH = std::max(f(85), kPickerHeight);
+    l.choseDateLabel = QRectF(f(55), l.deviceUID.y() - dayRowH, f(500), dayRowH);
     l.dayRow = QRectF(f(360), l.choseDateLabel.y(), f(490), kPickerHeight);
     const double step = f(25) + f(85);
     l.startTimeLabel = QRectF(f(55), l.dayRow.y() - step, f(500), f(85));

@@ -24,12 +24,29 @@ const QColor kHourLine(34, 74, 183);
 const QColor kDayLine(81, 117, 141);
 const QColor kLabelText(139, 69, 19);
 
-// A plain box: white ground, a 1-point border.
+// A plain box: a ground and a 1-point border, drawn by the box alone (a
+// style sheet would hand both down to the labels in it, each drawn as a
+// small box of its own).
+class Box : public QWidget {
+public:
+    Box(QWidget *parent, const QColor &ground, const QColor &border) : QWidget(parent), ground_(ground), border_(border) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), ground_);
+        p.setPen(border_);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor ground_, border_;
+};
+
 QWidget *makeBox(QWidget *parent, const QRectF &frame, const QColor &ground, const QColor &border) {
-    auto *w = new QWidget(parent);
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    w->setAutoFillBackground(true);
-    w->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;").arg(ground.name(), border.name()));
+    auto *w = new Box(parent, ground, border);
     place(w, frame);
     return w;
 }

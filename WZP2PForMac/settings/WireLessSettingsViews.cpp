@@ -105,7 +105,9 @@ void WireLessSettingsViewController::setUpTheSelectWifiViews(CircleBorderView *b
     safeType_PopBtn_ = makePopUp(select, safeType_Arr_, QRectF(fieldX, rowTop(2), fieldW, kRowH));
     secretKey_TF_ = makeTextField(select, QRectF(fieldX, rowTop(3), fieldW, kRowH), true);
     sureSecretKey_TF_ = makeTextField(select, QRectF(fieldX, rowTop(4), fieldW, kRowH), true);
-    for (QWidget *w : select->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->show();
+    // the rows, made after the box was shown; its hidden title stays hidden
+    for (QWidget *w : select->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != select->titleLabel()) w->show();
 
     // Test and set under the selection box, a progress at its left.
     const QSizeF size = W < 430.29 ? QSizeF(66.67, 22.22) : QSizeF(75, 25);

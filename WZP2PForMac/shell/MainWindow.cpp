@@ -4,6 +4,7 @@
 #include "WZP2PForMac/shell/MainWindowState.h"
 #include "WZP2PForMac/shell/ViewController.h"
 #include "platform/foundation/Dispatch.h"
+#include "uikit/DisabledLook.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -20,6 +21,18 @@ namespace {
 
 std::atomic<long long> g_splashMs{5000};
 
+// The corner that resizes the frameless window. It draws nothing, as a Mac
+// window's corner does: the pages' own controls reach into the corner (the
+// live view's layout button) and stay whole; the pointer still turns into
+// the resize arrows over it.
+class ResizeCorner : public QSizeGrip {
+public:
+    using QSizeGrip::QSizeGrip;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
 QSize pixels(const QSizeF &s) { return QSize(qRound(s.width()), qRound(s.height())); }
 
 }  // namespace
@@ -32,6 +45,9 @@ MainWindow::MainWindow(wz::UserDefaults &defaults, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), vc_(new ViewController(defaults, this)) {
     setWindowTitle(ViewController::windowTitleText());
     setObjectName(QStringLiteral("MainWindow"));
+    // Every disabled control of the client, the pages just built and the
+    // windows to come, looks disabled.
+    wz::ui::installDisabledLook();
     connect(vc_, &ViewController::toggleFullScreenRequested, this, &MainWindow::toggleFullScreen);
     connect(vc_, &ViewController::miniaturizeRequested, this, &QWidget::showMinimized);
     connect(vc_, &ViewController::launchSplashSizeRequested, this, &MainWindow::showSplashSize);
@@ -53,11 +69,14 @@ QSizeF MainWindow::visibleSize() const {
 void MainWindow::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     vc_->setGeometry(rect());
-    if (resizeIndicator_) {
-        const QSize hint = resizeIndicator_->sizeHint();
-        resizeIndicator_->setGeometry(width() - hint.width(), height() - hint.height(), hint.width(), hint.height());
-        resizeIndicator_->raise();
-    }
+    placeResizeIndicator();
+}
+
+void MainWindow::placeResizeIndicator() {
+    if (!resizeIndicator_) return;
+    const QSize hint = resizeIndicator_->sizeHint();
+    resizeIndicator_->setGeometry(width() - hint.width(), height() - hint.height(), hint.width(), hint.height());
+    resizeIndicator_->raise();
 }
 
 // The move is the window's own, not the window manager's: a manager's move
@@ -138,7 +157,9 @@ void MainWindow::endLaunchSplash(QSizeF firstVisible) {
     setMaximumSize(pixels(wz::mainwindow::maximumWorkingSize(visibleSize())));
     wz::geo::setFrame(this, frame);
     setMinimumSize(pixels(wz::mainwindow::minimumWorkingSize()));
-    if (!resizeIndicator_) resizeIndicator_ = new QSizeGrip(this);
+    if (!resizeIndicator_) resizeIndicator_ = new ResizeCorner(this);
+    // the window may have taken its working size already: no resize to come
+    placeResizeIndicator();
     resizeIndicator_->show();
     splashEnded_ = true;
     emit launchSplashEnded();

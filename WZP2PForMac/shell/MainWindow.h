@@ -53,6 +53,8 @@ private:
     void showSplashSize();
     void endLaunchSplash(QSizeF firstVisible);
     void toggleFullScreen();
+    // The resize indicator in the bottom-right corner, above the pages.
+    void placeResizeIndicator();
 
     ViewController *vc_;
     bool isNotFirstTimeIntoVC_ = false;

@@ -1,8 +1,11 @@
 #include "tests/support/TextFit.h"
 
+#include "uikit/DisabledLook.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -233,7 +236,8 @@ struct ItemViewAccess : QAbstractItemView {
 
 // ---- the checks
 
-void check(const DrawnText &t, QList<TextMisfit> &misfits, QList<QPair<DrawnText, QRect>> &shown) {
+void check(const DrawnText &t, QList<TextMisfit> &misfits, QList<QPair<DrawnText, QRect>> &shown,
+           QHash<const QWidget *, QRectF> &inks) {
     QWidget *w = t.widget;
     const Laid laid = layOut(t);
     const QString where = whereIs(w);
@@ -268,6 +272,7 @@ void check(const DrawnText &t, QList<TextMisfit> &misfits, QList<QPair<DrawnText
                                                                                  : QStringLiteral("right")));
     }
     ink &= QRectF(w->rect());
+    if (t.ownPixels) inks[w] |= ink;
     // the parents clip what lies outside them, unless they scroll that way
     QWidget *child = w;
     for (QWidget *p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
@@ -360,17 +365,26 @@ void checkHeader(QHeaderView *header, QList<TextMisfit> &misfits) {
     }
 }
 
+// A label showing a picture and no text.
+bool isPicture(const QWidget *w) {
+    auto *l = qobject_cast<const QLabel *>(w);
+    return l && !l->pixmap().isNull() && l->text().isEmpty();
+}
+
 bool related(const QWidget *a, const QWidget *b) { return a->isAncestorOf(b) || b->isAncestorOf(a); }
 
 // Whether a widget stacked above `w` (a later sibling of it or of one of its
 // parents) covers the whole of `inWindow`, as a waiting bar lies over the
 // text it hides.
-bool coveredFromAbove(const QWidget *w, const QRect &inWindow) {
+// With `opaque`, only a widget that draws a ground (or a picture) counts.
+bool coveredFromAbove(const QWidget *w, const QRect &inWindow, bool opaque = false) {
     for (const QWidget *x = w; x && !x->isWindow() && x->parentWidget(); x = x->parentWidget()) {
         const QObjectList &siblings = x->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(x) + 1; i < siblings.size(); ++i) {
             auto *s = qobject_cast<const QWidget *>(siblings[i]);
             if (!s || s->isWindow() || !s->isVisible()) continue;
+            if (opaque && !s->autoFillBackground() && !s->testAttribute(Qt::WA_OpaquePaintEvent) && !isPicture(s))
+                continue;
             if (QRect(s->mapTo(w->window(), QPoint(0, 0)), s->size()).contains(inWindow)) return true;
         }
     }
@@ -414,6 +428,184 @@ void checkContrast(const QImage &picture, const DrawnText &t, const QRect &inWin
                             .arg(ratio, 0, 'f', 2)});
 }
 
+
+// ---- covering
+
+// What `w` draws itself (its children left out) in `area` of its own
+// coordinates, transparent where it draws nothing.
+QImage ownPixels(QWidget *w, const QRect &area) {
+    QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(area), QWidget::RenderFlags());
+    return img;
+}
+
+// Whether a widget can draw anything of its own: a plain container without
+// a ground draws nothing (its children are walked by themselves).
+bool mayDraw(const QWidget *w) {
+    return w->metaObject() != &QWidget::staticMetaObject || w->autoFillBackground() ||
+           w->testAttribute(Qt::WA_StyledBackground);
+}
+
+// A widget in sight under a common parent: its whole rectangle and the part
+// of it its parents let through, both in that parent's coordinates.
+struct Placed {
+    QWidget *widget;
+    QRect whole;
+    QRect shown;
+};
+
+void collectPlaced(QWidget *w, const QPoint &origin, const QRect &clip, QList<Placed> &out) {
+    const QRect whole(origin, w->size());
+    const QRect shown = whole & clip;
+    if (shown.isEmpty()) return;
+    if (mayDraw(w)) out.append({w, whole, shown});
+    for (QObject *o : w->children()) {
+        auto *c = qobject_cast<QWidget *>(o);
+        if (c && !c->isWindow() && c->isVisible()) collectPlaced(c, origin + c->pos(), shown, out);
+    }
+}
+
+// Whether `below` has a pixel drawn in `r` (its coordinates) that `over`, a
+// picture of the same place, draws over too.
+bool drawnUnder(const QImage &below, const QImage &over, const QRect &r) {
+    constexpr int kSeen = 24;  // an antialiased fringe is not a drawing
+    const QRect inside = r & below.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qAlpha(below.pixel(x, y)) > kSeen && qAlpha(over.pixel(x, y)) > kSeen) return true;
+    return false;
+}
+
+QString textOf(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w)) return l->text();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) return b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w)) return e->text().isEmpty() ? e->placeholderText() : e->displayText();
+    if (auto *c = qobject_cast<const QComboBox *>(w)) return c->currentText();
+    if (auto *s = qobject_cast<const QAbstractSpinBox *>(w)) return s->text();
+    if (auto *g = qobject_cast<const QGroupBox *>(w)) return g->title();
+    return {};
+}
+
+// `upper`, stacked above `lower`, against it: what of `lower` it draws over,
+// or nothing.
+QString coveredPart(const Placed &lower, const Placed &upper, const QHash<const QWidget *, QRectF> &inks) {
+    const QRect both = lower.shown & upper.shown;
+    if (both.width() < 2 || both.height() < 2) return {};  // a shared edge pixel: rounding
+    if (upper.whole.contains(lower.shown)) return {};      // hidden whole, on purpose
+    if (upper.widget->property(kLaidOverProperty).value<QObject *>() == lower.widget) return {};
+    // lying on the other, its edges within the other's: only its text can be covered
+    const bool lyingOn = lower.whole.contains(upper.shown);
+    if (isPicture(upper.widget) && qobject_cast<QAbstractButton *>(lower.widget) && lower.whole.contains(upper.whole))
+        return {};  // the button's own face
+    // both images over `both`, in that rectangle's coordinates
+    const QImage under = ownPixels(lower.widget, both.translated(-lower.whole.topLeft()));
+    const QImage over = ownPixels(upper.widget, both.translated(-upper.whole.topLeft()));
+    const QRectF ink = inks.value(lower.widget);
+    if (!ink.isEmpty()) {
+        const QRect inkHere = ink.toAlignedRect().translated(lower.whole.topLeft()) & both;
+        // text over text is named by the text check
+        const QRectF upperInk = inks.value(upper.widget).translated(upper.whole.topLeft() - lower.whole.topLeft());
+        const bool textOverText = !(upperInk & ink).isEmpty();
+        if (inkHere.width() >= 2 && inkHere.height() >= 2 && !textOverText &&
+            drawnUnder(under, over, inkHere.translated(-both.topLeft())))
+            return QStringLiteral("text \"%1\"").arg(textOf(lower.widget));
+    }
+    if (lyingOn) return {};
+    // the band of two pixels along the lower widget's edges
+    const QRect inner = lower.whole.adjusted(2, 2, -2, -2);
+    for (const QRect &edge : {QRect(lower.whole.left(), lower.whole.top(), lower.whole.width(), 2),
+                              QRect(lower.whole.left(), inner.bottom() + 1, lower.whole.width(), 2),
+                              QRect(lower.whole.left(), lower.whole.top(), 2, lower.whole.height()),
+                              QRect(inner.right() + 1, lower.whole.top(), 2, lower.whole.height())}) {
+        const QRect here = edge & both;
+        if (!here.isEmpty() && drawnUnder(under, over, here.translated(-both.topLeft())))
+            return QStringLiteral("frame");
+    }
+    return {};
+}
+
+// Every pair of widgets in sight where one draws over part of the other's
+// text or frame, compared under their nearest common parent.
+void checkCovers(const QList<QWidget *> &widgets, const QHash<const QWidget *, QRectF> &inks,
+                 QList<TextMisfit> &misfits) {
+    for (QWidget *parent : widgets) {
+        QList<QList<Placed>> subtrees;  // the children in stacking order, each with what it holds
+        for (QObject *o : parent->children()) {
+            auto *c = qobject_cast<QWidget *>(o);
+            if (!c || c->isWindow() || !c->isVisible()) continue;
+            QList<Placed> placed;
+            collectPlaced(c, c->pos(), parent->rect(), placed);
+            if (!placed.isEmpty()) subtrees.append(placed);
+        }
+        for (qsizetype i = 0; i < subtrees.size(); ++i)
+            for (qsizetype j = i + 1; j < subtrees.size(); ++j)
+                for (const Placed &lower : subtrees[i])
+                    for (const Placed &upper : subtrees[j]) {
+                        if (!lower.shown.intersects(upper.shown)) continue;
+                        // out of sight under a third one (a splash over the pages)
+                        const QRect lowerInWindow(lower.widget->mapTo(lower.widget->window(), QPoint(0, 0)) +
+                                                      (lower.shown.topLeft() - lower.whole.topLeft()),
+                                                  lower.shown.size());
+                        if (coveredFromAbove(lower.widget, lowerInWindow, true)) continue;
+                        const QString part = coveredPart(lower, upper, inks);
+                        if (part.isEmpty()) continue;
+                        misfits.append({whereIs(upper.widget), textOf(upper.widget),
+                                        QStringLiteral("covers part of the %1 of %2")
+                                            .arg(part, whereIs(lower.widget))});
+                    }
+    }
+}
+
+// ---- disabled controls
+
+// The control as it is drawn now, children and effects included.
+QImage picture(QWidget *w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+// Whether two pictures of a control differ where it draws: in at least one
+// pixel of fifty of those drawn in either, by more than a rounding step.
+// A faded or greyed control differs in nearly all of them (a greyed title
+// alone in a few in a hundred); a hover or focus mark left over is no part
+// of a disabled look and is too small to count.
+bool looksDifferent(const QImage &a, const QImage &b) {
+    constexpr int kStep = 12;
+    qsizetype drawn = 0, differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAlpha(p) == 0 && qAlpha(q) == 0) continue;
+            ++drawn;
+            if (std::abs(qRed(p) - qRed(q)) > kStep || std::abs(qGreen(p) - qGreen(q)) > kStep ||
+                std::abs(qBlue(p) - qBlue(q)) > kStep || std::abs(qAlpha(p) - qAlpha(q)) > kStep)
+                ++differing;
+        }
+    return drawn == 0 || differing * 50 >= drawn;
+}
+
+// Each disabled control in sight drawn as it is and with it enabled: the
+// same picture both times means it looks usable. A control inside another
+// (a spin box's field) is drawn with the one around it; one that draws
+// nothing either way has no look to change.
+void checkDisabledLook(const QList<QWidget *> &widgets, QList<TextMisfit> &misfits) {
+    for (QWidget *w : widgets) {
+        if (w->isEnabled() || !wz::ui::isControl(w)) continue;
+        bool inner = false;
+        for (QWidget *p = w->parentWidget(); p && !inner; p = p->isWindow() ? nullptr : p->parentWidget())
+            inner = wz::ui::isControl(p);
+        if (inner) continue;
+        // it and every parent disabled by itself, enabled for the picture
+        QList<QWidget *> disabledBySelf;
+        for (QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+            if (p->testAttribute(Qt::WA_ForceDisabled)) disabledBySelf.prepend(p);
+        const QImage off = picture(w);
+        for (QWidget *p : disabledBySelf) p->setEnabled(true);
+        const QImage on = picture(w);
+        for (QWidget *p : disabledBySelf) p->setEnabled(false);
+        if (!looksDifferent(off, on))
+            misfits.append({whereIs(w), textOf(w), QStringLiteral("disabled but drawn as when enabled")});
+    }
+}
+
 }  // namespace
 
 QList<TextMisfit> textMisfits(QWidget *root, const TextFitOptions &options) {
@@ -434,7 +626,8 @@ QList<TextMisfit> textMisfits(QWidget *root, const TextFitOptions &options) {
         else if (auto *v = qobject_cast<QAbstractItemView *>(w)) checkItemView(v, misfits);
     }
     QList<QPair<DrawnText, QRect>> shown;
-    for (const DrawnText &t : texts) check(t, misfits, shown);
+    QHash<const QWidget *, QRectF> inks;
+    for (const DrawnText &t : texts) check(t, misfits, shown, inks);
     if (options.overlaps) {
         for (int i = 0; i < shown.size(); ++i)
             for (int j = i + 1; j < shown.size(); ++j) {
@@ -453,6 +646,12 @@ QList<TextMisfit> textMisfits(QWidget *root, const TextFitOptions &options) {
         for (const auto &[t, inWindow] : shown)
             if (t.widget->isEnabled()) checkContrast(picture, t, inWindow, options.minContrast, misfits);
     }
+    QList<QWidget *> inWindow;
+    for (QWidget *w : widgets)
+        if (w->isVisible() && w->window() == root->window()) inWindow.append(w);
+    if (options.covers) checkCovers(inWindow, inks, misfits);
+    // last: it changes the controls' state for a moment
+    if (options.disabledLook) checkDisabledLook(inWindow, misfits);
     return misfits;
 }
 

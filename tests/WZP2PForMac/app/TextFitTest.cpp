@@ -1,4 +1,5 @@
-// Every text of the client can be read whole: the main window with the
+// Every text of the client can be read whole (of WZP2PForMac, and built
+// with WZ_OPENGL_BUILD=1 of WZP2PForMac-gl): the main window with the
 // pages the program registers, on the test's 1920 x 1080 display in the
 // client's own fonts, a simulated camera logged in and a simulated LAN
 // device answering searches, is walked page by page (the live view, both
@@ -6,12 +7,15 @@
 // parameters), and so is every dialog the pages present, filled with the
 // longest texts the pages give them. The walk (tests/support/TextFit.h)
 // names each text wider than its space, cut by its parent, lying over
-// another text or too close in colour to its ground.
+// another text or too close in colour to its ground, each widget covering
+// part of another's text or frame, and each disabled control drawn as an
+// enabled one.
 #include "WZP2PForMac/app/ClientPages.h"
 #include "WZP2PForMac/database/DataBase.h"
 #include "WZP2PForMac/devicemanage/DeviceDialogs.h"
 #include "WZP2PForMac/devicemanage/DeviceManageViewController.h"
 #include "WZP2PForMac/liveview/ControlPanelWindowController.h"
+#include "WZP2PForMac/liveview/LiveShowTempTwoBottomView.h"
 #include "WZP2PForMac/onlineplayback/DownloadWindowController.h"
 #include "WZP2PForMac/settings/SettingViewController.h"
 #include "WZP2PForMac/shell/AddProgressView.h"
@@ -23,6 +27,8 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WZP2PForMac/shell/UserLoginWindow.h"
 #include "WZP2PForMac/shell/ViewController.h"
+#include "glviews/WzClientVariant.h"
+#include "glviews/WzOpenGLBuild.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WZP2PForMac/settings/SettingsCamsim.h"
@@ -34,6 +40,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -137,10 +144,86 @@ TEST(TextFitWalk, NamesEachKindOfFaultAndNothingElse) {
     EXPECT_TRUE(named[5].startsWith(QStringLiteral("时间设置: lies over \"网络时间同步\""))) << named[5].toStdString();
 }
 
+// Widgets drawn over part of another's frame or text are named with the one
+// they cover; a field laid over its backing, a picture within its button, a
+// label on its panel, a cover over a whole text and edges that only touch
+// are not. Moved apart, nothing is named.
+TEST(TextFitWalk, NamesAWidgetCoveringPartOfAnother) {
+    QWidget window;
+    window.resize(400, 300);
+    window.setAutoFillBackground(true);
+    const auto place = [&](QWidget *w, QRect frame) {
+        w->setGeometry(frame);
+        return w;
+    };
+    const auto ground = [&](QRect frame, QColor colour) {
+        auto *w = new QWidget(&window);
+        w->setAutoFillBackground(true);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, colour);
+        w->setPalette(p);
+        return place(w, frame);
+    };
+    auto *box = new QComboBox(&window);
+    box->addItem(QStringLiteral("一楼大厅"));
+    place(box, {10, 10, 180, 30});
+    QWidget *dayRow = place(new QLineEdit(QStringLiteral("2024-01-31"), &window), {80, 37, 100, 20});  // 3 px into the box
+    auto *caption = new QLabel(QStringLiteral("选择日期:"), &window);
+    place(caption, {10, 70, 80, 20});
+    QWidget *patch = ground({40, 72, 20, 16}, Qt::red);  // over the caption's glyphs
+    // not faults
+    ground({200, 10, 100, 20}, Qt::white);
+    place(new QLineEdit(QStringLiteral("00:00:00"), &window), {200, 10, 100, 20});
+    auto *button = new QPushButton(QStringLiteral("搜索"), &window);
+    place(button, {200, 40, 100, 30});
+    QPixmap face(16, 16);
+    face.fill(Qt::blue);
+    auto *picture = new QLabel(&window);
+    picture->setPixmap(face);
+    place(picture, {242, 47, 16, 16});  // over the title: the button's face
+    ground({10, 110, 180, 60}, Qt::darkGray);
+    place(new QLabel(QStringLiteral("起始时间:"), &window), {20, 120, 80, 20});
+    place(new QLabel(QStringLiteral("结束时间:"), &window), {200, 110, 80, 20});
+    ground({195, 105, 100, 40}, Qt::lightGray);
+    place(new QLineEdit(&window), {10, 180, 100, 20});
+    place(new QLineEdit(&window), {10, 199, 100, 20});  // one shared pixel row
+    auto *tick = place(new QPushButton(&window), {200, 180, 20, 20});
+    auto *icon = new QLabel(&window);  // above the button, over its right edge
+    icon->setPixmap(face);
+    place(icon, {215, 182, 16, 16})->setProperty(wztest::kLaidOverProperty, QVariant::fromValue<QObject *>(tick));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    wztest::TextFitOptions only;
+    only.overlaps = only.contrast = only.disabledLook = false;
+    const auto named = [&] {
+        QStringList out;
+        for (const wztest::TextMisfit &m : wztest::textMisfits(&window, only)) out << m.where + QStringLiteral(" ") + m.problem;
+        out.sort();
+        return out;
+    };
+    QStringList found = named();
+    ASSERT_EQ(found.size(), 2) << found.join('\n').toStdString();
+    EXPECT_TRUE(found[0].startsWith(QStringLiteral("QWidget > QLineEdit covers part of the frame of QWidget > QComboBox")))
+        << found[0].toStdString();
+    EXPECT_TRUE(found[1].startsWith(QStringLiteral("QWidget > QWidget covers part of the text \"选择日期:\" of QWidget > QLabel")))
+        << found[1].toStdString();
+
+    dayRow->move(80, 40);
+    patch->move(100, 72);
+    found = named();
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
 class ClientTexts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         wz::setDisplayName(QStringLiteral("WZP2PForMac"));
+        // WZ_OPENGL_BUILD: the pages of WZP2PForMac-gl, as its start picks them
+        if constexpr (WZ_OPENGL_BUILD) {
+            setClientVariant(kOpenGLBuild);
+            installOpenGLBuild();
+        }
         registerClientPages();
     }
     void SetUp() override {
@@ -244,6 +327,17 @@ TEST_F(ClientTexts, EveryPageShowsItsTextsWhole) {
     const auto walkEveryPage = [&](const QString &at) {
         ASSERT_NO_FATAL_FAILURE(showPage(kNavLiveShow, pages.liveShowVC->pageView()));
         walk(window.get(), at + QStringLiteral("live view"));
+        // the panel under the tree, unfolded to each of its tabs
+        LiveShowTempTwoBottomView *panel = nullptr;
+        for (auto *p : window->findChildren<LiveShowTempTwoBottomView *>())
+            if (p->isVisible()) panel = p;
+        ASSERT_TRUE(panel);
+        panel->prePositionBtn()->click();
+        walk(window.get(), at + QStringLiteral("live view, presets"));
+        panel->cloudDeckBtn()->click();
+        walk(window.get(), at + QStringLiteral("live view, pan-tilt"));
+        panel->cloudDeckBtn()->click();
+        ASSERT_FALSE(panel->isEditingState());
         ASSERT_NO_FATAL_FAILURE(showPage(kNavLocalPlay, pages.localPlayVC->pageView()));
         walk(window.get(), at + QStringLiteral("local playback"));
         ASSERT_NO_FATAL_FAILURE(showPage(kNavOnlinePlay, pages.onlinePlayVC->pageView()));

@@ -650,6 +650,9 @@ TEST_F(LiveControls, ThePresetListHas256RowsAndComesBackWhereItWas) {
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("预置点名称"));
     EXPECT_EQ(t->rowHeight(0), 20);
+    // Whole rows in sight, none cut at the list's foot above its buttons.
+    EXPECT_EQ(t->viewport()->height() % 20, 0) << t->viewport()->height();
+    EXPECT_GE(t->viewport()->height(), 4 * 20);
     // No row chosen: the buttons report 0; a chosen row reports row + 1.
     std::vector<std::pair<int, int>> calls;
     p->CallsOfPrePostionBlock = [&](int a, int row) { calls.emplace_back(a, row); };

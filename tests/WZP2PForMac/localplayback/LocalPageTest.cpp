@@ -183,6 +183,23 @@ TEST_F(LocalPageTest, ThePaneButtonHidesThePaneAndTheGridTakesItsRoom) {
     EXPECT_EQ(button->x(), 200);
 }
 
+// The shell tells the page it appears and then shows its view, which tells
+// it again: one list is made, not a second laid over the first.
+TEST_F(LocalPageTest, AShowingToldTwiceMakesOneList) {
+    openPage();
+    page_->pageView()->hide();
+    page_->viewWillAppear();
+    page_->pageView()->show();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (const VideoListTableView *t : page_->views().leftV->findChildren<VideoListTableView *>())
+        shown += t->isVisible();
+    EXPECT_EQ(shown, 1);
+    page_->viewWillDisappear();
+    page_->pageView()->hide();
+    EXPECT_EQ(page_->tableV(), nullptr);
+}
+
 TEST_F(LocalPageTest, FullScreenGoesWithTheMainWindowAndBack) {
     openPage();
     // The main window's side, as the shell runs it.

@@ -266,6 +266,15 @@ TEST(SearchPanel, LayoutInFractionsOfItsWidth)
     expectFrame(l.startTime, 360, 45, 490, 20, "start");
     expectFrame(l.endTime, 360, -65, 490, 20, "end");
     expectFrame(l.searchBtn, 0, 10, 960, 120, "search");
+
+    // At the page's width a caption is 17.7 high, under the day row's 20:
+    // the row starts at the device pop-up's foot, not inside it, and the
+    // caption spans the row.
+    const auto narrow = OnlineSearchBottomView::layoutFor(QSizeF(200, 182.29166));
+    EXPECT_NEAR(narrow.dayRow.y() + narrow.dayRow.height(), narrow.deviceUID.y(), 1e-9);
+    EXPECT_EQ(narrow.choseDateLabel.y(), narrow.dayRow.y());
+    EXPECT_EQ(narrow.choseDateLabel.height(), narrow.dayRow.height());
+    EXPECT_GE(narrow.endTime.y(), narrow.searchBtn.y() + narrow.searchBtn.height());
 }
 
 TEST(SearchPanel, CalendarPopOverStates)

@@ -6,6 +6,7 @@
 #include "WzP2PSDK/control/RecordsStorage.h"
 #include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,21 @@ TEST_F(ScheduleEditor, GeometryOfThePageFrameAndCellLookup) {
     EXPECT_EQ(editor->viewWithTag(Editor::cellTag(8, 1, 6)), editor->cell(0, 17));
     EXPECT_EQ(editor->viewWithTag(Editor::cellTag(0, 0, 0)), editor->cell(6, 0));
     EXPECT_EQ(editor->viewWithTag(123), nullptr);
+}
+
+// The 24 hours and 7 days are drawn on their strip and column, joined to
+// the grid: no label draws a box of its own round its text.
+TEST_F(ScheduleEditor, HeaderLabelsLieOnTheirStripWithoutBoxesOfTheirOwn) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    const QImage picture = editor->grab().toImage();
+    const QList<QLabel *> labels = editor->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 24 + 7);
+    for (const QLabel *l : labels) {
+        const QRect r(l->mapTo(editor.get(), QPoint(0, 0)), l->size());
+        // the middle of its top edge, above the glyphs: the white ground
+        EXPECT_EQ(QColor(picture.pixel(r.center().x(), r.top())).name(), QStringLiteral("#ffffff"))
+            << l->text().toStdString();
+    }
 }
 
 TEST_F(ScheduleEditor, ClickTogglesAfterTheReleaseAndDoubleClickTogglesOnce) {
