@@ -103,6 +103,10 @@ public:
     using ConnectWait = std::function<void(WzThread &t, double seconds)>;
     // Any thread, before the worker it serves first starts.
     void setConnectWait(ConnectWait wait);
+    // Runs on a connect thread that was called off as it is about to end,
+    // before it decides so; nothing by default. Tests hold the thread there.
+    // Any thread, before the first connect.
+    void setConnectEnding(std::function<void()> hook);
     // Any thread.
     bool getThreadState() const;
     // Whether the camera has a connect thread: none once a connect was called

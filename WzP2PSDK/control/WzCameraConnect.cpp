@@ -160,6 +160,7 @@ void WzCameraConnect::connect()
     {
         // Under the start lock: a connect thread that ends because it was
         // called off decides so under it too, so this arming is never lost.
+        // Nothing here waits: that thread takes the lock on its way out.
         std::lock_guard<std::mutex> g(connectStartLock_);
         if (threadConnect.isRunning()) {
             if (!isRunningConnectThread.exchange(true))
@@ -171,6 +172,13 @@ void WzCameraConnect::connect()
         // Armed before the thread exists, so that a disconnect while the
         // camera waits for its turn calls the start off.
         isRunningConnectThread = true;
+        // A thread stopped but still on its way out gives the camera's place
+        // back as it ends, so this start takes none: it follows that thread
+        // at once, and takes its place before it opens.
+        if (const auto previous = threadConnect.thread(); previous && !previous->isFinished()) {
+            threadConnect.startWithoutWaiting([this](WzThread &t) { doConnect_EXT(t); });
+            return;
+        }
     }
     const std::weak_ptr<WzCamera> weak = camera_.weak_from_this();
     if (weak.expired()) {  // not shared-owned: nothing can start it later
@@ -191,12 +199,15 @@ void WzCameraConnect::connect()
 
 void WzCameraConnect::startConnectThread()
 {
-    std::lock_guard<std::mutex> g(connectStartLock_);
-    if (!isRunningConnectThread) {
-        WzConnectGate::shared().leave(connectTurn_);
-        return;
+    {
+        std::lock_guard<std::mutex> g(connectStartLock_);
+        if (isRunningConnectThread) {
+            threadConnect.startWithoutWaiting([this](WzThread &t) { doConnect_EXT(t); });
+            return;
+        }
     }
-    threadConnect.start([this](WzThread &t) { doConnect_EXT(t); });
+    // Outside the lock: the place given back may start other cameras.
+    WzConnectGate::shared().leave(connectTurn_);
 }
 
 bool WzCameraConnect::waitForConnectTurn(WzThread &t)
@@ -297,6 +308,8 @@ void WzCameraConnect::doConnect_EXT(WzThread &t)
             // Its place is given back first: the turn belongs to that start.
             WzConnectGate::shared().leave(connectTurn_);
             bConnectThreadState = false;
+            if (connectEnding_)
+                connectEnding_();
             std::unique_lock<std::mutex> g(connectStartLock_);
             if (isRunningConnectThread)
                 continue;  // a connect came meanwhile

@@ -65,6 +65,7 @@ public:
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
     // Any thread, before the first connect.
     void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
+    void setConnectEnding(std::function<void()> hook) { connectEnding_ = std::move(hook); }
     // Any thread. Whether the connect thread is inside a session open.
     bool connecting() const { return bConnectThreadState.load(); }
     // Any thread.
@@ -142,6 +143,7 @@ private:
     std::atomic<bool> bConnectThreadState{false};
     std::atomic<bool> before_Connected{false};
     ConnectWait connectWait_;
+    std::function<void()> connectEnding_;
     std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
     std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
     std::condition_variable openEnded_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -467,6 +468,81 @@ TEST_F(CameraSession, ACalledOffConnectLeavesNoThreadAndTheNextConnectStartsOne)
     EXPECT_EQ(fake->opens(), 2);
     cam->disconnect_session();
     EXPECT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
+}
+
+namespace {
+
+// Holds the first thread that reaches it until released (or a bounded wait
+// ends); later ones pass.
+struct HoldOnce {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+
+    void at()
+    {
+        std::unique_lock<std::mutex> lk(lock);
+        if (reached)
+            return;
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lk, std::chrono::seconds(30), [this] { return released; });
+    }
+    bool waitReached()
+    {
+        std::unique_lock<std::mutex> lk(lock);
+        return changed.wait_for(lk, std::chrono::seconds(20), [this] { return reached; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lk(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+// A login times out and calls the connect off; a disconnect stops the
+// connect thread on its way out, and a connect comes before it has ended.
+// Neither waits for the other: the connect returns, the old thread ends, and
+// the next one logs the camera in.
+TEST_F(CameraSession, AConnectWhileTheStoppedThreadIsEndingReturnsAndLogsIn)
+{
+    fake->answersLogin = false;
+    // Kept out of `cameras`: threads that wait for each other would keep its
+    // teardown from returning.
+    auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
+    cam->setLoginTimeout(50);
+    auto ending = std::make_shared<HoldOnce>();
+    cam->setConnectEnding([ending] { ending->at(); });
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(ending->waitReached());
+    cam->disconnect();
+    fake->answersLogin = true;
+    cam->setLoginTimeout(15000);
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread connector([cam, returned] {
+        cam->connect();
+        *returned = true;
+    });
+    // The old thread goes on once the connect has returned, or after the
+    // moment a connect that waits for it would be waiting.
+    waitFor([&] { return returned->load(); }, 2);
+    ending->release();
+    if (!waitFor([&] { return returned->load(); }, 10)) {
+        connector.detach();
+        new std::shared_ptr<WzCamera>(cam);  // left to its waiting threads
+        FAIL() << "connect waits for the stopped connect thread, which waits for it";
+    }
+    connector.join();
+    cameras.push_back(cam);
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+    EXPECT_TRUE(cam->hasConnectThread());
 }
 
 TEST_F(CameraSession, UnknownPrefixReportsNoServerAndUsesTheBuiltInServer)
