@@ -252,6 +252,7 @@ void WzCameraConnect::stopConnect()
 {
     isRunningConnectThread = false;
     threadConnect.stop();
+    dropServer();
     WzConnectGate::shared().leave(connectTurn_);
     breakOpenInProgress();
 }
@@ -292,19 +293,40 @@ bool WzCameraConnect::closeSession()
     return true;
 }
 
+std::string WzCameraConnect::connectServer(WzThread &t)
+{
+    {
+        std::lock_guard<std::mutex> lk(lookupLock_);
+        if (keptServer_)
+            return *keptServer_;
+    }
+    p2pSDKVersion = P2P_BACKEND_PPCS;
+    std::string server = FindP2PSer(uidPrefix(uid_));
+    // Not after a disconnect: the camera's next thread looks up anew.
+    std::lock_guard<std::mutex> lk(lookupLock_);
+    if (t.isRunning())
+        keptServer_ = server;
+    return server;
+}
+
+void WzCameraConnect::dropServer()
+{
+    std::lock_guard<std::mutex> lk(lookupLock_);
+    keptServer_.reset();
+}
+
 void WzCameraConnect::doConnect_EXT(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
-    const QString prefix = uidPrefix(uid_);
-    p2pSDKVersion = P2P_BACKEND_PPCS;
-    const std::string server = FindP2PSer(prefix);
+    const std::string server = connectServer(t);
 
     while (t.isRunning()) {
         closeSession();
         if (!isRunningConnectThread) {
             // Called off (a refused or timed-out login, a disconnect): the
             // thread ends rather than idling, so cameras that are not
-            // connecting keep no thread; the next connect starts a new one.
+            // connecting keep no thread; the next connect starts a new one,
+            // with the server this one looked up.
             // Its place is given back first: the turn belongs to that start.
             WzConnectGate::shared().leave(connectTurn_);
             bConnectThreadState = false;
@@ -462,6 +484,7 @@ void WzCameraConnect::delete_camera()
     isRunningConnectThread = false;
     closeSession();
     threadConnect.stop();
+    dropServer();  // ended for good: the next connect looks the server up again
     breakOpenInProgress();
     camera_.stopIOThread();
     session_.stopLive();

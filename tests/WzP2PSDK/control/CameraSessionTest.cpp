@@ -573,7 +573,9 @@ TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
     cam->connect();
     ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
     EXPECT_EQ(fake->opens(), 1);
-    // After disconnect_session the kept thread idles; connect wakes it.
+    // disconnect_session calls the connect off and its thread ends; the
+    // next connect starts another, which opens with the server looked up
+    // before.
     cam->disconnect_session();
     EXPECT_EQ(rec->statesNow().back(), WZ_CONNECT_STATE_OFFLINE);
     cam->connect();
@@ -582,6 +584,34 @@ TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
         return std::count(s.begin(), s.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) == 2;
     }));
     EXPECT_EQ(fake->servers(), (std::vector<std::string>{"server-plain", "server-plain"}));
+}
+
+// A called-off connect's thread ends, but the camera keeps the server it
+// looked up, as a thread that idled would: the next connect makes no new
+// look-up, so an unknown prefix reports -8 and fetches the UID list once.
+// A disconnect ends the connect for good: the next one looks up again.
+TEST_F(CameraSession, AConnectAfterACallOffMakesNoNewLookup)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    fake->openResults = {-4};
+    auto cam = camera("ZZZZ-000123-ABCDE");
+    auto rec = watch(cam);
+    const auto count = [&](int state) {
+        const auto s = rec->statesNow();
+        return std::count(s.begin(), s.end(), state);
+    };
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_CONNECT_FAILED); }));
+    ASSERT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(count(WZ_CONNECT_STATE_NO_SERVER), 1);
+    EXPECT_EQ(fake->servers(), std::vector<std::string>(2, Directory_DefaultServerString(P2P_BACKEND_OWN)));
+
+    cam->disconnect();
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return count(WZ_CONNECT_STATE_LOGGED_IN) == 2; }));
+    EXPECT_EQ(count(WZ_CONNECT_STATE_NO_SERVER), 2);
 }
 
 // A second connect while the first one's plain login is on its way (a
