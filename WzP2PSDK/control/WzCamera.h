@@ -431,6 +431,9 @@ public:
 
 protected:
     WzCamera(const QString &uid, const QString &username, const QString &password);
+    // A token no observer of this camera has had, for a subclass's own
+    // subscribers. Any thread.
+    int newObserverToken();
 
     // Stream handlers of the reply chain, after the login's; true consumes
     // the reply. The stream workers answer for their own commands.
