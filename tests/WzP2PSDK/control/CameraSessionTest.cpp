@@ -545,6 +545,46 @@ TEST_F(CameraSession, AConnectWhileTheStoppedThreadIsEndingReturnsAndLogsIn)
     EXPECT_TRUE(cam->hasConnectThread());
 }
 
+// The same order while every place at the gate is taken: the ending thread
+// gives the camera's place back as it ends, which must not cancel the new
+// connect. The next thread waits for a place and logs in when one is free.
+TEST_F(CameraSession, AConnectBehindTheEndingThreadIsNotLostWhileTheGateIsFull)
+{
+    fake->answersLogin = false;
+    auto cam = camera("TSTP-000123-ABCDE");
+    cam->setLoginTimeout(50);
+    auto ending = std::make_shared<HoldOnce>();
+    cam->setConnectEnding([ending] { ending->at(); });
+    auto rec = watch(cam);
+    cam->connect();
+    ASSERT_TRUE(ending->waitReached());
+    cam->disconnect();
+    fake->answersLogin = true;
+    cam->setLoginTimeout(15000);
+
+    WzConnectGate &gate = WzConnectGate::shared();
+    struct Others {
+        WzConnectGate &gate;
+        std::vector<std::shared_ptr<WzConnectGate::Turn>> turns;
+        ~Others()
+        {
+            for (const auto &t : turns)
+                gate.leave(t);
+        }
+    } others{gate, {}};
+    while (gate.inUse() < gate.limit()) {
+        others.turns.push_back(std::make_shared<WzConnectGate::Turn>());
+        ASSERT_TRUE(gate.enter(others.turns.back(), [] {}));
+    }
+    cam->connect();
+    ending->release();
+    ASSERT_TRUE(waitFor([&] { return cam->hasConnectThread() && gate.waiting() == 1; }));
+    EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_LOGGED_IN));
+    gate.leave(others.turns.back());
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+}
+
 TEST_F(CameraSession, UnknownPrefixReportsNoServerAndUsesTheBuiltInServer)
 {
     for (const char *uid : {"ZZZZ-000123-ABCDE", "AB-000123-X", "NODASHUID"}) {
