@@ -503,6 +503,24 @@ struct HoldOnce {
     }
 };
 
+// Connects the camera and lets its login time out, which calls the connect
+// off; the thread is held at its exit, where a disconnect stops it. The
+// camera's next login is answered. Null when the thread never got there.
+std::shared_ptr<HoldOnce> stopAtItsExit(WzCamera &cam, FakeCameraBackend &fake)
+{
+    fake.answersLogin = false;
+    cam.setLoginTimeout(50);
+    auto ending = std::make_shared<HoldOnce>();
+    cam.setConnectEnding([ending] { ending->at(); });
+    cam.connect();
+    if (!ending->waitReached())
+        return nullptr;
+    cam.disconnect();
+    fake.answersLogin = true;
+    cam.setLoginTimeout(15000);
+    return ending;
+}
+
 }  // namespace
 
 // A login times out and calls the connect off; a disconnect stops the
@@ -511,19 +529,12 @@ struct HoldOnce {
 // the next one logs the camera in.
 TEST_F(CameraSession, AConnectWhileTheStoppedThreadIsEndingReturnsAndLogsIn)
 {
-    fake->answersLogin = false;
     // Kept out of `cameras`: threads that wait for each other would keep its
     // teardown from returning.
     auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
-    cam->setLoginTimeout(50);
-    auto ending = std::make_shared<HoldOnce>();
-    cam->setConnectEnding([ending] { ending->at(); });
     auto rec = watch(cam);
-    cam->connect();
-    ASSERT_TRUE(ending->waitReached());
-    cam->disconnect();
-    fake->answersLogin = true;
-    cam->setLoginTimeout(15000);
+    const auto ending = stopAtItsExit(*cam, *fake);
+    ASSERT_TRUE(ending);
     auto returned = std::make_shared<std::atomic<bool>>(false);
     std::thread connector([cam, returned] {
         cam->connect();
@@ -550,17 +561,10 @@ TEST_F(CameraSession, AConnectWhileTheStoppedThreadIsEndingReturnsAndLogsIn)
 // connect. The next thread waits for a place and logs in when one is free.
 TEST_F(CameraSession, AConnectBehindTheEndingThreadIsNotLostWhileTheGateIsFull)
 {
-    fake->answersLogin = false;
     auto cam = camera("TSTP-000123-ABCDE");
-    cam->setLoginTimeout(50);
-    auto ending = std::make_shared<HoldOnce>();
-    cam->setConnectEnding([ending] { ending->at(); });
     auto rec = watch(cam);
-    cam->connect();
-    ASSERT_TRUE(ending->waitReached());
-    cam->disconnect();
-    fake->answersLogin = true;
-    cam->setLoginTimeout(15000);
+    const auto ending = stopAtItsExit(*cam, *fake);
+    ASSERT_TRUE(ending);
 
     WzConnectGate &gate = WzConnectGate::shared();
     struct Others {
