@@ -53,17 +53,17 @@ public:
     void sendIOCtrl(uint32_t code, const uint8_t *data, int size) override {
         camera_->sendIOCtrl(int(code), data, size);
     }
-    int addReplyObserver(ReplyObserver observer) override {
-        return camera_->addCamerarecIOCtrlBlock(
-            [observer = std::move(observer)](MyDefCamera *, int code, const uint8_t *data, int size, int status) {
-                observer(code, data, size, status);
-            });
-    }
+    // A page reads the records the camera parsed from a reply: it observes
+    // replies as a delegate, after the camera's own handling.
+    int addReplyObserver(ReplyObserver observer) override { return camera_->observeReplies(std::move(observer)); }
     int addSessionStateObserver(StateObserver observer) override {
         return camera_->addCamerarecSessionStateBlock(
             [observer = std::move(observer)](MyDefCamera *, int state) { observer(state); });
     }
-    void removeObserver(int token) override { camera_->removeCamerarecBlock(token); }
+    void removeObserver(int token) override {
+        camera_->removeCamerarecBlock(token);
+        camera_->removeObserver(token);
+    }
     bool getIfNowUserIsAdminNeedStateLogin(bool onlyWhileLoggedIn) const override {
         return camera_->getIfNowUserIsAdminNeedStateLogin(onlyWhileLoggedIn);
     }

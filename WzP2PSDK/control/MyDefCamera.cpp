@@ -111,52 +111,81 @@ void MyDefCamera::changeNewCHRParam(const std::function<void(CarAndHumanRecParam
 
 // ------------------------------------------------------------ blocks
 
-template <class Block, class Wrap>
-void MyDefCamera::replaceBlock(int &token, Block block, Wrap wrap)
+template <class Block>
+int MyDefCamera::addBlock(BlockMap<Block> &blocks, Block block)
 {
+    if (!block)
+        return 0;
+    const int token = newObserverToken();
     std::lock_guard<std::mutex> g(blocksLock_);
-    if (token)
-        removeObserver(token);
-    token = block ? wrap(std::move(block)) : 0;
+    blocks[token] = std::make_shared<const Block>(std::move(block));
+    return token;
+}
+
+template <class Block>
+void MyDefCamera::setBlock(BlockMap<Block> &blocks, int &token, Block block)
+{
+    const int next = block ? newObserverToken() : 0;
+    std::lock_guard<std::mutex> g(blocksLock_);
+    blocks.erase(token);
+    token = next;
+    if (next)
+        blocks[next] = std::make_shared<const Block>(std::move(block));
+}
+
+// Walks the blocks as they were when the call began, without the lock: a
+// block may add or remove blocks, and one removed meanwhile is not called.
+template <class Block, class... Args>
+void MyDefCamera::callBlocks(const BlockMap<Block> &blocks, const Args &...args)
+{
+    std::vector<std::weak_ptr<const Block>> now;
+    {
+        std::lock_guard<std::mutex> g(blocksLock_);
+        for (const auto &entry : blocks)
+            now.push_back(entry.second);
+    }
+    for (const auto &weak : now)
+        if (const auto block = weak.lock())
+            (*block)(this, args...);
 }
 
 int MyDefCamera::addCamerarecSessionStateBlock(SessionStateBlock block)
 {
-    return observeSessionState([this, block = std::move(block)](int state) { block(this, state); });
+    return addBlock(sessionStateBlocks_, std::move(block));
 }
 
 int MyDefCamera::addCamerarecPlayStateBlock(PlayStateBlock block)
 {
-    return observePlayState(
-        [this, block = std::move(block)](int state, int w, int h) { block(this, state, w, h); });
+    return addBlock(playStateBlocks_, std::move(block));
 }
 
 int MyDefCamera::addCamerarecIOCtrlBlock(IOCtrlBlock block)
 {
-    return observeReplies([this, block = std::move(block)](int type, const uint8_t *data, int size, int status) {
-        block(this, type, data, size, status);
-    });
+    return addBlock(ioCtrlBlocks_, std::move(block));
 }
 
 void MyDefCamera::setCamerarecSessionStateBlock(SessionStateBlock block)
 {
-    replaceBlock(sessionStateToken_, std::move(block),
-                 [this](SessionStateBlock b) { return addCamerarecSessionStateBlock(std::move(b)); });
+    setBlock(sessionStateBlocks_, sessionStateToken_, std::move(block));
 }
 
 void MyDefCamera::setCamerarecPlayStateBlock(PlayStateBlock block)
 {
-    replaceBlock(playStateToken_, std::move(block),
-                 [this](PlayStateBlock b) { return addCamerarecPlayStateBlock(std::move(b)); });
+    setBlock(playStateBlocks_, playStateToken_, std::move(block));
 }
 
 void MyDefCamera::setCamerarecIOCtrlBlock(IOCtrlBlock block)
 {
-    replaceBlock(ioCtrlToken_, std::move(block),
-                 [this](IOCtrlBlock b) { return addCamerarecIOCtrlBlock(std::move(b)); });
+    setBlock(ioCtrlBlocks_, ioCtrlToken_, std::move(block));
 }
 
-void MyDefCamera::removeCamerarecBlock(int token) { removeObserver(token); }
+void MyDefCamera::removeCamerarecBlock(int token)
+{
+    std::lock_guard<std::mutex> g(blocksLock_);
+    sessionStateBlocks_.erase(token);
+    playStateBlocks_.erase(token);
+    ioCtrlBlocks_.erase(token);
+}
 
 // ------------------------------------------------------------ delegate callbacks
 
@@ -164,6 +193,7 @@ void MyDefCamera::receiveSessionState(WzCamera *camera, int state)
 {
     if (camera != this)
         return;
+    callBlocks(sessionStateBlocks_, state);  // first: a page sees the camera as the state found it
     if (state == WZ_CONNECT_STATE_LOGGED_IN) {
         if (getCommandFunction(WZ_P2P_SET_MD_PARAM_NEW))
             requestDeviceResolution();
@@ -191,9 +221,9 @@ void MyDefCamera::receiveSessionState(WzCamera *camera, int state)
 
 void MyDefCamera::receivePlayState(WzCamera *camera, int state, int width, int height)
 {
-    (void)width, (void)height;
     if (camera != this)
         return;
+    callBlocks(playStateBlocks_, state, width, height);  // first, as with the other blocks
     if (state == WZ_PLAY_STATE_H264_DECODER_ERROR || state == WZ_PLAY_STATE_DECODER_ERROR) {
         if (!isOnLinePlayingBack) {
             isLiveShow = false;
@@ -216,6 +246,7 @@ void MyDefCamera::receiveIOCtrl(WzCamera *camera, int type, const uint8_t *data,
 {
     if (camera != this)
         return;
+    callBlocks(ioCtrlBlocks_, type, data, size, status);  // every reply, before the camera's own handling
     if (olderOwnHandling_ && uint32_t(type) != WZ_P2P_START_LIVE && uint32_t(type) != WZ_P2P_STOP_LIVE)
         return;
     // A refused command comes with a negative size; a parser never sees it as

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -168,7 +169,8 @@ public:
     // blocks admit several subscribers: the `set…Block` setters keep the
     // one-page form (a new block replaces the one set before), while
     // `add…Block` gives a token for `removeCamerarecBlock`. Blocks run on the
-    // callback's thread, after the camera's own handling.
+    // callback's thread before the camera's own handling, in the order they
+    // were added; a page's own delegate runs after it.
     // Any thread.
     void setCamerarecSessionStateBlock(SessionStateBlock block);
     void setCamerarecPlayStateBlock(PlayStateBlock block);
@@ -303,8 +305,14 @@ private:
     void finishLiveRecording();
     void sendMdArea(const std::shared_ptr<MdParam> &area);
     void switchOffAreas2To4();
-    template <class Block, class Wrap>
-    void replaceBlock(int &token, Block block, Wrap wrap);
+    template <class Block>
+    using BlockMap = std::map<int, std::shared_ptr<const Block>>;  // by token: in the order added
+    template <class Block>
+    int addBlock(BlockMap<Block> &blocks, Block block);
+    template <class Block>
+    void setBlock(BlockMap<Block> &blocks, int &token, Block block);
+    template <class Block, class... Args>
+    void callBlocks(const BlockMap<Block> &blocks, const Args &...args);
     void returnBlock(bool success, int command, const QVariant &object, const QVariant &information);
 
     // The factory password of this deployment, read once; the camera's own
@@ -315,8 +323,11 @@ private:
     StreamActions actions_;
     mutable std::mutex chrLock_;
     std::shared_ptr<CarAndHumanRecParam> newCHRParam_;
-    std::mutex blocksLock_;
-    int sessionStateToken_ = 0, playStateToken_ = 0, ioCtrlToken_ = 0;
+    mutable std::mutex blocksLock_;
+    BlockMap<SessionStateBlock> sessionStateBlocks_;
+    BlockMap<PlayStateBlock> playStateBlocks_;
+    BlockMap<IOCtrlBlock> ioCtrlBlocks_;
+    int sessionStateToken_ = 0, playStateToken_ = 0, ioCtrlToken_ = 0;  // the setters' blocks
 
     struct TimerSlot {
         std::shared_ptr<wz::RunLoopTimer> timer;

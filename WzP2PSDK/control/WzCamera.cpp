@@ -224,6 +224,11 @@ void WzCamera::setConnectWait(ConnectWait wait)
     connect_->setConnectWait(std::move(wait));
 }
 
+void WzCamera::setConnectEnding(std::function<void()> hook)
+{
+    connect_->setConnectEnding(std::move(hook));
+}
+
 bool WzCamera::hasConnectThread() const
 {
     return connect_->hasConnectThread();

@@ -103,6 +103,10 @@ public:
     using ConnectWait = std::function<void(WzThread &t, double seconds)>;
     // Any thread, before the worker it serves first starts.
     void setConnectWait(ConnectWait wait);
+    // Runs on a connect thread that was called off as it is about to end,
+    // before it decides so; nothing by default. Tests hold the thread there.
+    // Any thread, before the first connect.
+    void setConnectEnding(std::function<void()> hook);
     // Any thread.
     bool getThreadState() const;
     // Whether the camera has a connect thread: none once a connect was called
@@ -427,6 +431,9 @@ public:
 
 protected:
     WzCamera(const QString &uid, const QString &username, const QString &password);
+    // A token no observer of this camera has had, for a subclass's own
+    // subscribers. Any thread.
+    int newObserverToken();
 
     // Stream handlers of the reply chain, after the login's; true consumes
     // the reply. The stream workers answer for their own commands.

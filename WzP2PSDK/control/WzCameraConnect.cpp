@@ -160,6 +160,7 @@ void WzCameraConnect::connect()
     {
         // Under the start lock: a connect thread that ends because it was
         // called off decides so under it too, so this arming is never lost.
+        // Nothing here waits: that thread takes the lock on its way out.
         std::lock_guard<std::mutex> g(connectStartLock_);
         if (threadConnect.isRunning()) {
             if (!isRunningConnectThread.exchange(true))
@@ -171,6 +172,13 @@ void WzCameraConnect::connect()
         // Armed before the thread exists, so that a disconnect while the
         // camera waits for its turn calls the start off.
         isRunningConnectThread = true;
+        // A thread stopped but still on its way out gives the camera's place
+        // back as it ends, so this start takes none: it follows that thread
+        // at once, and takes its place before it opens.
+        if (const auto previous = threadConnect.thread(); previous && !previous->isFinished()) {
+            threadConnect.startWithoutWaiting([this](WzThread &t) { doConnect_EXT(t); });
+            return;
+        }
     }
     const std::weak_ptr<WzCamera> weak = camera_.weak_from_this();
     if (weak.expired()) {  // not shared-owned: nothing can start it later
@@ -191,12 +199,15 @@ void WzCameraConnect::connect()
 
 void WzCameraConnect::startConnectThread()
 {
-    std::lock_guard<std::mutex> g(connectStartLock_);
-    if (!isRunningConnectThread) {
-        WzConnectGate::shared().leave(connectTurn_);
-        return;
+    {
+        std::lock_guard<std::mutex> g(connectStartLock_);
+        if (isRunningConnectThread) {
+            threadConnect.startWithoutWaiting([this](WzThread &t) { doConnect_EXT(t); });
+            return;
+        }
     }
-    threadConnect.start([this](WzThread &t) { doConnect_EXT(t); });
+    // Outside the lock: the place given back may start other cameras.
+    WzConnectGate::shared().leave(connectTurn_);
 }
 
 bool WzCameraConnect::waitForConnectTurn(WzThread &t)
@@ -241,6 +252,7 @@ void WzCameraConnect::stopConnect()
 {
     isRunningConnectThread = false;
     threadConnect.stop();
+    dropServer();
     WzConnectGate::shared().leave(connectTurn_);
     breakOpenInProgress();
 }
@@ -281,22 +293,45 @@ bool WzCameraConnect::closeSession()
     return true;
 }
 
+std::string WzCameraConnect::connectServer(WzThread &t)
+{
+    {
+        std::lock_guard<std::mutex> lk(lookupLock_);
+        if (keptServer_)
+            return *keptServer_;
+    }
+    p2pSDKVersion = P2P_BACKEND_PPCS;
+    std::string server = FindP2PSer(uidPrefix(uid_));
+    // Not after a disconnect: the camera's next thread looks up anew.
+    std::lock_guard<std::mutex> lk(lookupLock_);
+    if (t.isRunning())
+        keptServer_ = server;
+    return server;
+}
+
+void WzCameraConnect::dropServer()
+{
+    std::lock_guard<std::mutex> lk(lookupLock_);
+    keptServer_.reset();
+}
+
 void WzCameraConnect::doConnect_EXT(WzThread &t)
 {
     WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
-    const QString prefix = uidPrefix(uid_);
-    p2pSDKVersion = P2P_BACKEND_PPCS;
-    const std::string server = FindP2PSer(prefix);
+    const std::string server = connectServer(t);
 
     while (t.isRunning()) {
         closeSession();
         if (!isRunningConnectThread) {
             // Called off (a refused or timed-out login, a disconnect): the
             // thread ends rather than idling, so cameras that are not
-            // connecting keep no thread; the next connect starts a new one.
+            // connecting keep no thread; the next connect starts a new one,
+            // with the server this one looked up.
             // Its place is given back first: the turn belongs to that start.
             WzConnectGate::shared().leave(connectTurn_);
             bConnectThreadState = false;
+            if (connectEnding_)
+                connectEnding_();
             std::unique_lock<std::mutex> g(connectStartLock_);
             if (isRunningConnectThread)
                 continue;  // a connect came meanwhile
@@ -449,6 +484,7 @@ void WzCameraConnect::delete_camera()
     isRunningConnectThread = false;
     closeSession();
     threadConnect.stop();
+    dropServer();  // ended for good: the next connect looks the server up again
     breakOpenInProgress();
     camera_.stopIOThread();
     session_.stopLive();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "WzP2PSDK/control/CameraIOSessionProtocol.h"
@@ -65,6 +66,7 @@ public:
     void setLoginTimeout(int milliseconds) { loginTimeoutMs.store(milliseconds); }
     // Any thread, before the first connect.
     void setConnectWait(ConnectWait wait) { connectWait_ = std::move(wait); }
+    void setConnectEnding(std::function<void()> hook) { connectEnding_ = std::move(hook); }
     // Any thread. Whether the connect thread is inside a session open.
     bool connecting() const { return bConnectThreadState.load(); }
     // Any thread.
@@ -118,6 +120,11 @@ private:
     bool waitForConnectTurn(WzThread &t);
     void endOpen();
     void doConnect_EXT(WzThread &t);
+    // The server a connect thread opens with: looked up by the first thread
+    // and kept for the ones after a call-off, as a thread that idled would
+    // keep it; dropped when the camera's connect ends for good.
+    std::string connectServer(WzThread &t);
+    void dropServer();
     bool openSessionOnce(WzThread &t, const std::string &server);
     void keepSession(int handle);
     bool sessionOpen() const;
@@ -142,10 +149,13 @@ private:
     std::atomic<bool> bConnectThreadState{false};
     std::atomic<bool> before_Connected{false};
     ConnectWait connectWait_;
+    std::function<void()> connectEnding_;
     std::atomic<bool> openInProgress_{false};  // inside WZ_P2P_SessionOpenByServer; disconnect leaves it
     std::mutex openLock_;                      // with openEnded_: the open's end wakes a stop waiting for it
     std::condition_variable openEnded_;
     std::mutex connectStartLock_;
+    std::mutex lookupLock_;
+    std::optional<std::string> keptServer_;
     const std::shared_ptr<WzConnectGate::Turn> connectTurn_ = std::make_shared<WzConnectGate::Turn>();
     static constexpr int kSaveUidSize = 32;
     char saveUID[kSaveUidSize] = {};  // written by the connect thread before the command threads start

@@ -71,6 +71,12 @@ size_t WzCamera::delegateCount() const
     return cameraIOSessionProtocolArray.size();
 }
 
+int WzCamera::newObserverToken()
+{
+    std::lock_guard<std::mutex> lk(delegatesLock_);
+    return nextToken_++;
+}
+
 int WzCamera::addObserver(std::shared_ptr<ObserverDelegate> d)
 {
     int token;

@@ -8,8 +8,7 @@ namespace {
 // its place straight back (its camera was called off meanwhile, as every
 // camera is at quit) hands the next place out from inside that start; its
 // start joins this list instead of running one call deeper, so a thousand
-// waiting cameras never become a thousand nested calls, each holding its
-// camera's start lock.
+// waiting cameras never become a thousand nested calls.
 thread_local std::vector<std::function<void()>> *startsRunning = nullptr;
 }  // namespace
 

@@ -130,6 +130,29 @@ bool WzWorkerSlot::start(WzThread::Body body)
     }
 }
 
+bool WzWorkerSlot::startWithoutWaiting(WzThread::Body body)
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    std::shared_ptr<WzThread> finishing;
+    if (thread_ && !thread_->isFinished()) {
+        if (thread_->isRunning() || thread_->isWorkerThread())
+            return false;
+        finishing = thread_;
+    } else if (thread_) {
+        thread_->join();  // returned already: this does not wait
+    }
+    thread_ = WzThread::create([finishing, body = std::move(body)](WzThread &t) mutable {
+        if (finishing) {
+            finishing->join();
+            finishing.reset();  // no chain of ended workers is kept
+        }
+        if (t.isRunning())
+            body(t);
+    });
+    thread_->start();
+    return true;
+}
+
 void WzWorkerSlot::stop()
 {
     std::lock_guard<std::mutex> lk(lock_);

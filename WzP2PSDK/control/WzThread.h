@@ -87,6 +87,11 @@ public:
 
     // True when a new worker was started.
     bool start(WzThread::Body body);
+    // The same, but never waits: behind a stopped worker still finishing,
+    // the new one starts at once and waits for it before its body runs (the
+    // body is left out when it is stopped meanwhile). For callers that hold
+    // a lock the finishing worker may take on its way out.
+    bool startWithoutWaiting(WzThread::Body body);
     // Clears the run flag and wakes the worker; returns at once.
     void stop();
     // stop(), then waits for the worker to end; on the worker itself it only stops.

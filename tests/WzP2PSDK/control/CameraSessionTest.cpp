@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -469,6 +470,125 @@ TEST_F(CameraSession, ACalledOffConnectLeavesNoThreadAndTheNextConnectStartsOne)
     EXPECT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
 }
 
+namespace {
+
+// Holds the first thread that reaches it until released (or a bounded wait
+// ends); later ones pass.
+struct HoldOnce {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+
+    void at()
+    {
+        std::unique_lock<std::mutex> lk(lock);
+        if (reached)
+            return;
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lk, std::chrono::seconds(30), [this] { return released; });
+    }
+    bool waitReached()
+    {
+        std::unique_lock<std::mutex> lk(lock);
+        return changed.wait_for(lk, std::chrono::seconds(20), [this] { return reached; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lk(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// Connects the camera and lets its login time out, which calls the connect
+// off; the thread is held at its exit, where a disconnect stops it. The
+// camera's next login is answered. Null when the thread never got there.
+std::shared_ptr<HoldOnce> stopAtItsExit(WzCamera &cam, FakeCameraBackend &fake)
+{
+    fake.answersLogin = false;
+    cam.setLoginTimeout(50);
+    auto ending = std::make_shared<HoldOnce>();
+    cam.setConnectEnding([ending] { ending->at(); });
+    cam.connect();
+    if (!ending->waitReached())
+        return nullptr;
+    cam.disconnect();
+    fake.answersLogin = true;
+    cam.setLoginTimeout(15000);
+    return ending;
+}
+
+}  // namespace
+
+// A login times out and calls the connect off; a disconnect stops the
+// connect thread on its way out, and a connect comes before it has ended.
+// Neither waits for the other: the connect returns, the old thread ends, and
+// the next one logs the camera in.
+TEST_F(CameraSession, AConnectWhileTheStoppedThreadIsEndingReturnsAndLogsIn)
+{
+    // Kept out of `cameras`: threads that wait for each other would keep its
+    // teardown from returning.
+    auto cam = WzCamera::initWithUid("TSTP-000123-ABCDE", "admin", "pw");
+    auto rec = watch(cam);
+    const auto ending = stopAtItsExit(*cam, *fake);
+    ASSERT_TRUE(ending);
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread connector([cam, returned] {
+        cam->connect();
+        *returned = true;
+    });
+    // The old thread goes on once the connect has returned, or after the
+    // moment a connect that waits for it would be waiting.
+    waitFor([&] { return returned->load(); }, 2);
+    ending->release();
+    if (!waitFor([&] { return returned->load(); }, 10)) {
+        connector.detach();
+        new std::shared_ptr<WzCamera>(cam);  // left to its waiting threads
+        FAIL() << "connect waits for the stopped connect thread, which waits for it";
+    }
+    connector.join();
+    cameras.push_back(cam);
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+    EXPECT_TRUE(cam->hasConnectThread());
+}
+
+// The same order while every place at the gate is taken: the ending thread
+// gives the camera's place back as it ends, which must not cancel the new
+// connect. The next thread waits for a place and logs in when one is free.
+TEST_F(CameraSession, AConnectBehindTheEndingThreadIsNotLostWhileTheGateIsFull)
+{
+    auto cam = camera("TSTP-000123-ABCDE");
+    auto rec = watch(cam);
+    const auto ending = stopAtItsExit(*cam, *fake);
+    ASSERT_TRUE(ending);
+
+    WzConnectGate &gate = WzConnectGate::shared();
+    struct Others {
+        WzConnectGate &gate;
+        std::vector<std::shared_ptr<WzConnectGate::Turn>> turns;
+        ~Others()
+        {
+            for (const auto &t : turns)
+                gate.leave(t);
+        }
+    } others{gate, {}};
+    while (gate.inUse() < gate.limit()) {
+        others.turns.push_back(std::make_shared<WzConnectGate::Turn>());
+        ASSERT_TRUE(gate.enter(others.turns.back(), [] {}));
+    }
+    cam->connect();
+    ending->release();
+    ASSERT_TRUE(waitFor([&] { return cam->hasConnectThread() && gate.waiting() == 1; }));
+    EXPECT_FALSE(rec->sawState(WZ_CONNECT_STATE_LOGGED_IN));
+    gate.leave(others.turns.back());
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(fake->opens(), 2);
+}
+
 TEST_F(CameraSession, UnknownPrefixReportsNoServerAndUsesTheBuiltInServer)
 {
     for (const char *uid : {"ZZZZ-000123-ABCDE", "AB-000123-X", "NODASHUID"}) {
@@ -497,7 +617,9 @@ TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
     cam->connect();
     ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
     EXPECT_EQ(fake->opens(), 1);
-    // After disconnect_session the kept thread idles; connect wakes it.
+    // disconnect_session calls the connect off and its thread ends; the
+    // next connect starts another, which opens with the server looked up
+    // before.
     cam->disconnect_session();
     EXPECT_EQ(rec->statesNow().back(), WZ_CONNECT_STATE_OFFLINE);
     cam->connect();
@@ -506,6 +628,34 @@ TEST_F(CameraSession, TwoConnectsMakeOneThreadAndOneLookup)
         return std::count(s.begin(), s.end(), int(WZ_CONNECT_STATE_LOGGED_IN)) == 2;
     }));
     EXPECT_EQ(fake->servers(), (std::vector<std::string>{"server-plain", "server-plain"}));
+}
+
+// A called-off connect's thread ends, but the camera keeps the server it
+// looked up, as a thread that idled would: the next connect makes no new
+// look-up, so an unknown prefix reports -8 and fetches the UID list once.
+// A disconnect ends the connect for good: the next one looks up again.
+TEST_F(CameraSession, AConnectAfterACallOffMakesNoNewLookup)
+{
+    fake->speaks = FakeCameraBackend::Login::Newer;
+    fake->openResults = {-4};
+    auto cam = camera("ZZZZ-000123-ABCDE");
+    auto rec = watch(cam);
+    const auto count = [&](int state) {
+        const auto s = rec->statesNow();
+        return std::count(s.begin(), s.end(), state);
+    };
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_CONNECT_FAILED); }));
+    ASSERT_TRUE(waitFor([&] { return !cam->hasConnectThread(); }));
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return rec->sawState(WZ_CONNECT_STATE_LOGGED_IN); }));
+    EXPECT_EQ(count(WZ_CONNECT_STATE_NO_SERVER), 1);
+    EXPECT_EQ(fake->servers(), std::vector<std::string>(2, Directory_DefaultServerString(P2P_BACKEND_OWN)));
+
+    cam->disconnect();
+    cam->connect();
+    ASSERT_TRUE(waitFor([&] { return count(WZ_CONNECT_STATE_LOGGED_IN) == 2; }));
+    EXPECT_EQ(count(WZ_CONNECT_STATE_NO_SERVER), 2);
 }
 
 // A second connect while the first one's plain login is on its way (a

@@ -30,8 +30,8 @@ namespace {
 
 constexpr const char *kUid = "WZSIM-100300-ABCDE";
 
-// The replies one page sees through its reply block: code → statuses and
-// the last payload.
+// The replies one page sees as a delegate of the camera, after the camera
+// has parsed them into its records: code → statuses and the last payload.
 class Replies {
 public:
     void note(int code, const uint8_t *data, int size, int status)
@@ -88,7 +88,7 @@ protected:
 
         cam = MyDefCamera::initWithUid(kUid, "admin", "s3cret");
         cam->setReconnectTimes(1);
-        cam->addCamerarecIOCtrlBlock([this](MyDefCamera *, int code, const uint8_t *data, int size, int status) {
+        cam->observeReplies([this](int code, const uint8_t *data, int size, int status) {
             replies.note(code, data, size, status);
         });
         cam->connect();

@@ -309,29 +309,40 @@ TEST_F(ClientCamera, SessionAndPlayStatesDriveTheLiveFlags)
     EXPECT_EQ(log.count("stopLiveShow"), 1);  // the wrong-password state stopped nothing
 }
 
-TEST_F(ClientCamera, BlocksAdmitSeveralPagesAndSeeTheCameraAlreadyUpdated)
+// Each block sees the camera as it was before the camera handled that reply
+// or state; a page's own delegate comes after the camera's handling.
+TEST_F(ClientCamera, BlocksAdmitSeveralPagesAndRunBeforeTheCamerasOwnHandling)
 {
     std::vector<std::string> calls;
     const int kept = cam->addCamerarecIOCtrlBlock([&](MyDefCamera *c, int code, const uint8_t *, int, int) {
-        // The camera's own handling has run: its record holds the reply.
         calls.push_back("kept " + std::to_string(code) + " " + std::to_string(c->ResolutionLV.load()));
     });
     cam->setCamerarecIOCtrlBlock([&](MyDefCamera *, int, const uint8_t *, int, int) { calls.push_back("first"); });
     cam->setCamerarecIOCtrlBlock([&](MyDefCamera *, int, const uint8_t *, int, int) { calls.push_back("second"); });
-    cam->setCamerarecSessionStateBlock([&](MyDefCamera *, int state) { calls.push_back("state " + std::to_string(state)); });
+    cam->setCamerarecSessionStateBlock([&](MyDefCamera *c, int state) {
+        calls.push_back("state " + std::to_string(state) + (c->isAfterConnectHasGetNewFishParam ? " fish" : ""));
+    });
     cam->setCamerarecPlayStateBlock([&](MyDefCamera *c, int state, int, int) {
         calls.push_back("play " + std::to_string(state) + (c->isNowLiveShow ? " live" : ""));
     });
+    const int page = cam->observeReplies([&](int code, const uint8_t *, int, int) {
+        calls.push_back("page " + std::to_string(code) + " " + std::to_string(cam->ResolutionLV.load()));
+    });
 
+    cam->isAfterConnectHasGetNewFishParam = true;
     const std::vector<uint8_t> level = words({0, 1, 19});
     cam->callbackIOCtrl(WZ_P2P_GET_RESOLUTION, level.data(), int(level.size()), 0);
     cam->callbackSessionState(WZ_CONNECT_STATE_CONNECTING);
     cam->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 480);
-    EXPECT_EQ(calls, (std::vector<std::string>{"kept 16668 19", "second", "state 1", "play 0 live"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept 16668 0", "second", "page 16668 19", "state 1 fish", "play 0"}));
+    EXPECT_EQ(cam->ResolutionLV.load(), 19);
+    EXPECT_FALSE(cam->isAfterConnectHasGetNewFishParam);
+    EXPECT_TRUE(cam->isNowLiveShow);
 
     // Removing one page's block leaves the others; an empty block clears the setter's.
     calls.clear();
     cam->removeCamerarecBlock(kept);
+    cam->removeObserver(page);
     cam->setCamerarecSessionStateBlock(nullptr);
     cam->callbackIOCtrl(WZ_P2P_GET_RESOLUTION, level.data(), int(level.size()), 0);
     cam->callbackSessionState(WZ_CONNECT_STATE_CONNECTING);

@@ -137,6 +137,36 @@ TEST(WzWorkerSlot, WaitEndedWaitsForAStoppedWorkerStillFinishing)
     slot.stopAndJoin();
 }
 
+// A start that must not wait (its caller holds a lock the finishing worker
+// takes on its way out) returns at once; the new body runs only after the
+// old one has returned.
+TEST(WzWorkerSlot, StartWithoutWaitingRunsBehindTheFinishingWorker)
+{
+    WzWorkerSlot slot;
+    std::mutex trailer;
+    std::unique_lock<std::mutex> held(trailer);
+    std::atomic<bool> finishing{false}, oldReturned{false}, newSawOldReturned{false}, newRan{false};
+    slot.start([&](WzThread &t) {
+        while (t.isRunning())
+            t.sleep(1.0);
+        finishing = true;
+        std::lock_guard<std::mutex> wait(trailer);
+        oldReturned = true;
+    });
+    slot.stop();
+    waitFor([&] { return finishing.load(); });
+    EXPECT_TRUE(slot.startWithoutWaiting([&](WzThread &) {
+        newSawOldReturned = oldReturned.load();
+        newRan = true;
+    }));
+    EXPECT_FALSE(slot.startWithoutWaiting([](WzThread &) {}));  // the new one is running
+    EXPECT_FALSE(newRan.load());
+    held.unlock();
+    waitFor([&] { return newRan.load(); });
+    EXPECT_TRUE(newSawOldReturned.load());
+    slot.stopAndJoin();
+}
+
 TEST(WzWorkerSlot, WorkerMayStopAndJoinItsOwnSlot)
 {
     WzWorkerSlot slot;
