@@ -188,6 +188,7 @@ public:
     // exists: the reply callback knows only the live start and stop, and the
     // first picture also allows a double click again.
     static void setOlderOwnHandling(bool older) { olderOwnHandling_ = older; }
+    static bool olderOwnHandling() { return olderOwnHandling_; }
 
     // ---- delegate callbacks (the camera is its session's first delegate)
     // The session's threads (connect, receive), as its first delegate.

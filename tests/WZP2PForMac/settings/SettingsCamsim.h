@@ -44,7 +44,12 @@ public:
         return cam;
     }
     static bool loggedIn(const std::shared_ptr<MyDefCamera> &cam) {
-        return spinUntil([&] { return cam->getConnectState() == 4 && cam->commandFunction(); });
+        // The capability records: the session's, and the client camera's
+        // own, which the OpenGL build's client camera does not keep.
+        return spinUntil([&] {
+            return cam->getConnectState() == 4 && cam->WzCamera::commandFunction() &&
+                   (MyDefCamera::olderOwnHandling() || cam->commandFunction());
+        });
     }
     // The store's cameras made and connected as the client does at start;
     // its one camera once logged in, or none.

@@ -127,7 +127,7 @@ TEST_F(ClientCameraE2e, LoginFetchesTheNtpSettingAndTheResolution)
 {
     // A camera with the newer motion-area command is asked for its resolution.
     ASSERT_TRUE(waitFor([&] { return cam->timeInfo() && replies.count(WZ_P2P_GET_RESOLUTION) == 1; }));
-    EXPECT_EQ(cam->timeInfo()->strSvr, "127.0.0.1");
+    EXPECT_EQ(cam->timeInfo()->strSvr, "pool.ntp.org");
     EXPECT_EQ(cam->ResolutionLV.load(), 16);
     cam->getWidthAndHeight();
     EXPECT_EQ(cam->mainSteamWidth.load(), 2560);
