@@ -2,6 +2,7 @@
 // into segments with the focus moving on, and the "."-joined value.
 #include "Lanscout/NetInfoTFView.h"
 #include "Lanscout/PWTextFiled.h"
+#include "tests/support/QtWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,8 +31,7 @@ struct Form {
             });
         }
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(wztest::activate(&window));
     }
     QLineEdit *seg(int i) const { return row->segment(i); }
     QWidget *focused() const { return QApplication::focusWidget(); }

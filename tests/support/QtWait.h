@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#ifdef QT_WIDGETS_LIB
+#include <QWidget>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -52,5 +55,24 @@ inline bool spinQuietFor(std::chrono::milliseconds window, const std::function<b
     } while (t.elapsed() < window.count());
     return !happened();
 }
+
+#ifdef QT_WIDGETS_LIB
+// Makes `w` the active window. The test programs of a run share one display
+// with no window manager, so another program's window can take the focus
+// between our request and its answer: ask again until this one has it.
+inline bool activate(QWidget *w)
+{
+    QElapsedTimer asked;
+    return spinUntil([&] {
+        if (w->isActiveWindow())
+            return true;
+        if (!asked.isValid() || asked.elapsed() > 100) {
+            w->activateWindow();
+            asked.start();
+        }
+        return false;
+    }, std::chrono::seconds(10));
+}
+#endif
 
 }  // namespace wztest

@@ -98,8 +98,7 @@ TEST_F(LiveFullScreenWindow, EscapeLeavesThePagesFullScreen) {
     page->clickFullScreenForLiveShowView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, 10000));
     ASSERT_FALSE(sidePartsShown());
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(wztest::activate(window.get()));
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }, 10000));
     EXPECT_FALSE(page->isFullScreenItemState());

@@ -710,8 +710,7 @@ TEST_F(ShownMainWindow, TheWindowMovesOnlyByADragOfItsBars) {
 TEST_F(ShownMainWindow, EscapeLeavesTheWindowsFullScreen) {
     MainWindow &window = *this->window;
     // keys go to the active window
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(wztest::activate(&window));
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(window.isFullScreen());
     window.viewController()->customZoomBtn()->click();
