@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QString>
 #include <QTranslator>
 
@@ -36,12 +35,18 @@ private:
     QHash<QString, QString> texts_;
 };
 
-// Installs the table of `context` once in the application (main thread).
+// Installs the table of `context` once in the running application (main
+// thread). The application owns it: it goes with the application, and an
+// application made later gets a table of its own.
 inline void installStringsTable(const char *context, const QString &resource) {
-    static QSet<QByteArray> installed;
-    if (installed.contains(context)) return;
-    installed.insert(context);
-    QCoreApplication::installTranslator(new StringsTableTranslator(context, resource));
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return;
+    const QString name = QStringLiteral("strings table ") + QString::fromUtf8(context);
+    if (app->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly)) return;
+    auto *table = new StringsTableTranslator(context, resource);
+    table->setObjectName(name);
+    table->setParent(app);
+    QCoreApplication::installTranslator(table);
 }
 
 }  // namespace wz::ui
