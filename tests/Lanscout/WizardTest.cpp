@@ -13,7 +13,6 @@
 #include "tests/support/TextFit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -266,9 +265,8 @@ TEST(LanscoutAlerts, ReturnAndEnterPressTheDefaultButton)
     installLanscoutStrings();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(key);
-        // Typed into the alert once it runs; closed instead should it never take the key.
-        QElapsedTimer waited;
-        waited.start();
+        // Typed into the alert once it runs; closed instead should it not take the key.
+        bool tookTheKey = false;
         QTimer typist;
         QObject::connect(&typist, &QTimer::timeout, [&] {
             QWidget *alert = QApplication::activeModalWidget();
@@ -276,14 +274,15 @@ TEST(LanscoutAlerts, ReturnAndEnterPressTheDefaultButton)
                 return;
             typist.stop();
             QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, key);
-            if (QApplication::activeModalWidget() == alert)
-                QTimer::singleShot(5000, alert, &QWidget::close);
+            tookTheKey = !alert->isVisible();
+            if (!tookTheKey)
+                alert->close();
         });
         typist.start(10);
         const int pressed = interaction().runAlert(
             nullptr, {AlertSpec::Critical, lsText("tip_title"), lsText("portReboot_tip"), {lsText("OK"), lsText("Cancel_btn")}});
+        EXPECT_TRUE(tookTheKey);
         EXPECT_EQ(pressed, 0);
-        EXPECT_LT(waited.elapsed(), 4000);
     }
 }
 
