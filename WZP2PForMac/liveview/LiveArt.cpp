@@ -1,5 +1,7 @@
 #include "WZP2PForMac/liveview/LiveArt.h"
 
+#include "WZP2PForMac/liveview/LiveTotalView.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,19 +77,28 @@ QPixmap barFace(bool on, const std::function<void(QPainter &, const QRectF &)> &
     });
 }
 
-// A layout chooser face: the layout's windows drawn as a small grid.
-QPixmap layoutFace(int layout) {
-    return drawn(28, 28, [layout](QPainter &p, const QRectF &r) {
+// A layout chooser face: the windows the layout lays out, lit and placed as
+// the grid places them (worked out on a large grid, then scaled down); a
+// layout without windows shows the dark plate alone.
+QPixmap layoutFace(int layout, wz::livegrid::LayoutNumbering numbering) {
+    return drawn(28, 28, [layout, numbering](QPainter &p, const QRectF &r) {
         p.setPen(QPen(QColor(200, 215, 230), 1));
         p.setBrush(QColor(48, 68, 84));
         p.drawRect(r.adjusted(1.5, 1.5, -1.5, -1.5));
-        const QRectF in = r.adjusted(3, 3, -3, -3);
-        static const int kPerRow[8] = {1, 2, 3, 4, 3, 4, 5, 6};
-        const int n = kPerRow[layout];
-        for (int i = 1; i < n; ++i) {
-            const double x = in.left() + in.width() * i / n, y = in.top() + in.height() * i / n;
-            p.drawLine(QPointF(x, in.top()), QPointF(x, in.bottom()));
-            p.drawLine(QPointF(in.left(), y), QPointF(in.right(), y));
+        const QRectF in = r.adjusted(4, 4, -4, -4);
+        const QSizeF grid(600, 600);
+        const int count = wz::livegrid::windowsOfLayout(layout, numbering);
+        const int perRow = wz::livegrid::regularPerRow(layout, numbering);
+        const bool irregular = wz::livegrid::isIrregular(layout, numbering);
+        p.setBrush(QColor(96, 128, 152));
+        for (int i = 0; i < count; ++i) {
+            const QRectF f = irregular ? wz::livegrid::irregularFrame(i, count, grid)
+                                       : wz::livegrid::regularFrame(i, perRow, grid);
+            if (f.isEmpty()) continue;
+            // The grid's frames have their origin at the bottom-left.
+            const double sx = in.width() / grid.width(), sy = in.height() / grid.height();
+            p.drawRect(QRectF(in.left() + f.x() * sx, in.top() + (grid.height() - f.y() - f.height()) * sy,
+                              f.width() * sx, f.height() * sy));
         }
     });
 }
@@ -133,12 +144,6 @@ QPixmap makeImage(const QString &name) {
             p.drawLine(QPointF(g.center().x(), g.top()), QPointF(g.center().x(), g.bottom()));
             p.drawLine(QPointF(g.left(), g.center().y()), QPointF(g.right(), g.center().y()));
         });
-    if (name.startsWith(QLatin1String("choseWinModeIMG_"))) {
-        bool ok = false;
-        const int n = name.mid(16).toInt(&ok);
-        if (ok && n >= 1 && n <= 8) return layoutFace(n - 1);
-        return {};
-    }
 
     if (name == QLatin1String("dev_stateNotConnect")) return stateDot(QColor(150, 150, 150));
     if (name == QLatin1String("dev_stateNormal")) return stateDot(green);
@@ -173,7 +178,19 @@ QPixmap makeImage(const QString &name) {
 
 }  // namespace
 
+QPixmap layoutChooserImage(int layout, wz::livegrid::LayoutNumbering numbering) {
+    if (layout < 0 || layout >= wz::livegrid::kLayoutCount) return {};
+    return layoutFace(layout, numbering);
+}
+
 QPixmap imageNamed(const QString &name) {
+    // "choseWinModeIMG_<layout + 1>": the running build numbers its layouts
+    // its own way.
+    if (name.startsWith(QLatin1String("choseWinModeIMG_"))) {
+        bool ok = false;
+        const int n = name.mid(16).toInt(&ok);
+        return ok ? layoutChooserImage(n - 1, LiveTotalView::layoutNumbering()) : QPixmap();
+    }
     static QHash<QString, QPixmap> cache;
     if (auto it = cache.constFind(name); it != cache.constEnd()) return *it;
     QPixmap pm = makeImage(name);

@@ -8,6 +8,7 @@
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
+#include "WzP2PSDK/imageview/WzImageViewPath.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/metalview/WzVideoGeometry.h"
 #include "glviews/WzClientVariant.h"
@@ -279,6 +280,16 @@ void LiveCameraLinks::placeImageView(const std::shared_ptr<MyDefCamera> &camera,
     camera->SetImgviewFrame(frame);
     camera->isCloseOnlinePlay = false;
     registerPage(camera);
+    // The pages of this build get no pictures of their own: a host hidden
+    // until the camera's next picture (single-window mode, a restart) shows
+    // again when the image view has shown one.
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<MyDefCamera> shown = camera;
+    camera->imageViewPath()->setPictureShown([this, alive, shown] {
+        const auto a = alive.lock();
+        const auto c = shown.lock();
+        if (a && *a && c && c->hasHiddenLiveShowImgV) showHiddenHost(c);
+    });
 }
 
 void LiveCameraLinks::removeVideoView(const std::shared_ptr<MyDefCamera> &camera) {

@@ -1,5 +1,6 @@
 #include "WZP2PForMac/liveview/LiveGridGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wz::livegrid {
@@ -8,36 +9,53 @@ namespace {
 
 double trunc(double v) { return std::trunc(v); }
 
+bool square(LayoutNumbering numbering) { return numbering == LayoutNumbering::squareOnly; }
+
 }  // namespace
 
 double even(double v) { return (static_cast<long long>(v) % 2 != 0) ? v - 1 : v; }
 
-int styleFromStored(qint64 stored) {
+int styleFromStored(qint64 stored, LayoutNumbering numbering) {
     if (stored < 0 || stored >= kLayoutCount) return kDefaultStyle;
-    if (stored == 2 || stored == 3) return kDefaultStyle;
+    if (!square(numbering) && (stored == 2 || stored == 3)) return kDefaultStyle;
     return int(stored);
 }
 
-int windowsPerRowOfStyle(int style) {
-    static const int kPerRow[kLayoutCount] = {1, 2, 3, 4, 3, 4, 5, 6};
-    return style >= 0 && style < kLayoutCount ? kPerRow[style] : 3;
+int windowsPerRowOfStyle(int style, LayoutNumbering numbering) {
+    if (style < 0 || style >= kLayoutCount) return 3;
+    if (!square(numbering)) {
+        static const int kPerRow[kLayoutCount] = {1, 2, 3, 4, 3, 4, 5, 6};
+        return kPerRow[style];
+    }
+    int widest = 1;
+    for (int layout = 0; layout <= style; ++layout) widest = std::max(widest, regularPerRow(layout, numbering));
+    return widest;
 }
 
-int windowNumber(int style, int row, int column) {
-    if (style == 0 || style == 2 || style == 3 || style < 0 || style >= kLayoutCount) return 0;
-    const int n = windowsPerRowOfStyle(style);
+int windowNumber(int style, int row, int column, LayoutNumbering numbering) {
+    if (style < 0 || style >= kLayoutCount) return 0;
+    if (!square(numbering) && (style == 0 || style == 2 || style == 3)) return 0;
+    const int n = windowsPerRowOfStyle(style, numbering);
     return column + n * (n - 1 - row);
 }
 
-int windowsOfLayout(int layout) {
+int windowsOfLayout(int layout, LayoutNumbering numbering) {
+    if (square(numbering)) {
+        const int n = regularPerRow(layout, numbering);
+        return n * n;
+    }
     static const int kCount[kLayoutCount] = {1, 4, 6, 8, 9, 16, 25, 36};
     return layout >= 0 && layout < kLayoutCount ? kCount[layout] : 9;
 }
 
-int regularPerRow(int layout) {
-    static const int kPerRow[kLayoutCount] = {1, 2, 0, 0, 3, 4, 5, 6};
-    return layout >= 0 && layout < kLayoutCount ? kPerRow[layout] : 0;
+int regularPerRow(int layout, LayoutNumbering numbering) {
+    static const int kNewer[kLayoutCount] = {1, 2, 0, 0, 3, 4, 5, 6};
+    static const int kSquare[kLayoutCount] = {1, 2, 3, 4, 0, 0, 5, 6};
+    if (layout < 0 || layout >= kLayoutCount) return 0;
+    return square(numbering) ? kSquare[layout] : kNewer[layout];
 }
+
+bool isIrregular(int layout, LayoutNumbering numbering) { return !square(numbering) && (layout == 2 || layout == 3); }
 
 QRectF creationFrame(int row, int column, int perRow, const QSizeF &grid) {
     if (perRow <= 0) return {};

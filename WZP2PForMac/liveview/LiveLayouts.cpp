@@ -60,8 +60,6 @@ void LiveLayouts::choseWinNumMode(int layout) {
     LiveTotalView *grid = page_.liveTotal_V();
     if (!grid) return;
     int L = unsigned(layout) >= 8 ? st.picturesMod : layout;
-    // The OpenGL build's grid has the square layouts only.
-    if (clientVariant().squareLayoutsOnly && L != 0 && wz::livegrid::regularPerRow(L) == 0) return;
     const int G = grid->pictureNumMod();
     LiveShowSingleView *S = grid->douClickOneLiveSingleV();
 

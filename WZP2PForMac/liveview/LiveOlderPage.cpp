@@ -88,7 +88,7 @@ LiveOlderPage::GridPlace LiveOlderPage::placeInLayout(int w) const {
     // them by number, so a smaller layout shows window p in row n - 1 - p / n
     // (0 the bottom row), column p % n; the row and column the window was
     // made at belong to the larger grid.
-    const int n = wz::livegrid::regularPerRow(page_.liveTotal_V()->pictureNumMod());
+    const int n = wz::livegrid::regularPerRow(page_.liveTotal_V()->pictureNumMod(), LiveTotalView::layoutNumbering());
     const int p = v->postionIndexNum();
     if (n > 0 && p >= 0 && p < n * n) return {n - 1 - p / n, p % n};
     return {v->rowNum(), v->columnNum()};
@@ -100,7 +100,7 @@ int LiveOlderPage::windowColumn(int w) { return placeInLayout(w).column; }
 
 int LiveOlderPage::pictureNumMod() {
     const LiveTotalView *grid = page_.liveTotal_V();
-    return grid ? olderLayoutNumber(grid->pictureNumMod()) : 0;
+    return grid ? grid->pictureNumMod() : 0;
 }
 
 // ------------------------------------------------------------------ saved assignment and lists

@@ -14,20 +14,6 @@ class LiveShowViewController;
 
 class LiveOlderPage : public OlderLivePage {
 public:
-    // The grid numbers its layouts as the newer build does (2 and 3 the
-    // irregular ones, 4 and 5 the 3 x 3 and 4 x 4 grids); the handlers'
-    // window rule takes the older build's number of the same arrangement,
-    // where 2 and 3 are the 3 x 3 and 4 x 4 grids and 4 and 5 have no windows.
-    static constexpr int olderLayoutNumber(int layout) {
-        switch (layout) {
-        case 2: return 4;
-        case 3: return 5;
-        case 4: return 2;
-        case 5: return 3;
-        default: return layout;
-        }
-    }
-
     explicit LiveOlderPage(LiveShowViewController &page);
     ~LiveOlderPage() override;
 

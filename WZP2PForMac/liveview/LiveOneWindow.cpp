@@ -3,6 +3,7 @@
 #include "WZP2PForMac/liveview/LiveLookups.h"
 #include "WZP2PForMac/liveview/LiveOlderPage.h"
 #include "WZP2PForMac/liveview/LiveShowViewController.h"
+#include "WZP2PForMac/liveview/LiveTotalView.h"
 #include "WZP2PForMac/shell/GeneralSetsSingleClass.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
@@ -40,7 +41,16 @@ void LiveOneWindow::insertAssignmentUnlessPresent(const QString &uid, int number
 
 int LiveOneWindow::windowCountOfStyle() const {
     const qint64 style = page_.defaults().integerForKey(wz::keys::kTotal_Picture_Number_Mode);
-    return style >= 1 && style <= 7 ? wz::livegrid::windowsOfLayout(int(style)) : 1;
+    if (style < 1 || style > 7) return 1;
+    // The OpenGL build numbers its layouts apart, and its largest style can
+    // be a layout without windows: the positions are those of the widest
+    // layout the style offers, the grid's own.
+    const auto numbering = LiveTotalView::layoutNumbering();
+    if (numbering == wz::livegrid::LayoutNumbering::squareOnly) {
+        const int n = wz::livegrid::windowsPerRowOfStyle(int(style), numbering);
+        return n * n;
+    }
+    return wz::livegrid::windowsOfLayout(int(style));
 }
 
 // ------------------------------------------------------------------ double-click start

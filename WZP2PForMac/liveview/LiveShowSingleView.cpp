@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/liveview/LiveArt.h"
 #include "WZP2PForMac/liveview/LiveGridGeometry.h"
+#include "WZP2PForMac/liveview/LiveTotalView.h"
 #include "WZP2PForMac/shell/Geometry.h"
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
@@ -115,7 +116,7 @@ LiveShowSingleView::LiveShowSingleView(int rowNum, int columnNum, const QRectF &
 }
 
 int LiveShowSingleView::getTheInsertNumIntoLiveShowWithPicNumMod(int style, int row, int column) {
-    return wz::livegrid::windowNumber(style, row, column);
+    return wz::livegrid::windowNumber(style, row, column, LiveTotalView::layoutNumbering());
 }
 
 std::shared_ptr<MyDefCamera> LiveShowSingleView::camera() const {

@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/liveview/LiveShowSingleView.h"
 #include "WZP2PForMac/shell/Geometry.h"
+#include "glviews/WzClientVariant.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include <algorithm>
 
 namespace G = wz::livegrid;
+
+G::LayoutNumbering LiveTotalView::layoutNumbering() {
+    return clientVariant().squareLayoutsOnly ? G::LayoutNumbering::squareOnly : G::LayoutNumbering::newer;
+}
 
 LiveTotalView::LiveTotalView(qint64 storedStyle, bool showStatusBar, const QSizeF &frame, QWidget *parent)
     : QWidget(parent) {
@@ -82,16 +87,19 @@ void LiveTotalView::creatTotalLiveShowViewWithPicNumType(int layout) {
     wz::dispatchMain([weak, layout] {
         if (!weak) return;
         weak->pictureNumMod_ = layout;
-        if (layout == 2) weak->creatSudokuStyleForIrregularShapeWithTotalNumber(6);
-        else if (layout == 3) weak->creatSudokuStyleForIrregularShapeWithTotalNumber(8);
-        else if (const int n = G::regularPerRow(layout)) weak->creatSudokuStyleWithOneLinePicNum(n);
+        const G::LayoutNumbering numbering = weak->numbering_;
+        if (G::isIrregular(layout, numbering)) weak->creatSudokuStyleForIrregularShapeWithTotalNumber(layout == 2 ? 6 : 8);
+        else if (const int n = G::regularPerRow(layout, numbering)) weak->creatSudokuStyleWithOneLinePicNum(n);
+        // The OpenGL build's layouts 4 and 5 show no windows.
+        else if (numbering == G::LayoutNumbering::squareOnly && layout >= 0 && layout < G::kLayoutCount)
+            weak->creatSudokuStyleWithOneLinePicNum(0);
     });
 }
 
 void LiveTotalView::creatSudokuStyleWithOneLinePicNum(int perRow) {
     oneLinePicNum_ = perRow;
     const int mode = pictureNumMod();
-    if (mode == 2 || mode == 3) setSingleViewsLayOutForIrregularShapeWithTotalNumber(mode == 2 ? 6 : 8);
+    if (G::isIrregular(mode, numbering_)) setSingleViewsLayOutForIrregularShapeWithTotalNumber(mode == 2 ? 6 : 8);
     else setAllSingleViewsLayOutForRegularShapeWithTotalNumber(perRow * perRow, perRow);
 }
 
@@ -132,7 +140,7 @@ void LiveTotalView::drawRect() {
         return;
     }
     const int mode = pictureNumMod();
-    if (mode == 2 || mode == 3) setSingleViewsLayOutForIrregularShapeWithTotalNumber(mode == 2 ? 6 : 8);
+    if (G::isIrregular(mode, numbering_)) setSingleViewsLayOutForIrregularShapeWithTotalNumber(mode == 2 ? 6 : 8);
     else if (oneLinePicNum_ != 0)
         setAllSingleViewsLayOutForRegularShapeWithTotalNumber(oneLinePicNum_ * oneLinePicNum_, oneLinePicNum_);
 }

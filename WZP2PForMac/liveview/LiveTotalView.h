@@ -30,15 +30,19 @@ public:
     // getLocalTotalPictureNumStyle); `frame` the creation size.
     LiveTotalView(qint64 storedStyle, bool showStatusBar, const QSizeF &frame = {}, QWidget *parent = nullptr);
 
-    static int getLocalTotalPictureNumStyle(qint64 stored) { return wz::livegrid::styleFromStored(stored); }
-    static int getLocalOneLinePicNum(int style) { return wz::livegrid::windowsPerRowOfStyle(style); }
+    // How the running build numbers its layouts.
+    static wz::livegrid::LayoutNumbering layoutNumbering();
+    static int getLocalTotalPictureNumStyle(qint64 stored) {
+        return wz::livegrid::styleFromStored(stored, layoutNumbering());
+    }
+    static int getLocalOneLinePicNum(int style) { return wz::livegrid::windowsPerRowOfStyle(style, layoutNumbering()); }
 
     int pictureNumMod() const { return pictureNumMod_.load(); }
     void setPictureNumMod(int mode) { pictureNumMod_ = mode; }
     int oneLinePicNum() const { return oneLinePicNum_; }
     int localOneLinePicNum() const { return localOneLinePicNum_; }
-    // Windows of the current layout (9 for a number outside 0-7).
-    int getNowTotalNumberOfPictures() const { return wz::livegrid::windowsOfLayout(pictureNumMod()); }
+    // Windows of the current layout (outside 0-7: 9, or none in the OpenGL build).
+    int getNowTotalNumberOfPictures() const { return wz::livegrid::windowsOfLayout(pictureNumMod(), numbering_); }
 
     // Every window, by ascending number.
     const QList<LiveShowSingleView *> &allLiveShowV_Arr() const { return windows_; }
@@ -92,6 +96,7 @@ private:
     QPointF toPoints(const QPointF &qtPos) const;
     int pressCount(QMouseEvent *e);
 
+    const wz::livegrid::LayoutNumbering numbering_ = layoutNumbering();
     std::atomic<int> pictureNumMod_{0};
     int oneLinePicNum_ = 0;
     int localOneLinePicNum_ = 0;

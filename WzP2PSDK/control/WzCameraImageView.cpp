@@ -61,6 +61,7 @@ void WzCameraLive::showInImageView(WzThread &t, const std::function<void()> &bef
         if (before)
             before();
         path->showPicture([this](int w, int h) { return snapshotRgb(2, w, h); });
+        path->pictureShown();
         if (after)
             after();
     });

@@ -49,6 +49,16 @@ public:
     // it; a null picture leaves the view black.
     virtual void showPicture(const PictureMaker &make) = 0;
 
+    // Told on the main thread after each display step that showed a
+    // picture: a page that hid the view's host until the next picture shows
+    // it again from here. One handler; setting another replaces it.
+    void setPictureShown(wz::Task shown) { pictureShown_ = std::move(shown); }
+    void pictureShown() const
+    {
+        if (pictureShown_)
+            pictureShown_();
+    }
+
     // Whether the view exists; any thread.
     virtual bool hasImgview() const = 0;
     // Whether the view sits in `parent`; main thread.
@@ -72,4 +82,5 @@ public:
 private:
     wz::MainHandoff handoff_;
     QPointer<QObject> monitor_;
+    wz::Task pictureShown_;
 };

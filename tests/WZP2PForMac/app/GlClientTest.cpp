@@ -79,7 +79,7 @@ TEST_F(GlClientProgram, AStoredCameraPlaysLiveInItsSavedWindow)
     EXPECT_EQ(client->process().state(), QProcess::Running) << "the client ended";
 }
 
-// In the two-by-two layout (the grid made for the default three by three),
+// In the two-by-two layout (the grid made for the default style's four by four),
 // the camera's picture shows in the quarter of its saved window, read left to
 // right from the top row, and nowhere else.
 class GlClientWindows : public GlClientProgram, public ::testing::WithParamInterface<int> {};

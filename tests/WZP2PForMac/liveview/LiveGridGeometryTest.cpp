@@ -41,6 +41,32 @@ TEST(LiveGridGeometry, StoredStyleAndLayoutCounts) {
     EXPECT_EQ(G::regularPerRow(7), 6);
 }
 
+// The OpenGL build's square layouts: 0 one window, 1, 2, 3, 6 and 7 grids of
+// 2, 3, 4, 5 and 6 a row, 4 and 5 none; its grid holds the widest layout its
+// chooser offers (layouts 0 to the style).
+TEST(LiveGridGeometry, TheSquareNumberingOfTheOpenGLBuild) {
+    const auto sq = G::LayoutNumbering::squareOnly;
+    const int perRow[] = {1, 2, 3, 4, 0, 0, 5, 6};
+    for (int layout = 0; layout < 8; ++layout) {
+        EXPECT_EQ(G::regularPerRow(layout, sq), perRow[layout]) << layout;
+        EXPECT_EQ(G::windowsOfLayout(layout, sq), perRow[layout] * perRow[layout]) << layout;
+        EXPECT_FALSE(G::isIrregular(layout, sq)) << layout;
+    }
+    EXPECT_EQ(G::windowsOfLayout(8, sq), 0);
+    EXPECT_TRUE(G::isIrregular(2) && G::isIrregular(3) && !G::isIrregular(4));
+    const int gridPerRow[] = {1, 2, 3, 4, 4, 4, 5, 6};
+    for (int style = 0; style < 8; ++style) EXPECT_EQ(G::windowsPerRowOfStyle(style, sq), gridPerRow[style]) << style;
+    // 2 and 3 are styles of their own here; out of range still reads as 4.
+    EXPECT_EQ(G::styleFromStored(2, sq), 2);
+    EXPECT_EQ(G::styleFromStored(3, sq), 3);
+    EXPECT_EQ(G::styleFromStored(9, sq), 4);
+    // The default style makes a 4 x 4 grid, numbered from the top-left.
+    EXPECT_EQ(G::windowNumber(4, 3, 0, sq), 0);
+    EXPECT_EQ(G::windowNumber(4, 3, 3, sq), 3);
+    EXPECT_EQ(G::windowNumber(4, 0, 3, sq), 15);
+    EXPECT_EQ(G::windowNumber(2, 0, 2, sq), 8);
+}
+
 TEST(LiveGridGeometry, EvenDropsOneFromOddIntegerParts) {
     EXPECT_DOUBLE_EQ(G::even(266.67), 266.67);
     EXPECT_DOUBLE_EQ(G::even(533.33), 532.33);

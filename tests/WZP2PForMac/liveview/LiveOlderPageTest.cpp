@@ -1,10 +1,12 @@
 // The live page of the OpenGL build: the older handlers follow its cameras
 // (played to cameras that never connect), the page's own handlers take only
 // the answer its password form waits for, pictures go to the cameras' image
-// views in the windows' hosts, the page keeps its own foreground flag, and
-// the grid keeps to square layouts.
+// views in the windows' hosts, the page keeps its own foreground flag, a
+// window shown alone shows its camera's next picture, and the grid, the
+// chooser and the handlers number the layouts as this build does.
 #include "tests/WZP2PForMac/liveview/LivePageTestSupport.h"
 
+#include "WZP2PForMac/liveview/LiveArt.h"
 #include "WZP2PForMac/liveview/LiveDialogs.h"
 #include "WZP2PForMac/liveview/LiveGridGeometry.h"
 #include "WZP2PForMac/liveview/LiveOlderPage.h"
@@ -29,6 +31,8 @@ protected:
         setClientVariant(kOpenGLBuild);
         installImageViewDisplayPath();
         h = std::make_unique<PageHarness>();
+        // The three by three of this build's numbering.
+        h->defaults().setInteger(2, wz::keys::kSaved_Local_Picture_Number_Mode);
         h->addDevice({A, QStringLiteral("a")});
         h->assign(A, 0);
         h->enter();
@@ -82,6 +86,27 @@ TEST_F(OlderPage, ALoginStartsTheSavedWindowAndThePicturesGoToItsImageView) {
     // The page takes the camera's view out when it leaves the window.
     h->page->links().removeVideoView(a);
     EXPECT_FALSE(a->imageViewPath()->hasImgview());
+}
+
+// The window shown alone after a double-click, and every window after the
+// double-click back, show the camera's next picture: this build's pages get
+// no pictures of their own, so the image view's display step tells them.
+TEST_F(OlderPage, AWindowShownAloneShowsTheCamerasNextPicture) {
+    logIn();
+    reply(a, WZ_P2P_START_LIVE, startReply(640, 360));
+    a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+    h->settle();
+    LiveShowSingleView *w = h->window(0);
+    ASSERT_FALSE(w->liveShowImgV()->isHidden());
+    for (const int expected : {0, 2}) {
+        h->page->layouts().leftMouseDoubleClick(w);
+        h->settle(700);
+        ASSERT_EQ(h->grid()->pictureNumMod(), expected);
+        EXPECT_TRUE(w->liveShowImgV()->isHidden()) << "until the next picture";
+        a->imageViewPath()->pictureShown();
+        EXPECT_FALSE(w->liveShowImgV()->isHidden()) << "layout " << expected;
+        EXPECT_EQ(imageView()->parentWidget(), w->liveShowImgV());
+    }
 }
 
 TEST_F(OlderPage, ThePageFollowsTheApplicationsActivityWhileShown) {
@@ -164,67 +189,134 @@ TEST_F(OlderPage, OtherRepliesReachThePageOnlyForItsOwnPasswordForm) {
     EXPECT_FALSE(h->page->dialogs().isPasswordChangePending(A));
 }
 
-TEST(OlderPageLayouts, ACameraStartsInItsSavedWindowOfASmallerLayout) {
-    // The grid is made for the default three by three and shows two by two:
-    // the handlers find the saved window by the number the layout shows.
+// The OpenGL build is made with its own variant and image views; restored
+// to the newer build's when the scope ends.
+auto asOpenGLBuild() {
     setClientVariant(kOpenGLBuild);
     installImageViewDisplayPath();
-    const auto restore = qScopeGuard([] {
+    return qScopeGuard([] {
         WzImageViewPath::setMaker(nullptr);
         setClientVariant(kNewerBuild);
     });
-    for (const int saved : {0, 1, 2, 3}) {
-        SCOPED_TRACE("window " + std::to_string(saved));
+}
+
+TEST(OlderPageLayouts, ACameraStartsInItsSavedWindowOfASmallerLayout) {
+    // The grid is made for the widest layout the default style offers (four
+    // by four) and shows a smaller one: the handlers find the saved window by
+    // the number the layout shows.
+    const auto restore = asOpenGLBuild();
+    struct Case {
+        int layout, saved;
+    } cases[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 5}, {2, 8}, {3, 15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", window " + std::to_string(c.saved));
         PageHarness h;
-        h.defaults().setInteger(1, wz::keys::kSaved_Local_Picture_Number_Mode);
+        h.defaults().setInteger(c.layout, wz::keys::kSaved_Local_Picture_Number_Mode);
         h.addDevice({A, QStringLiteral("a")});
-        h.assign(A, saved);
+        h.assign(A, c.saved);
         h.enter();
         h.settle(400);
-        ASSERT_EQ(h.grid()->pictureNumMod(), 1);
+        ASSERT_EQ(h.grid()->pictureNumMod(), c.layout);
         const auto a = h.camera(A);
         a->setConnectState(WZ_CONNECT_STATE_LOGGED_IN);
         h.settle();
         const auto path = std::dynamic_pointer_cast<GlImageViewPath>(a->imageViewPath());
         ASSERT_TRUE(path && path->m_showImg());
-        EXPECT_EQ(path->m_showImg()->parentWidget(), h.window(saved)->liveShowImgV());
-        for (int w = 0; w < 4; ++w)
-            EXPECT_EQ(h.window(w)->camera() == a, w == saved) << "window " << w;
-        EXPECT_EQ(a->nowPlayIndex.toInt(), saved);
+        EXPECT_EQ(path->m_showImg()->parentWidget(), h.window(c.saved)->liveShowImgV());
+        const int shown = h.grid()->getNowTotalNumberOfPictures();
+        for (int w = 0; w < shown; ++w)
+            EXPECT_EQ(h.window(w)->camera() == a, w == c.saved) << "window " << w;
+        EXPECT_EQ(a->nowPlayIndex.toInt(), c.saved);
     }
 }
 
-TEST(OlderPageLayouts, TheIrregularLayoutsAreRefusedInTheOpenGLBuildOnly) {
+// Windows that a layout shows (with an area), by number.
+QList<int> shownWindows(LiveTotalView *grid) {
+    QList<int> out;
+    for (LiveShowSingleView *w : grid->allLiveShowV_Arr())
+        if (!w->geometry().isEmpty()) out << w->postionIndexNum();
+    return out;
+}
+
+TEST(OlderPageLayouts, EachChooserButtonShowsTheWholeGridOfItsBuildsNumbering) {
     const auto restore = qScopeGuard([] { setClientVariant(kNewerBuild); });
-    for (const WzClientVariant *variant : {&kNewerBuild, &kOpenGLBuild}) {
-        setClientVariant(*variant);
-        for (const int layout : {2, 3, 5}) {
-            PageHarness h;
-            h.enter();
-            ASSERT_EQ(h.grid()->pictureNumMod(), 4);
-            h.page->layouts().choseWinNumMode(layout);
-            h.settle(400);
-            const bool refused = variant->squareLayoutsOnly && layout != 5;
-            EXPECT_EQ(h.grid()->pictureNumMod(), refused ? 4 : layout)
-                << "layout " << layout << ", square only " << variant->squareLayoutsOnly;
+    // The default style offers layouts 0 to 4 in both builds.
+    struct Case {
+        const WzClientVariant *variant;
+        int layout, windows, perRow;
+    } cases[] = {
+        {&kNewerBuild, 1, 4, 2},  {&kNewerBuild, 2, 6, 0},  {&kNewerBuild, 3, 8, 0},  {&kNewerBuild, 4, 9, 3},
+        {&kOpenGLBuild, 1, 4, 2}, {&kOpenGLBuild, 2, 9, 3}, {&kOpenGLBuild, 3, 16, 4}, {&kOpenGLBuild, 4, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", square only " +
+                     std::to_string(c.variant->squareLayoutsOnly));
+        setClientVariant(*c.variant);
+        PageHarness h;
+        h.defaults().setInteger(1, wz::keys::kSaved_Local_Picture_Number_Mode);
+        h.enter();
+        h.settle(400);
+        h.page->layouts().choseWinNumMode(c.layout);
+        h.settle(400);
+        ASSERT_EQ(h.grid()->pictureNumMod(), c.layout);
+        EXPECT_EQ(h.grid()->getNowTotalNumberOfPictures(), c.windows);
+        const QList<int> shown = shownWindows(h.grid());
+        ASSERT_EQ(shown.size(), c.windows);
+        for (int i = 0; i < c.windows; ++i) EXPECT_EQ(shown[i], i);
+        if (c.perRow == 0) continue;
+        // A square grid: equal windows, n to a row, numbered row by row from
+        // the top-left.
+        const QRect first = h.window(0)->geometry();
+        for (int i = 0; i < c.windows; ++i) {
+            const QRect g = h.window(i)->geometry();
+            const int row = i / c.perRow, column = i % c.perRow;
+            EXPECT_EQ(g.size(), first.size()) << "window " << i;
+            EXPECT_EQ(g.x(), h.window(column)->geometry().x()) << "window " << i;
+            EXPECT_EQ(g.y(), h.window(row * c.perRow)->geometry().y()) << "window " << i;
+            if (column > 0) EXPECT_GT(g.x(), h.window(i - 1)->geometry().x()) << "window " << i;
+            if (row > 0) EXPECT_GT(g.y(), h.window(i - c.perRow)->geometry().y()) << "window " << i;
         }
     }
 }
 
-TEST(OlderPageLayouts, TheHandlersWindowRuleMatchesTheGridsNumbering) {
-    // Every window of every layout with windows gets the number the grid gives it.
-    for (int layout = 0; layout < 8; ++layout) {
-        const int n = wz::livegrid::regularPerRow(layout);
-        if (layout != 0 && n == 0) {
-            EXPECT_EQ(olderGridPosition(LiveOlderPage::olderLayoutNumber(layout), 1, 1), 0) << layout;
-            continue;
-        }
-        for (int r = 0; r < std::max(n, 1); ++r)
-            for (int c = 0; c < std::max(n, 1); ++c)
-                EXPECT_EQ(olderGridPosition(LiveOlderPage::olderLayoutNumber(layout), r, c),
-                          wz::livegrid::windowNumber(layout, r, c))
-                    << "layout " << layout << " row " << r << " column " << c;
+TEST(OlderPageLayouts, TheHandlersWindowPositionIsTheWindowsNumberInEveryLayout) {
+    const auto restore = asOpenGLBuild();
+    for (const int layout : {0, 1, 2, 3}) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        PageHarness h;
+        h.defaults().setInteger(layout, wz::keys::kSaved_Local_Picture_Number_Mode);
+        h.enter();
+        h.settle(400);
+        ASSERT_EQ(h.grid()->pictureNumMod(), layout);
+        LiveOlderPage *older = h.page->links().older();
+        const auto handlers = older->handlers();
+        ASSERT_EQ(older->windowCount(), wz::livegrid::windowsOfLayout(layout, wz::livegrid::LayoutNumbering::squareOnly));
+        for (int w = 0; w < older->windowCount(); ++w)
+            EXPECT_EQ(handlers->getTheInsertNumIntoLiveShowForLiveShowSingleView(w),
+                      h.grid()->allLiveShowV_Arr().at(w)->postionIndexNum())
+                << "window " << w;
     }
+}
+
+// Each chooser button's picture is the grid its button makes.
+TEST(OlderPageLayouts, EachChooserPictureShowsItsLayoutsGrid) {
+    using wz::liveart::layoutChooserImage;
+    const auto newer = wz::livegrid::LayoutNumbering::newer, sq = wz::livegrid::LayoutNumbering::squareOnly;
+    const auto picture = [](int layout, wz::livegrid::LayoutNumbering n) { return layoutChooserImage(layout, n).toImage(); };
+    // Six and eight windows are not the three by three and four by four.
+    EXPECT_NE(picture(2, newer), picture(4, newer));
+    EXPECT_NE(picture(3, newer), picture(5, newer));
+    EXPECT_NE(picture(2, newer), picture(3, newer));
+    // The OpenGL build's 2 and 3 are the newer build's 4 and 5; 4 and 5 show
+    // an empty frame, as does no other picture.
+    EXPECT_EQ(picture(2, sq), picture(4, newer));
+    EXPECT_EQ(picture(3, sq), picture(5, newer));
+    EXPECT_EQ(picture(4, sq), picture(5, sq));
+    for (int layout : {0, 1, 2, 3, 6, 7}) {
+        EXPECT_EQ(picture(layout, sq), picture(layout == 2 ? 4 : layout == 3 ? 5 : layout, newer)) << layout;
+        EXPECT_NE(picture(layout, sq), picture(4, sq)) << layout;
+    }
+    EXPECT_TRUE(layoutChooserImage(8, sq).isNull());
 }
 
 }  // namespace
