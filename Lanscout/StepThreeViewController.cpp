@@ -160,6 +160,11 @@ void StepThreeViewController::viewWillAppear()
     wifiSetBtn_->hide();
     if (!selectResultCamera_)
         return;
+    if (answers_ == Answers::AllSucceeded) {
+        typed_.reset();
+        cameraDhcp_.reset();
+        answers_ = Answers::None;
+    }
     const WzSearchResult &r = *selectResultCamera_;
     centerTitleLab_->setText(
         QStringLiteral("软件自动为%1找到可用的网络设置，我们建议你只使用它，你也可以手动修改它").arg(r.name));
@@ -205,8 +210,15 @@ void StepThreeViewController::refreshCurrentData()
     Current_macTF_->TFView()->setString(r.mac);
     Current_nameTF_->TFView()->setString(r.name);
     Current_portTF_->TFView()->setString(ofPort(r.port));
-    Current_DCHPBtn_->setChecked(cameraDhcp_ == 1);
+    Current_DCHPBtn_->setChecked(cameraDhcp_.value_or(r.dhcp) == 1);
     Current_DCHPBtn_->setEnabled(false);
+}
+
+void StepThreeViewController::sendAnswered(bool success)
+{
+    if (!typed_ || answers_ == Answers::SomeFailed)
+        return;
+    answers_ = success ? Answers::AllSucceeded : Answers::SomeFailed;
 }
 
 void StepThreeViewController::clickDHCPbtn()
@@ -274,6 +286,7 @@ void StepThreeViewController::doSendNextStep(bool withPort)
 
     typed_ = form->copy();
     typed_->port = newPort;
+    answers_ = Answers::None;
     WzSearchResult &r = *selectResultCamera_;
     r.ip = form->ip;
     r.mask = form->mask;

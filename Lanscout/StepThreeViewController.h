@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <optional>
+
 namespace lanscout::ui {
 
 class StepThreeViewController : public StepViewController {
@@ -24,11 +26,14 @@ public:
     void setSelectResultCamera(WzSearchResultPtr record) {
         if (record != selectResultCamera_) {
             typed_.reset();
-            cameraDhcp_ = record ? record->dhcp : 0;
+            answers_ = Answers::None;
+            cameraDhcp_ = record ? std::optional<int>(record->dhcp) : std::nullopt;
         }
         selectResultCamera_ = std::move(record);
     }
     WzSearchResultPtr selectResultCamera() const { return selectResultCamera_; }
+    // An answer to a command of the last send (none came: a failure).
+    void sendAnswered(bool success);
 
     void viewWillAppear() override;
     void updateViewConstraints() override { refreshFrame(); }
@@ -81,11 +86,17 @@ private:
 
     WzSearchResultPtr selectResultCamera_;
     // The form as last sent: back on this step it shows what the user typed,
-    // also after a failure put the record's old values back.
+    // also after a failure put the record's old values back. Once every
+    // answer to that send was a success it is dropped, and the page starts
+    // from the record again.
     WzSearchResultPtr typed_;
-    // The camera's DHCP state as found, or as last sent: every showing turns
-    // the record's off, while the current-value column keeps showing this.
-    int cameraDhcp_ = 0;
+    enum class Answers { None, AllSucceeded, SomeFailed };
+    Answers answers_ = Answers::None;
+    // The camera's DHCP state as found, or as last sent until that send
+    // succeeded: every showing turns the record's off, while the
+    // current-value column keeps showing this. Empty: the column reads the
+    // record.
+    std::optional<int> cameraDhcp_;
     QWidget *topMainView_, *bottomView_, *textTopBGV_;
     PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
     QCheckBox *DCHPBtn_, *Current_DCHPBtn_;

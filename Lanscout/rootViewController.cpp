@@ -35,6 +35,10 @@ private:
 
 namespace {
 
+// Whether a result code answers a command of step three's send; the reset
+// of the login is sent on its own.
+bool answersTheForm(unsigned long code) { return code / 2 + 1 != SET_RESETUSER; }
+
 QPushButton *wizardButton(const char *key, QWidget *parent)
 {
     auto *b = new QPushButton(lsText(key), parent);
@@ -228,6 +232,8 @@ void rootViewController::returnSendNoAnswer(unsigned long code)
             self->fourVC_->showNoAnswer();
             self->announce(false, lsText("fail"), lsText("noAnswer_tip"));
             self->dealWithFailedData(code);
+            if (answersTheForm(code))
+                self->threeVC_->sendAnswered(false);
         },
         [self] { return !self.isNull(); });
 }
@@ -244,6 +250,8 @@ void rootViewController::handleResult(unsigned long code, bool success, const QS
     announce(success, result, lsText("setSth") + result);
     if (!success)
         dealWithFailedData(code);
+    if (answersTheForm(code))
+        threeVC_->sendAnswered(success);
 }
 
 // Only the first result after entering step four is announced; the mark is

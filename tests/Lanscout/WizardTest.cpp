@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -478,6 +480,130 @@ TEST_F(LanscoutWizard, BackAfterAFailureShowsWhatWasTyped)
     three->viewWillAppear();
     EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.2");
 }
+
+// One send's answers, then back on step three twice: after a send that every
+// answer confirmed the page starts from the record (its address the one the
+// camera answered from, the factory login, DHCP off, the camera's column as
+// the record held it); after any failure it shows what the user typed.
+struct SendAnswers {
+    const char *what;
+    struct Answer {
+        unsigned long code;
+        bool success;
+        bool answered;
+    };
+    std::vector<Answer> answers;
+    bool keepsTyping;
+};
+void PrintTo(const SendAnswers &c, std::ostream *os) { *os << c.what; }
+
+class LanscoutWizardAfterASend : public LanscoutWizard, public ::testing::WithParamInterface<SendAnswers> {
+protected:
+    void type(PWTextFiled *field, const QString &text, int segment = 0)
+    {
+        QLineEdit *e = field->TFView()->segment(segment);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    // A result as the facade gives it, from a receiver thread.
+    void answer(const SendAnswers::Answer &a)
+    {
+        std::atomic<bool> done{false};
+        std::thread receiver([&] {
+            if (a.answered)
+                sdk->sendDelegate()->returnSendBackResult(a.code, a.success, "10.77.0.2");
+            else
+                sdk->sendDelegate()->returnSendNoAnswer(a.code);
+            done = true;
+        });
+        const bool handled = waitFor([&] { return done.load(); });
+        receiver.join();
+        EXPECT_TRUE(handled) << a.code;
+    }
+};
+
+TEST_P(LanscoutWizardAfterASend, ShowsTheRecordOrWhatWasTyped)
+{
+    const SendAnswers &c = GetParam();
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    type(three->ipTF(), "77", 3);
+    type(three->maskTF(), "128", 3);
+    type(three->nameTF(), "Gate 2");
+    type(three->userTF(), "owner");
+    type(three->pwdTF(), "typed-pw");
+    three->DCHPBtn()->click();
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    const WzSearchResult &netinfo = sdk->sent[0].second;
+    ASSERT_EQ(netinfo.ip, "10.77.0.77");
+    ASSERT_EQ(netinfo.dduser, "owner");
+    ASSERT_EQ(netinfo.dhcp, 1);
+    for (const SendAnswers::Answer &a : c.answers)
+        answer(a);
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+
+    // A failed command put the values found back into the record.
+    const auto failed = [&](unsigned long type) {
+        return std::any_of(c.answers.begin(), c.answers.end(),
+                           [&](const SendAnswers::Answer &a) { return a.code / 2 + 1 == type && !a.success; });
+    };
+    const QString recordName = failed(SET_NAME) ? "cam A" : "Gate 2";
+    const QString recordMask = failed(SET_NETINFO) ? "255.255.255.0" : "255.255.255.128";
+    struct Row {
+        PWTextFiled *field;
+        QString typed, fromRecord;
+    };
+    const std::vector<Row> form = {
+        {three->ipTF(), "10.77.0.77", "10.77.0.2"}, {three->maskTF(), "255.255.255.128", recordMask},
+        {three->gatTF(), "10.77.0.1", "10.77.0.1"},   {three->portTF(), "80", "80"},
+        {three->nameTF(), "Gate 2", recordName},      {three->userTF(), "owner", "admin"},
+        {three->pwdTF(), "typed-pw", "mirel"},
+    };
+    const std::vector<std::pair<PWTextFiled *, QString>> column = {
+        {three->Current_ipTF(), "10.77.0.2"},       {three->Current_maskTF(), recordMask},
+        {three->Current_gatTF(), "10.77.0.1"},      {three->Current_macTF(), "00:11:22:33:44:55"},
+        {three->Current_nameTF(), recordName},      {three->Current_portTF(), "80"},
+    };
+    const auto expectPage = [&](const char *when, bool columnDhcp) {
+        for (const Row &r : form)
+            EXPECT_EQ(r.field->TFView()->myRealString().toStdString(),
+                      (c.keepsTyping ? r.typed : r.fromRecord).toStdString())
+                << when << ", form: " << qPrintable(r.field->title()->text());
+        for (const auto &[field, value] : column)
+            EXPECT_EQ(field->TFView()->myRealString().toStdString(), value.toStdString())
+                << when << ", column: " << qPrintable(field->title()->text());
+        EXPECT_FALSE(three->DCHPBtn()->isChecked()) << when;
+        EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0) << when;
+        EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled()) << when;
+        EXPECT_EQ(three->Current_DCHPBtn()->isChecked(), columnDhcp) << when;
+    };
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    // The record held the DHCP state sent.
+    expectPage("back from the result", true);
+
+    // Once more through step two: the record's DHCP is off by now; the
+    // column of a failed send keeps the state sent.
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 1);
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    expectPage("shown again", c.keepsTyping);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LanscoutWizardAfterASend,
+    ::testing::Values(SendAnswers{"BothSucceeded", {{0, true, true}, {2, true, true}}, false},
+                      SendAnswers{"OnMulticastResetFailed",
+                                  {{1, true, true}, {3, true, true}, {7, false, true}},
+                                  false},
+                      SendAnswers{"NameFailed", {{0, true, true}, {3, false, true}}, true},
+                      SendAnswers{"NetworkFailed", {{1, false, true}, {2, true, true}}, true},
+                      SendAnswers{"NameUnanswered", {{0, true, true}, {2, false, false}}, true}),
+    [](const ::testing::TestParamInfo<SendAnswers> &info) { return std::string(info.param.what); });
 
 // Every showing of step three starts with DHCP off in the form and the
 // record, the address rows open; the camera's column keeps its DHCP state.
