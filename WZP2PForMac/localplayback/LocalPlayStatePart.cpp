@@ -127,6 +127,8 @@ void LocalPlayStatePart::playStateOnMain(int index, int width, int height, int t
 
 void LocalPlayStatePart::fileOpened(int index) {
     LocalPlayBackShowImageView *tile = tileOfPlayer(index);
+    shownMs_[size_t(index)].reset();
+    seekOnItsWay_[size_t(index)].reset();
     tile->isFirstPlayTime = true;
     tile->totalTime = tile->localVidItem ? recordingLength(*tile->localVidItem) : 0;
     soundAsTheBarShows(player(index));
@@ -179,6 +181,10 @@ void LocalPlayStatePart::pictureShown(int index, int total, uint64_t curMs) {
         progress->setMinValue(0);
         progress->setMaxValue(100);
     }
+    const int32_t shown = elapsedMs(curMs, tile->firstPlayTime);
+    std::optional<SeekOnItsWay> &seek = seekOnItsWay_[size_t(index)];
+    if (seek && seekHasLanded(*seek, shownMs_[size_t(index)], shown)) seek.reset();
+    shownMs_[size_t(index)] = shown;
     const Elapsed e = elapsedSince(curMs, tile->firstPlayTime);
     timeStep(index, e.hours, e.minutes, e.seconds, curMs, tile->firstPlayTime);
 }
@@ -196,8 +202,9 @@ void LocalPlayStatePart::timeStep(int index, int hours, int minutes, int seconds
         const QString text = timeLabelText(hours, minutes, seconds, tile->endShowStr);
         bar->setTimeText(text);
         tile->timeLabelStr = text;
+        // Neither a drag nor the pictures queued before a seek move the handle.
         const std::optional<double> value = progressValue(curMs, firstMs, length);
-        if (value && !bar->isProgressSliderMoving()) {
+        if (value && !bar->isProgressSliderMoving() && !seekOnItsWay_[size_t(index)]) {
             bar->progressSlider()->setDoubleValue(*value);
             tile->progressPerc = bar->progressSlider()->doubleValue();
         }
@@ -352,11 +359,17 @@ void LocalPlayStatePart::sliderBlock(int64_t index, float value) {
         if (tile->isPlaying && p) {
             const std::optional<double> target =
                 seekTarget(value, progress->minValue(), progress->maxValue(), tile->devTrans_TotalTime);
-            // A repeated seek to the same second is skipped; second 0 always goes.
-            if (target && !(*target != 0 && DragTime_ == int32_t(*target))) {
+            std::optional<SeekOnItsWay> &seek = seekOnItsWay_[size_t(tile->idexNum())];
+            // A seek to the second already on its way is not sent again (second
+            // 0 always goes); once the pictures show it, the same second is a new seek.
+            const bool onItsWay = target && seek && DragTime_ == int32_t(*target) && seek->second == DragTime_;
+            if (target && !(*target != 0 && onItsWay)) {
                 DragTime_ = int32_t(*target);
                 p->PlayLocal_Seek(float(DragTime_), false);
+                seek = SeekOnItsWay{DragTime_, shownMs_[size_t(tile->idexNum())]};
             }
+            // The tile keeps the handle where the user left it, for a bar refresh meanwhile.
+            tile->progressPerc = progress->doubleValue();
         } else {
             progress->setDoubleValue(progress->minValue());
             tile->progressPerc = progress->minValue();

@@ -7,9 +7,12 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "WZP2PForMac/localplayback/LocalPlayTexts.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 
 class LocalPlayBackShowImageView;
@@ -85,5 +88,10 @@ private:
     bool nowIsDealingDoubleClick_ = false;
     int pendingStart_ = -1;  // the player a held start waits for
     int32_t DragTime_ = 0;
+    // Per player: the picture shown last (ms since the first) and a seek
+    // its pictures do not show yet, which holds the progress handle where
+    // the user put it.
+    std::array<std::optional<int32_t>, 4> shownMs_;
+    std::array<std::optional<wz::localplay::SeekOnItsWay>, 4> seekOnItsWay_;
     uint64_t generation_ = 0;  // bumped whenever the blocks change
 };

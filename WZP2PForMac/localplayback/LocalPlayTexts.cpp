@@ -2,6 +2,9 @@
 
 #include "WZP2PForMac/shell/ShellStyle.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
+#include "WzP2PSDK/tools/player/PlayerPacing.h"
+
+#include <cstdlib>
 
 namespace wz::localplay {
 
@@ -60,8 +63,10 @@ std::optional<SpeedSetting> speedForItem(int64_t item) {
     }
 }
 
+int32_t elapsedMs(uint64_t curMs, int64_t firstMs) { return int32_t(uint32_t(curMs) - uint32_t(uint64_t(firstMs))); }
+
 Elapsed elapsedSince(uint64_t curMs, int64_t firstMs) {
-    const int32_t elapsed = int32_t(uint32_t(curMs) - uint32_t(uint64_t(firstMs)));
+    const int32_t elapsed = elapsedMs(curMs, firstMs);
     Elapsed e;
     e.hours = elapsed / 3600000;
     const int s = elapsed / 1000 - (elapsed / 1000 / 3600) * 3600;
@@ -79,6 +84,15 @@ std::optional<double> progressValue(uint64_t curMs, int64_t firstMs, int64_t len
 std::optional<double> seekTarget(double value, double minimum, double maximum, int64_t fileSeconds) {
     if (!(maximum > minimum)) return std::nullopt;
     return (value - minimum) / (maximum - minimum) * double(fileSeconds);
+}
+
+bool seekHasLanded(const SeekOnItsWay &seek, std::optional<int32_t> previousMs, int32_t shownMs) {
+    constexpr int64_t kPatienceMs = 3000;
+    if (!previousMs) return true;
+    const int64_t step = int64_t(shownMs) - *previousMs;
+    if (step < 0 || step > wzplayer::VideoPacer::kLongestGapMs) return true;
+    if (std::llabs(int64_t(shownMs) - int64_t(seek.second) * 1000) < 1000) return true;
+    return seek.sentAtMs && int64_t(shownMs) - *seek.sentAtMs > kPatienceMs;
 }
 
 }  // namespace wz::localplay

@@ -44,6 +44,8 @@ struct Elapsed {
     int total() const { return hours * 3600 + minutes * 60 + seconds; }
 };
 Elapsed elapsedSince(uint64_t curMs, int64_t firstMs);
+// The same time in milliseconds.
+int32_t elapsedMs(uint64_t curMs, int64_t firstMs);
 
 // The progress slider's value (0 to 100) for a recording of `length`
 // seconds; it counts in steps of 960 ms, so it reaches 100 a little before
@@ -53,5 +55,18 @@ std::optional<double> progressValue(uint64_t curMs, int64_t firstMs, int64_t len
 // The second a progress slider value seeks to in a file of `fileSeconds`;
 // nothing when the slider has no range.
 std::optional<double> seekTarget(double value, double minimum, double maximum, int64_t fileSeconds);
+
+// A seek sent to a player that its pictures do not show yet: the player
+// first shows the pictures it had queued, from the old place.
+struct SeekOnItsWay {
+    int32_t second = 0;               // the target
+    std::optional<int32_t> sentAtMs;  // the picture shown when it went out (ms since the first)
+};
+// Whether the picture at `shownMs` (ms since the first), shown after one at
+// `previousMs`, comes from `seek`: it breaks the file's run of pictures (a
+// step back, or forward by more than any gap between pictures) or lies
+// within a second of the target. A player that shows the old place on for
+// well longer than its queue lasts has not made the seek: that ends the wait too.
+bool seekHasLanded(const SeekOnItsWay &seek, std::optional<int32_t> previousMs, int32_t shownMs);
 
 }  // namespace wz::localplay

@@ -1,6 +1,7 @@
 // The page's pure rules: grid layouts and hit tests, the picture's letterbox,
-// the bar's row, the page split, the row and title texts, the speed table
-// and the time, progress and seek arithmetic. Frames are bottom-left points.
+// the bar's row, the page split, the row and title texts, the speed table,
+// the time, progress and seek arithmetic and when a seek shows. Frames are
+// bottom-left points.
 #include "WZP2PForMac/localplayback/LocalPlayLayout.h"
 #include "WZP2PForMac/localplayback/LocalPlayTexts.h"
 #include "WzP2PSDK/control/LocalVideoItem.h"
@@ -197,6 +198,30 @@ TEST(LocalPlayTexts, ElapsedProgressAndSeek) {
     EXPECT_FALSE(progressValue(9000, 5000, -5));
     EXPECT_DOUBLE_EQ(*seekTarget(50, 0, 100, 4), 2.0);
     EXPECT_FALSE(seekTarget(0.5, 0, 0, 4));
+}
+
+// Which picture after a seek is the first from the new place: the player
+// shows its queued pictures of the old place first, 40 ms apart here.
+TEST(LocalPlayTexts, ASeekLandsWhereThePicturesBreakOffOrReachTheTarget) {
+    const SeekOnItsWay toSecond30{30, 10000};
+    const struct {
+        const char *what;
+        SeekOnItsWay seek;
+        std::optional<int32_t> previous;
+        int32_t shown;
+        bool landed;
+    } cases[] = {
+        {"a queued picture", toSecond30, 10040, 10080, false},
+        {"a gap a 1-fps file has", toSecond30, 10040, 11040, false},
+        {"the target's key frame", toSecond30, 10080, 30000, true},
+        {"a key frame before the target", SeekOnItsWay{5, 10000}, 10080, 4000, true},
+        {"a picture within a second of the target", SeekOnItsWay{11, 10000}, 10400, 10440, true},
+        {"no picture before it", SeekOnItsWay{30, std::nullopt}, std::nullopt, 12000, true},
+        {"still the old place, within the queue's time", toSecond30, 12960, 13000, false},
+        {"the old place long after: never made", toSecond30, 13000, 13040, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(seekHasLanded(c.seek, c.previous, c.shown), c.landed) << c.what;
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <mutex>
+#include <vector>
+
 namespace {
 
 using namespace localtest;
@@ -210,6 +213,109 @@ TEST_F(LocalPlayersTest, PauseSeekAndSpeeds) {
     bar()->sendSliderValueBlock(1, 40);
     EXPECT_EQ(bar()->progressSlider()->doubleValue(), bar()->progressSlider()->minValue());
     EXPECT_EQ(page_->statePart().dragTime(), clicked);
+}
+
+// Stands between a player and the page: every picture-shown report is kept
+// (its stamp) and handed on, so the test sees what the player showed.
+class ShownStamps : public WzLocalPlayerDelegate {
+public:
+    explicit ShownStamps(std::shared_ptr<LocalPlayerReceiver> page) : page_(std::move(page)) {}
+    void CallBackPlayLocalVideo(WzPlayer *player, int width, int height, int total, uint64_t curMs, int audioType,
+                                int state) override {
+        if (state == kLocalPlayFrame) {
+            std::lock_guard<std::mutex> g(lock_);
+            stamps_.push_back(int64_t(curMs));
+        }
+        page_->CallBackPlayLocalVideo(player, width, height, total, curMs, audioType, state);
+    }
+    void CallBackLocalVideo(const std::shared_ptr<WzPlayer> &player, const CVPixelBufferRef &buffer, int width,
+                            int height) override {
+        page_->CallBackLocalVideo(player, buffer, width, height);
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> g(lock_);
+        return stamps_.size();
+    }
+    // Where the pictures from `from` on broke off from the file's 40-ms
+    // rhythm: the stamps that a seek put on screen.
+    std::vector<int64_t> jumpsFrom(size_t from) {
+        std::lock_guard<std::mutex> g(lock_);
+        std::vector<int64_t> out;
+        for (size_t i = std::max<size_t>(from, 1); i < stamps_.size(); ++i) {
+            const int64_t step = stamps_[i] - stamps_[i - 1];
+            if (step < 0 || step > 500) out.push_back(stamps_[i]);
+        }
+        return out;
+    }
+    int64_t last() {
+        std::lock_guard<std::mutex> g(lock_);
+        return stamps_.empty() ? 0 : stamps_.back();
+    }
+
+private:
+    const std::shared_ptr<LocalPlayerReceiver> page_;
+    std::mutex lock_;
+    std::vector<int64_t> stamps_;
+};
+
+// A click on the progress bar as the program takes it: the real slider, its
+// 0.1-s rest timer and the player's reports moving the bar meanwhile. The
+// handle stays where the click put it until the player shows the clicked
+// second, and exactly one seek reaches the player, also for a second sought
+// before and for a click while paused.
+TEST_F(LocalPlayersTest, AClickOnTheProgressBarSeeksThereOnceAndTheHandleWaitsForIt) {
+    addDevice(kUid);
+    const int seconds = 40;  // a key frame every second
+    addRecording(RecordingKind::Live, "080000", "080040", FileKind::Mp4, seconds);
+    openPage();
+    searchDay(1);
+    LocalPlayBackShowImageView *tile = grid()->selectLiveShowV();
+    playRow(0);
+    const std::shared_ptr<WzPlayer> player = playerOf(0);
+    const auto shown = std::make_shared<ShownStamps>(page_->statePart().receiver());
+    player->setDelegate(shown);
+    ASSERT_TRUE(waitFor([&] { return tile->devTrans_TotalTime == seconds && shown->count() > 0; }));
+    LocalBarSlider *progress = bar()->progressSlider();
+    const auto play = [&] { QTest::mouseClick(bar()->pauseOrPlayBtn(), Qt::LeftButton); };
+
+    const struct {
+        double fraction;
+        bool paused;
+    } clicks[] = {{0.8, false}, {0.8, false}, {0.3, false}, {0.6, true}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(testing::Message() << "click at " << c.fraction << (c.paused ? " while paused" : ""));
+        if (c.paused) {
+            play();
+            ASSERT_TRUE(tile->isPaused);
+        }
+        const size_t before = shown->count();
+        sliderprobe::clickPutsHandleThere(progress, c.fraction);
+        const double clicked = progress->doubleValue();
+        const int second = int(clicked / 100 * seconds);
+        // Whether the handle has left the click; read after the player's
+        // reports, so that a report the page has taken is one already counted.
+        bool handleMoved = false;
+        const auto moved = [&] { return handleMoved |= progress->doubleValue() != clicked; };
+        if (c.paused) {
+            // The bar rests and the seek goes out while nothing plays; then play on.
+            ASSERT_TRUE(waitFor([&] { return moved() || page_->statePart().dragTime() == second; }));
+            EXPECT_TRUE(shown->jumpsFrom(before).empty());
+            play();
+            ASSERT_FALSE(tile->isPaused);
+        }
+        waitFor([&] { return !shown->jumpsFrom(before).empty() || moved(); }, 10000);
+        EXPECT_FALSE(handleMoved) << "the handle left " << clicked << " for " << progress->doubleValue()
+                                  << " before the player showed second " << second;
+        ASSERT_TRUE(waitFor([&] { return !shown->jumpsFrom(before).empty(); }, 10000))
+            << "no seek to second " << second << " reached the player";
+        // The player shows the key frame for that second and plays on from there.
+        const int64_t landed = shown->jumpsFrom(before).front() - tile->firstPlayTime;
+        EXPECT_GE(landed, second * 1000 - 1000);
+        EXPECT_LE(landed, second * 1000 + 1100);
+        ASSERT_TRUE(waitFor([&] { return shown->last() - tile->firstPlayTime > landed + 1200; }));
+        EXPECT_EQ(shown->jumpsFrom(before).size(), 1u);
+        EXPECT_GT(progress->doubleValue(), clicked);  // the bar follows the pictures again
+    }
 }
 
 TEST_F(LocalPlayersTest, ALengthShorterThanTheFileStopsOnlyTheSelectedTile) {
