@@ -156,7 +156,9 @@ double blackShare(const QImage &image, const QRect &area)
     return double(black) / (area.width() * area.height());
 }
 
-// The four quarters of a split screen in reading order (top-left origin).
+// The cells of the split screens (top-left origin): the cylinder's two
+// strips and the four quarters in reading order.
+const QRect kTopStrip(0, 0, kW, kH / 2), kBottomStrip(0, kH / 2, kW, kH / 2);
 QRect quarter(int i) { return QRect(i % 2 * kW / 2, i / 2 * kH / 2, kW / 2, kH / 2); }
 
 class FishEyeDewarp : public testing::Test {
@@ -194,7 +196,97 @@ protected:
     WzGLMonitord view;
 };
 
+double ringRow(const Found &f)
+{
+    double sum = 0;
+    int n = 0;
+    for (const Mark k : kRing)
+        if (shows(f, k))
+            sum += only(f, k).y, ++n;
+    return n ? sum / n : std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
+
+// The ceiling lens's panorama. Upright, the rim (the horizon) is at the top
+// and, left to right, the marks come in their clockwise order as seen from
+// the ceiling; the strip faces the turn angleY_Four[0] = 90 at its middle.
+TEST_F(FishEyeDewarp, CylinderShowsEachScreensTiltOffsetAndDistance)
+{
+    // Screen 0: tilt -33.85, offsetY -0.25, distance 0.395.
+    QImage p = show(1, 0);
+    Found f = findMarks(p);
+    const Blob red0 = only(f, Red), green0 = only(f, Green), blue0 = only(f, Blue);
+    EXPECT_LT(only(f, Cyan).x, green0.x);
+    EXPECT_LT(green0.x, blue0.x);
+    EXPECT_LT(blue0.x, only(f, Yellow).x);
+    EXPECT_LT(only(f, Yellow).x, only(f, Magenta).x);
+    EXPECT_NEAR(blue0.x, kW / 2.0, 3);
+    EXPECT_NEAR(red0.x, green0.x, 3);
+    EXPECT_GT(red0.y, green0.y + 20) << "upright: nearer the axis is lower";
+    // Above the horizon the ceiling lens sees nothing. The ring lies at the
+    // tilt's elevation, which the offset lowers from the middle row.
+    const double drop = ringRow(f) - kH / 2.0;
+    EXPECT_GT(blackShare(p, QRect(0, 0, kW, 8)), 0.95);
+    EXPECT_LT(blackShare(p, QRect(0, 40, kW, kH - 40)), 0.01);
+    const double down0 = red0.y - green0.y, across0 = blue0.x - green0.x, halfTurn0 = only(f, Magenta).x - green0.x;
+
+    // Drags raise offsetY by 0.01 each: at 0 the ring is on the middle row.
+    gestures(0, 25);
+    f = findMarks(settled());
+    EXPECT_NEAR(ringRow(f), kH / 2.0, 2.5) << "the tilt is not the middle row's elevation";
+    // An offset in y before the vertex stage's scale of 1.2: -0.25 lowered
+    // the picture by 0.3 half heights.
+    EXPECT_NEAR(drop, 0.3 * kH / 2, 3);
+
+    // Zooming out (a larger distance) shows more, smaller, about the middle:
+    // at 0.495 more than a turn fits, and one turn shows, not repeated.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(view.setFishZoomOut());
+    p = settled();
+    f = findMarks(p);
+    EXPECT_GT(blackShare(p, QRect(0, 0, 20, kH)), 0.95);
+    EXPECT_GT(blackShare(p, QRect(kW - 20, 0, 20, kH)), 0.95);
+    EXPECT_LT(only(f, Red).y - only(f, Green).y, 0.88 * down0);
+    EXPECT_LT(only(f, Blue).x - only(f, Green).x, 0.88 * across0);
+    EXPECT_NEAR(ringRow(f), kH / 2.0, 2.5);
+
+    // Screen 2 keeps the tilt; distance -0.36, offsetY -0.18: nearer than
+    // screen 0, and turned over for a lens looking up, whose picture runs
+    // the other way round. Its middle still faces the turn 90, between cyan
+    // and magenta, and blue falls in the seam, which this strip leaves out.
+    p = show(1, 2);
+    f = findMarks(p);
+    const Blob red2 = only(f, Red), green2 = only(f, Green);
+    EXPECT_GT(green2.y, red2.y + 20) << "turned over: nearer the axis is higher";
+    EXPECT_LT(green2.x, only(f, Cyan).x);
+    EXPECT_LT(only(f, Cyan).x, only(f, Magenta).x);
+    EXPECT_LT(only(f, Magenta).x, only(f, Yellow).x);
+    EXPECT_NEAR((only(f, Cyan).x + only(f, Magenta).x) / 2, kW / 2.0, 3);
+    EXPECT_FALSE(shows(f, Blue));
+    // Green to magenta is half a turn on both screens.
+    EXPECT_GT(only(f, Magenta).x - green2.x, 1.05 * halfTurn0);
+    EXPECT_NEAR(ringRow(f) - kH / 2.0, 1.2 * 0.18 * kH / 2, 3) << "the offset lowers the picture";
+
+    // Screen 1: tilt 0, offsetY 0.96, distance 0.3305: two strips of half a
+    // turn each, facing 90 and 270, nearer than screen 0. The offset raises
+    // the horizon above the strips, which show only the lens.
+    p = show(1, 1);
+    const Found top = findMarks(p, kTopStrip), bottom = findMarks(p, kBottomStrip);
+    for (const Mark k : {Red, Green, Blue, Yellow})
+        EXPECT_FALSE(shows(bottom, k)) << kMarks[k].name;
+    for (const Mark k : {Magenta, Cyan})
+        EXPECT_FALSE(shows(top, k)) << kMarks[k].name;
+    EXPECT_LT(only(top, Green).x, only(top, Blue).x);
+    EXPECT_LT(only(top, Blue).x, only(top, Yellow).x);
+    EXPECT_NEAR(only(top, Blue).x, kW / 2.0, 3);
+    EXPECT_LT(only(bottom, Magenta).x, only(bottom, Cyan).x);
+    EXPECT_NEAR((only(bottom, Magenta).x + only(bottom, Cyan).x) / 2, kW / 2.0, 3);
+    // Shares of the strip: half the turn across and a nearer distance.
+    EXPECT_GT((only(top, Red).y - only(top, Green).y) / (kH / 2.0), 1.1 * down0 / kH);
+    EXPECT_GT(only(top, Blue).x - only(top, Green).x, 2.15 * across0);
+    EXPECT_LT(blackShare(p, QRect(0, 0, kW, kH)), 0.01);
+}
 
 // The lens's hemisphere seen from its axis: the whole circle, the circle
 // tilted, or four views from near its centre.
