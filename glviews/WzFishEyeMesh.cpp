@@ -16,6 +16,11 @@ constexpr int kRings = 32, kSectors = 64, kColumns = 64, kRows = 32;
 // Kept clear of the seam of the panorama's turn angle and of the poles,
 // where the turn angle has no value.
 constexpr double kSeam = 1e-3, kPole = 0.9999;
+// The cylinder's distance at which a strip shows its share of the turn
+// (near the screens' presets of 0.33 to 0.4), and its vertex stage's scale
+// of y.
+constexpr float kCylinderFrame = 0.4f;
+constexpr double kCylinderScaleY = 1.2;
 
 // The distance with its sign, kept off zero.
 float awayFromZero(float v, float least) { return std::abs(v) < least ? (v < 0 ? -least : least) : v; }
@@ -179,9 +184,16 @@ struct Band {
 // viewport's width (clear of the seam) and turns the scene so that its part
 // of the band lands there. The mount carries the lens frame into the
 // panorama's, with y up; turn angles count from the lens frame's -z.
-void addPanorama(std::vector<Draw> &out, const Lens &lens, const QRect &cell, float showMode, const Band &b,
+void addPanorama(std::vector<Draw> &out, const Lens &lens, QRect cell, float showMode, Band b,
                  const QMatrix4x4 &mount, bool mirror, bool flip, bool wallLens)
 {
+    // A band wider than a full turn would repeat itself: one turn is shown
+    // at the band's scale in the middle of the cell.
+    if (b.spanDeg > 360) {
+        const int shown = std::max(1, int(std::lround(cell.width() * 360 / b.spanDeg)));
+        cell = QRect(cell.x() + (cell.width() - shown) / 2, cell.y(), shown, cell.height());
+        b.spanDeg = 360;
+    }
     const double sliceDeg = std::min(180.0, b.spanDeg), firstDeg = b.centreDeg - b.spanDeg / 2;
     const double pixelsPerDeg = cell.width() / b.spanDeg;
     for (int k = 0; k * sliceDeg < b.spanDeg - 1e-6; ++k) {
@@ -202,7 +214,8 @@ void addPanorama(std::vector<Draw> &out, const Lens &lens, const QRect &cell, fl
             g.scale(-1, 1, 1);
         g *= mount;
         // y on screen: the band's centre in the middle, half its height to the edges.
-        const double stretch = showMode == 5 ? 1.976 : 1.2 * d.cylinderTwo, base = showMode == 5 ? 1.11 : 1.2;
+        const double stretch = showMode == 5 ? 1.976 : kCylinderScaleY * d.cylinderTwo,
+                     base = showMode == 5 ? 1.11 : 1.2;
         const double sy = (flip ? -1 : 1) / (stretch * b.half);
         d.mvp.translate(0, float(base - sy * b.y), 0);
         d.mvp.scale(1, float(sy), 1);
@@ -254,23 +267,30 @@ std::vector<Draw> bowlDraws(const WzFishEyeState &s, int, const Lens &lens, int 
 
 std::vector<Draw> cylinderDraws(const WzFishEyeState &s, int screen, const Lens &lens, int w, int h)
 {
-    static constexpr float kHomeLager[3] = {0.395f, 0.3305f, -0.36f}, kHomeOffset[3] = {-0.25f, 0.96f, -0.18f};
-    const int home = screen >= 0 && screen <= 2 ? screen : 0;
-    const float z = s.lager / std::abs(kHomeLager[home]), zoom = std::abs(awayFromZero(z, 0.05f));
-    // A negative distance turns the panorama over, for a lens looking up.
-    const bool turned = z < 0;
+    // The distance scales the picture, the same on every screen: at
+    // kCylinderFrame a strip shows its share of the turn across and half a
+    // unit of height either side of its middle; nearer shows less, larger,
+    // and a negative distance turns the picture over, for a lens looking up.
+    const float zoom = std::abs(awayFromZero(s.lager, 0.01f)) / kCylinderFrame;
+    const bool turned = s.lager < 0;
     QMatrix4x4 ceiling;  // the optical axis points down, the picture's top away
     ceiling.rotate(-90, 1, 0, 0);
-    const double y = -0.5 + (s.offsetY - kHomeOffset[home]), half = 0.5 / zoom;
+    // The middle row looks angleX from the horizon; offsetY moves the
+    // picture up the screen as an offset in y before the vertex stage's
+    // scale would, so that a strip at the horizon with screen 1's offset
+    // shows the lens below it.
+    const double half = 0.5 * zoom;
+    const double y = std::sin(radians(std::clamp(s.angleX, -90.0f, 90.0f))) -
+                     (turned ? -kCylinderScaleY : kCylinderScaleY) * s.offsetY * half;
     std::vector<Draw> draws;
     if (screen == 1) {
         for (int i = 0; i < 2; ++i)
             addPanorama(draws, lens, strip(i, w, h), 1,
-                        {s.angleY + s.angleY_Four[size_t(i)] + 180.0 * i, 180 / zoom, y, half}, ceiling, !turned,
-                        turned, false);
+                        {s.angleY + s.angleY_Four[size_t(i)] + 180.0 * i, 180 * zoom, y, half}, ceiling,
+                        !turned, turned, false);
     } else {
-        addPanorama(draws, lens, QRect(0, 0, w, h), 1, {s.angleY + s.angleY_Four[0], 360 / zoom, y, half}, ceiling,
-                    !turned, turned, false);
+        addPanorama(draws, lens, QRect(0, 0, w, h), 1, {s.angleY + s.angleY_Four[0], 360 * zoom, y, half},
+                    ceiling, !turned, turned, false);
     }
     return draws;
 }

@@ -24,16 +24,22 @@
 //                   goes to 1, seen from inside, lager from the band's
 //                   middle (upside down for a negative distance); angleX
 //                   tilts it, angleZ turns it about its axis.
-//   cylinder (1)    panorama of a ceiling lens (a negative distance turns
-//                   it over, for a lens looking up): one 360-degree strip,
-//                   or two 180-degree strips on screen 1.
+//   cylinder (1)    panorama of a ceiling lens: one strip of the whole
+//                   turn, or two of half a turn each on screen 1, at a
+//                   distance of 0.4; a larger distance shows more, smaller,
+//                   and a negative one turns the picture over, for a lens
+//                   looking up. The middle row looks angleX from the
+//                   horizon and offsetY moves the picture up the screen; a
+//                   strip faces angleY plus its angleY_Four, clockwise from
+//                   the lens picture's top as seen from the ceiling.
 //   new wall (5)    panorama of a wall lens's 180 degrees, or four 45-degree
 //                   views on screen 4; angleX tilts the band from the
 //                   horizon and offsetY lifts it by its share of the band's
-//                   half height.
-// The panoramas take their width from the distance (the four views' 45
-// degrees at 3.15); the cylinder frames its band at the screen's preset
-// distance and offset, and the view's own move and scale it from there.
+//                   half height. It takes its width from the distance (the
+//                   four views' 45 degrees at 3.15), a larger distance
+//                   showing less, as where a double click zooms into an
+//                   area.
+// Each screen's presets show in its picture.
 #include <QMatrix4x4>
 #include <QRect>
 

@@ -13,7 +13,6 @@
 
 #include "WzP2PSDK/metalview/WzMTKView.h"
 #include "glviews/WzGLMonitord.h"
-#include "tests/glviews/FishEyeReference.h"
 #include "tests/glviews/GlTestPictures.h"
 #include "tests/support/QtWait.h"
 
@@ -26,10 +25,16 @@ const QColor kBarColours[kBars] = {QColor(235, 235, 235), QColor(235, 235, 16), 
                                    QColor(16, 235, 16),   QColor(235, 16, 235), QColor(235, 16, 16),
                                    QColor(16, 16, 235),   QColor(16, 16, 16)};
 
-// The view's conversion at a pixel's centre, on the CPU.
+// The view's conversion at a pixel's centre, on the CPU: Y + 1.13983 V and
+// the rest on the picture's own samples (its V plane before U), chroma
+// from the pixel's 2 x 2 block.
 QColor cpuColour(const std::vector<uint8_t> &yuv, int w, int h, int x, int y)
 {
-    return fishref::colourAt({yuv, w, h}, (x + 0.5) / w, (y + 0.5) / h);
+    const uint8_t *Y = yuv.data(), *V = Y + w * h, *U = V + (w / 2) * (h / 2);
+    const size_t c = size_t(y / 2 * (w / 2) + x / 2);
+    const double l = Y[y * w + x] / 255.0, u = U[c] / 255.0 - 0.5, v = V[c] / 255.0 - 0.5;
+    auto px = [](double e) { return int(std::lround(std::clamp(e, 0.0, 1.0) * 255)); };
+    return QColor(px(l + 1.13983 * v), px(l - 0.39465 * u - 0.58060 * v), px(l + 2.03211 * u));
 }
 
 }  // namespace
