@@ -139,6 +139,9 @@ void LiveLayouts::leftMouseDoubleClick(LiveShowSingleView *w) {
     LiveTotalView *grid = page_.liveTotal_V();
     if (!w || !grid || st.picturesMod == 0) return;
     const auto K = w->camera();
+    // A camera the OpenGL build's page is still starting refuses it until
+    // its start is over.
+    if (K && !K->canDoubleClickForOneSingleView) return;
     if (grid->pictureNumMod() != 0) {
         if (!showingPictures(K) || !st.isSupportMetal) return;
         enterSingleWindow(w, K);

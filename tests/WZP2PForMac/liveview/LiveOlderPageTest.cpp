@@ -109,6 +109,28 @@ TEST_F(OlderPage, AWindowShownAloneShowsTheCamerasNextPicture) {
     }
 }
 
+// While its start is still loading, a camera's window refuses a double-click.
+TEST_F(OlderPage, ALoadingCamerasWindowRefusesADoubleClick) {
+    logIn();
+    reply(a, WZ_P2P_START_LIVE, startReply(640, 360));
+    a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+    h->settle();
+    const auto handlers = h->page->links().older()->handlers();
+    handlers->addToLoadingList(a);
+    h->page->layouts().leftMouseDoubleClick(h->window(0));
+    h->settle(700);
+    EXPECT_EQ(h->grid()->pictureNumMod(), 2) << "entered single-window mode while loading";
+    handlers->dealWhenFinishTheCameraLoadWorkWithTheCameraUID(A, false);
+    h->page->layouts().leftMouseDoubleClick(h->window(0));
+    h->settle(700);
+    EXPECT_EQ(h->grid()->pictureNumMod(), 0);
+    // The way back is refused as well while a start loads.
+    handlers->addToLoadingList(a);
+    h->page->layouts().leftMouseDoubleClick(h->window(0));
+    h->settle(700);
+    EXPECT_EQ(h->grid()->pictureNumMod(), 0);
+}
+
 TEST_F(OlderPage, ThePageFollowsTheApplicationsActivityWhileShown) {
     const std::string decodeOff = "decode " + A.toStdString() + " 0";
     const std::string decodeOn = "decode " + A.toStdString() + " 1";
