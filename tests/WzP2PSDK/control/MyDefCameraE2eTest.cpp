@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tools/camsim/SimCamera.h"
@@ -91,6 +94,11 @@ protected:
         cam->observeReplies([this](int code, const uint8_t *data, int size, int status) {
             replies.note(code, data, size, status);
         });
+        // Told after the camera's own handling of the state.
+        cam->observeSessionState([this](int state) {
+            if (state == WZ_CONNECT_STATE_LOGGED_IN)
+                ++loginsHandled;
+        });
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
     }
@@ -119,6 +127,28 @@ protected:
     std::unique_ptr<SimCamera> sim;
     std::shared_ptr<MyDefCamera> cam;
     Replies replies;
+    std::atomic<int> loginsHandled{0};
+};
+
+// The client camera of either build (the OpenGL build's when the parameter is
+// true).
+class ClientCameraOfBuild : public ClientCameraE2e, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        MyDefCamera::setOlderOwnHandling(GetParam());
+        ClientCameraE2e::SetUp();
+    }
+    void TearDown() override
+    {
+        ClientCameraE2e::TearDown();
+        MyDefCamera::setOlderOwnHandling(false);
+    }
+    size_t sent(uint32_t code)
+    {
+        const std::vector<uint32_t> log = sim->commandLog().commands();
+        return size_t(std::count(log.begin(), log.end(), code));
+    }
 };
 
 }  // namespace
@@ -133,6 +163,26 @@ TEST_F(ClientCameraE2e, LoginFetchesTheNtpSettingAndTheResolution)
     EXPECT_EQ(cam->mainSteamWidth.load(), 2560);
     EXPECT_EQ(cam->mainSteamHeight.load(), 1440);
 }
+
+TEST_P(ClientCameraOfBuild, LoginAsksForTheResolutionAndTimeServerOnlyInTheNewerBuild)
+{
+    // The OpenGL build's camera keeps no reply of either, so it asks for none.
+    const size_t asked = GetParam() ? 0 : 1;
+    ASSERT_TRUE(waitFor([&] { return loginsHandled.load() == 1; }));
+    // A command sent once the login is handled is answered after whatever
+    // that handling sent.
+    EXPECT_EQ(exchange(WZ_P2P_GET_TIME_PARAM,
+                       [&] { cam->requestWithCommand(WZ_P2P_GET_TIME_PARAM, nullptr, 0, {}); }),
+              0);
+    waitFor([&] { return sent(WZ_P2P_GET_RESOLUTION) >= asked && sent(WZ_P2P_GET_NTP_INFO) >= asked; });
+    EXPECT_EQ(sent(WZ_P2P_GET_RESOLUTION), asked);
+    EXPECT_EQ(sent(WZ_P2P_GET_NTP_INFO), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ClientCameraOfBuild, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "OpenGL" : "Newer");
+                         });
 
 TEST_F(ClientCameraE2e, SettingsReadBackAsTheyWereSet)
 {
