@@ -195,9 +195,14 @@ void MyDefCamera::receiveSessionState(WzCamera *camera, int state)
         return;
     callBlocks(sessionStateBlocks_, state);  // first: a page sees the camera as the state found it
     if (state == WZ_CONNECT_STATE_LOGGED_IN) {
-        if (getCommandFunction(WZ_P2P_SET_MD_PARAM_NEW))
-            requestDeviceResolution();
-        onNetQueue([](MyDefCamera &c) { c.sendBare(WZ_P2P_GET_NTP_INFO); });
+        // The OpenGL build keeps neither reply, so it asks for neither.
+        if (!olderOwnHandling_) {
+            if (getCommandFunction(WZ_P2P_SET_MD_PARAM_NEW))
+                requestDeviceResolution();
+            onNetQueue([](MyDefCamera &c) { c.sendBare(WZ_P2P_GET_NTP_INFO); });
+        }
+        // In both builds the only way back from a restart marker: the live
+        // page's menus stay shut while it is set.
         int alert = isAlertState.load();
         if (alert == 101 || alert == 102 || alert == 103)
             isAlertState.compare_exchange_strong(alert, 0);

@@ -185,8 +185,9 @@ public:
     ReturnCommandBlock returnCommandBlock;      // main thread
 
     // The OpenGL build's own handling, set by its program before any camera
-    // exists: the reply callback knows only the live start and stop, and the
-    // first picture also allows a double click again.
+    // exists: the reply callback knows only the live start and stop, a login
+    // sends no queries of the camera's own, and the first picture also allows
+    // a double click again.
     static void setOlderOwnHandling(bool older) { olderOwnHandling_ = older; }
     static bool olderOwnHandling() { return olderOwnHandling_; }
 

@@ -179,7 +179,7 @@ void WzCameraAudio::setAudioCaptureSource(AudioCaptureSourceFactory factory)
 
 void WzCameraAudio::startListening()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("startListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
     if (auto q = stream_.audioQueue())
         q->Enpty();
     else
@@ -191,7 +191,7 @@ void WzCameraAudio::startListening()
 
 void WzCameraAudio::stopListening()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("stopListening"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
     camera_.sendIOCtrl(WZ_P2P_STOP_LISTEN, nullptr, 0);
     stream_.isPlayAudio = false;
     threadDecodeAudio.stopAndJoin();
@@ -207,8 +207,8 @@ void WzCameraAudio::startDecodeThread()
 
 void WzCameraAudio::doDecodeAudio(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio start===================="), camera_.uid(), kLogType,
-             kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio start===================="),
+                    camera_.uid(), kLogType, kInfo);
     t.lock();
     const bool extended = stream_.Playbackonline == 1;
     const int headerSize = extended ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
@@ -244,8 +244,8 @@ void WzCameraAudio::doDecodeAudio(WzThread &t)
         const int r = extended ? queue->getLast_New(header, frame.data(), int(frame.size()), &length)
                                : queue->getLast(header, frame.data(), int(frame.size()), &length);
         if (r == -2) {
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("audio frame larger than its buffer dropped"), length, 0, kLogType,
-                     kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("audio frame larger than its buffer dropped"), length, 0,
+                            kLogType, kError);
             continue;
         }
         if (r < 0 || length <= 0 || length > int(frame.size()))
@@ -279,15 +279,15 @@ void WzCameraAudio::doDecodeAudio(WzThread &t)
     player.stopSound();
     player.cleanUpOpenAL();
     t.unlock();
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio end===================="), camera_.uid(), kLogType,
-             kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadDecodeAudio end===================="),
+                    camera_.uid(), kLogType, kInfo);
 }
 
 // ---------------------------------------------------------------- talk
 
 void WzCameraAudio::startTalk()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("startTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("startTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
     stream_.isStart = true;
     talkAudioType = 0;
     const uint8_t payload[8] = {};
@@ -296,7 +296,7 @@ void WzCameraAudio::startTalk()
 
 void WzCameraAudio::stopTalk()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("stopTalk"), camera_.sessionHandleValue(), 0, kLogType, kInfo);
     camera_.sendIOCtrl(WZ_P2P_STOP_TALK, nullptr, 0);
     stopSendAudioThread();
     stopRecorder();
@@ -330,8 +330,8 @@ bool WzCameraAudio::chechCommandTalk(int type, int result)
 // Only keeps the talk buffer alive: the capture thread writes the frames.
 void WzCameraAudio::doSendAudio(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio start===================="), camera_.uid(), kLogType,
-             kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio start===================="),
+                    camera_.uid(), kLogType, kInfo);
     t.lock();
     {
         std::lock_guard<std::mutex> lk(talkLock);
@@ -347,19 +347,19 @@ void WzCameraAudio::doSendAudio(WzThread &t)
         sendAudioPos = 0;
     }
     t.unlock();
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio end====================\n"), camera_.uid(),
-             kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadSendAudio end====================\n"),
+                    camera_.uid(), kLogType, kInfo);
 }
 
 // ---------------------------------------------------------------- recorded audio
 
 int WzCameraAudio::startRecordingAudio(const QString &path)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("startRecordingAudio"), path, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("startRecordingAudio"), path, kLogType, kInfo);
     keepPath(path);
     FILE *f = std::fopen(QFile::encodeName(keptPath()).constData(), "wb+");
     if (!f) {
-        WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not created"), path, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not created"), path, kLogType, kError);
         return -1;
     }
     {
@@ -370,13 +370,13 @@ int WzCameraAudio::startRecordingAudio(const QString &path)
     }
     RecordAudio = 1;
     startRecorder();
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recording audio"), path, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("recording audio"), path, kLogType, kInfo);
     return 1;
 }
 
 int WzCameraAudio::stopRecordingAudio()
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopRecordingAudio"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopRecordingAudio"), kLogType, kInfo);
     RecordAudio = 0;
     stopRecorder();
     long size = 0;
@@ -387,7 +387,7 @@ int WzCameraAudio::stopRecordingAudio()
             size = std::max(std::ftell(fp), 0L);
             std::fclose(fp);
             fp = nullptr;
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio size"), int(size), 0, kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio size"), int(size), 0, kLogType, kInfo);
         }
     }
     // Released in every case: a path kept past its recording would take the
@@ -451,8 +451,8 @@ void waitUntilPlayed(WzThread &t, const OpenALPlayer &player)
 
 void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio start===================="), camera_.uid(),
-             kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio start===================="),
+                    camera_.uid(), kLogType, kInfo);
     t.lock();
     const QString qpath = keptPath();
     const std::string path = qpath.toStdString();
@@ -466,7 +466,7 @@ void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
             std::rewind(f);
         }
         if (!f || size < 0) {
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not opened"), qpath, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("recorded audio file not opened"), qpath, kLogType, kError);
             camera_.callbackAudioSendState(0, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
         } else {
             const int total = int(std::min<long>(size, INT32_MAX));
@@ -479,7 +479,8 @@ void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
                     ok = std::fread(file.data(), 1, file.size(), f) == file.size();
                 }
                 if (!ok) {
-                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file not read"), total, 0, kLogType, kError);
+                    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file not read"), total, 0, kLogType,
+                                    kError);
                     camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
                 } else {
                     const int full = total / kUploadData, rest = total % kUploadData;
@@ -505,7 +506,8 @@ void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
                     }
                     if (rest > 0 && t.isRunning()) {
                         const int w = send(sent, rest, true);
-                        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("last upload chunk written"), rest, w, 0, kLogType, kInfo);
+                        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("last upload chunk written"), rest, w, 0, kLogType,
+                                        kInfo);
                         camera_.callbackAudioSendState(total, total, WZ_AUDIO_SEND_STATE_FINISHED, path);
                         t.stop();
                     } else {
@@ -532,7 +534,8 @@ void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
                     t.sleep(0.015);
                 }
                 if (failed) {
-                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file read failed"), total, 0, kLogType, kError);
+                    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("recorded audio file read failed"), total, 0, kLogType,
+                                    kError);
                     camera_.callbackAudioSendState(total, 0, WZ_AUDIO_SEND_STATE_FAILED, path);
                 } else if (atEnd) {
                     // The blocks go out ahead of real time: let the tail play.
@@ -548,7 +551,7 @@ void WzCameraAudio::doPlay_SendRecordAudio(WzThread &t)
     }
     if (f)
         std::fclose(f);
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio end===================="), camera_.uid(), kLogType,
-             kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("=============threadPlayRecAudio end===================="),
+                    camera_.uid(), kLogType, kInfo);
     t.unlock();
 }

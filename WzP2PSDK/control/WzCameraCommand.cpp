@@ -38,6 +38,7 @@ bool bearsCredentials(uint32_t type)
     case WZ_P2P_SET_USER_PARAM_EXT:
     case WZ_P2P_GET_WIFI_PARAM:
     case WZ_P2P_SET_WIFI_PARAM:
+    case WZ_P2P_SET_WIFI_CHECK:
     case WZ_P2P_GET_WIFI_PARAM_EXT:
     case WZ_P2P_SET_WIFI_PARAM_EXT:
     case WZ_P2P_GET_UUID_CRCKEY:
@@ -49,12 +50,12 @@ bool bearsCredentials(uint32_t type)
 
 void logPayload(const char *what, uint32_t type, const uint8_t *data, int size, int result)
 {
-    if (!WzNSLog::Wz_GetDebugFlag())
+    if (!WzClientNSLog::prints(kLogType, kInfo))
         return;
     const QString bytes = bearsCredentials(type) ? QStringLiteral("(withheld)")
                                                  : QString::fromStdString(WzHexString(data, size));
-    WZ_NSLOG(Wz_NSLogE3, QLatin1String(what) + QLatin1Char(' ') + bytes, int(type), size, result, 1, kLogType,
-             kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE3, QLatin1String(what) + QLatin1Char(' ') + bytes, int(type), size, result, 1, kLogType,
+                    kInfo);
 }
 
 }  // namespace
@@ -78,9 +79,9 @@ void WzCameraCommand::clearThreadStates()
 
 void WzCameraCommand::sendIOCtrl(int type, const uint8_t *data, int size)
 {
-    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("sendIOCtrl"), type, size, 1, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("sendIOCtrl"), type, size, 1, kLogType, kInfo);
     if (size < 0 || size > WzCamera::kMaxCommandPayload || (size > 0 && !data)) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command payload refused"), type, size, 1, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("command payload refused"), type, size, 1, kLogType, kError);
         return;
     }
     if (uint32_t(type) == WZ_P2P_GET_ALARM_LOG)
@@ -88,7 +89,7 @@ void WzCameraCommand::sendIOCtrl(int type, const uint8_t *data, int size)
     static const uint8_t kEmpty = 0;
     auto queue = queueSendIOCtrl;
     if (queue->addCtrl(type, size > 0 ? data : &kEmpty, size) != 0)
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command queue full"), type, size, 1, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("command queue full"), type, size, 1, kLogType, kError);
     if (auto t = threadSendIOCtrl.thread())
         t->weakup();
 }
@@ -152,7 +153,7 @@ void WzCameraCommand::setDeviceInfo(std::shared_ptr<const WzDeviceInfo> info)
 
 void WzCameraCommand::doSendIOCtrl(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), camera_.uid(), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread start"), camera_.uid(), kLogType, kInfo);
     const auto queue = queueSendIOCtrl;
     std::vector<uint8_t> buffer(WzCamera::kMaxCommandPayload);
     bool served = false;
@@ -165,7 +166,8 @@ void WzCameraCommand::doSendIOCtrl(WzThread &t)
         });
         if (handle < 0) {
             if (served)
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread: no session"), camera_.uid(), kLogType, kInfo);
+                WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread: no session"), camera_.uid(), kLogType,
+                                kInfo);
             served = false;
             t.sleep(0.1);
             continue;
@@ -181,7 +183,7 @@ void WzCameraCommand::doSendIOCtrl(WzThread &t)
             bReadIOThreadState = true;
         }
     }
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), camera_.uid(), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("send thread end"), camera_.uid(), kLogType, kInfo);
 }
 
 bool WzCameraCommand::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
@@ -201,7 +203,7 @@ bool WzCameraCommand::sendNextCommand(int handle, std::vector<uint8_t> &buffer)
                             : WZ_P2P_Cmd_Request(version, handle, P2P_CHANNEL_COMMAND, uint32_t(type), buffer.data(),
                                                  size);
     if (r < 0)
-        WZ_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("command write failed"), type, size, r, 1, kLogType, kError);
     return true;
 }
 
@@ -224,7 +226,7 @@ void WzCameraCommand::flushCommands(int handle)
 
 void WzCameraCommand::doReceiveIOCtrl(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), camera_.uid(), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread start"), camera_.uid(), kLogType, kInfo);
     std::vector<uint8_t> buffer(WzCamera::kReplyBuffer);
     bool served = false;
     // Replies are rare: where the transport tells of data on the reply
@@ -237,7 +239,8 @@ void WzCameraCommand::doReceiveIOCtrl(WzThread &t)
         });
         if (handle < 0) {
             if (served)
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), camera_.uid(), kLogType, kInfo);
+                WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread: no session"), camera_.uid(), kLogType,
+                                kInfo);
             served = false;
             t.sleep(kPollSeconds);
             continue;
@@ -329,7 +332,7 @@ void WzCameraCommand::doReceiveIOCtrl(WzThread &t)
         else
             t.sleep(kPollSeconds);
     }
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), camera_.uid(), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("receive thread end"), camera_.uid(), kLogType, kInfo);
 }
 
 // The handler chain, then the delegates with what no handler consumed.
@@ -356,9 +359,9 @@ bool WzCameraCommand::chechTransparent(int type, const uint8_t *data, int size)
         return false;
     WzTransparentData::Fragment f;
     const int r = transparent_.add(data, size, &f);
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("transparent fragment"), transparent_.length(), int(f.kind), f.length, f.field,
-             0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("transparent fragment"), transparent_.length(), int(f.kind), f.length,
+                    f.field, 0, kLogType, kInfo);
     if (f.taken < f.length)
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), f.length, f.taken, 0, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("transparent fragment cut"), f.length, f.taken, 0, kLogType, kError);
     return r == 1;
 }

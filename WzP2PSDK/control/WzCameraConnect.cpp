@@ -79,7 +79,8 @@ void WzCameraConnect::breakSession(int handle, int result, int channel)
     // already, and the connect thread may have opened the next one.
     if (takeSessionHandle(handle) < 0)
         return;
-    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType, kError);
+    WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("command read failed, session closed"), result, channel, 0, kLogType,
+                    kError);
     WZ_P2P_SessionClose(p2pSDKVersion, handle);
     setConnectState(WZ_CONNECT_STATE_OFFLINE);
 }
@@ -120,7 +121,7 @@ std::string WzCameraConnect::FindP2PSer(const QString &prefix)
     // Last resort: the own-stack group of the built-in table, encrypted login.
     p2pSDKVersion = P2P_BACKEND_OWN;
     session_.setLoginKind(1);
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("no directory entry, built-in server for"), prefix, kLogType, kError);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("no directory entry, built-in server for"), prefix, kLogType, kError);
     return Directory_DefaultServerString(P2P_BACKEND_OWN);
 }
 
@@ -164,7 +165,7 @@ void WzCameraConnect::connect()
         std::lock_guard<std::mutex> g(connectStartLock_);
         if (threadConnect.isRunning()) {
             if (!isRunningConnectThread.exchange(true))
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
+                WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("connect loop armed"), uid_, kLogType, kInfo);
             if (auto t = threadConnect.thread())
                 t->weakup();
             return;
@@ -317,7 +318,7 @@ void WzCameraConnect::dropServer()
 
 void WzCameraConnect::doConnect_EXT(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread start"), uid_, kLogType, kInfo);
     const std::string server = connectServer(t);
 
     while (t.isRunning()) {
@@ -337,7 +338,7 @@ void WzCameraConnect::doConnect_EXT(WzThread &t)
                 continue;  // a connect came meanwhile
             t.setIsRunning(false);
             g.unlock();
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
             return;
         }
         bool announced = false;
@@ -363,7 +364,7 @@ void WzCameraConnect::doConnect_EXT(WzThread &t)
             if (sessionOpen() && connectState != WZ_CONNECT_STATE_LOGGED_IN &&
                 std::chrono::steady_clock::now() - openedAt > std::chrono::milliseconds(loginTimeoutMs.load())) {
                 // A login that never completes ends like an open that timed out.
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login timed out"), uid_, kLogType, kError);
+                WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("login timed out"), uid_, kLogType, kError);
                 closeSession();
                 if (!before_Connected)
                     isRunningConnectThread = false;
@@ -372,7 +373,7 @@ void WzCameraConnect::doConnect_EXT(WzThread &t)
             }
             if (sessionOpen()) {
                 if (!announced)
-                    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("camera connected"), uid_, kLogType, kInfo);
+                    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("camera connected"), uid_, kLogType, kInfo);
                 announced = true;
                 connectWait(t, 0.1);
             }
@@ -383,7 +384,7 @@ void WzCameraConnect::doConnect_EXT(WzThread &t)
     closeSession();
     WzConnectGate::shared().leave(connectTurn_);
     bConnectThreadState = false;
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("connect thread end"), uid_, kLogType, kInfo);
 }
 
 void WzCameraConnect::endOpen()
@@ -425,8 +426,8 @@ bool WzCameraConnect::openSessionOnce(WzThread &t, const std::string &server)
     const int version = p2pSDKVersion;
     const int r = WZ_P2P_SessionOpenByServer(version, &handle, uidUtf8_.c_str(), server.c_str());
     endOpen();
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, camera_.loginKind(), handle, 0, kLogType,
-             r < 0 ? kError : kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("session open"), r, version, camera_.loginKind(), handle, 0, kLogType,
+                    r < 0 ? kError : kInfo);
     if (r == kOpenTimeout || r == kOpenInvalidUid || r == kOpenOffline) {
         bConnectThreadState = false;
         if (!before_Connected)

@@ -62,7 +62,8 @@ bool WzCameraLive::decodedPictureSize(uint32_t &width, uint32_t &height) const
 
 void WzCameraLive::doDecodeVideo(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo start==================== "), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo start==================== "), kLogType,
+                    kInfo);
     std::lock_guard<WzThread> hold(t);
     const bool newHeader = stream_.Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
@@ -84,7 +85,7 @@ void WzCameraLive::doDecodeVideo(WzThread &t)
     std::shared_ptr<VTDecode> hardware;
 
     if (!queue || pictureBufferSize(w, h) <= 0 || !frame.allocate(size_t(Max_getbufsize(w)))) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("no buffers for a picture of"), w, h, 1, kLogType, kError);
         t.setIsRunning(false);
     } else {
         const VideoDecoderChoice choice = chooseVideoDecoder(codec, stream_.DecodeVideoType, stream_.SystemVersion);
@@ -94,7 +95,8 @@ void WzCameraLive::doDecodeVideo(WzThread &t)
         if (choice.kind == VideoDecoderKind::Hardware) {
             hardware = VTDecode::initWith();
         } else if (InitDecoder(&decoder, choice.videoType) != 0) {
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("decoder cannot be opened"), choice.videoType, 1, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("decoder cannot be opened"), choice.videoType, 1, kLogType,
+                            kError);
             camera_.callbackPlayState(choice.videoType == kVideoTypeH265 ? WZ_PLAY_STATE_DECODER_ERROR
                                                                          : WZ_PLAY_STATE_H264_DECODER_ERROR,
                                       w, h);
@@ -144,8 +146,8 @@ void WzCameraLive::doDecodeVideo(WzThread &t)
                                   : queue->getLast(header, frame.data(), int(frame.size()), &length);
         if (got == -2) {
             // Larger than this run's frame buffer: taken off the queue unread.
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame larger than the buffer dropped"), length,
-                     int(frame.size()), 1, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("frame larger than the buffer dropped"), length,
+                            int(frame.size()), 1, kLogType, kError);
             continue;
         }
         if (got != 0)
@@ -210,8 +212,8 @@ void WzCameraLive::doDecodeVideo(WzThread &t)
                     w = nw;
                     h = nh;
                 } else {
-                    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType,
-                             kError);
+                    WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), nw, nh, 1, kLogType,
+                                    kError);
                 }
             }
             camera_.callbackIOCtrl(int(WZ_P2P_DEV_PLAYBACK_START_FLAG), frame.data(), length, 0);
@@ -336,12 +338,14 @@ void WzCameraLive::doDecodeVideo(WzThread &t)
                 camera_.callbackYUVData(pic->data(), pic->size());
     }
 
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end====================  "), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end====================  "), kLogType,
+                    kInfo);
     UninitDecoder(decoder);
     if (hardware)
         hardware->clearVTDeocder();
     picture_.clear();
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end===================="), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDecodeVideo end===================="), kLogType,
+                    kInfo);
 }
 
 int WzCameraLive::doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, int type)
@@ -419,11 +423,12 @@ wz::YuvFrameRef WzCameraLive::keepPicture(const wz::PlaneView &y, const wz::Plan
     bool resized = false;
     wz::YuvFrameRef pic = picture_.keep(y, u, v, &resized);
     if (!pic) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("no frame for a picture of"), y.width, y.height, 1, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("no frame for a picture of"), y.width, y.height, 1, kLogType,
+                        kError);
         return nullptr;
     }
     if (resized) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size"), pic->width, pic->height, 1, kLogType, kInfo);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("picture size"), pic->width, pic->height, 1, kLogType, kInfo);
         stream_.changeStreamFormat([&](WzStreamFormat &f) {
             f.width = pic->width;
             f.height = pic->height;
@@ -453,8 +458,8 @@ RgbImage WzCameraLive::snapshotRgb(int mode, int ow, int oh)
         outW = ow;
         outH = oh;
         if (mode == 2)
-            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), camera_.sessionHandleValue(), w, h, ow, oh, 0,
-                     kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), camera_.sessionHandleValue(), w, h, ow, oh,
+                            0, kLogType, kInfo);
     }
     uint8_t *rgb = sws_scaleYUVToRGB24(pic->data(), w, h, outW, outH);
     if (!rgb)
@@ -473,7 +478,7 @@ int WzCameraLive::ShowPic(const QString &path)
         return -1;
     int w = 0, h = 0, size = 0;
     uint8_t *picture = JPGDecode(decoder, path.toLocal8Bit().constData(), &w, &h, &size);
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("picture decoded"), w, h, size, 1, kLogType, picture ? kInfo : kError);
+    WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("picture decoded"), w, h, size, 1, kLogType, picture ? kInfo : kError);
     wz::dispatchMain([] {});
     UninitJPGDecoder(decoder);
     const bool decoded = picture != nullptr;

@@ -59,7 +59,7 @@ void WzCameraDownload::startDownloadRecording(const TimeDay *t, const QString &d
     if (!t)
         return;
     stream_.isStart = true;
-    WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("startDownloadRecording"), dir, file, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr2, QStringLiteral("startDownloadRecording"), dir, file, kLogType, kInfo);
     {
         std::lock_guard<std::mutex> g(lock);
         download_path = QFile::encodeName(dir).toStdString();
@@ -96,8 +96,8 @@ bool WzCameraDownload::chechCommandDownload(int type, const uint8_t *data, int s
         std::lock_guard<std::mutex> g(lock);
         download_resp = info;
     }
-    WZ_NSLOG(Wz_NSLogE6, QStringLiteral("download reply"), int(info.sizeMiB), info.value4, info.value6,
-             info.audioType, info.form, info.codec, 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE6, QStringLiteral("download reply"), int(info.sizeMiB), info.value4, info.value6,
+                    info.audioType, info.form, info.codec, 0, kLogType, kInfo);
     if (stream_.isStart)
         startDownloadThread();
     return false;  // the delegates see the reply too
@@ -119,7 +119,8 @@ void WzCameraDownload::stopDownloadThread()
 
 void WzCameraDownload::doDownloadRecording(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload start====================\n"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload start====================\n"), kLogType,
+                    kInfo);
     // The worker keeps its own copies: a stop and a new start may replace
     // the session's while it runs.
     WzPlaybackDownload::Options o;
@@ -139,8 +140,8 @@ void WzCameraDownload::doDownloadRecording(WzThread &t)
     o.h265 = info.codec == 5;
     const int chip = camera_.getChipVersion();
     o.chipVersion = chip > 0 ? chip : 1;
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("download form"), o.form, o.audioType, o.h265 ? 5 : 4, o.raw ? 1 : 0, 0,
-             kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("download form"), o.form, o.audioType, o.h265 ? 5 : 4, o.raw ? 1 : 0, 0,
+                    kLogType, kInfo);
 
     std::vector<uint8_t> block;
     WzPlaybackDownload out;
@@ -152,12 +153,12 @@ void WzCameraDownload::doDownloadRecording(WzThread &t)
     }
     const std::string path = out.path();
     if (opened < 0) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("download buffers"), kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("download buffers"), kLogType, kError);
         return;
     }
     if (opened == 1) {
-        WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("download file cannot be created"), QString::fromStdString(path),
-                 kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("download file cannot be created"), QString::fromStdString(path),
+                        kLogType, kError);
         camera_.callbackDownloadState(total, 0, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
         return;
     }
@@ -180,12 +181,12 @@ void WzCameraDownload::doDownloadRecording(WzThread &t)
             continue;
         if (r < P2P_DOWNLOAD_HEADER_SIZE) {
             if (r == P2P_ERR_BAD_FRAME) {
-                WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download block broken"), r, 0, kLogType, kError);
+                WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("download block broken"), r, 0, kLogType, kError);
                 camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
                 break;
             }
             if (std::chrono::steady_clock::now() - lastBlock > kStall) {
-                WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download stalled"), r, 0, kLogType, kError);
+                WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("download stalled"), r, 0, kLogType, kError);
                 camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
                 break;
             }
@@ -201,11 +202,11 @@ void WzCameraDownload::doDownloadRecording(WzThread &t)
             finished = true;
             break;
         } else if (step == WzDownloadStep::FileError) {
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download file write failed"), so, 0, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("download file write failed"), so, 0, kLogType, kError);
             camera_.callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_FILE_ERROR, path);
             break;
         } else if (step == WzDownloadStep::StreamError) {
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("download stream broken"), so, 0, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("download stream broken"), so, 0, kLogType, kError);
             camera_.callbackDownloadState(total, so, WZ_DOWNLOAD_STATE_STREAM_ERROR, path);
             break;
         }
@@ -213,5 +214,5 @@ void WzCameraDownload::doDownloadRecording(WzThread &t)
     out.close();
     if (finished)
         camera_.callbackDownloadState(total, clampToInt(out.bytesSoFar()), WZ_DOWNLOAD_STATE_FINISHED, path);
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload end==================== "), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadDownload end==================== "), kLogType, kInfo);
 }

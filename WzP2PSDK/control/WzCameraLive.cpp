@@ -56,8 +56,8 @@ QString WzCameraLive::audioTypeString() const
 
 void WzCameraLive::startLiveShow(int quality)
 {
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(stream_.isStart.load()),
-             camera_.sessionHandleValue(), 1, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("startLiveShow"), quality, int(stream_.isStart.load()),
+                    camera_.sessionHandleValue(), 1, kLogType, kInfo);
     const int handle = camera_.sessionHandleValue();
     if (handle < 0)
         return;
@@ -75,7 +75,7 @@ void WzCameraLive::startLiveShow(int quality)
     }
     if (hadParams) {
         // Stale frames of the previous live run must not reach the new one.
-        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("draining the live channel"), handle, 0, kLogType, kInfo);
+        WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("draining the live channel"), handle, 0, kLogType, kInfo);
         WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), handle, P2P_CHANNEL_LIVE, kLiveDrainReads);
     }
 
@@ -87,7 +87,7 @@ void WzCameraLive::startLiveShow(int quality)
         WzQosParam::getParamWithQuality3_5M(quality, mode, deviceClass, record.data(), qosType);
     else
         WzQosParam::getParamWithQuality(quality, mode, record.data(), qosType);
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("live stream"), int(wz::rl32(record.data() + 4)), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("live stream"), int(wz::rl32(record.data() + 4)), 0, kLogType, kInfo);
     wz::wl32(record.data() + 8, 0);
     stream_.receiveChannel = P2P_CHANNEL_LIVE;
     stream_.isQosSetVideo = false;
@@ -106,7 +106,7 @@ void WzCameraLive::startLiveShow(int quality)
 
 void WzCameraLive::stopLiveShow()
 {
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("stopLiveShow"), int(stream_.isStart.load()), 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("stopLiveShow"), int(stream_.isStart.load()), 0, kLogType, kInfo);
     if (!stream_.isStart.exchange(false))
         return;
     stream_.QosFlg = 0;
@@ -115,7 +115,7 @@ void WzCameraLive::stopLiveShow()
     camera_.stopRecording();
     stopLiveShowThread();
     camera_.stopTalk();
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShow done"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShow done"), kLogType, kInfo);
 }
 
 void WzCameraLive::SetEnable2CVPBR()
@@ -138,14 +138,14 @@ void WzCameraLive::SetDecodeVidtoType(int systemVersion, int decodeType)
 {
     stream_.SystemVersion = systemVersion;
     stream_.DecodeVideoType = decodeType;
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("decoder choice"), systemVersion, decodeType, stream_.Decode_Ing.load(), 1,
-             kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("decoder choice"), systemVersion, decodeType, stream_.Decode_Ing.load(),
+                    1, kLogType, kInfo);
 }
 
 void WzCameraLive::SetDecode_Ing(int flag)
 {
     stream_.Decode_Ing = flag;
-    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("Decode_Ing"), flag, 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("Decode_Ing"), flag, 0, kLogType, kInfo);
 }
 
 bool WzCameraLive::chechCommandLiveShow(int type, const uint8_t *data, int size, int result)
@@ -188,12 +188,12 @@ bool WzCameraLive::chechCommandLiveShow(int type, const uint8_t *data, int size,
         const int h = int(r.rl32());
         const WzStreamFormat format{codec == 5 ? 5 : 4, int(r.rl32()), w, h};
         stream_.changeStreamFormat([&](WzStreamFormat &f) { f = format; });
-        WZ_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), format.videoType, w, h, format.audioType, 1, kLogType,
-                 kInfo);
+        WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("live started"), format.videoType, w, h, format.audioType, 1,
+                        kLogType, kInfo);
         if (stream_.isStart && pictureBufferSize(w, h) > 0)
             startLiveShowThread();
         else if (w > 0 && h > 0)
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("picture size refused"), w, h, 1, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("picture size refused"), w, h, 1, kLogType, kError);
         return false;  // the delegates learn the stream's size from it too
     }
     return false;
@@ -246,7 +246,7 @@ void WzCameraLive::stopFrameWorkers()
 
 void WzCameraLive::stopLiveShowThread()
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopLiveShowThread"), kLogType, kInfo);
     stopFrameWorkers();
     // The workers held their own references: releasing the queue here never
     // frees it under one still finishing on its own thread.
@@ -257,7 +257,7 @@ void WzCameraLive::stopLiveShowThread()
 
 void WzCameraLive::doReceiveFrame(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("doReceiveFrame  start "), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("doReceiveFrame  start "), kLogType, kInfo);
     std::lock_guard<WzThread> hold(t);
     const bool newHeader = stream_.Playbackonline == 1;
     const int headerSize = newHeader ? P2P_FRAME_HEADER_NEW_SIZE : P2P_FRAME_HEADER_SIZE;
@@ -266,7 +266,7 @@ void WzCameraLive::doReceiveFrame(WzThread &t)
     const auto video = stream_.videoQueue();
     FrameBuffer frame;
     if (!frame.allocate(size_t(Max_getbufsize(stream_.streamFormat().width)))) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("no memory for the frame buffer"), kLogType, kError);
         return;
     }
     const auto add = [newHeader](WzFrameQueue &q, const uint8_t *bytes, int n) {
@@ -291,8 +291,8 @@ void WzCameraLive::doReceiveFrame(WzThread &t)
         if (n == P2P_ERR_BAD_FRAME) {
             // An unknown type or a frame larger than any buffer: the stream is
             // out of step and nothing after it can be trusted.
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1, kLogType,
-                     kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("frame stream broken, session closed"), handle, channel, 1,
+                            kLogType, kError);
             if (session_.takeSessionHandle(handle) >= 0)
                 WZ_P2P_SessionClose(version, handle);
             t.setIsRunning(false);
@@ -311,16 +311,17 @@ void WzCameraLive::doReceiveFrame(WzThread &t)
         }
         const auto audio = stream_.audioQueue();
         const auto record = stream_.recordQueue();
+        // Every frame: the SDK's debug line only, which the OpenGL build does not have.
         WZ_NSLOG(Wz_NSLogE6, QStringLiteral("frame read"), n, stream_.Playbackonline.load(), camera_.loginKind(),
-                 video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0,
-                 kLogType, kInfo);
+                 video ? video->getNum() : 0, audio ? audio->getNum() : 0, record ? record->getNum() : 0, 0, kLogType,
+                 kInfo);
         if (firstFrame && camera_.getIsQos() && channel == P2P_CHANNEL_LIVE)
             session_.startQos();
         firstFrame = false;
 
         const uint32_t result = uint32_t(n);
         if (P2P_IsMarkerFrame(result)) {
-            WZ_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, seek_.savesetpos.load(), 1, kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("marker"), n, seek_.savesetpos.load(), 1, kLogType, kInfo);
             if (video)
                 add(*video, frame.data(), headerSize);
             continue;
@@ -341,7 +342,7 @@ void WzCameraLive::doReceiveFrame(WzThread &t)
             wz::ByteReader r(frame.data() + headerSize, size_t(n - headerSize));
             const int w0 = int(r.rl32()), w1 = int(r.rl32()), w2 = int(r.rl32()), w3 = int(r.rl32()),
                       w4 = int(r.rl32());
-            WZ_NSLOG(Wz_NSLogE5, QStringLiteral("playback information"), w0, w1, w2, w3, w4, 0, kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogE5, QStringLiteral("playback information"), w0, w1, w2, w3, w4, 0, kLogType, kInfo);
             break;
         }
         case WZ_P2P_VIDEO_FRAME_FLAG: {
@@ -370,5 +371,6 @@ void WzCameraLive::doReceiveFrame(WzThread &t)
             break;
         }
     }
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadReceiveFrame end===================="), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadReceiveFrame end===================="), kLogType,
+                    kInfo);
 }

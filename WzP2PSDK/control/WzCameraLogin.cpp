@@ -199,7 +199,7 @@ bool WzCameraLogin::chechCommandLogin(int type, const uint8_t *data, int size, i
                                    WZ_P2P_GET_VIDEO_PARAM_EXT, WZ_P2P_GET_UUID_CRCKEY})
                 camera_.sendIOCtrl(int(query), nullptr, 0);
         } else if (result == P2P_ERR_BAD_RESPONSE || result == P2P_ERR_REFUSED) {
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username(), kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("login refused for user"), username(), kLogType, kError);
             if (loginEXT != 1) {
                 PwdError();
             } else if (usesPlainLoginPrefix()) {
@@ -256,8 +256,8 @@ bool WzCameraLogin::chechCommandLogin(int type, const uint8_t *data, int size, i
         const QString shown = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(n));
         const QString asked = session_.askedUid();
         if (n >= kUidCheckMinLength && shown.compare(asked, Qt::CaseInsensitive) != 0) {
-            WZ_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera names another device"), camera_.uid(), shown, kLogType,
-                     kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogEstr2, QStringLiteral("camera names another device"), camera_.uid(), shown,
+                            kLogType, kError);
             camera_.disconnect_inner(0);
             camera_.setConnectState(WZ_CONNECT_STATE_OFFLINE);
             camera_.connect();
@@ -285,7 +285,7 @@ void WzCameraLogin::decipherReply(uint32_t type, uint8_t *buffer, int length, ui
     const uint16_t sum = P2P_PayloadCrc(buffer, size_t(length));
     if (sum == crc)
         return;
-    WZ_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
+    WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("reply check value mismatch"), int(type), sum, crc, 1, kLogType, kError);
     // A reply that does not add up under the session key: start over.
     if (session_.connectRunning()) {
         camera_.disconnect_inner(0);

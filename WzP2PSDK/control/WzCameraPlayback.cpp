@@ -69,8 +69,8 @@ void WzCameraPlayback::startPlayback2(TimeDay t)
     WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
     // Playback audio comes without a listening command.
     stream_.isListening = true;
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("startPlayback"), t.year, t.month, t.day, t.hour * 10000 + t.minute * 100 + t.second,
-             0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("startPlayback"), t.year, t.month, t.day,
+                    t.hour * 10000 + t.minute * 100 + t.second, 0, kLogType, kInfo);
     sendPlaybackControl(WZ_P2P_PB_PLAY_CMD_START, t);
 }
 
@@ -95,13 +95,13 @@ bool WzCameraPlayback::chechCommandPlackback(int type, const uint8_t *data, int 
         return false;
     PlaybackControlReply reply;
     reply.read(data, size_t(size));
-    WZ_NSLOG(Wz_NSLogE5, QStringLiteral("playback reply"), type, size, int(reply.width), int(reply.height),
-             int(reply.accepted), 1, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE5, QStringLiteral("playback reply"), type, size, int(reply.width), int(reply.height),
+                    int(reply.accepted), 1, kLogType, kInfo);
     if (size != int(PlaybackControlReply::kMinSize) && reply.accepted != 1)
         return false;
     const int w = int(reply.width), h = int(reply.height), audio = int(reply.audioType);
     if (!acceptableSize(w, h)) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), w, h, 0, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("playback picture size refused"), w, h, 0, kLogType, kError);
         return false;
     }
     stream_.changeStreamFormat([&](WzStreamFormat &f) {
@@ -127,7 +127,7 @@ void WzCameraPlayback::startPlaybackThread()
 
 void WzCameraPlayback::stopPlaybackThread()
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackThread"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackThread"), kLogType, kInfo);
     // No frame or report of this playback follows the stop.
     workers_.stop();
     for (auto q : {stream_.videoQueue(), stream_.audioQueue()})
@@ -151,7 +151,7 @@ void WzCameraPlayback::stopPlayback()
     sendPlaybackControl(WZ_P2P_PB_PLAY_CMD_STOP, kept);
     stopPlaybackThread();
     WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlayback"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopPlayback"), kLogType, kInfo);
     stream_.isListening = false;
 }
 
@@ -165,7 +165,8 @@ void WzCameraPlayback::startPlaybackNew(TimeDay start, TimeDay end, int moveTime
     stream_.isOnLinePause = false;
     if (position <= 0)
         WZ_P2P_StartChannel(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue(), P2P_CHANNEL_PLAYBACK, kPlaybackDrainReads);
-    WZ_NSLOG(Wz_NSLogE4, QStringLiteral("startPlaybackNew"), moveTime, number, position, devition, 0, kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE4, QStringLiteral("startPlaybackNew"), moveTime, number, position, devition, 0, kLogType,
+                    kInfo);
     if (camera_.getCommandFunction(WZ_P2P_PB_PLAY_CONTROL_NEW)) {
         PlaybackControlNewRecord rec;
         rec.command = WZ_P2P_PB_PLAY_CMD_START;
@@ -208,6 +209,6 @@ void WzCameraPlayback::stopPlaybackNew()
     }
     stopPlaybackThread();
     WZ_P2P_StopRead(camera_.p2pSDKVersionValue(), camera_.sessionHandleValue());
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackNew"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("stopPlaybackNew"), kLogType, kInfo);
     stream_.isListening = false;
 }

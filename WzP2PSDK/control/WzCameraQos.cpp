@@ -68,7 +68,7 @@ void WzCameraQos::stopQosThread()
 
 void WzCameraQos::doQos(WzThread &t)
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos start===================="), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos start===================="), kLogType, kInfo);
     stream_.qosFrameCountInInterval = 0;
     stream_.qosRecvBitCount = 0;
     uint8_t start[WzQosParam::kRecordSize] = {};
@@ -96,7 +96,7 @@ void WzCameraQos::doQos(WzThread &t)
         const int frames = stream_.qosFrameCountInInterval.exchange(0);
         const int bytes = stream_.qosRecvBitCount.exchange(0);
         const uint32_t readerTime = stream_.qosSaveFrameTime.load();
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("qos interval: frames, bytes"), frames, bytes, 0, kLogType, kInfo);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("qos interval: frames, bytes"), frames, bytes, 0, kLogType, kInfo);
         camera_.CallVideoInfo(frames, bytes);
 
         in.connectMode = camera_.connectModeValue();
@@ -111,7 +111,7 @@ void WzCameraQos::doQos(WzThread &t)
             // Nothing measured: this interval's counts stay for the next.
             stream_.qosFrameCountInInterval += frames;
             stream_.qosRecvBitCount += bytes;
-            WZ_NSLOG(Wz_NSLogE, QStringLiteral("qos: no frame rate in force"), kLogType, kInfo);
+            WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("qos: no frame rate in force"), kLogType, kInfo);
             continue;
         }
         if (outcome != WzQosController::Outcome::Changed)
@@ -141,13 +141,13 @@ void WzCameraQos::doQos(WzThread &t)
         }
         const uint32_t stream = WzQosParam::field(cur, WzQosParam::kOffStream);
         const uint32_t sentFps = WzQosParam::field(cur, WzQosParam::kOffFrameRate);
-        WZ_NSLOG(Wz_NSLogE3, QStringLiteral("qos: new frame rate, bit rate, level"), int(sentFps),
-                 int(WzQosParam::field(cur, WzQosParam::kOffBitRate)),
-                 int(WzQosParam::field(cur, WzQosParam::kOffLevel)), 0, kLogType, kInfo);
+        WZ_CLIENT_NSLOG(Wz_NSLogE3, QStringLiteral("qos: new frame rate, bit rate, level"), int(sentFps),
+                        int(WzQosParam::field(cur, WzQosParam::kOffBitRate)),
+                        int(WzQosParam::field(cur, WzQosParam::kOffLevel)), 0, kLogType, kInfo);
         if (t.isRunning() && stream <= 1 && !(fish && sentFps > 15))
             camera_.sendIOCtrl(camera_.getCmdSetVideoParam(), cur, WzQosParam::kRecordSize);
     }
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos end===================="), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadQos end===================="), kLogType, kInfo);
 }
 
 // ---------------------------------------------------------------- P2P alarm

@@ -79,7 +79,8 @@ void WzCameraRecording::setRecordingPath(std::string path)
 
 void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
 {
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording start====================\n"), kLogType,
+                    kInfo);
     setRecordingPath(path);
     const auto queue = stream_.recordQueue();
     const WzCamera::StreamFormat format = camera_.streamFormat();
@@ -96,21 +97,21 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
     MP4Writer *writer = nullptr;
     bool setUp = false;
     if (!queue || path.empty() || width <= 0 || height <= 0) {
-        WZ_NSLOG(Wz_NSLogE2, QStringLiteral("recording: no queue, path or picture size"), width, height, 0, kLogType,
-                 kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("recording: no queue, path or picture size"), width, height, 0,
+                        kLogType, kError);
     } else if (int r = MP4_CreateWriter(&writer, path.c_str(), chipVersion); r != 0) {
-        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_CreateWriter failed"), r, 0, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_CreateWriter failed"), r, 0, kLogType, kError);
         writer = nullptr;
     } else if (MP4_SetAudioStreamParams(writer, MP4AudioStreamParams{2, 8000, 0}) != 0 ||
                MP4_SetVideoStreamParams(writer, MP4VideoStreamParams{0, 25, uint32_t(width), uint32_t(height)}) !=
                    0) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("MP4 stream parameters refused"), kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("MP4 stream parameters refused"), kLogType, kError);
         MP4_DestroyWriter(writer);
         writer = nullptr;
     } else if (int b = MP4_BeginWriting(writer); b != 0) {
         // The file cannot be created (a bad folder, no permission): nothing
         // could be written, so it is a failed set-up, not a silent one.
-        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_BeginWriting failed"), b, 0, kLogType, kError);
+        WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_BeginWriting failed"), b, 0, kLogType, kError);
         MP4_DestroyWriter(writer);
         writer = nullptr;
     } else {
@@ -144,8 +145,8 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
             if (got == -2) {
                 // Larger than a picture can be: dropped, and the pictures
                 // that refer to it with it.
-                WZ_NSLOG(Wz_NSLogE2, QStringLiteral("recording: frame larger than its buffer"), length,
-                         frameBufferSize, 0, kLogType, kError);
+                WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("recording: frame larger than its buffer"), length,
+                                frameBufferSize, 0, kLogType, kError);
                 if (video)
                     keyWritten = false;
                 continue;
@@ -167,10 +168,11 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
                 const int type = key ? kMp4KeyVideo : kMp4Video;
                 int r = MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp);
                 if (r != 1) {
-                    WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed once"), r, 0, kLogType, kError);
+                    WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed once"), r, 0, kLogType, kError);
                     r = MP4_WriteFrame(writer, frame.data(), length, type, h.u32TimeStamp);
                     if (r != 1) {
-                        WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed twice"), r, 0, kLogType, kError);
+                        WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_WriteFrame failed twice"), r, 0, kLogType,
+                                        kError);
                         keyWritten = false;
                     }
                 }
@@ -179,8 +181,8 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
                 writeFailed = cannotWrite(MP4_WriteFrame(writer, frame.data(), length, kMp4Pcm, h.u32TimeStamp));
             }
             if (writeFailed) {
-                WZ_NSLOG(Wz_NSLogE, QStringLiteral("recording: the file cannot be written, the recording ends"),
-                         kLogType, kError);
+                WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("recording: the file cannot be written, the recording ends"),
+                                kLogType, kError);
                 break;
             }
         }
@@ -192,7 +194,7 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
         const int end = MP4_EndWriting(writer);
         MP4_DestroyWriter(writer);
         if (end != 0)
-            WZ_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
+            WZ_CLIENT_NSLOG(Wz_NSLogE1, QStringLiteral("MP4_EndWriting failed"), end, 0, kLogType, kError);
         if (started)
             camera_.callbackPlayState(end == 0 && !writeFailed ? WZ_PLAY_STATE_RECORD_DONE : WZ_PLAY_STATE_RECORD_FAILED,
                               width, height);
@@ -205,5 +207,6 @@ void WzCameraRecording::doRecording(WzThread &t, const std::string &path)
         if (stream_.recordQueue() == queue)
             stream_.setRecordQueue(nullptr);
     }
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording end====================\n"), kLogType, kInfo);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("=============threadRecording end====================\n"), kLogType,
+                    kInfo);
 }

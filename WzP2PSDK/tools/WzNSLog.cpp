@@ -46,21 +46,41 @@ QString head(const char *file, const char *fun, int lin, const QString &cust) {
 
 constexpr QStringView kGap = u"   ";
 
-void logInts(const char *file, const char *fun, int lin, const QString &cust, std::initializer_list<int> values,
-             int He, int Typ, int Levl) {
+// The plain form of a client's line: the text, then each value after a blank.
+void plainLine(const char *fun, int lin, const QString &message) {
+    const QByteArray text = message.toUtf8();
+    Wz_PlainLine(fun, lin, text.constData(), size_t(text.size()));
+}
+
+QString intText(int v, int He) { return He ? QString::number(static_cast<unsigned>(v), 16) : QString::number(v); }
+
+void logInts(bool client, const char *file, const char *fun, int lin, const QString &cust,
+             std::initializer_list<int> values, int He, int Typ, int Levl) {
+    if (client && Wz_LoggersAbsent()) {
+        QString s = cust;
+        for (int v : values) s += u' ' + intText(v, He);
+        plainLine(fun, lin, s);
+        return;
+    }
     if (!passes(Typ, Levl)) return;
     QString s = head(file, fun, lin, cust);
     bool first = true;
     for (int v : values) {
         if (!first) s += kGap;
         first = false;
-        s += He ? QString::number(static_cast<unsigned>(v), 16) : QString::number(v);
+        s += intText(v, He);
     }
     emitLine(s);
 }
 
-void logObjects(const char *file, const char *fun, int lin, const QString &cust,
+void logObjects(bool client, const char *file, const char *fun, int lin, const QString &cust,
                 std::initializer_list<const QVariant *> values, int Typ, int Levl) {
+    if (client && Wz_LoggersAbsent()) {
+        QString s = cust;
+        for (const QVariant *v : values) s += u' ' + WzNSLog::describe(*v);
+        plainLine(fun, lin, s);
+        return;
+    }
     if (!passes(Typ, Levl)) return;
     QString s = head(file, fun, lin, cust);
     bool first = true;
@@ -88,64 +108,88 @@ void WzNSLog::Wz_SetDebugFlag(int debugFlag, int levelFlag) {
 int WzNSLog::Wz_GetDebugFlag() { return gDebugFlag.load(); }
 int WzNSLog::Wz_GetLevelFlag() { return gLevelFlag.load(); }
 
-void WzNSLog::Wz_NSLogE(const char *file, const char *fun, int lin, const QString &cust, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {}, 0, Typ, Levl);
+template <bool Client>
+bool WzNSLogCalls<Client>::prints(int Typ, int Levl) {
+    return (Client && Wz_LoggersAbsent()) || passes(Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE1(const char *file, const char *fun, int lin, const QString &cust, int val, int He, int Typ,
-                         int Levl) {
-    logInts(file, fun, lin, cust, {val}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE(const char *file, const char *fun, int lin, const QString &cust, int Typ,
+                                     int Levl) {
+    logInts(Client, file, fun, lin, cust, {}, 0, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE2(const char *file, const char *fun, int lin, const QString &cust, int val, int val2, int He,
-                         int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE1(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE3(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE2(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE4(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int val4, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3, val4}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE3(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE5(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int val4, int val5, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3, val4, val5}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE4(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int val4, int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3, val4}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE6(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int val4, int val5, int val6, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3, val4, val5, val6}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE5(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int val4, int val5, int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3, val4, val5}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE7(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int val4, int val5, int val6, int val7, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3, val4, val5, val6, val7}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE6(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int val4, int val5, int val6, int He, int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3, val4, val5, val6}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogE8(const char *file, const char *fun, int lin, const QString &cust, int val, int val2,
-                         int val3, int val4, int val5, int val6, int val7, int val8, int He, int Typ, int Levl) {
-    logInts(file, fun, lin, cust, {val, val2, val3, val4, val5, val6, val7, val8}, He, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE7(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int val4, int val5, int val6, int val7, int He, int Typ,
+                                      int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3, val4, val5, val6, val7}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogEstr(const char *file, const char *fun, int lin, const QString &cust, const QVariant &val,
-                           int Typ, int Levl) {
-    logObjects(file, fun, lin, cust, {&val}, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogE8(const char *file, const char *fun, int lin, const QString &cust, int val,
+                                      int val2, int val3, int val4, int val5, int val6, int val7, int val8, int He,
+                                      int Typ, int Levl) {
+    logInts(Client, file, fun, lin, cust, {val, val2, val3, val4, val5, val6, val7, val8}, He, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogEstr2(const char *file, const char *fun, int lin, const QString &cust, const QVariant &val,
-                            const QVariant &val2, int Typ, int Levl) {
-    logObjects(file, fun, lin, cust, {&val, &val2}, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogEstr(const char *file, const char *fun, int lin, const QString &cust,
+                                        const QVariant &val, int Typ, int Levl) {
+    logObjects(Client, file, fun, lin, cust, {&val}, Typ, Levl);
 }
 
-void WzNSLog::Wz_NSLogEstr3(const char *file, const char *fun, int lin, const QString &cust, const QVariant &val,
-                            const QVariant &val2, const QVariant &val3, int Typ, int Levl) {
-    logObjects(file, fun, lin, cust, {&val, &val2, &val3}, Typ, Levl);
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogEstr2(const char *file, const char *fun, int lin, const QString &cust,
+                                         const QVariant &val, const QVariant &val2, int Typ, int Levl) {
+    logObjects(Client, file, fun, lin, cust, {&val, &val2}, Typ, Levl);
 }
+
+template <bool Client>
+void WzNSLogCalls<Client>::Wz_NSLogEstr3(const char *file, const char *fun, int lin, const QString &cust,
+                                         const QVariant &val, const QVariant &val2, const QVariant &val3, int Typ,
+                                         int Levl) {
+    logObjects(Client, file, fun, lin, cust, {&val, &val2, &val3}, Typ, Levl);
+}
+
+template struct WzNSLogCalls<false>;
+template struct WzNSLogCalls<true>;
 
 void WzNSLog::setSink(Sink sink) { gSink = sink; }
 

@@ -9,18 +9,21 @@
 // file, function and line of the caller:
 //   WZ_NSLOG(Wz_NSLogE1, QStringLiteral("state"), state, 0, 1, 0)
 #define WZ_NSLOG(op, ...) WzNSLog::op(__FILE__, __func__, __LINE__, __VA_ARGS__)
+// The same calls for the client's own objects, the camera and the pages
+// (WzClientNSLog below).
+#define WZ_CLIENT_NSLOG(op, ...) WzClientNSLog::op(__FILE__, __func__, __LINE__, __VA_ARGS__)
 
-class WzNSLog {
-public:
-    WzNSLog() = delete;
-
-    static int init() { return 1; }
-
-    // Always logs the change, then stores both values (nothing while the
-    // loggers are absent, Wz_Log.h).
-    static void Wz_SetDebugFlag(int debugFlag, int levelFlag);
-    static int Wz_GetDebugFlag();
-    static int Wz_GetLevelFlag();
+// The log calls, once for the SDK's own modules (WzNSLog) and once for the
+// client's own objects (WzClientNSLog). Both are this logger's lines; while
+// the SDK loggers are absent (the OpenGL build, Wz_Log.h) the SDK's print
+// nothing and the client's are written as plain lines (Wz_PlainLine: the
+// function, the line, the text and the values), whatever their types and
+// levels.
+template <bool Client>
+struct WzNSLogCalls {
+    // Whether a call of this type and level prints now: work that only
+    // feeds a line can be skipped.
+    static bool prints(int Typ, int Levl);
 
     static void Wz_NSLogE(const char *file, const char *fun, int lin, const QString &cust, int Typ, int Levl);
     // Integers print with %d, or %x when He is not 0.
@@ -48,6 +51,21 @@ public:
                               const QVariant &val2, int Typ, int Levl);
     static void Wz_NSLogEstr3(const char *file, const char *fun, int lin, const QString &cust, const QVariant &val,
                               const QVariant &val2, const QVariant &val3, int Typ, int Levl);
+};
+extern template struct WzNSLogCalls<false>;
+extern template struct WzNSLogCalls<true>;
+
+class WzNSLog : public WzNSLogCalls<false> {
+public:
+    WzNSLog() = delete;
+
+    static int init() { return 1; }
+
+    // Always logs the change, then stores both values (nothing while the
+    // loggers are absent, Wz_Log.h).
+    static void Wz_SetDebugFlag(int debugFlag, int levelFlag);
+    static int Wz_GetDebugFlag();
+    static int Wz_GetLevelFlag();
 
     static void Wz_NSLogV(const char *, const char *, int, const QString &, int, int, int) {}
 
@@ -61,6 +79,8 @@ public:
     // The description an object prints with.
     static QString describe(const QVariant &value);
 };
+
+using WzClientNSLog = WzNSLogCalls<true>;
 
 // Sets both SDK loggers at once: this one from (l, level), the plain logger
 // from (c, level). The run log passes (1, 1, 0), (1, 1, 1) or (0, 0, 0).

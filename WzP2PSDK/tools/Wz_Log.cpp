@@ -43,19 +43,23 @@ bool passes(int type, int level) {
     return !gAbsent.load() && Wz_LogPasses(gDebugFlag.load(), gLevelFilter.load(), type, level);
 }
 
-int logInts(const char *file, const char *func, int line, const char *text, std::initializer_list<int> values,
-            int hex, int type, int level) {
-    if (!passes(type, level)) return 0;
-    std::string s = head(file, func, line, text);
+void appendValues(std::string &s, std::initializer_list<int> values, int hex, const char *gap) {
     char buf[16];
     for (int v : values) {
         if (hex)
             std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(v));
         else
             std::snprintf(buf, sizeof buf, "%d", v);
-        s += kGap;
+        s += gap;
         s += buf;
     }
+}
+
+int logInts(const char *file, const char *func, int line, const char *text, std::initializer_list<int> values,
+            int hex, int type, int level) {
+    if (!passes(type, level)) return 0;
+    std::string s = head(file, func, line, text);
+    appendValues(s, values, hex, kGap);
     s += kEnd;
     emitLine(s);
     return 0;
@@ -157,3 +161,25 @@ void Wz_SetLogSink(Wz_LogSinkFn sink) { gSink = sink; }
 
 void Wz_SetLoggersAbsent(bool absent) { gAbsent = absent; }
 bool Wz_LoggersAbsent() { return gAbsent.load(); }
+
+void Wz_PlainLine(const char *function, int line, const char *message, std::size_t length) {
+    // A message that ends its own line keeps to one line here.
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == ' ')) --length;
+    std::string s = "[函数名:";
+    s += orNull(function);
+    s += "][行号:";
+    s += std::to_string(line);
+    s += ']';
+    s.append(message, length);
+    s += '\n';
+    std::fwrite(s.data(), 1, s.size(), stderr);  // one call: lines of several threads stay whole
+}
+
+int Wz_ClientLogE(const char *file, const char *func, int line, const char *text, std::initializer_list<int> values,
+                  int hex, int type, int level) {
+    if (!gAbsent.load()) return logInts(file, func, line, text, values, hex, type, level);
+    std::string s = orNull(text);
+    appendValues(s, values, hex, " ");
+    Wz_PlainLine(func, line, s.data(), s.size());
+    return 0;
+}

@@ -4,6 +4,7 @@
 // and the level filter lets the call's level through (filter 0: every level;
 // filter 1: level 1 only; any other filter: nothing). Plain C++, no Qt.
 #include <cstddef>
+#include <initializer_list>
 
 // file, function and line of the caller: WZ_LOG(Wz_LogE1, "bad size", n, 0, 1, 1)
 #define WZ_LOG(fn, ...) fn(__FILE__, __func__, __LINE__, __VA_ARGS__)
@@ -44,10 +45,25 @@ int Wz_GetLevelFilter();
 
 // The OpenGL build's program has neither SDK logger, this one nor the
 // object logger (WzNSLog.h): while they are absent both print nothing, and
-// setting their flags neither prints nor stores anything. Set at start,
-// before logging threads run.
+// setting their flags neither prints nor stores anything. The client's own
+// objects (the camera, the players, the pages) then write their lines in the
+// plain form below instead, whatever the lines' types and levels. Set at
+// start, before logging threads run.
 void Wz_SetLoggersAbsent(bool absent);
 bool Wz_LoggersAbsent();
+
+// One line of the plain form on standard error, in one write:
+// "[函数名:<function>][行号:<line>]" followed by the message and a line feed.
+// It carries no flags or levels. Never pass it a password or key.
+void Wz_PlainLine(const char *function, int line, const char *message, std::size_t length);
+
+// A line of the client's own objects below Qt (the local player): the
+// values print as with Wz_LogE1 to Wz_LogE7. While the loggers are absent it
+// is a plain line whatever its type and level; otherwise this logger's line.
+//   WZ_CLIENT_LOG("frame too large", {length}, 0, 1, 1)
+int Wz_ClientLogE(const char *file, const char *func, int line, const char *text, std::initializer_list<int> values,
+                  int hex, int type, int level);
+#define WZ_CLIENT_LOG(text, ...) Wz_ClientLogE(__FILE__, __func__, __LINE__, (text), __VA_ARGS__)
 
 // Whether a call of this type and level prints under the given flags.
 bool Wz_LogPasses(int debugFlag, int levelFilter, int type, int level);

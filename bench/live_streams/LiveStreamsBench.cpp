@@ -19,8 +19,11 @@
 // run. Everything binds loopback, so run it inside the test network
 // namespace only:
 //
-//   ../shared/tools/netns-run [taskset -c 0-1] build/bench/live_streams/bench_live_streams [seconds [streams]]
+//   ../shared/tools/netns-run [taskset -c 0-1] build/bench/live_streams/bench_live_streams [--older-log] [seconds [streams]]
 //                                                         (default 10 s, 36 streams)
+//
+// --older-log: the OpenGL build's log form, in which the cameras write every
+// line of theirs to standard error (send it to a file).
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -49,6 +52,7 @@
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -185,8 +189,17 @@ std::vector<int> counts(const std::vector<std::shared_ptr<Pictures>> &p)
 
 int main(int argc, char **argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int kStreams = argc > 2 ? std::max(1, std::atoi(argv[2])) : 36;
+    std::vector<const char *> numbers;
+    bool olderLog = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--older-log") == 0)
+            olderLog = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    Wz_SetLoggersAbsent(olderLog);
+    const double seconds = numbers.size() > 0 ? std::atof(numbers[0]) : 10.0;
+    const int kStreams = numbers.size() > 1 ? std::max(1, std::atoi(numbers[1])) : 36;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wz-live-streams-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "config");
@@ -344,8 +357,8 @@ int main(int argc, char **argv)
     const double ffmpegLive = ffmpegLiveCpu - ffmpegStart;
 
     const int full = int(std::count_if(rates.begin(), rates.end(), [](double r) { return r >= kFullRate; }));
-    std::printf("%d live streams, 640x360 H.264 at %d fps, from a separate camsim process; %.0f s each phase\n",
-                kStreams, kFps, seconds);
+    std::printf("%d live streams, 640x360 H.264 at %d fps, from a separate camsim process; %.0f s each phase%s\n",
+                kStreams, kFps, seconds, olderLog ? "; the OpenGL build's log form" : "");
     std::printf("  pictures decoded                     %8d\n", decoded);
     std::printf("  frames/s per stream: lowest %.1f, median %.1f, highest %.1f; %d of %d at %.1f or more\n",
                 rates.front(), rates[rates.size() / 2], rates.back(), full, kStreams, kFullRate);

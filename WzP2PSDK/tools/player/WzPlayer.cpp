@@ -14,8 +14,8 @@
 using wzplayer::PlayerWorker;
 using namespace wzplayer::records;
 
-#define WZ_PLAYER_LOG(text) Wz_LogE(__FILE__, __func__, __LINE__, (text), 1, 1)
-#define WZ_PLAYER_LOG1(text, v) Wz_LogE1(__FILE__, __func__, __LINE__, (text), int(v), 0, 1, 1)
+#define WZ_PLAYER_LOG(text) WZ_CLIENT_LOG((text), {}, 0, 1, 1)
+#define WZ_PLAYER_LOG1(text, v) WZ_CLIENT_LOG((text), {int(v)}, 0, 1, 1)
 
 std::shared_ptr<WzPlayer> WzPlayer::init(std::shared_ptr<wzplayer::WzPlayerClock> clock)
 {
@@ -121,7 +121,7 @@ void WzPlayer::SetCallBack(int state, uint64_t curMs)
 
 void WzPlayer::SetImgview(const void *view, bool retina)
 {
-    Wz_LogE2(__FILE__, __func__, __LINE__, "image view (no effect in this build)", view != nullptr, retina, 0, 1, 0);
+    WZ_CLIENT_LOG("image view (no effect in this build)", {view != nullptr, retina}, 0, 1, 0);
 }
 
 void WzPlayer::SetImgviewFrame(const WzImgviewFrame &) {}

@@ -91,7 +91,7 @@ void WzPlayer::videoProc(Worker &w)
                                           InitDecoder(&decoder, int(videoType_.load())) != 0;
     picture_.clear();
     if (noDecoder) {
-        WZ_LOG(Wz_LogE2, "no video decoder for this picture size", W, H, 0, 1, 1);
+        WZ_CLIENT_LOG("no video decoder for this picture size", {W, H}, 0, 1, 1);
         SetCallBack(kLocalPlayNoDecoder, 0);
         w.setIsRunning(false);
     }
@@ -263,7 +263,7 @@ void WzPlayer::audioProc(Worker &w)
         }
         const int count = aac.decode(in, n, mono);
         if (count < 0) {
-            WZ_LOG(Wz_LogE, "AAC decoder refused the first frame", 1, 1);
+            WZ_CLIENT_LOG("AAC decoder refused the first frame", {}, 0, 1, 1);
             break;
         }
         if (count == 0 || !w.isRunning() || is2MP4) continue;

@@ -89,7 +89,7 @@ int WzPlayer::ShowPic(const std::string &path)
     if (rc < 0) return rc;
     int w = 0, h = 0, size = 0;
     uint8_t *picture = JPGDecode(decoder, path.c_str(), &w, &h, &size);
-    WZ_LOG(Wz_LogE3, "picture", w, h, size, 0, 1, 0);
+    WZ_CLIENT_LOG("picture", {w, h, size}, 0, 1, 0);
     UninitJPGDecoder(decoder);
     std::free(picture);
     return 1;

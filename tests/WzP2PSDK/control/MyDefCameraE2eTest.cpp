@@ -6,10 +6,15 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "tools/camsim/SimCamera.h"
@@ -19,6 +24,8 @@
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/WzP2PSDK/control/CameraWait.h"
 #include "tests/WzP2PSDK/control/SimServerSetup.h"
@@ -91,6 +98,11 @@ protected:
         cam->observeReplies([this](int code, const uint8_t *data, int size, int status) {
             replies.note(code, data, size, status);
         });
+        // Told after the camera's own handling of the state.
+        cam->observeSessionState([this](int state) {
+            if (state == WZ_CONNECT_STATE_LOGGED_IN)
+                ++loginsHandled;
+        });
         cam->connect();
         ASSERT_TRUE(waitFor([&] { return cam->getConnectState() == WZ_CONNECT_STATE_LOGGED_IN; }));
     }
@@ -119,7 +131,59 @@ protected:
     std::unique_ptr<SimCamera> sim;
     std::shared_ptr<MyDefCamera> cam;
     Replies replies;
+    std::atomic<int> loginsHandled{0};
 };
+
+// The client camera of either build (the OpenGL build's when the parameter is
+// true: its own handling and its log form), standard error captured from
+// before the connect.
+class ClientCameraOfBuild : public ClientCameraE2e, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        MyDefCamera::setOlderOwnHandling(GetParam());
+        Wz_SetLoggersAbsent(GetParam());
+        ::testing::internal::CaptureStderr();
+        capturing = true;
+        ClientCameraE2e::SetUp();
+    }
+    void TearDown() override
+    {
+        ClientCameraE2e::TearDown();
+        capturedStderr();
+        WzSetDebugFlagLAndCAndLevel(0, 0, 1);
+        Wz_SetLoggersAbsent(false);
+        MyDefCamera::setOlderOwnHandling(false);
+    }
+    // What reached standard error so far; capturing ends.
+    std::string capturedStderr()
+    {
+        if (capturing)
+            err = ::testing::internal::GetCapturedStderr();
+        capturing = false;
+        return err;
+    }
+    size_t sent(uint32_t code)
+    {
+        const std::vector<uint32_t> log = sim->commandLog().commands();
+        return size_t(std::count(log.begin(), log.end(), code));
+    }
+
+    bool capturing = false;
+    std::string err;
+};
+
+// Whether line `number` of a source file, or one of the two before it (a call
+// that spans lines), holds `text`.
+bool sourceLineHolds(const char *path, int number, const std::string &text)
+{
+    std::ifstream in(std::string(WZ_SOURCE_DIR) + "/" + path);
+    std::string line;
+    for (int i = 1; i <= number && std::getline(in, line); ++i)
+        if (i >= number - 2 && line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -133,6 +197,69 @@ TEST_F(ClientCameraE2e, LoginFetchesTheNtpSettingAndTheResolution)
     EXPECT_EQ(cam->mainSteamWidth.load(), 2560);
     EXPECT_EQ(cam->mainSteamHeight.load(), 1440);
 }
+
+TEST_P(ClientCameraOfBuild, LoginAsksForTheResolutionAndTimeServerOnlyInTheNewerBuild)
+{
+    // The OpenGL build's camera keeps no reply of either, so it asks for none.
+    const size_t asked = GetParam() ? 0 : 1;
+    ASSERT_TRUE(waitFor([&] { return loginsHandled.load() == 1; }));
+    // A command sent once the login is handled is answered after whatever
+    // that handling sent.
+    EXPECT_EQ(exchange(WZ_P2P_GET_TIME_PARAM,
+                       [&] { cam->requestWithCommand(WZ_P2P_GET_TIME_PARAM, nullptr, 0, {}); }),
+              0);
+    waitFor([&] { return sent(WZ_P2P_GET_RESOLUTION) >= asked && sent(WZ_P2P_GET_NTP_INFO) >= asked; });
+    EXPECT_EQ(sent(WZ_P2P_GET_RESOLUTION), asked);
+    EXPECT_EQ(sent(WZ_P2P_GET_NTP_INFO), asked);
+}
+
+TEST_P(ClientCameraOfBuild, SessionLinesArePlainStandardErrorLinesOnlyInTheOpenGLBuild)
+{
+    ASSERT_TRUE(waitFor([&] { return loginsHandled.load() == 1; }));
+    const std::string out = capturedStderr();
+    EXPECT_EQ(out.find("s3cret"), std::string::npos);
+    const std::regex opened(R"((^|\n)\[函数名:openSessionOnce\]\[行号:(\d+)\]session open \d+ )");
+    const std::regex connected(R"((^|\n)\[函数名:doConnect_EXT\]\[行号:(\d+)\]camera connected )" +
+                               std::string(kUid) + "\n");
+    std::smatch m;
+    if (!GetParam()) {
+        // The newer build's object logger, its debug flag off: nothing.
+        EXPECT_EQ(out.find("session open"), std::string::npos) << out;
+        EXPECT_EQ(out.find("camera connected"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_TRUE(std::regex_search(out, m, opened)) << out;
+    EXPECT_TRUE(sourceLineHolds("WzP2PSDK/control/WzCameraConnect.cpp", std::stoi(m[2]), "\"session open\""))
+        << m[2];
+    ASSERT_TRUE(std::regex_search(out, m, connected)) << out;
+    EXPECT_TRUE(sourceLineHolds("WzP2PSDK/control/WzCameraConnect.cpp", std::stoi(m[2]), "\"camera connected\""))
+        << m[2];
+}
+
+TEST_P(ClientCameraOfBuild, AWifiKeyNeverReachesThePayloadLog)
+{
+    // The newer build prints payloads only with its debug flag; the OpenGL
+    // build always.
+    WzSetDebugFlagLAndCAndLevel(1, 1, 0);
+    WifiParam wifi;
+    wifi.u32Enable = wifi.u32Check = 1;
+    wifi.strSSID = QStringLiteral("HomeNet");
+    wifi.strKey = QStringLiteral("Wifi-Key-42");
+    const std::vector<uint8_t> check = wifi.modelCheck();
+    EXPECT_GE(exchange(WZ_P2P_SET_WIFI_CHECK,
+                       [&] { cam->requestWithCommand(WZ_P2P_SET_WIFI_CHECK, check.data(), int(check.size()), {}); }),
+              0);
+    const std::string out = capturedStderr();
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(send \(withheld\) +410c +70 )"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(reply \(withheld\) +410c )"))) << out;
+    // The key's first bytes as the payload log writes bytes.
+    EXPECT_EQ(out.find("57 69 66 69 2D 4B"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ClientCameraOfBuild, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "OpenGL" : "Newer");
+                         });
 
 TEST_F(ClientCameraE2e, SettingsReadBackAsTheyWereSet)
 {

@@ -76,3 +76,24 @@ TEST_F(OlderClientCamera, TheFirstPictureAllowsADoubleClickOutsideSdCardPlayback
         EXPECT_EQ(cam->isNowLiveShow.load(), c.allows);
     }
 }
+
+TEST_F(OlderClientCamera, LoggingInEndsARestartMarker)
+{
+    // The system and SD-card pages set it, the live page's menus stay shut
+    // while it is set, and nothing else in this build clears it.
+    struct Case {
+        int state, marker, after;
+    } cases[] = {
+        {WZ_CONNECT_STATE_LOGGED_IN, 101, 0},
+        {WZ_CONNECT_STATE_LOGGED_IN, 102, 0},
+        {WZ_CONNECT_STATE_LOGGED_IN, 103, 0},
+        {WZ_CONNECT_STATE_LOGGED_IN, 104, 104},
+        {WZ_CONNECT_STATE_CONNECTING, 101, 101},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " marker " << c.marker);
+        cam->isAlertState = c.marker;
+        cam->receiveSessionState(cam.get(), c.state);
+        EXPECT_EQ(cam->isAlertState.load(), c.after);
+    }
+}

@@ -101,6 +101,44 @@ TEST_F(Loggers, AbsentLoggersPrintNothingAndTakeNoFlags) {
     EXPECT_EQ(plainFlag, 0);
 }
 
+TEST_F(Loggers, ClientLinesArePlainStandardErrorLinesWhileTheSdkLoggersAreAbsent) {
+    // The newer build: the client's calls are each logger's own lines, gated
+    // by its flags.
+    setFlags(1, 1);
+    WzClientNSLog::Wz_NSLogE1("/path/to/WzCamera", "f", 7, QStringLiteral("v"), 255, 1, 1, 1);
+    WzClientNSLog::Wz_NSLogE1("/path/to/WzCamera", "f", 8, QStringLiteral("filtered"), 1, 0, 1, 0);
+    Wz_ClientLogE("/p/x.c", "g", 9, "t", {1, -2}, 0, 1, 1);
+    Wz_ClientLogE("/p/x.c", "g", 10, "filtered", {}, 0, 0, 1);
+    EXPECT_EQ(gObject, std::vector<QString>{QStringLiteral("WzCamera  f   7    v       ff")});
+    EXPECT_EQ(gPlain, std::vector<std::string>{"\n/p/x.c  g   9    t      1      -2      \n "});
+    EXPECT_FALSE(WzClientNSLog::prints(1, 0));
+
+    // The OpenGL build: plain lines on standard error, whatever the type and
+    // level; the SDK's own calls print nothing.
+    setFlags(0, 1);
+    Wz_SetLoggersAbsent(true);
+    const bool clientPrints = WzClientNSLog::prints(0, 0), sdkPrints = WzNSLog::prints(1, 1);
+    ::testing::internal::CaptureStderr();
+    WzClientNSLog::Wz_NSLogE2("/src/WzCameraConnect.cpp", "openSessionOnce", 428, QStringLiteral("session open"), 0,
+                              255, 1, 0, 0);
+    WzClientNSLog::Wz_NSLogEstr2("/src/WzCamera.cpp", "h", 3, QStringLiteral("t"), QStringLiteral("a"),
+                                 QByteArray("\x01\x02", 2), 0, 1);
+    WzClientNSLog::Wz_NSLogE("/src/WzCamera.cpp", "k", 4, QStringLiteral("=====thread end=====\n"), 1, 0);
+    Wz_ClientLogE("/p/WzPlayer.cpp", "play", 9, "frame too large", {70000}, 0, 1, 1);
+    WZ_NSLOG(Wz_NSLogE, QStringLiteral("sdk"), 1, 1);
+    WZ_LOG(Wz_LogE, "sdk", 1, 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    Wz_SetLoggersAbsent(false);
+    EXPECT_TRUE(clientPrints);
+    EXPECT_FALSE(sdkPrints);
+    EXPECT_EQ(err, "[函数名:openSessionOnce][行号:428]session open 0 ff\n"
+                   "[函数名:h][行号:3]t a <0102>\n"
+                   "[函数名:k][行号:4]=====thread end=====\n"
+                   "[函数名:play][行号:9]frame too large 70000\n");
+    EXPECT_TRUE(gObject.empty());
+    EXPECT_TRUE(gPlain.empty());
+}
+
 TEST_F(Loggers, LineLayoutsHexAndPaths) {
     setFlags(1, 0);
     WzNSLog::Wz_NSLogE(__FILE__, "applicationDidFinishLaunching", 42, QStringLiteral("home"), 1, 0);
