@@ -69,7 +69,7 @@ void LiveDeviceTree::getDatasFirstTime() {
                 // A region whose chain of parents does not reach the root:
                 // shown nowhere, and kept in the table (a rename half done
                 // must never cost the user stored devices).
-                WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("tree: region without a placed parent, hidden: "), p->regionName, 1, 0);
+                WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("tree: region without a placed parent, hidden: "), p->regionName, 1, 0);
             }
             if (device) linkCamera(*o);
         }
@@ -86,7 +86,7 @@ void LiveDeviceTree::getDatasFirstTime() {
             stateRow->fatherRegion = o->regionName;
             o->addSonItem(stateRow);
         } else {
-            WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("tree: device without its region, hidden: "), o->dev_uid, 1, 0);
+            WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("tree: device without its region, hidden: "), o->dev_uid, 1, 0);
             allItemArr_.removeAll(o);
         }
     }

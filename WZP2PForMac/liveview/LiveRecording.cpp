@@ -60,7 +60,7 @@ QString LiveRecording::datedFolder(const QString &base, const QString &kind, con
                            now.toString(QStringLiteral("yyyyMMdd"));
     QString error;
     if (!wz::createFolder(folder, {}, &error)) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live media folder: ") + error, 1, 1);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("live media folder: ") + error, 1, 1);
         return QString();
     }
     return folder;
@@ -98,7 +98,7 @@ void LiveRecording::startRecordWithTheCameraAndSingleView(const std::shared_ptr<
     const QString wanted = getTheRecordSaveVideoPathWithUIDStr(c->uid());
     const QString finalPath = wanted.isEmpty() ? QString() : freeSegmentPath(wanted);
     if (finalPath.isEmpty()) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live recording: no file for ") + c->uid(), 1, 1);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("live recording: no file for ") + c->uid(), 1, 1);
         return;
     }
     c->recordPathStr = finalPath;
@@ -230,8 +230,9 @@ LiveRecording::SegmentFile LiveRecording::keepOrDelete(const Segment &s) {
     // journal; one that still does not play waits for the next start.
     const wz::shell::FinishedPart finished = wz::shell::finishPartRecording(s.partPath);
     if (!finished.ok) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live recording: %1 left for the next start: %2").arg(s.partPath, finished.note),
-                 1, 1);
+        WZ_CLIENT_NSLOG(Wz_NSLogE,
+                        QStringLiteral("live recording: %1 left for the next start: %2").arg(s.partPath, finished.note),
+                        1, 1);
         return QFileInfo::exists(s.partPath + kJournal) ? SegmentFile::LeftForNextStart : SegmentFile::Unplayable;
     }
     QString target = s.finalPath;
@@ -242,7 +243,7 @@ LiveRecording::SegmentFile LiveRecording::keepOrDelete(const Segment &s) {
     }
     if (moved != wz::MoveResult::Moved) {
         // Left as ".part" (nothing lost): the next start renames and lists it.
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live recording: cannot move ") + s.partPath, 1, 1);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("live recording: cannot move ") + s.partPath, 1, 1);
         return SegmentFile::LeftForNextStart;
     }
     s.item->setEndTimeStr(end.endTime);
@@ -370,7 +371,7 @@ void LiveRecording::takePhoto() {
     writer.setQuality(90);
     QString error;
     if (!writer.write(image) || !wz::writeFileAtomically(path, jpeg, &error)) {
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("live snapshot: ") + (error.isEmpty() ? writer.errorString() : error), 1, 1);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("live snapshot: ") + (error.isEmpty() ? writer.errorString() : error), 1, 1);
         tellUser(snapshotFailedText(diskFullAt(QFileInfo(path).absolutePath())));
     }
 }

@@ -117,11 +117,11 @@ bool preventSystemSleep(const QString &assertionType, const QString &reason) {
         // and start-up must not hang on a stuck bus.
         const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
         if (reply.type() == QDBusMessage::ReplyMessage) return true;
-        WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("display-sleep inhibit refused: "), reply.errorMessage(), 1, 0);
+        WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("display-sleep inhibit refused: "), reply.errorMessage(), 1, 0);
         return false;
     }
 #endif
-    WZ_NSLOG(Wz_NSLogEstr, QStringLiteral("display-sleep inhibit unavailable: "), assertionType, 1, 0);
+    WZ_CLIENT_NSLOG(Wz_NSLogEstr, QStringLiteral("display-sleep inhibit unavailable: "), assertionType, 1, 0);
     return false;
 }
 
@@ -187,7 +187,7 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
 void AppDelegate::applicationDidFinishLaunching() {
     if (sdkStarter_) sdkStarter_(*this);
     defaults_.setFloat(GetAndSetSystemVoice::getSystemVolume(), wz::keys::kSystemVoiceNumber);
-    WZ_NSLOG(Wz_NSLogE2, QStringLiteral("沙盒路径：%1\n").arg(QDir::homePath()), 0, 0, 0, 1, 0);
+    WZ_CLIENT_NSLOG(Wz_NSLogE2, QStringLiteral("沙盒路径：%1\n").arg(QDir::homePath()), 0, 0, 0, 1, 0);
     if (takesDisplaySleepAssertion_) preventSystemSleep();
 }
 
@@ -230,7 +230,7 @@ void AppDelegate::applicationWillTerminate() {
     }
     // Recordings in progress finish their files before the process ends.
     if (workerJoinHook_ && !workerJoinHook_(workerJoinTimeout()))
-        WZ_NSLOG(Wz_NSLogE, QStringLiteral("recording or download threads still running at exit"), 1, 0);
+        WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("recording or download threads still running at exit"), 1, 0);
     defaults_.synchronize();
 }
 

@@ -306,7 +306,7 @@ void ViewController::prensentToWindowForUserLogin() {
         userLoginPresenter();
         return;
     }
-    WZ_NSLOG(Wz_NSLogE, QStringLiteral("no login window installed"), 1, 0);
+    WZ_CLIENT_NSLOG(Wz_NSLogE, QStringLiteral("no login window installed"), 1, 0);
 }
 
 void ViewController::prensentToWindowForUserLogout() {
