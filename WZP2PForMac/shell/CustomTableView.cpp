@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/shell/ChangeColorScrollView.h"
 #include "WZP2PForMac/shell/ChangeColorTableHeaderView.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 
 CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent) {
     setHorizontalHeader(new ChangeColorTableHeaderView(Qt::Horizontal, this));
+    setFont(wz::shell::inOneFaceForBothScripts(font()));
     verticalHeader()->hide();
     ChangeColorScrollView::applyListLook(this);
     setSelectionBehavior(QAbstractItemView::SelectRows);
