@@ -172,6 +172,7 @@ TEST_F(WifiPage, EveryColumnOfTheListIsDrawnInOneFace) {
         for (int r = 0; r < 2; ++r) used += faces(page->cellText(r, c), table->font());
     }
     EXPECT_EQ(used.size(), 1) << QStringList(used.values()).join(", ").toStdString();
+    EXPECT_EQ(table->rowHeight(1), 20);  // whatever the face's line
 }
 
 TEST_F(WifiPage, ExtendedScanGathersPacketsUntilTheLast) {
