@@ -127,6 +127,13 @@ QVariant DevManageTreeModel::headerData(int section, Qt::Orientation orientation
 
 }  // namespace wz::devmanage
 
+namespace {
+
+// The cell's text starts after the tick and the icon.
+constexpr int kTextLeft = 40;
+
+}  // namespace
+
 DevMangeListItemCellView::DevMangeListItemCellView(QWidget *parent)
     : QWidget(parent), imgV_(new QLabel(this)), label_(new ElidingLabel(this)), selectBtn_(new QPushButton(this)) {
     // the tree's viewport draws with its base colour: the cell keeps its own
@@ -170,9 +177,13 @@ void DevMangeListItemCellView::setDevItem(wz::devmanage::Node node) {
     setToolTip(label_->toolTip());
 }
 
+QSize DevMangeListItemCellView::sizeHint() const {
+    return QSize(kTextLeft + label_->fontMetrics().horizontalAdvance(label_->text()), wz::devmanage::kTreeRowHeight);
+}
+
 void DevMangeListItemCellView::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
-    label_->setGeometry(40, 0, std::max(0, width() - 40), 20);
+    label_->setGeometry(kTextLeft, 0, std::max(0, width() - kTextLeft), 20);
     // the label lets the mouse through: the cell shows the whole name
     setToolTip(label_->toolTip());
 }

@@ -23,6 +23,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using wz::shell::localizedString;
 namespace dm = wz::devmanage;
 
@@ -246,8 +249,11 @@ void DeviceManageViewController::windowWillClose(QDialog *window) {
         else if (window == modifyReg_WindowC) modifyReg_WindowC = nullptr;
         else if (window == modifyDev_WindowC) modifyDev_WindowC = nullptr;
     }
-    if (!addNewReg_WindowC && !modifyReg_WindowC && !addNewDev_windowC && !modifyDev_WindowC) editedItem_.reset();
-    AddOrRemoveOneThinFilm::removeTheThinFilm(this->window());
+    const bool formOpen = addNewReg_WindowC || modifyReg_WindowC || addNewDev_windowC || modifyDev_WindowC;
+    if (!formOpen) editedItem_.reset();
+    // A notice over a form or over the delete confirmation leaves the film
+    // to the window still open under it; that window takes it when it closes.
+    if (!formOpen && !warnDevMag_WindowC) AddOrRemoveOneThinFilm::removeTheThinFilm(this->window());
     modal_.stopModal();
     clickManageDevItem.reset();
 }
@@ -278,7 +284,6 @@ void DeviceManageViewController::setUpRightViews() {
     outLineV_->header()->setStretchLastSection(false);
     outLineV_->header()->setSectionResizeMode(QHeaderView::Interactive);
     outLineV_->header()->setMinimumSectionSize(qRound(kTreeColumnMin));
-    outLineV_->header()->resizeSection(0, qRound(kRightWidth));
     auto *layout = new QVBoxLayout(rightV_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(outLineV_);
@@ -295,17 +300,22 @@ void DeviceManageViewController::getDatasFirstTime() {
 
 void DeviceManageViewController::reloadTree() {
     treeModel_->setRoot(tree_.root());
-    // one cell per shown row, depth first
-    QList<QModelIndex> pending{treeModel_->index(0, 0)};
+    // One cell per shown row, depth first. The column takes the widest row,
+    // so every name shows whole; the tree scrolls sideways to a wider one.
+    const int rootStep = outLineV_->rootIsDecorated() ? 1 : 0;
+    int widest = qRound(kRightWidth);
+    QList<std::pair<QModelIndex, int>> pending{{treeModel_->index(0, 0), 0}};
     while (!pending.isEmpty()) {
-        const QModelIndex index = pending.takeLast();
+        const auto [index, depth] = pending.takeLast();
         if (!index.isValid()) continue;
         auto *cell = new DevMangeListItemCellView;
         cell->setDevItem(treeModel_->nodeAt(index));
         cell->clickSelectButtonBlock = [this](DevMangeListItemCellView *c) { tickClicked(c); };
         outLineV_->setIndexWidget(index, cell);
-        for (int r = 0; r < treeModel_->rowCount(index); ++r) pending.append(treeModel_->index(r, 0, index));
+        widest = std::max(widest, outLineV_->indentation() * (depth + rootStep) + cell->sizeHint().width());
+        for (int r = 0; r < treeModel_->rowCount(index); ++r) pending.append({treeModel_->index(r, 0, index), depth + 1});
     }
+    outLineV_->header()->resizeSection(0, widest);
     refreshTreeCells();
 }
 

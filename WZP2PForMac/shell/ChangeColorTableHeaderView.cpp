@@ -7,7 +7,7 @@
 
 ChangeColorTableHeaderView::ChangeColorTableHeaderView(Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent) {
-    setFont(wz::shell::systemFont(kTitlePoints));
+    setFont(wz::shell::inOneFaceForBothScripts(wz::shell::systemFont(kTitlePoints)));
     setHighlightSections(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "WZP2PForMac/shell/ChangeColorScrollView.h"
 #include "WZP2PForMac/shell/ChangeColorTableHeaderView.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -10,7 +11,11 @@
 
 CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent) {
     setHorizontalHeader(new ChangeColorTableHeaderView(Qt::Horizontal, this));
+    setFont(wz::shell::inOneFaceForBothScripts(font()));
     verticalHeader()->hide();
+    // Rows are as high as the page makes them; the hidden row header would
+    // hold them to that face's taller line.
+    verticalHeader()->setMinimumSectionSize(0);
     ChangeColorScrollView::applyListLook(this);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setShowGrid(false);

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPainter>
 
+#include <algorithm>
+
 QMRButton::QMRButton(QWidget *parent) : QPushButton(parent) {}
 QMRButton::QMRButton(const QString &title, QWidget *parent) : QPushButton(title, parent) {}
 QMRButton::~QMRButton() { delete showInfos_TF_.data(); }
@@ -70,6 +72,14 @@ void QMRButton::paintEvent(QPaintEvent *e) {
     p.setFont(font());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+    if (!isDefault()) return;
+    // The button Return presses: a ring round its face in the blue of a
+    // pressed face.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(58, 130, 205), 2));
+    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = std::min(ring.width(), ring.height()) / 2;
+    p.drawRoundedRect(ring, radius, radius);
 }
 
 void BlueGrayBackButton::paintEvent(QPaintEvent *e) {

@@ -33,7 +33,8 @@ public:
     bool alwaysShowNotice() const { return alwaysShowNotice_; }
     const std::optional<wz::shell::MouseTrackingArea> &mTrackingArea() const { return mTrackingArea_; }
 
-    // Face images, scaled to fill the button, the title drawn over them.
+    // Face images, scaled to fill the button, the title drawn over them; the
+    // default button (the one Return presses) has a ring round its face.
     void setImage(const QPixmap &image);
     void setAlternateImage(const QPixmap &image);
 

@@ -57,8 +57,10 @@ void QMRTextField::setPlaceholderFont(const QFont &font) {
 
 void QMRTextField::setSmallBluePlaceholder(const QString &text) {
     setPlaceholderText(text);
+    // Half-transparent, as hints are drawn: full blue is how the forms draw
+    // typed text.
     QPalette pal = palette();
-    pal.setColor(QPalette::PlaceholderText, QColor(0, 0, 255));
+    pal.setColor(QPalette::PlaceholderText, QColor(0, 0, 255, 128));
     setPalette(pal);
     setPlaceholderFont(wz::shell::systemFont(10));
 }

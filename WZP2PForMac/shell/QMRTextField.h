@@ -43,7 +43,8 @@ public:
     bool isElided() const;
     // The placeholder in a font of its own; typed text keeps the field's font.
     void setPlaceholderFont(const QFont &font);
-    // The password forms' rule as placeholder: blue, in the 10-point menu font.
+    // The password forms' rule as placeholder: blue, paler than typed text,
+    // in the 10-point menu font.
     void setSmallBluePlaceholder(const QString &text);
 
 protected:

@@ -26,6 +26,15 @@ inline QFont systemFont(double points, bool bold = false) {
     return f;
 }
 
+// `font` in one face that holds both Chinese and Latin, where there is one.
+// The default face has no Chinese, and the face the system borrows it from
+// draws heavier strokes than the Latin beside it: in a list, a column of
+// Chinese next to columns of Latin reads as bold.
+inline QFont inOneFaceForBothScripts(QFont font) {
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
+    return font;
+}
+
 // Displayed texts are written in Chinese; the Chinese text is the key of the
 // translation table as well.
 inline QString localizedString(const char *key) { return QCoreApplication::translate("Localizable", key); }

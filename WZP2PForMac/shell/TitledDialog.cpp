@@ -42,7 +42,10 @@ QRectF TitledDialog::titleBarFrame(const QSizeF &size) {
 }
 
 QRectF TitledDialog::titleTextFrame(const QSizeF &size) {
-    return QRectF(3, size.height() - kTitleBarHeight, size.width() - 3, kTitleBarHeight - 7);
+    // The whole strip high, the text centred in it by its font's line: a box
+    // 7 points down from the top lets the taller line of the Chinese faces
+    // hang onto the strip's foot.
+    return QRectF(3, size.height() - kTitleBarHeight, size.width() - 3, kTitleBarHeight);
 }
 
 void TitledDialog::setUpTitleBarV() {
@@ -52,6 +55,7 @@ void TitledDialog::setUpTitleBarV() {
     titleLabel_ = new QLabel(windowTitle(), this);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titleLabel_->setFont(wz::shell::systemFont(13, true));
     QPalette pal = titleLabel_->palette();
     pal.setColor(QPalette::WindowText, wz::shell::gridColor());

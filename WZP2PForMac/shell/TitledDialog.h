@@ -1,8 +1,9 @@
 #pragma once
 // The frame every small modal window of the client shares: no system frame,
 // the dark content colour, the 27-point "titleBar_Image" strip across the top
-// with the title in the bold 13-point system font, dragged by its background,
-// and one signal as it starts to close, whichever way it closes.
+// with the title at its left, halfway down, in the bold 13-point system font,
+// dragged by its background, and one signal as it starts to close, whichever
+// way it closes.
 #include <QDialog>
 #include <QPointF>
 #include <QRectF>

@@ -7,8 +7,12 @@
 #include "WZP2PForMac/shell/TableCells.h"
 #include "WzP2PSDK/tools/WzSearchSDK.h"
 
+#include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -55,31 +59,107 @@ TEST_F(PageTest, EveryButtonIsOffAfterItsPressWhateverItsMethodDid) {
     EXPECT_EQ(modal_.ran.size(), 7);
 }
 
-TEST_F(PageTest, ClosingAnyWindowTakesTheFilmOffAndEndsItsModalRun) {
+// A notice over an open form ends its own run, and the form keeps the
+// window dimmed until it closes itself.
+TEST_F(PageTest, ANoticeOverAFormLeavesTheFilmToTheForm) {
     page().show();
     storeRegion("gate");
     page().viewWillAppear();
-    page().clickManageDevItem = node("gate");
-    page().outLineViewDoubleClick(page().treeIndex(node("gate")));
-    ASSERT_TRUE(page().modifyReg_WindowC);
-    EXPECT_TRUE(AddOrRemoveOneThinFilm::currentFilm());
-    const int stops = modal_.stops;
-    // a notice over the dialog: its closing ends its own run and the film
-    page().modifyReg_WindowC->regionNameTF()->setText("");
-    page().modifyReg_WindowC->sureBtn()->click();
-    EXPECT_EQ(modal_.stops, stops + 1);
-    EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
-    EXPECT_FALSE(page().clickManageDevItem);
-    ASSERT_TRUE(page().modifyReg_WindowC);  // the dialog stays
+    struct Form {
+        const char *what;
+        std::function<QDialog *()> open;     // opens the form, answers it
+        std::function<void()> refuse;        // an entry the form refuses with a notice
+    };
+    const Form forms[] = {
+        {"add region",
+         [&]() -> QDialog * {
+             highlight("gate");
+             press(Tag::kAddRegion);
+             return page().addNewReg_WindowC;
+         },
+         [&] { page().addNewReg_WindowC->sureBtn()->click(); }},
+        {"edit region",
+         [&]() -> QDialog * {
+             page().clickManageDevItem = node("gate");
+             page().outLineViewDoubleClick(page().treeIndex(node("gate")));
+             return page().modifyReg_WindowC;
+         },
+         [&] {
+             page().modifyReg_WindowC->regionNameTF()->setText("");
+             page().modifyReg_WindowC->sureBtn()->click();
+         }},
+        {"add device",
+         [&]() -> QDialog * {
+             press(Tag::kEnterUid);
+             return page().addNewDev_windowC;
+         },
+         [&] { page().addNewDev_windowC->sureBtn()->click(); }},
+    };
+    for (const Form &f : forms) {
+        SCOPED_TRACE(f.what);
+        QPointer<QDialog> form = f.open();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(AddOrRemoveOneThinFilm::currentFilm());
+        const int stops = modal_.stops;
+        modal_.notices.clear();
+        f.refuse();
+        EXPECT_EQ(modal_.notices.size(), 1);
+        EXPECT_EQ(modal_.stops, stops + 1);
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_TRUE(AddOrRemoveOneThinFilm::currentFilm()) << "the open form lost its film";
+        form->close();
+        EXPECT_EQ(modal_.stops, stops + 2);
+        EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
+    }
     // a window the page does not know still ends the run
     QDialog stranger;
     page().clickManageDevItem = node("gate");
+    const int stops = modal_.stops;
     page().windowWillClose(&stranger);
-    EXPECT_EQ(modal_.stops, stops + 2);
+    EXPECT_EQ(modal_.stops, stops + 1);
     EXPECT_FALSE(page().clickManageDevItem);
-    EXPECT_TRUE(page().modifyReg_WindowC);
-    page().modifyReg_WindowC->close();
-    EXPECT_FALSE(page().modifyReg_WindowC);
+}
+
+// The tree's column takes its widest row, so every name shows whole; the
+// tree scrolls sideways to it only when the rows are wider than the pane.
+TEST_F(PageTest, TheTreeShowsEveryNameWholeAndScrollsSidewaysOnlyForWideRows) {
+    page().show();
+    QTreeView *tree = page().outLineV();
+    const auto cutNames = [&] {
+        QStringList cut;
+        for (const Node &n : page().totalItemArr()) {
+            DevMangeListItemCellView *cell = page().treeCell(n);
+            if (!cell) continue;
+            QLabel *label = cell->label();
+            if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) cut << label->text();
+        }
+        return cut;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> store;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"short names", [&] { storeDevice("WZPA-000001-AAAAA", "区域"); }, false},
+        {"the longest names, two regions down",
+         [&] {
+             storeRegion("东区一号楼地下停车场入口通道");
+             storeRegion("gate", "东区一号楼地下停车场入口通道");
+             ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(
+                 deviceRow("WZPA-000002-BBBBB", "gate", "一楼大厅东侧入口走廊监控摄像")));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.store();
+        page().viewWillAppear();
+        ASSERT_TRUE(page().treeCell(page().totalItemArr().last()));
+        EXPECT_TRUE(waitUntil([&] { return cutNames().isEmpty(); })) << cutNames().join(", ").toStdString();
+        EXPECT_GE(tree->header()->sectionSize(0), 277);  // never narrower than the design
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum() > 0, c.wide);
+    }
 }
 
 // The application's own nested loops: the press returns only once the
@@ -98,6 +178,7 @@ TEST(RealModalLoops, ARefusedNameShowsANoticeOverTheDialogAndAGoodOneClosesIt) {
 
     QStringList seen;
     int step = 0;
+    bool filmUnderForm = false;
     // What the user does, one step at a time; each look is a timer of its
     // own, since a timer does not fire again while its handler waits in a
     // nested loop.
@@ -117,6 +198,7 @@ TEST(RealModalLoops, ARefusedNameShowsANoticeOverTheDialogAndAGoodOneClosesIt) {
             return;
         }
         if (step == 2 && page.addNewReg_WindowC && !page.tipDevMag_WindowC) {
+            filmUnderForm = AddOrRemoveOneThinFilm::currentFilm() != nullptr;
             page.addNewReg_WindowC->regionNameTF()->setText("gate");
             ++step;
             page.addNewReg_WindowC->sureBtn()->click();
@@ -128,6 +210,7 @@ TEST(RealModalLoops, ARefusedNameShowsANoticeOverTheDialogAndAGoodOneClosesIt) {
     page.manageButton(DeviceManageViewController::kAddRegion)->click();  // returns when the dialog has closed
     EXPECT_EQ(step, 3);
     EXPECT_EQ(seen, QStringList{"该名称不能使用！"});
+    EXPECT_TRUE(filmUnderForm);
     EXPECT_FALSE(page.addNewReg_WindowC);
     EXPECT_FALSE(AddOrRemoveOneThinFilm::currentFilm());
     EXPECT_EQ(dbtest::sqlite(dir.str() + "/quendal.sqlite", "select regionName from tab_Devices;"), "gate\n");

@@ -5,13 +5,18 @@
 #include "WZP2PForMac/settings/LoginInInfoSettingsViewController.h"
 
 #include "WZP2PForMac/database/DataBase.h"
+#include "WZP2PForMac/devicemanage/DeviceDialogs.h"
+#include "WZP2PForMac/shell/QMRTextField.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "tests/WZP2PForMac/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +94,40 @@ protected:
     std::shared_ptr<PasswordCamera> camera = std::make_shared<PasswordCamera>();
     std::unique_ptr<Login> page;
 };
+
+// The password rule as a hint in the new and confirm fields, here and in the
+// camera password form: blue, and drawn the way a hint is drawn, paler than
+// typed text (which these forms draw black or in the full blue).
+TEST_F(LoginPage, TheRuleHintIsDrawnPalerThanTypedText) {
+    ModifyDeviceWindowController form;
+    form.changeUIToRelayoutForChangePwd();
+    form.show();
+    struct Field {
+        const char *where;
+        QLineEdit *field;
+    };
+    const Field fields[] = {{"page, new", page->anewPassWord_TF()},
+                            {"page, confirm", page->surePassWord_TF()},
+                            {"form, new", form.anewPassWord_TF()},
+                            {"form, confirm", form.surePassWord_TF()}};
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.where);
+        ASSERT_TRUE(f.field->text().isEmpty());
+        EXPECT_EQ(f.field->placeholderText(), Login::passwordRule());
+        // the hint's ink: the blue pixels; the darkest of them tells its shade
+        const QImage img = f.field->grab().toImage();
+        int ink = 0, darkest = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.blue() - c.red() < 40) continue;
+                ++ink;
+                darkest = std::min(darkest, c.red());
+            }
+        EXPECT_GT(ink, 40) << "no hint drawn";
+        EXPECT_GE(darkest, 96) << "drawn as opaque as typed text";
+    }
+}
 
 TEST_F(LoginPage, ChecksInTheirOrder) {
     struct Case {

@@ -3,9 +3,17 @@
 // the bytes of the plain and long records, the replies and the watch.
 #include "WZP2PForMac/settings/WireLessSettingsViewController.h"
 
+#include "WZP2PForMac/shell/CustomTableView.h"
 #include "WzP2PSDK/control/RecordsWifi.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "tests/WZP2PForMac/settings/DevicePageFixture.h"
+
+#include <QGlyphRun>
+#include <QHeaderView>
+#include <QRawFont>
+#include <QSet>
+#include <QTableView>
+#include <QTextLayout>
 
 #include <cstring>
 
@@ -132,6 +140,39 @@ TEST_F(WifiPage, PlainScanListsEachSsidOnce) {
     answer(WZ_P2P_GET_WIFI_LIST, list.model());
     camera->reply(WZ_P2P_GET_WIFI_LIST, {}, -1);
     EXPECT_TRUE(spinUntil([&] { return listed().empty() && page->search_Btn()->isEnabled(); }));
+}
+
+// Chinese and Latin texts side by side (a mode and a cipher name, "信号"
+// and "SSID"): every column is drawn in one face. A Latin face with the
+// Chinese taken from a fallback face draws the Chinese column heavier, as if
+// it were bold.
+TEST_F(WifiPage, EveryColumnOfTheListIsDrawnInOneFace) {
+    show();
+    page->clickToSearchTheWifis();
+    WifiList list;
+    list.wifis = {ap("camsim", 0, 4, 80), ap("garden", 1, 6, 50)};
+    list.u32Num = 2;
+    answer(WZ_P2P_GET_WIFI_LIST, list.model());
+    ASSERT_TRUE(spinUntil([&] { return page->cellText(1, 1) == "garden"; }));
+    QTableView *table = page->searchWifi_TabV();
+    QHeaderView *header = table->horizontalHeader();
+    // the faces the glyphs of `text` come from, in `font`
+    const auto faces = [](const QString &text, const QFont &font) {
+        QSet<QString> out;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) out.insert(run.rawFont().familyName());
+        return out;
+    };
+    QSet<QString> used;
+    for (int c = 0; c < 4; ++c) {
+        used += faces(table->model()->headerData(c, Qt::Horizontal).toString(), header->font());
+        for (int r = 0; r < 2; ++r) used += faces(page->cellText(r, c), table->font());
+    }
+    EXPECT_EQ(used.size(), 1) << QStringList(used.values()).join(", ").toStdString();
+    EXPECT_EQ(table->rowHeight(1), 20);  // whatever the face's line
 }
 
 TEST_F(WifiPage, ExtendedScanGathersPacketsUntilTheLast) {

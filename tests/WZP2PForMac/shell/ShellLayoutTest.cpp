@@ -202,7 +202,7 @@ TEST(MessageWindowLayout, DoublingTheWidthDoublesEverythingButTheTitleStrip) {
         const QSizeF s(w, 150), s2(2 * w, 150);
         EXPECT_EQ(messageTitleBarFrame(s).height(), 27);
         EXPECT_EQ(messageTitleBarFrame(s2).height(), 27);
-        expectRect(messageTitleTextFrame(s2), 3, 150 - 27, 2 * w - 3, 20);
+        expectRect(messageTitleTextFrame(s2), 3, 150 - 27, 2 * w - 3, 27);
     }
 }
 

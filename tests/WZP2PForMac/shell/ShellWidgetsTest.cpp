@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -593,12 +594,13 @@ TEST_F(MessageWindows, NoticeWindowsCloseOnOkAndFixedTextsStand) {
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
 }
 
+const MessageWindowKind kAllMessageKinds[] = {MessageWindowKind::TipOfDevManage, MessageWindowKind::LongTipOfDevManage,
+                                              MessageWindowKind::WarnOfDevManage, MessageWindowKind::ChoseAndTip,
+                                              MessageWindowKind::LongWarning,    MessageWindowKind::QuitAppNoitce,
+                                              MessageWindowKind::UserLogout};
+
 TEST_F(MessageWindows, ReturnAndEnterPressOkOfEveryKind) {
-    const MessageWindowKind kinds[] = {MessageWindowKind::TipOfDevManage, MessageWindowKind::LongTipOfDevManage,
-                                       MessageWindowKind::WarnOfDevManage, MessageWindowKind::ChoseAndTip,
-                                       MessageWindowKind::LongWarning,    MessageWindowKind::QuitAppNoitce,
-                                       MessageWindowKind::UserLogout};
-    for (MessageWindowKind kind : kinds) {
+    for (MessageWindowKind kind : kAllMessageKinds) {
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             SCOPED_TRACE(testing::Message() << int(kind) << " key " << key);
             int sure = 0, cancel = 0;
@@ -614,6 +616,55 @@ TEST_F(MessageWindows, ReturnAndEnterPressOkOfEveryKind) {
         }
     }
     EXPECT_EQ(AddOrRemoveOneThinFilm::currentFilm(), nullptr);
+}
+
+// Read from the window's own drawing: the title's glyphs lie inside the
+// title strip, clear of the light line at its foot, and about its middle.
+TEST_F(MessageWindows, TheTitleSitsInTheMiddleOfTheTitleStrip) {
+    for (MessageWindowKind kind : kAllMessageKinds) {
+        SCOPED_TRACE(int(kind));
+        host->present(kind, QStringLiteral("设备未连接！"));
+        MessageWindowController *w = host->window(kind);
+        ASSERT_NE(w, nullptr);
+        const QImage img = w->grab().toImage();
+        const int strip = int(TitledDialog::kTitleBarHeight);
+        // the title's light grey (204) on the dark strip; the foot line is darker
+        const int textRight = 3 + w->titleLabel()->fontMetrics().horizontalAdvance(w->titleLabel()->text());
+        int top = strip, bottom = -1;
+        for (int y = 0; y < strip + 6; ++y)
+            for (int x = 3; x < textRight; ++x)
+                if (qGray(img.pixel(x, y)) > 160) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << "no title drawn";
+        EXPECT_GE(top, 2);
+        EXPECT_LE(bottom, strip - 4) << "on the strip's foot line";
+        EXPECT_NEAR((top + bottom) / 2.0, (strip - 1) / 2.0, 2.5);
+        w->close();
+    }
+}
+
+// Return presses OK in every kind (above), and OK is the one drawn as the
+// default: it looks different once it is no longer the default.
+TEST_F(MessageWindows, TheButtonThatReturnPressesIsDrawnAsTheDefault) {
+    for (MessageWindowKind kind : kAllMessageKinds) {
+        SCOPED_TRACE(int(kind));
+        host->present(kind, QStringLiteral("设备未连接！"));
+        MessageWindowController *w = host->window(kind);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->sureBtn()->isDefault());
+        const QImage asDefault = w->sureBtn()->grab().toImage();
+        w->sureBtn()->setDefault(false);
+        EXPECT_TRUE(asDefault != w->sureBtn()->grab().toImage()) << "OK looks the same without the default";
+        if (QMRButton *cancel = w->cancelBtn()) {
+            EXPECT_FALSE(cancel->isDefault());
+            const QImage plain = cancel->grab().toImage();
+            cancel->setDefault(true);
+            EXPECT_TRUE(plain != cancel->grab().toImage()) << "a default cancel looks the same";
+        }
+        w->close();
+    }
 }
 
 // A table that gives every Chinese key its English text.
