@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCameras = 4;
@@ -85,20 +87,21 @@ protected:
         return QRect(grid.x() + (k % n) * w, grid.y() + (k / n) * h, w, h).adjusted(3, 22, -3, -3);
     }
 
-    // Whether each of `areas` shows the camera's pattern, moving: two screens
-    // read 400 ms apart differ there. The last screen goes to `shot`.
+    // Whether each of `areas` shows the camera's pattern, moving: a later
+    // screen, read within two seconds, differs there. The last screen goes
+    // to `shot`.
     static bool moving(const QList<QRect> &areas, QImage *shot)
     {
         const QImage first = wztest::screenShot();
+        *shot = first;
         for (const QRect &a : areas)
             if (wztest::patternColours(first, a) < wztest::kPatternShown)
-                return *shot = first, false;
-        QTest::qWait(400);
-        *shot = wztest::screenShot();
-        for (const QRect &a : areas)
-            if (changedPixels(first, *shot, a) < 40)
                 return false;
-        return true;
+        return QTest::qWaitFor([&] {
+            *shot = wztest::screenShot();
+            return std::all_of(areas.begin(), areas.end(),
+                               [&](const QRect &a) { return changedPixels(first, *shot, a) >= 40; });
+        }, 2000);
     }
 
     // Waits until windows 0 to 3 of the n x n layout play and the others are dark.
@@ -124,9 +127,18 @@ protected:
         const double m = 5.75 / 101 * kChooserW, s = 14.0 / 101 * kChooserW;
         const QPointF panel(page.right() + 1 - kChooserW, page.bottom() + 1 - kLiveControlBarHeight - kChooserH);
         const QPointF button = panel + QPointF(m + (tag % 4) * (m + s) + s / 2, m + (tag / 4) * (m + s) + s / 2);
-        QTest::qWait(500);
+        // The chooser is up once its panel's ground (the bar's colour) shows
+        // in the margin at its top-left, over the grid.
+        const QRect margin = QRectF(panel + QPointF(2, 2), QSizeF(m - 4, m - 4)).toRect();
+        ASSERT_TRUE(wztest::waitUntil([&] {
+            const QImage shot = wztest::screenShot();
+            for (int y = margin.top(); y <= margin.bottom(); ++y)
+                for (int x = margin.left(); x <= margin.right(); ++x)
+                    if (!wztest::nearColour(shot.pixel(x, y), 33, 50, 62, 8))
+                        return false;
+            return true;
+        }, 10000)) << "no layout chooser";
         ASSERT_TRUE(wztest::clickAt(button.toPoint()));
-        QTest::qWait(300);
         ASSERT_TRUE(wztest::clickAt(chooser));  // closes the chooser
     }
 
