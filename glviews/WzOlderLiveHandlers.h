@@ -87,6 +87,7 @@ public:
     virtual void checkStatusOfItemTalkAndMonitor(int w) = 0;
     // "无视频" in the label and the host view hidden.
     virtual void showNoVideo(int w) = 0;
+    // A host hidden here shows again with the camera's next picture.
     virtual void setHostVisible(int w, bool visible) = 0;
     // The camera's image view in the window's host, then live view at `quality`.
     virtual void startLiveInWindow(int w, const Camera &camera, int quality) = 0;

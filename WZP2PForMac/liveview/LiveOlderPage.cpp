@@ -201,10 +201,18 @@ void LiveOlderPage::showNoVideo(int w) {
     if (!v) return;
     v->devUIDLabel()->setText(wz::shell::localizedString("无视频"));
     v->liveShowImgV()->hide();
+    // No picture is awaited: one still on its way must not show the host.
+    if (const Camera c = v->camera()) c->hasHiddenLiveShowImgV = false;
 }
 
 void LiveOlderPage::setHostVisible(int w, bool visible) {
-    if (LiveShowSingleView *v = window(w)) v->liveShowImgV()->setVisible(visible);
+    LiveShowSingleView *v = window(w);
+    if (!v) return;
+    v->liveShowImgV()->setVisible(visible);
+    // A host hidden here waits for the camera's next picture, whichever of
+    // the start reply and the first-picture report is handled first: the
+    // image view's display step shows it again.
+    if (const Camera c = v->camera()) c->hasHiddenLiveShowImgV = !visible;
 }
 
 void LiveOlderPage::startLiveInWindow(int w, const Camera &camera, int quality) {

@@ -162,6 +162,8 @@ void LiveShowViewController::viewWillAppear() {
                 if (auto c = w->camera()) {
                     c->isInOnlinePlay = false;
                     c->isCloseOnlinePlay = true;
+                    // Shown again by the camera's next picture once restarted.
+                    c->hasHiddenLiveShowImgV = true;
                 }
             }
         }

@@ -3,7 +3,8 @@
 // layout; a double-click shows one camera alone, moving, and a double-click
 // back has every window moving again; the layout chooser's buttons give the
 // three by three and the four by four of this build's numbering, each camera
-// in its saved window.
+// in its saved window; and from one window kept from the last run, the two by
+// two chosen after the login plays in every window.
 #include "tests/WZP2PForMac/app/ClientHome.h"
 
 #include <QDir>
@@ -44,6 +45,9 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
 
 class GlLiveWindows : public ::testing::Test {
 protected:
+    // The layout kept from the last run: two by two.
+    virtual int savedLayout() const { return 1; }
+
     void SetUp() override
     {
         if (!wztest::haveTool("xdotool"))
@@ -61,7 +65,7 @@ protected:
             }
         }));
         wz::UserDefaults saved(h + "/config/WZP2PForMac/UserDefaults.ini");
-        saved.setInteger(1, "Saved_Local_Picture_Number_Mode");
+        saved.setInteger(savedLayout(), "Saved_Local_Picture_Number_Mode");
         ASSERT_TRUE(saved.synchronize());
         QStringList args{"--host", "127.0.0.1"};
         for (int i = 0; i < kCameras; ++i)
@@ -172,6 +176,28 @@ TEST_F(GlLiveWindows, OneWindowAloneAndBackAndTheSquareLayoutsAllPlay)
     expectCamerasPlayingIn(3, "three-by-three");
     ASSERT_NO_FATAL_FAILURE(chooseLayout(3));
     expectCamerasPlayingIn(4, "four-by-four");
+    EXPECT_EQ(client->process().state(), QProcess::Running) << "the client ended";
+}
+
+// One window kept from the last run, then the two by two chosen after the
+// login: every camera's start reply may come after its first picture, and
+// each window still plays.
+class GlLiveWindowsFromOneWindow : public GlLiveWindows {
+protected:
+    int savedLayout() const override { return 0; }
+};
+
+TEST_F(GlLiveWindowsFromOneWindow, TheTwoByTwoChosenAfterTheLoginPlaysInEveryWindow)
+{
+    if (IsSkipped())
+        return;
+    QImage shot;
+    const bool first = wztest::waitUntil([&] { return moving({cell(0, 1)}, &shot); }, 30000);
+    if (!first)
+        shot.save(QDir::tempPath() + QStringLiteral("/gl-live-windows-one.png"));
+    ASSERT_TRUE(first) << "window 0 does not play alone";
+    ASSERT_NO_FATAL_FAILURE(chooseLayout(1));
+    expectCamerasPlayingIn(2, "two-by-two-from-one");
     EXPECT_EQ(client->process().state(), QProcess::Running) << "the client ended";
 }
 

@@ -109,6 +109,33 @@ TEST_F(OlderPage, AWindowShownAloneShowsTheCamerasNextPicture) {
     }
 }
 
+// The decode thread's first-picture report and the receive thread's start
+// reply reach the main thread in either order. Whichever comes last, the
+// camera's next picture shows the window's host; a picture still on its way
+// after the stream stopped does not.
+TEST_F(OlderPage, TheNextPictureShowsTheHostWhicheverStartReportComesFirst) {
+    logIn();
+    LiveShowSingleView *w = h->window(0);
+    ASSERT_EQ(w->camera(), a);
+    for (const bool pictureFirst : {true, false}) {
+        SCOPED_TRACE(pictureFirst ? "first picture, then start reply" : "start reply, then first picture");
+        if (pictureFirst) a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+        reply(a, WZ_P2P_START_LIVE, startReply(640, 360));
+        if (!pictureFirst) a->callbackPlayState(WZ_PLAY_STATE_PLAYING, 640, 360);
+        h->settle();
+        ASSERT_EQ(w->camera(), a);
+        a->imageViewPath()->pictureShown();
+        EXPECT_FALSE(w->liveShowImgV()->isHidden());
+        EXPECT_TRUE(a->isNowLiveShow);
+    }
+    // Stopped: "无视频", and a late picture leaves the host hidden.
+    reply(a, WZ_P2P_STOP_LIVE, QByteArray());
+    h->settle();
+    ASSERT_TRUE(w->liveShowImgV()->isHidden());
+    a->imageViewPath()->pictureShown();
+    EXPECT_TRUE(w->liveShowImgV()->isHidden());
+}
+
 // While its start is still loading, a camera's window refuses a double-click.
 TEST_F(OlderPage, ALoadingCamerasWindowRefusesADoubleClick) {
     logIn();
