@@ -10,6 +10,7 @@
 #include "WZP2PForMac/shell/ViewController.h"
 #include "WZP2PForMac/shell/RecordingRecovery.h"
 #include "WZP2PForMac/shell/ViewControllerFlows.h"
+#include "WzP2PSDK/metalview/WzMTKView.h"
 #include "glviews/WzClientVariant.h"
 #include "glviews/WzOpenGLBuild.h"
 #include "platform/foundation/HeapArenas.h"
@@ -19,8 +20,10 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -46,6 +49,13 @@ int main(int argc, char **argv) {
     // Every video view shares one set of textures and shaders.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Every page draws through OpenGL widgets; without them the first paint
+    // would bring the program down.
+    if (!WzMTKView::platformShowsViews()) {
+        std::fprintf(stderr, "%s needs OpenGL, which the display platform \"%s\" does not offer\n",
+                     qPrintable(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()), qPrintable(app.platformName()));
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("WZP2PForMac"));
     QApplication::setApplicationDisplayName(QStringLiteral("WZP2PForMac"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include "WzP2PSDK/metalview/WzRedrawPacer.h"
 #include "WzP2PSDK/metalview/WzRenderShared.h"
@@ -67,6 +69,14 @@ bool WzMTKView::isSupported()
     const QSurfaceFormat got = context.format();
     context.doneCurrent();
     return got.version() >= qMakePair(3, 3) && got.profile() == QSurfaceFormat::CoreProfile;
+}
+
+bool WzMTKView::platformShowsViews()
+{
+    // The test QOpenGLWidget itself makes before it draws at all.
+    const QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    return platform && platform->hasCapability(QPlatformIntegration::RhiBasedRendering) &&
+           platform->hasCapability(QPlatformIntegration::OpenGL);
 }
 
 WzMTKView::~WzMTKView()

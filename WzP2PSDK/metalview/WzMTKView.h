@@ -28,6 +28,10 @@ public:
     // (a software renderer counts): what "IsSupportMetal" means here. Needs
     // the application object; main thread.
     static bool isSupported();
+    // Whether the windowing platform can show OpenGL widgets at all: Qt's
+    // offscreen and minimal platforms cannot, and a view made there brings
+    // the program down at its first paint. Needs the application object.
+    static bool platformShowsViews();
 
     // Viewport in points (truncated from the frame the page set) and the
     // Retina flag that scales it by the device pixel ratio when drawn.

@@ -88,4 +88,30 @@ TEST(ClientProgram, StartsWithTheSplashShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_TRUE(saved.contains(QStringLiteral("SystemVoiceNumber")));
 }
 
+// Where Qt's display platform has no OpenGL (its offscreen platform), both
+// programs say so in one line and end with a failure instead of crashing at
+// their first paint.
+TEST(ClientProgram, EndsWithOneLineWhereTheDisplayHasNoOpenGL) {
+    for (const char *program : {WZ_CLIENT_PROGRAM, WZ_GL_CLIENT_PROGRAM}) {
+        SCOPED_TRACE(program);
+        wztest::TempDir home;
+        QProcessEnvironment env = wztest::clientEnvironment(QString::fromStdString(home.str()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+        // Should it start after all, it ends by itself.
+        env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("15"));
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.start(QString::fromLocal8Bit(program), {});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        ASSERT_TRUE(client.waitForFinished(60000));
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_NE(client.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(client.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList told = lines.filter(QStringLiteral("needs OpenGL"));
+        ASSERT_EQ(told.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(told.first().contains(QStringLiteral("offscreen"))) << told.first().toStdString();
+    }
+}
+
 }  // namespace
