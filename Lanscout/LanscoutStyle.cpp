@@ -44,6 +44,18 @@ void applyDarkAppearance()
     wz::ui::installDisabledLook();
 }
 
+void applyCheckBoxLook(QWidget *box)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    // The style outlines the box in a darker shade of this: light grey, not
+    // a dark rim lost in the page.
+    p.setColor(QPalette::Window, Qt::white);
+    box->setPalette(p);
+}
+
 void BorderedPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

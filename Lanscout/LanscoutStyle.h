@@ -18,6 +18,9 @@ QFont systemFont(double points, bool bold = false);
 QPixmap imageNamed(const QString &name);
 // The dark look of the tool's windows, buttons and tables.
 void applyDarkAppearance();
+// A check box plain on the dark page: its box in the white of the entry rows
+// with a black tick, its title in white.
+void applyCheckBoxLook(QWidget *box);
 // A panel: a view with a 1-point dark grey border.
 class BorderedPanel : public QWidget {
 public:

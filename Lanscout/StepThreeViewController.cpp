@@ -17,9 +17,7 @@ QCheckBox *dhcpBox(QWidget *parent)
 {
     auto *box = new QCheckBox(QStringLiteral("DHCP"), parent);
     box->setFont(systemFont(14));
-    QPalette p = box->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    box->setPalette(p);
+    applyCheckBoxLook(box);
     return box;
 }
 
@@ -162,7 +160,6 @@ void StepThreeViewController::viewWillAppear()
         return;
     if (answers_ == Answers::AllSucceeded) {
         typed_.reset();
-        cameraDhcp_.reset();
         answers_ = Answers::None;
     }
     const WzSearchResult &r = *selectResultCamera_;
@@ -176,8 +173,9 @@ void StepThreeViewController::viewWillAppear()
         showTyped(*typed_);
     refreshCurrentData();
     // Every showing starts with DHCP off, in the form and in the record, so
-    // that the address rows are open for typing.
-    DCHPBtn_->setChecked(false);
+    // that the address rows are open for typing; what was typed for a send
+    // comes back with its DHCP tick, the rows as that tick leaves them.
+    DCHPBtn_->setChecked(typed_ && typed_->dhcp == 1);
     clickDHCPbtn();
 }
 
@@ -210,13 +208,18 @@ void StepThreeViewController::refreshCurrentData()
     Current_macTF_->TFView()->setString(r.mac);
     Current_nameTF_->TFView()->setString(r.name);
     Current_portTF_->TFView()->setString(ofPort(r.port));
-    Current_DCHPBtn_->setChecked(cameraDhcp_.value_or(r.dhcp) == 1);
+    Current_DCHPBtn_->setChecked(cameraDhcp_ == 1);
     Current_DCHPBtn_->setEnabled(false);
 }
 
-void StepThreeViewController::sendAnswered(bool success)
+void StepThreeViewController::sendAnswered(unsigned long code, bool success)
 {
-    if (!typed_ || answers_ == Answers::SomeFailed)
+    if (!typed_)
+        return;
+    // The network settings carry DHCP: the camera has it once it says so.
+    if (success && setCommandTypeOf(code) == SET_NETINFO)
+        cameraDhcp_ = typed_->dhcp;
+    if (answers_ == Answers::SomeFailed)
         return;
     answers_ = success ? Answers::AllSucceeded : Answers::SomeFailed;
 }
@@ -295,7 +298,6 @@ void StepThreeViewController::doSendNextStep(bool withPort)
     r.ddpwd = form->ddpwd;
     r.name = form->name;
     r.dhcp = form->dhcp;
-    cameraDhcp_ = form->dhcp;
     postNotification(kGotoSend);
     const WzSearchResultPtr record = selectResultCamera_;
     std::shared_ptr<LanscoutSDK> facade = sdk();

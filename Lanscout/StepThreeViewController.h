@@ -10,8 +10,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include <optional>
-
 namespace lanscout::ui {
 
 class StepThreeViewController : public StepViewController {
@@ -27,13 +25,14 @@ public:
         if (record != selectResultCamera_) {
             typed_.reset();
             answers_ = Answers::None;
-            cameraDhcp_ = record ? std::optional<int>(record->dhcp) : std::nullopt;
+            cameraDhcp_ = record ? record->dhcp : 0;
         }
         selectResultCamera_ = std::move(record);
     }
     WzSearchResultPtr selectResultCamera() const { return selectResultCamera_; }
-    // An answer to a command of the last send (none came: a failure).
-    void sendAnswered(bool success);
+    // An answer to a command of the last send, by its result code (none
+    // came: a failure).
+    void sendAnswered(unsigned long code, bool success);
 
     void viewWillAppear() override;
     void updateViewConstraints() override { refreshFrame(); }
@@ -92,11 +91,10 @@ private:
     WzSearchResultPtr typed_;
     enum class Answers { None, AllSucceeded, SomeFailed };
     Answers answers_ = Answers::None;
-    // The camera's DHCP state as found, or as last sent until that send
-    // succeeded: every showing turns the record's off, while the
-    // current-value column keeps showing this. Empty: the column reads the
-    // record.
-    std::optional<int> cameraDhcp_;
+    // The camera's DHCP state as found, or as the camera last acknowledged
+    // in answer to the network settings: showings rewrite the record's, while
+    // the current-value column keeps showing this.
+    int cameraDhcp_ = 0;
     QWidget *topMainView_, *bottomView_, *textTopBGV_;
     PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
     QCheckBox *DCHPBtn_, *Current_DCHPBtn_;

@@ -37,7 +37,7 @@ namespace {
 
 // Whether a result code answers a command of step three's send; the reset
 // of the login is sent on its own.
-bool answersTheForm(unsigned long code) { return code / 2 + 1 != SET_RESETUSER; }
+bool answersTheForm(unsigned long code) { return setCommandTypeOf(code) != SET_RESETUSER; }
 
 QPushButton *wizardButton(const char *key, QWidget *parent)
 {
@@ -233,7 +233,7 @@ void rootViewController::returnSendNoAnswer(unsigned long code)
             self->announce(false, lsText("fail"), lsText("noAnswer_tip"));
             self->dealWithFailedData(code);
             if (answersTheForm(code))
-                self->threeVC_->sendAnswered(false);
+                self->threeVC_->sendAnswered(code, false);
         },
         [self] { return !self.isNull(); });
 }
@@ -251,7 +251,7 @@ void rootViewController::handleResult(unsigned long code, bool success, const QS
     if (!success)
         dealWithFailedData(code);
     if (answersTheForm(code))
-        threeVC_->sendAnswered(success);
+        threeVC_->sendAnswered(code, success);
 }
 
 // Only the first result after entering step four is announced; the mark is

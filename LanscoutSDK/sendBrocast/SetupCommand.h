@@ -21,6 +21,8 @@ enum SetCommandType {
     SET_PORT = 3,
     SET_RESETUSER = 4,
 };
+// The command type a result code answers.
+inline int setCommandTypeOf(unsigned long code) { return int(code / 2 + 1); }
 const char *setCommandName(int type);  // "NETINFO", "NAME", "PORT", "RESETUSER"; null otherwise
 
 // Why a command was not sent.

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -481,10 +483,12 @@ TEST_F(LanscoutWizard, BackAfterAFailureShowsWhatWasTyped)
     EXPECT_EQ(three->ipTF()->TFView()->myRealString(), "10.77.0.2");
 }
 
-// One send's answers, then back on step three twice: after a send that every
-// answer confirmed the page starts from the record (its address the one the
-// camera answered from, the factory login, DHCP off, the camera's column as
-// the record held it); after any failure it shows what the user typed.
+// One send's answers, then back on step three three times: after a send that
+// every answer confirmed the page starts from the record (its address the one
+// the camera answered from, the factory login, DHCP off); after any failure it
+// shows what the user typed, DHCP tick included. The camera's column shows
+// DHCP as the camera found has it until it acknowledges the network settings
+// sent.
 struct SendAnswers {
     const char *what;
     struct Answer {
@@ -567,7 +571,10 @@ TEST_P(LanscoutWizardAfterASend, ShowsTheRecordOrWhatWasTyped)
         {three->Current_gatTF(), "10.77.0.1"},      {three->Current_macTF(), "00:11:22:33:44:55"},
         {three->Current_nameTF(), recordName},      {three->Current_portTF(), "80"},
     };
-    const auto expectPage = [&](const char *when, bool columnDhcp) {
+    // The camera was found without DHCP; it has it once it took the
+    // network settings.
+    const bool columnDhcp = !failed(SET_NETINFO);
+    const auto expectPage = [&](const std::string &when) {
         for (const Row &r : form)
             EXPECT_EQ(r.field->TFView()->myRealString().toStdString(),
                       (c.keepsTyping ? r.typed : r.fromRecord).toStdString())
@@ -575,23 +582,24 @@ TEST_P(LanscoutWizardAfterASend, ShowsTheRecordOrWhatWasTyped)
         for (const auto &[field, value] : column)
             EXPECT_EQ(field->TFView()->myRealString().toStdString(), value.toStdString())
                 << when << ", column: " << qPrintable(field->title()->text());
-        EXPECT_FALSE(three->DCHPBtn()->isChecked()) << when;
-        EXPECT_EQ(root->rootSelectResultCamera()->dhcp, 0) << when;
-        EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled()) << when;
+        EXPECT_EQ(three->DCHPBtn()->isChecked(), c.keepsTyping) << when;
+        EXPECT_EQ(root->rootSelectResultCamera()->dhcp, c.keepsTyping ? 1 : 0) << when;
+        for (PWTextFiled *f : {three->ipTF(), three->maskTF(), three->gatTF(), three->portTF()})
+            EXPECT_EQ(f->TFView()->segment(0)->isEnabled(), !c.keepsTyping) << when;
         EXPECT_EQ(three->Current_DCHPBtn()->isChecked(), columnDhcp) << when;
     };
     click(root->lastStepBtn());
     ASSERT_EQ(root->currentIndex(), 2);
-    // The record held the DHCP state sent.
-    expectPage("back from the result", true);
+    expectPage("back from the result");
 
-    // Once more through step two: the record's DHCP is off by now; the
-    // column of a failed send keeps the state sent.
-    click(root->lastStepBtn());
-    ASSERT_EQ(root->currentIndex(), 1);
-    click(root->nextStepBtn());
-    ASSERT_EQ(root->currentIndex(), 2);
-    expectPage("shown again", c.keepsTyping);
+    // Twice more through step two: each showing rewrote the record's DHCP.
+    for (const char *when : {"shown again", "shown a third time"}) {
+        click(root->lastStepBtn());
+        ASSERT_EQ(root->currentIndex(), 1);
+        click(root->nextStepBtn());
+        ASSERT_EQ(root->currentIndex(), 2);
+        expectPage(when);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -602,11 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       SendAnswers{"NameFailed", {{0, true, true}, {3, false, true}}, true},
                       SendAnswers{"NetworkFailed", {{1, false, true}, {2, true, true}}, true},
-                      SendAnswers{"NameUnanswered", {{0, true, true}, {2, false, false}}, true}),
+                      SendAnswers{"NameUnanswered", {{0, true, true}, {2, false, false}}, true},
+                      SendAnswers{"NetworkUnanswered", {{0, false, false}, {2, true, true}}, true}),
     [](const ::testing::TestParamInfo<SendAnswers> &info) { return std::string(info.param.what); });
 
 // Every showing of step three starts with DHCP off in the form and the
-// record, the address rows open; the camera's column keeps its DHCP state.
+// record, the address rows open, unless it brings back what was typed for a
+// send; the camera's column keeps its DHCP state.
 TEST_F(LanscoutWizard, EveryShowingStartsWithDhcpOff)
 {
     toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2", 80, 1));
@@ -629,13 +639,12 @@ TEST_F(LanscoutWizard, EveryShowingStartsWithDhcpOff)
     ASSERT_EQ(root->currentIndex(), 2);
     expectDhcpOff("shown again");
 
-    // Sent with DHCP on: the camera's column shows what was sent, the form
-    // starts off again.
-    three->DCHPBtn()->click();
+    // Sent with DHCP off, back before any answer: the typing stays, and the
+    // camera's column keeps the camera's DHCP, which it has not given up.
     click(root->nextStepBtn());
     ASSERT_EQ(root->currentIndex(), 3);
     ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
-    EXPECT_EQ(sdk->sent[0].second.dhcp, 1);
+    EXPECT_EQ(sdk->sent[0].second.dhcp, 0);
     click(root->lastStepBtn());
     ASSERT_EQ(root->currentIndex(), 2);
     expectDhcpOff("after a send");
@@ -743,6 +752,43 @@ TEST_F(LanscoutWizard, EachStepsPageLooksAsLaidOut)
     img = shot();
     EXPECT_EQ(count(img, bar, QColor(200, 200, 200)), 0);
     EXPECT_GT(count(img, inRoot(root->fourVC()->centerBtn(), root), QColor(60, 150, 255), 40), 20);
+}
+
+// Both DHCP boxes of step three, the form's and the camera column's
+// (disabled), stand out from the dark page and show plainly whether they are
+// ticked.
+TEST_F(LanscoutWizard, TheDhcpBoxesShowTheirTickOnTheDarkPage)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    for (QCheckBox *box : {three->DCHPBtn(), three->Current_DCHPBtn()}) {
+        SCOPED_TRACE(box->isEnabled() ? "the form's box" : "the column's box");
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect area = box->style()
+                               ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                               .translated(box->mapTo(root, QPoint()));
+        ASSERT_GE(area.width() * area.height(), 64);
+        const auto shot = [&](bool ticked) {
+            box->setChecked(ticked);
+            QCoreApplication::processEvents();
+            return root->grab(area).toImage();
+        };
+        const QImage off = shot(false), on = shot(true);
+        ASSERT_EQ(off.size(), on.size());
+        long sum = 0;
+        int changed = 0;
+        for (int y = 0; y < off.height(); ++y)
+            for (int x = 0; x < off.width(); ++x) {
+                sum += qGray(off.pixel(x, y));
+                changed += std::abs(qGray(on.pixel(x, y)) - qGray(off.pixel(x, y))) >= 80;
+            }
+        const int pixels = off.width() * off.height();
+        EXPECT_GE(std::abs(int(sum / pixels) - qGray(containerColor().rgb())), 60)
+            << "box " << sum / pixels << ", page " << qGray(containerColor().rgb());
+        // A stroke of the tick, not a few smoothed edge pixels.
+        EXPECT_GE(changed, pixels / 16) << changed << " of " << pixels << " pixels change clearly with the tick";
+    }
 }
 
 // Every text of the four steps shows whole, in the tool's fonts, at the
