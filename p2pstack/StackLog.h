@@ -12,6 +12,7 @@
 // or password to these macros.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace wzstacklog {
 
@@ -25,8 +26,9 @@ constexpr const char *baseName(const char *path)
     return name;
 }
 
-// Prints the prefix and the message as one write, so lines of several threads
-// never interleave.
+// Prints the prefix and the message as one line in one write, so lines of
+// several threads never interleave. The line feeds a message ends with
+// (many end with two) become the line's one line feed: no empty lines.
 __attribute__((format(printf, 4, 5))) inline void print(const char *file, int line, const char *func,
                                                         const char *fmt, ...)
 {
@@ -40,6 +42,13 @@ __attribute__((format(printf, 4, 5))) inline void print(const char *file, int li
         std::vsnprintf(text + n, sizeof text - size_t(n), fmt, ap);
         va_end(ap);
     }
+    size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    if (end > sizeof text - 2)
+        end = sizeof text - 2;
+    text[end] = '\n';
+    text[end + 1] = '\0';
     std::fputs(text, stdout);
     std::fflush(stdout);
 }

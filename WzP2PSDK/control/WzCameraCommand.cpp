@@ -48,14 +48,15 @@ bool bearsCredentials(uint32_t type)
     }
 }
 
+// The SDK's debug line only: the OpenGL build, which has no debug flag,
+// dumps no payload.
 void logPayload(const char *what, uint32_t type, const uint8_t *data, int size, int result)
 {
-    if (!WzClientNSLog::prints(kLogType, kInfo))
+    if (!WzNSLog::prints(kLogType, kInfo))
         return;
     const QString bytes = bearsCredentials(type) ? QStringLiteral("(withheld)")
                                                  : QString::fromStdString(WzHexString(data, size));
-    WZ_CLIENT_NSLOG(Wz_NSLogE3, QLatin1String(what) + QLatin1Char(' ') + bytes, int(type), size, result, 1, kLogType,
-                    kInfo);
+    WZ_NSLOG(Wz_NSLogE3, QLatin1String(what) + QLatin1Char(' ') + bytes, int(type), size, result, 1, kLogType, kInfo);
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ QImage WzCameraLive::getSnapshot_EXT(int mode, int ow, int oh)
     return QImage(image.rgb.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888).copy();
 }
 
-RgbImage WzCameraLive::snapshotRgb(int mode, int ow, int oh)
+RgbImage WzCameraLive::snapshotRgb(int mode, int ow, int oh, PictureFor use)
 {
     // Held while it is read: the decode thread fills other frames meanwhile.
     const wz::YuvFrameRef pic = picture_.current();
@@ -457,7 +457,7 @@ RgbImage WzCameraLive::snapshotRgb(int mode, int ow, int oh)
     if (ow > 0 && oh > 0 && ((mode == 1 && (ow < w || oh < h)) || mode == 2)) {
         outW = ow;
         outH = oh;
-        if (mode == 2)
+        if (mode == 2 && use == PictureFor::snapshot)
             WZ_CLIENT_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), camera_.sessionHandleValue(), w, h, ow, oh,
                             0, kLogType, kInfo);
     }

@@ -60,7 +60,7 @@ void WzCameraLive::showInImageView(WzThread &t, const std::function<void()> &bef
             return;
         if (before)
             before();
-        path->showPicture([this](int w, int h) { return snapshotRgb(2, w, h); });
+        path->showPicture([this](int w, int h) { return snapshotRgb(2, w, h, PictureFor::display); });
         path->pictureShown();
         if (after)
             after();

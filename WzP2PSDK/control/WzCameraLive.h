@@ -113,8 +113,13 @@ private:
     // decoding on).
     void showInImageView(WzThread &t, const std::function<void()> &before = {},
                          const std::function<void()> &after = {});
-    // The current picture as packed RGB (the modes of getSnapshot_EXT).
-    RgbImage snapshotRgb(int mode, int ow, int oh);
+    // Who asks for the current picture: a snapshot taken for the user, or
+    // the image view's display step, once for every picture shown.
+    enum class PictureFor { snapshot, display };
+    // The current picture as packed RGB (the modes of getSnapshot_EXT). A
+    // scaled snapshot is logged; a picture for the display step is not: a
+    // line for every picture shown costs the main thread that shows them.
+    RgbImage snapshotRgb(int mode, int ow, int oh, PictureFor use = PictureFor::snapshot);
     // Feeds one frame to the hardware decoder unit by unit; 0 when a picture
     // went to the bridge, -1 otherwise.
     int doDecodeHEVC(VTDecode &decoder, uint8_t *data, int len, int key, int type);

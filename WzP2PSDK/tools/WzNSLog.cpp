@@ -38,10 +38,18 @@ bool passes(int type, int level) {
     return !Wz_LoggersAbsent() && Wz_LogPasses(gDebugFlag.load(), gLevelFlag.load(), type, level);
 }
 
+// A text that ends its own line ("...\n") keeps the values on that line: the
+// line feeds it ends with are dropped.
+QString textOf(const QString &cust) {
+    qsizetype end = cust.size();
+    while (end > 0 && cust.at(end - 1) == u'\n') --end;
+    return cust.left(end);
+}
+
 QString head(const char *file, const char *fun, int lin, const QString &cust) {
     return WzNSLog::lastPathComponent(QString::fromUtf8(file ? file : "(null)")) + QStringLiteral("  ") +
            QString::fromUtf8(fun ? fun : "(null)") + QStringLiteral("   ") + QString::number(lin) +
-           QStringLiteral("    ") + cust + QStringLiteral("       ");
+           QStringLiteral("    ") + textOf(cust) + QStringLiteral("       ");
 }
 
 constexpr QStringView kGap = u"   ";
@@ -57,7 +65,7 @@ QString intText(int v, int He) { return He ? QString::number(static_cast<unsigne
 void logInts(bool client, const char *file, const char *fun, int lin, const QString &cust,
              std::initializer_list<int> values, int He, int Typ, int Levl) {
     if (client && Wz_LoggersAbsent()) {
-        QString s = cust;
+        QString s = textOf(cust);
         for (int v : values) s += u' ' + intText(v, He);
         plainLine(fun, lin, s);
         return;
@@ -76,7 +84,7 @@ void logInts(bool client, const char *file, const char *fun, int lin, const QStr
 void logObjects(bool client, const char *file, const char *fun, int lin, const QString &cust,
                 std::initializer_list<const QVariant *> values, int Typ, int Levl) {
     if (client && Wz_LoggersAbsent()) {
-        QString s = cust;
+        QString s = textOf(cust);
         for (const QVariant *v : values) s += u' ' + WzNSLog::describe(*v);
         plainLine(fun, lin, s);
         return;

@@ -26,12 +26,20 @@
 // (default 10 s a measure and 1, 16 and 36 cameras, then the lossy rows, each
 // in a process of its own; cameras given run in this process, one after the
 // other, on loopback or with --loss PERCENT through the lossy relay front)
+//
+// With --older it runs the OpenGL build's page instead (16 and 36 cameras
+// unless given), whose image views take each picture through a display step
+// on the main thread: intervals without and with the line that build's
+// camera once wrote for every picture shown, alternating in one run, and the
+// medians of the pictures each window shows per second and of the main
+// thread's CPU. Its cameras' lines go to standard error: send it to a file.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,10 +70,14 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WzP2PSDK/control/MyDefCamera.h"
 #include "WzP2PSDK/metalview/WzMTKView.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
 #include "WzP2PSDK/metalview/WzSubMTKView.h"
 #include "WzP2PSDK/p2p/WzGetUid.h"
 #include "WzP2PSDK/p2p/WzP2PApi.h"
 #include "WzP2PSDK/p2p/WzRdP2P.h"
+#include "glviews/WzClientVariant.h"
+#include "glviews/WzImageView.h"
+#include "glviews/WzOpenGLBuild.h"
 #include "platform/foundation/HeapArenas.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -150,10 +163,14 @@ struct Figures {
     int shown = 0, threads = 0, latencies = 0;
 };
 
-int styleOf(int cameras) {
+// The stored layout of `cameras` windows; the OpenGL build numbers its
+// square layouts differently.
+int styleOf(int cameras, bool older = false) {
     static const std::map<int, int> styles{{1, 0}, {4, 1}, {9, 4}, {16, 5}, {25, 6}, {36, 7}};
-    const auto it = styles.find(cameras);
-    return it == styles.end() ? -1 : it->second;
+    static const std::map<int, int> olderStyles{{1, 0}, {4, 1}, {9, 2}, {16, 3}, {25, 6}, {36, 7}};
+    const auto &table = older ? olderStyles : styles;
+    const auto it = table.find(cameras);
+    return it == table.end() ? -1 : it->second;
 }
 
 // camsim's "sent" lines: per camera, each frame's number and send time.
@@ -197,84 +214,140 @@ sockaddr_in relayOf(const QByteArray &printed) {
     return wzbench::LossyFront::addr(text.left(colon).toStdString(), uint16_t(text.mid(colon + 1).toUInt()));
 }
 
-// One measure: `count` cameras showing `stream`, on loopback (loss < 0) or
-// through the relay with that share of datagrams lost on the client's leg.
-bool measure(int count, const std::string &stream, double seconds, double loss, Figures *out) {
-    const int style = styleOf(count);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("wz-live-view-" + std::to_string(getpid()) + "-" + std::to_string(count));
-    std::filesystem::create_directories(dir);
-
+// camsim serving `count` cameras, the client's P2P set up for it, and the
+// live page showing them in layout `style` in a window of its own, on
+// loopback (loss < 0) or through the relay with that share of datagrams
+// lost on the client's leg.
+struct Scene {
+    std::filesystem::path dir;
     QProcess camsim;
-    QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
-                     QStringLiteral("640x360"), QStringLiteral("--fps"), QString::number(kFps),
-                     QStringLiteral("--print-sends")};
-    for (int i = 0; i < count; ++i)
-        args << QStringLiteral("--camera")
-             << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QString::fromStdString(stream));
-    if (loss >= 0)
-        args << QStringLiteral("--road") << QStringLiteral("relay") << QStringLiteral("--relay-front")
-             << QString::fromLatin1(kRelayFront);
-    camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
-    QByteArray printed;
-    if (!waitFor([&] {
-            printed += camsim.readAllStandardOutput();
-            return printed.contains(uid(count - 1).toUtf8());
-        }, 30)) {
-        std::fprintf(stderr, "camsim did not start its cameras\n");
-        return false;
-    }
+    Sends sends;
     std::unique_ptr<wzbench::LossyFront> front;
-    if (loss >= 0) {
-        const sockaddr_in relay = relayOf(printed);
-        front = std::make_unique<wzbench::LossyFront>(kRelayFront, ntohs(relay.sin_port), loss);
-        if (relay.sin_port == 0 || !front->ok()) {
-            std::fprintf(stderr, "no relay to put the lossy proxy in front of\n");
+    std::unique_ptr<DataBase> store;
+    std::unique_ptr<wz::UserDefaults> defaults;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<LiveShowViewController> page;
+    Clock::time_point appeared;
+    int count = 0;
+
+    ~Scene() {
+        if (page) stop();
+    }
+
+    bool start(int cameras, int style, const std::string &stream, double loss) {
+        count = cameras;
+        dir = std::filesystem::temp_directory_path() /
+              ("wz-live-view-" + std::to_string(getpid()) + "-" + std::to_string(count));
+        std::filesystem::create_directories(dir);
+        QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
+                         QStringLiteral("640x360"), QStringLiteral("--fps"), QString::number(kFps),
+                         QStringLiteral("--print-sends")};
+        for (int i = 0; i < count; ++i)
+            args << QStringLiteral("--camera")
+                 << QStringLiteral("%1,s3cret,h264,%2").arg(uid(i), QString::fromStdString(stream));
+        if (loss >= 0)
+            args << QStringLiteral("--road") << QStringLiteral("relay") << QStringLiteral("--relay-front")
+                 << QString::fromLatin1(kRelayFront);
+        camsim.start(QStringLiteral(WZ_CAMSIM_PROGRAM), args);
+        QByteArray printed;
+        if (!waitFor([&] {
+                printed += camsim.readAllStandardOutput();
+                return printed.contains(uid(count - 1).toUtf8());
+            }, 30)) {
+            std::fprintf(stderr, "camsim did not start its cameras\n");
             return false;
         }
-        front->start(relay);
-    }
-    const int at = printed.indexOf("server string ");
-    const QByteArray serverString = printed.mid(at + 14, printed.indexOf('\n', at) - at - 14).trimmed();
-    Sends sends;
-    QObject::connect(&camsim, &QProcess::readyReadStandardOutput, [&] { sends.take(camsim.readAllStandardOutput()); });
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
-    WZ_P2P_Init(P2P_BACKEND_OWN, serverString.constData());
-    QVariantMap dic;
-    WzGetUid::doWrite2Def("WZPA", QString::fromUtf8(serverString), "127.0.0.1", P2P_BACKEND_OWN, "127.0.0.1", 0, dic);
-    wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
+        if (loss >= 0) {
+            const sockaddr_in relay = relayOf(printed);
+            front = std::make_unique<wzbench::LossyFront>(kRelayFront, ntohs(relay.sin_port), loss);
+            if (relay.sin_port == 0 || !front->ok()) {
+                std::fprintf(stderr, "no relay to put the lossy proxy in front of\n");
+                return false;
+            }
+            front->start(relay);
+        }
+        const int at = printed.indexOf("server string ");
+        const QByteArray serverString = printed.mid(at + 14, printed.indexOf('\n', at) - at - 14).trimmed();
+        QObject::connect(&camsim, &QProcess::readyReadStandardOutput,
+                         [this] { sends.take(camsim.readAllStandardOutput()); });
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, std::make_shared<WzRdP2P>());
+        WZ_P2P_Init(P2P_BACKEND_OWN, serverString.constData());
+        QVariantMap dic;
+        WzGetUid::doWrite2Def("WZPA", QString::fromUtf8(serverString), "127.0.0.1", P2P_BACKEND_OWN, "127.0.0.1", 0,
+                              dic);
+        wz::UserDefaults::standardUserDefaults().setObject(dic, WzGetUid::kUserKey);
 
-    const QString db = QString::fromStdString((dir / "quendal.sqlite").string());
-    auto store = DataBase::openAtPath(db);
-    for (int i = 0; i < count; ++i) {
-        auto item = DevItem::initWithdev_uid(uid(i), QStringLiteral("cam%1").arg(i), QStringLiteral("cam%1").arg(i),
-                                             QStringLiteral("s3cret"), QStringLiteral("admin"), QString(),
-                                             QStringLiteral("1"), 1, QStringLiteral("区域"), 0, QStringLiteral("区域"), 1);
-        store->insertIntoDevicesListWithAnDevice(*item);
-        store->insertIntoNeedConnectedDevicesListWithAnDevice(*item);
-        store->insertIntoInLiveShowViewDevicesListWithAnDeviceUID(uid(i), i);
-    }
-    wz::UserDefaults defaults(QString::fromStdString((dir / "ud.ini").string()));
-    defaults.setInteger(style, wz::keys::kTotal_Picture_Number_Mode);
-    defaults.setInteger(style, wz::keys::kSaved_Local_Picture_Number_Mode);
+        store = DataBase::openAtPath(QString::fromStdString((dir / "quendal.sqlite").string()));
+        for (int i = 0; i < count; ++i) {
+            auto item = DevItem::initWithdev_uid(uid(i), QStringLiteral("cam%1").arg(i), QStringLiteral("cam%1").arg(i),
+                                                 QStringLiteral("s3cret"), QStringLiteral("admin"), QString(),
+                                                 QStringLiteral("1"), 1, QStringLiteral("区域"), 0,
+                                                 QStringLiteral("区域"), 1);
+            store->insertIntoDevicesListWithAnDevice(*item);
+            store->insertIntoNeedConnectedDevicesListWithAnDevice(*item);
+            store->insertIntoInLiveShowViewDevicesListWithAnDeviceUID(uid(i), i);
+        }
+        defaults = std::make_unique<wz::UserDefaults>(QString::fromStdString((dir / "ud.ini").string()));
+        defaults->setInteger(style, wz::keys::kTotal_Picture_Number_Mode);
+        defaults->setInteger(style, wz::keys::kSaved_Local_Picture_Number_Mode);
 
-    QWidget window;
-    window.resize(1824, 897);
-    LiveShowServices s;
-    s.store = store.get();
-    s.defaults = &defaults;
-    auto page = std::make_unique<LiveShowViewController>(std::move(s), &window);
-    page->pageView()->setGeometry(window.rect());
-    window.show();
-    page->viewWillAppear();
-    page->viewDidAppear();
-    const auto appeared = Clock::now();
+        window = std::make_unique<QWidget>();
+        window->resize(1824, 897);
+        LiveShowServices s;
+        s.store = store.get();
+        s.defaults = defaults.get();
+        page = std::make_unique<LiveShowViewController>(std::move(s), window.get());
+        page->pageView()->setGeometry(window->rect());
+        window->show();
+        page->viewWillAppear();
+        page->viewDidAppear();
+        appeared = Clock::now();
+        return true;
+    }
+
+    // The camera of window i, or null.
+    std::shared_ptr<MyDefCamera> camera(int i) const {
+        const auto w = page->liveTotal_V()->windowWithNumber(i);
+        return w ? w->camera() : nullptr;
+    }
+
+    // The page and its cameras, then the proxy, camsim and the P2P layer;
+    // false when the lossy proxy forwarded nothing.
+    bool stop() {
+        page.reset();
+        store.reset();
+        window.reset();
+        bool crossed = true;
+        if (front) {
+            crossed = front->forwarded() > 0;
+            if (crossed)
+                std::fprintf(stderr, "lossy proxy, %d cameras: %llu datagrams forwarded, %llu dropped (%.1f%%)\n",
+                             count, static_cast<unsigned long long>(front->forwarded()),
+                             static_cast<unsigned long long>(front->dropped()),
+                             100.0 * double(front->dropped()) / double(front->forwarded() + front->dropped()));
+            else
+                std::fprintf(stderr, "the pictures did not cross the lossy proxy\n");
+        }
+        front.reset();
+        camsim.terminate();
+        camsim.waitForFinished(10000);
+        WZ_P2P_DeInit(P2P_BACKEND_OWN);
+        WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+        return crossed;
+    }
+};
+
+// One measure of the newer build's page: `count` cameras showing `stream`.
+bool measure(int count, const std::string &stream, double seconds, double loss, Figures *out) {
+    Scene scene;
+    if (!scene.start(count, styleOf(count), stream, loss)) return false;
+    const auto appeared = scene.appeared;
+    const std::filesystem::path dir = scene.dir;
 
     const auto frames = [&] {
         std::vector<quint64> f;
         for (int i = 0; i < count; ++i) {
-            const auto w = page->liveTotal_V()->windowWithNumber(i);
-            const auto cam = w ? w->camera() : nullptr;
+            const auto cam = scene.camera(i);
             f.push_back(cam && cam->mwzsubmtkview ? cam->mwzsubmtkview->mtkView()->drawnFrames() : 0);
         }
         return f;
@@ -296,7 +369,7 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     std::vector<int> painted(size_t(count), -1);
     bool recording = false;
     for (int i = 0; i < count; ++i) {
-        WzMTKView *view = page->liveTotal_V()->windowWithNumber(i)->camera()->mwzsubmtkview->mtkView();
+        WzMTKView *view = scene.camera(i)->mwzsubmtkview->mtkView();
         view->setPictureObserver([&painted, i](const CVPixelBuffer &p) { painted[size_t(i)] = readMarker(p); });
         QObject::connect(view, &WzMTKView::frameSwapped, [&, i] {
             if (recording && painted[size_t(i)] >= 0) shown.push_back({i, painted[size_t(i)], nowUs()});
@@ -315,7 +388,7 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     runFor(0.5);  // the last sends' lines
     std::vector<double> latencies;
     for (const Shown &s : shown) {
-        const int64_t sent = sends.sentBefore(uid(s.camera), s.marker, s.us);
+        const int64_t sent = scene.sends.sentBefore(uid(s.camera), s.marker, s.us);
         if (sent >= 0) latencies.push_back(double(s.us - sent) / 1000.0);
     }
     out->latencies = int(latencies.size());
@@ -329,22 +402,7 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
     out->minPerWindow = *std::min_element(rates.begin(), rates.end());
     out->shown = count;
 
-    page.reset();
-    store.reset();
-    if (front && front->forwarded() == 0) {
-        std::fprintf(stderr, "the pictures did not cross the lossy proxy\n");
-        return false;
-    }
-    if (front)
-        std::fprintf(stderr, "lossy proxy, %d cameras: %llu datagrams forwarded, %llu dropped (%.1f%%)\n", count,
-                     static_cast<unsigned long long>(front->forwarded()),
-                     static_cast<unsigned long long>(front->dropped()),
-                     100.0 * double(front->dropped()) / double(front->forwarded() + front->dropped()));
-    front.reset();
-    camsim.terminate();
-    camsim.waitForFinished(10000);
-    WZ_P2P_DeInit(P2P_BACKEND_OWN);
-    WZ_P2P_SetBackend(P2P_BACKEND_OWN, nullptr);
+    if (!scene.stop()) return false;
 
     // The ffmpeg tool on the same stream: as many frames per camera as the
     // cameras sent in the interval, one single-threaded run per camera, over
@@ -370,6 +428,127 @@ bool measure(int count, const std::string &stream, double seconds, double loss, 
                         .c_str());
     out->ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - c0;
     std::filesystem::remove_all(dir);
+    return true;
+}
+
+// ---- the OpenGL build's page: each picture goes to its window's image view
+// through a display step on the main thread, its decode thread waiting.
+
+// While set, each display step writes the line the OpenGL build's camera
+// wrote for every picture it showed (the scaled-snapshot line, a plain
+// standard-error line); main thread.
+bool gPictureLine = false;
+long gPictureLines = 0;
+double gPictureLineSeconds = 0;  // the main thread's CPU spent writing them
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Counts the paints of an image view that show a picture not painted before.
+class PaintCounter : public QObject {
+public:
+    bool fresh = false;
+    long painted = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint && fresh) {
+            fresh = false;
+            ++painted;
+        }
+        return false;
+    }
+};
+
+// The OpenGL build's image-view path, counting the pictures it puts on
+// screen and writing the per-picture line while gPictureLine is set.
+class CountedPath : public GlImageViewPath {
+public:
+    using GlImageViewPath::GlImageViewPath;
+    void showPicture(const PictureMaker &make) override {
+        GlImageViewPath::showPicture([&make](int w, int h) {
+            if (gPictureLine) {
+                const double t0 = threadCpuSeconds();
+                WZ_CLIENT_NSLOG(Wz_NSLogE5, QStringLiteral("snapshot scaled"), 0, 640, 360, w, h, 0, 1, 0);
+                gPictureLineSeconds += threadCpuSeconds() - t0;
+                ++gPictureLines;
+            }
+            return make(w, h);
+        });
+        if (WzImageView *v = m_showImg(); v && v != watched_) {
+            v->installEventFilter(&counter);
+            watched_ = v;
+        }
+        counter.fresh = true;
+    }
+    PaintCounter counter;
+
+private:
+    QPointer<WzImageView> watched_;
+};
+
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// `count` cameras on the OpenGL build's page: `rounds` pairs of intervals of
+// `seconds`, one without the per-picture line and one with it (the order
+// alternating), each giving the pictures shown per window per second, the
+// main thread's CPU and the process's; prints the medians.
+bool measureOlder(int count, const std::string &stream, double seconds, int rounds) {
+    Scene scene;
+    if (!scene.start(count, styleOf(count, true), stream, -1)) return false;
+    const auto painted = [&] {
+        std::vector<long> n;
+        for (int i = 0; i < count; ++i) {
+            const auto cam = scene.camera(i);
+            const auto *path = cam ? dynamic_cast<const CountedPath *>(cam->imageViewPath().get()) : nullptr;
+            n.push_back(path ? path->counter.painted : 0);
+        }
+        return n;
+    };
+    if (!waitFor([&] {
+            const auto n = painted();
+            return std::all_of(n.begin(), n.end(), [](long k) { return k >= 5; });
+        }, 180)) {
+        const auto n = painted();
+        std::fprintf(stderr, "not every window shows pictures: %ld of %d do\n",
+                     long(std::count_if(n.begin(), n.end(), [](long k) { return k >= 5; })), count);
+        return false;
+    }
+    std::vector<double> perWindow[2], lowest[2], mainCpu[2], cpu[2], lines[2], lineTime[2];
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < 2; ++k) {
+            const bool line = (k + r) % 2 == 1;
+            gPictureLine = line;
+            const auto before = painted();
+            const double main0 = threadCpuSeconds(), cpu0 = cpuSeconds(RUSAGE_SELF);
+            const long lines0 = gPictureLines;
+            const double lineTime0 = gPictureLineSeconds;
+            runFor(seconds);
+            lineTime[line].push_back((gPictureLineSeconds - lineTime0) / seconds);
+            mainCpu[line].push_back((threadCpuSeconds() - main0) / seconds);
+            cpu[line].push_back((cpuSeconds(RUSAGE_SELF) - cpu0) / seconds);
+            lines[line].push_back(double(gPictureLines - lines0) / seconds);
+            const auto after = painted();
+            std::vector<double> rates;
+            for (int i = 0; i < count; ++i) rates.push_back(double(after[size_t(i)] - before[size_t(i)]) / seconds);
+            perWindow[line].push_back(std::accumulate(rates.begin(), rates.end(), 0.0) / count);
+            lowest[line].push_back(*std::min_element(rates.begin(), rates.end()));
+        }
+    gPictureLine = false;
+    if (!scene.stop()) return false;
+    std::filesystem::remove_all(scene.dir);
+    for (int line = 0; line < 2; ++line) {
+        std::printf("%7d %-8s %12.1f %8.1f %13.0f%% %11.0f%% %9.0f %10.2f%%   (pictures/s per round:", count,
+                    line ? "with" : "without", median(perWindow[line]), median(lowest[line]),
+                    100 * median(mainCpu[line]), 100 * median(cpu[line]), median(lines[line]),
+                    100 * median(lineTime[line]));
+        for (double v : perWindow[line]) std::printf(" %.1f", v);
+        std::printf(")\n");
+    }
+    std::fflush(stdout);
     return true;
 }
 
@@ -401,6 +580,10 @@ int main(int argc, char **argv) {
             args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
             break;
         }
+    // --older: the OpenGL build's page, with and without its per-picture line.
+    const auto olderFlag = std::find(args.begin(), args.end(), "--older");
+    const bool older = olderFlag != args.end();
+    if (older) args.erase(olderFlag);
     const bool child = !args.empty() && args[0] == "--child";
     const size_t first = child ? 1 : 0;
     const double seconds = args.size() > first ? std::max(2.0, std::atof(args[first].c_str())) : 10.0;
@@ -408,19 +591,20 @@ int main(int argc, char **argv) {
     std::vector<std::pair<int, double>> runs;
     for (size_t i = first + 1; i < args.size(); ++i) {
         runs.push_back({std::atoi(args[i].c_str()), loss});
-        if (styleOf(runs.back().first) < 0) {
+        if (styleOf(runs.back().first, older) < 0) {
             std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", runs.back().first);
             return 2;
         }
     }
-    const bool separate = runs.empty();
+    const bool separate = runs.empty() && !older;
+    if (older && runs.empty()) runs = {{16, -1}, {36, -1}};
     if (separate) runs = {{1, -1}, {16, -1}, {36, -1}, {1, 0}, {1, 0.05}, {1, 0.10}, {16, 0}, {16, 0.05}, {16, 0.10},
                 {36, 0}, {36, 0.05}, {36, 0.10}};
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("wz-live-view-stream-" + std::to_string(getpid()));
     const std::string stream = (dir / "marked_640x360.h264").string();
-    if (!child) {
+    if (!child && !older) {
         std::printf("live page, 640x360 H.264 at %d fps from camsim, %.0f s a measure\n", kFps, seconds);
         std::printf("%-10s %7s %14s %9s %10s %10s %10s %8s %10s %9s %8s %8s\n", "link", "cameras", "pictures/s",
                     "lowest", "CPU", "ffmpeg CPU", "RSS MiB", "threads", "p50 ms", "p99 ms", "first s", "slowest");
@@ -429,6 +613,23 @@ int main(int argc, char **argv) {
     if (!wzbench::makeLiveStream(stream, kMarkedFrames, markerFilter())) {
         std::fprintf(stderr, "could not make the stream with the ffmpeg tool\n");
         return 1;
+    }
+    if (older) {
+        setClientVariant(kOpenGLBuild);
+        installOpenGLBuild();
+        WzImageViewPath::setMaker([](const std::string &owner) { return std::make_shared<CountedPath>(owner); });
+        constexpr int kRounds = 5;
+        std::printf("OpenGL build's page (image views), 640x360 H.264 at %d fps from camsim; %d rounds of %.0f s\n"
+                    "without and with the per-picture line, medians\n",
+                    kFps, kRounds, seconds);
+        std::printf("%7s %-8s %12s %8s %14s %12s %9s %11s\n", "cameras", "line", "pictures/s", "lowest",
+                    "main thread", "process", "lines/s", "writing");
+        for (const auto &run : runs)
+            if (!measureOlder(run.first, stream, seconds, kRounds)) return 1;
+        std::filesystem::remove_all(dir);
+        std::printf("(pictures/s: paints of a new picture per window; CPU as a share of one core; writing: the\n"
+                    " main thread's CPU in the line's calls, as a share of one core)\n");
+        return 0;
     }
     std::map<int, Figures> all;  // loopback rows, by camera count
     for (const auto &[count, runLoss] : runs) {

@@ -1,7 +1,7 @@
 // The image-view display path: a known picture shown at the view's size as
 // libswscale makes it, the view operations, and cameras showing their
 // decoded pictures there, stopped and destroyed from the main thread while
-// their decode thread waits for its display step.
+// their decode thread waits for its display step, and what they log.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "WzP2PSDK/data/DecodeJPG.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "glviews/WzImageView.h"
 #include "platform/foundation/DispatchProbe.h"
 #include "tests/support/TestSupport.h"
@@ -196,4 +198,28 @@ TEST_F(CameraImageView, StopAndDestroyFromTheMainThreadWhileTheDecodeThreadWaits
     ASSERT_TRUE(displayStepQueued());
     cam.reset();  // joins every worker
     QCoreApplication::processEvents();
+}
+
+// In the OpenGL build's log form the display step, which runs on the main
+// thread for every picture shown, writes no line; a scaled snapshot the user
+// takes still writes its line.
+TEST_F(CameraImageView, EachPictureShownWritesNoLineButTheUsersScaledSnapshotDoes)
+{
+    Wz_SetLoggersAbsent(true);
+    ::testing::internal::CaptureStderr();
+    queueAll();
+    cam->startDecoderOnly();
+    const bool shownAll = waitWithEvents([&] { return rec->pictureCount() == units.size(); });
+    const std::string whileShown = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    const QImage snapshot = cam->getSnapshot_EXT(2, 80, 60);
+    const std::string snapshotLog = ::testing::internal::GetCapturedStderr();
+    Wz_SetLoggersAbsent(false);
+
+    ASSERT_TRUE(shownAll);
+    EXPECT_EQ(whileShown.find("snapshot scaled"), std::string::npos) << whileShown;
+    EXPECT_EQ(snapshot.size(), QSize(80, 60));
+    EXPECT_TRUE(std::regex_match(
+        snapshotLog, std::regex(R"(\[函数名:snapshotRgb\]\[行号:\d+\]snapshot scaled -?\d+ 320 240 80 60\n)")))
+        << snapshotLog;
 }

@@ -10,10 +10,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using wztest::ipText;
 using wztest::v4;
@@ -423,4 +426,33 @@ TEST(Nat64, BackToIPv4)
     sockaddr_in6 b = v6("::1");
     EXPECT_EQ(IOS_IPV6toIPV4(nullptr, &a), -1);
     EXPECT_EQ(IOS_IPV6toIPV4(&b, nullptr), -1);
+}
+
+// The stack's messages as they reach standard output: one line each, its
+// prefix first, no empty line after it (their texts end in one or two line
+// feeds).
+TEST(StackMessages, OneLineEachWithThePrefixAndNoEmptyLine)
+{
+    const sockaddr_in to = v4("127.0.0.1", 9);
+    const uint8_t bytes[4] = {};
+    sockaddr_in6 out[1];
+    testing::internal::CaptureStdout();
+    EXPECT_LT(Udp_PktSend(bytes, 4, -1, to), 4);
+    EXPECT_EQ(IOS_Server_IPV4toIPV6_With(1, &to, out,
+                                         [](const char *, std::vector<sockaddr_storage> *) { return -2; }),
+              -1);
+    EXPECT_LT(Udp_PktSend(bytes, 4, -1, to), 4);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::regex line(R"(\[Sockets\.cpp\]\[ *\d{1,4}\],\w+:\S.*)");
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << printed;
+    for (const std::string &l : lines)
+        EXPECT_TRUE(std::regex_match(l, line)) << l;
+    EXPECT_NE(lines[0].find(",Udp_PktSend:sendto error:[9] "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(",THEN SENDLEN IS 4"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(",IOS_Server_IPV4toIPV6_With:getaddrinfo error -2"), std::string::npos) << lines[1];
+    EXPECT_EQ(printed.back(), '\n');
 }

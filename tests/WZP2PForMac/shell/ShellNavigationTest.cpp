@@ -19,11 +19,14 @@
 #include "WZP2PForMac/shell/UserDefaultsKeys.h"
 #include "WZP2PForMac/shell/ViewController.h"
 #include "WZP2PForMac/shell/ViewControllerPages.h"
+#include "WzP2PSDK/tools/WzNSLog.h"
+#include "WzP2PSDK/tools/Wz_Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/QtWait.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +40,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -467,6 +471,43 @@ TEST(AppDelegateTest, LaunchAndShutdownSteps) {
     EXPECT_EQ(joinedWith, AppDelegate::workerJoinTimeout());
     // What the next start reads back from the file.
     EXPECT_FALSE(wz::UserDefaults(iniIn(dir)).boolForKey(wz::keys::kUserHasLogined));
+}
+
+// The home folder's line at start, in each build's log form: the path and
+// both values on one line, none on a line of its own.
+TEST(AppDelegateTest, TheHomeFolderLineHoldsThePathAndItsValues) {
+    wztest::TempDir dir;
+    wz::UserDefaults defaults(iniIn(dir));
+    AppDelegate delegate(defaults);
+    delegate.setSdkStarter([](AppDelegate &) {});
+    // The newer build: the object logger's line, printed while its flags let it.
+    WzSetDebugFlagLAndCAndLevel(1, 1, 0);
+    testing::internal::CaptureStderr();
+    delegate.applicationDidFinishLaunching();
+    const std::string newer = testing::internal::GetCapturedStderr();
+    WzSetDebugFlagLAndCAndLevel(0, 0, 1);
+    // The OpenGL build: a plain line.
+    Wz_SetLoggersAbsent(true);
+    testing::internal::CaptureStderr();
+    delegate.applicationDidFinishLaunching();
+    const std::string older = testing::internal::GetCapturedStderr();
+    Wz_SetLoggersAbsent(false);
+
+    const std::string path = "沙盒路径：" + QDir::homePath().toStdString();
+    const auto lineWith = [&path](const std::string &log) {
+        const size_t at = log.find(path);
+        if (at == std::string::npos) return std::string();
+        const size_t begin = log.rfind('\n', at);
+        return log.substr(begin == std::string::npos ? 0 : begin + 1, log.find('\n', at) - begin - 1);
+    };
+    const std::string newerLine = lineWith(newer), olderLine = lineWith(older);
+    EXPECT_NE(newerLine.find(" AppDelegate.cpp  applicationDidFinishLaunching   "), std::string::npos) << newer;
+    EXPECT_TRUE(newerLine.ends_with("    " + path + "       0   0")) << newer;
+    EXPECT_TRUE(olderLine.starts_with("[函数名:applicationDidFinishLaunching][行号:")) << older;
+    EXPECT_TRUE(olderLine.ends_with("]" + path + " 0 0")) << older;
+    for (const std::string *log : {&newer, &older})
+        EXPECT_EQ(log->find("\n       0   0"), std::string::npos) << *log;
+    EXPECT_EQ(older.find("\n 0 0"), std::string::npos) << older;
 }
 
 // The logged-in cameras close together at termination: each close here

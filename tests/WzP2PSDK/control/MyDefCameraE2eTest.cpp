@@ -236,11 +236,16 @@ TEST_P(ClientCameraOfBuild, SessionLinesArePlainStandardErrorLinesOnlyInTheOpenG
         << m[2];
 }
 
-TEST_P(ClientCameraOfBuild, AWifiKeyNeverReachesThePayloadLog)
+TEST_P(ClientCameraOfBuild, PayloadsAreDumpedOnlyWhileTheNewerBuildsDebugFlagIsSetAndNeverAWifiKey)
 {
-    // The newer build prints payloads only with its debug flag; the OpenGL
-    // build always.
+    // The flag off: no dump.
+    ASSERT_TRUE(waitFor([&] { return loginsHandled.load() == 1; }));
+    EXPECT_EQ(exchange(WZ_P2P_GET_TIME_PARAM,
+                       [&] { cam->requestWithCommand(WZ_P2P_GET_TIME_PARAM, nullptr, 0, {}); }),
+              0);
+    // The flag on; the OpenGL build has no such flag, and the call sets nothing there.
     WzSetDebugFlagLAndCAndLevel(1, 1, 0);
+    EXPECT_EQ(exchange(WZ_P2P_GET_EXTERNAL_ALARM, [&] { cam->requestExternalAlarmParam(); }), 0);
     WifiParam wifi;
     wifi.u32Enable = wifi.u32Check = 1;
     wifi.strSSID = QStringLiteral("HomeNet");
@@ -250,10 +255,17 @@ TEST_P(ClientCameraOfBuild, AWifiKeyNeverReachesThePayloadLog)
                        [&] { cam->requestWithCommand(WZ_P2P_SET_WIFI_CHECK, check.data(), int(check.size()), {}); }),
               0);
     const std::string out = capturedStderr();
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(send \(withheld\) +410c +70 )"))) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(reply \(withheld\) +410c )"))) << out;
     // The key's first bytes as the payload log writes bytes.
     EXPECT_EQ(out.find("57 69 66 69 2D 4B"), std::string::npos) << out;
+    if (GetParam()) {
+        EXPECT_EQ(out.find("logPayload"), std::string::npos) << out;
+        return;
+    }
+    const auto holds = [&out](const char *pattern) { return std::regex_search(out, std::regex(pattern)); };
+    EXPECT_FALSE(holds(R"(logPayload[^\n]* 7107 )")) << out;
+    EXPECT_TRUE(holds(R"(logPayload +\d+ +reply ([0-9A-F]{2} )+ +5103 )")) << out;
+    EXPECT_TRUE(holds(R"(logPayload +\d+ +send \(withheld\) +410c +70 )")) << out;
+    EXPECT_TRUE(holds(R"(logPayload +\d+ +reply \(withheld\) +410c )")) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ClientCameraOfBuild, ::testing::Values(false, true),
