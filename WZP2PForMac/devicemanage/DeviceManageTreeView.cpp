@@ -157,8 +157,7 @@ DevMangeListItemCellView::DevMangeListItemCellView(QWidget *parent)
     imgV_->raise();
     imgV_->setProperty("wzLaidOver", QVariant::fromValue<QObject *>(selectBtn_));
     label_->setTextFormat(Qt::PlainText);
-    label_->setFont(wz::shell::systemFont(15));
-    QFont f = label_->font();
+    QFont f = wz::shell::inOneFaceForBothScripts(wz::shell::systemFont(15));
     f.setWeight(QFont::Light);
     label_->setFont(f);
     QPalette pal = label_->palette();
@@ -175,10 +174,6 @@ void DevMangeListItemCellView::setDevItem(wz::devmanage::Node node) {
     label_->setText(wz::devmanage::treeCellText(*devItem_));
     imgV_->setPixmap(wz::devmanage::nodeIcon(devItem_->isNodeAsRegion()));
     setToolTip(label_->toolTip());
-}
-
-QSize DevMangeListItemCellView::sizeHint() const {
-    return QSize(kTextLeft + label_->fontMetrics().horizontalAdvance(label_->text()), wz::devmanage::kTreeRowHeight);
 }
 
 void DevMangeListItemCellView::resizeEvent(QResizeEvent *e) {

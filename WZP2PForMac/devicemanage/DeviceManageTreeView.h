@@ -71,8 +71,6 @@ public:
     const wz::devmanage::Node &devItem() const { return devItem_; }
     // Shows the node: its text and icon.
     void setDevItem(wz::devmanage::Node node);
-    // Wide enough for the tick, the icon and the whole text.
-    QSize sizeHint() const override;
 
     void setIsSelected(bool selected);
     bool isSelected() const { return selected_; }

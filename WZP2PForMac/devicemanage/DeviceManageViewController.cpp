@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 using wz::shell::localizedString;
 namespace dm = wz::devmanage;
@@ -281,7 +280,9 @@ void DeviceManageViewController::setUpRightViews() {
     outLineV_->setUniformRowHeights(true);
     outLineV_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     outLineV_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    outLineV_->header()->setStretchLastSection(false);
+    // The column fills the pane rather than outgrowing it: a name too long
+    // for it is elided with the whole name as the row's tool tip.
+    outLineV_->header()->setStretchLastSection(true);
     outLineV_->header()->setSectionResizeMode(QHeaderView::Interactive);
     outLineV_->header()->setMinimumSectionSize(qRound(kTreeColumnMin));
     auto *layout = new QVBoxLayout(rightV_);
@@ -300,22 +301,17 @@ void DeviceManageViewController::getDatasFirstTime() {
 
 void DeviceManageViewController::reloadTree() {
     treeModel_->setRoot(tree_.root());
-    // One cell per shown row, depth first. The column takes the widest row,
-    // so every name shows whole; the tree scrolls sideways to a wider one.
-    const int rootStep = outLineV_->rootIsDecorated() ? 1 : 0;
-    int widest = qRound(kRightWidth);
-    QList<std::pair<QModelIndex, int>> pending{{treeModel_->index(0, 0), 0}};
+    // one cell per shown row, depth first
+    QList<QModelIndex> pending{treeModel_->index(0, 0)};
     while (!pending.isEmpty()) {
-        const auto [index, depth] = pending.takeLast();
+        const QModelIndex index = pending.takeLast();
         if (!index.isValid()) continue;
         auto *cell = new DevMangeListItemCellView;
         cell->setDevItem(treeModel_->nodeAt(index));
         cell->clickSelectButtonBlock = [this](DevMangeListItemCellView *c) { tickClicked(c); };
         outLineV_->setIndexWidget(index, cell);
-        widest = std::max(widest, outLineV_->indentation() * (depth + rootStep) + cell->sizeHint().width());
-        for (int r = 0; r < treeModel_->rowCount(index); ++r) pending.append({treeModel_->index(r, 0, index), depth + 1});
+        for (int r = 0; r < treeModel_->rowCount(index); ++r) pending.append(treeModel_->index(r, 0, index));
     }
-    outLineV_->header()->resizeSection(0, widest);
     refreshTreeCells();
 }
 

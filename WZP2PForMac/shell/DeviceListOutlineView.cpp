@@ -3,6 +3,7 @@
 #include "WZP2PForMac/shell/ChangeColorScrollView.h"
 #include "WZP2PForMac/shell/ChangeColorTableHeaderView.h"
 #include "WZP2PForMac/shell/CustomTableRowView.h"
+#include "WZP2PForMac/shell/ShellStyle.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -10,6 +11,7 @@
 
 DeviceListOutlineView::DeviceListOutlineView(QWidget *parent) : QTreeView(parent) {
     setHeader(new ChangeColorTableHeaderView(Qt::Horizontal, this));
+    setFont(wz::shell::inOneFaceForBothScripts(font()));
     ChangeColorScrollView::applyListLook(this);
     setItemDelegate(new CustomTableRowView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,12 +6,15 @@
 #include "WZP2PForMac/shell/CustomTableView.h"
 #include "WZP2PForMac/shell/TableCells.h"
 #include "WzP2PSDK/tools/WzSearchSDK.h"
+#include "tests/support/ScriptLook.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -120,46 +123,104 @@ TEST_F(PageTest, ANoticeOverAFormLeavesTheFilmToTheForm) {
     EXPECT_FALSE(page().clickManageDevItem);
 }
 
-// The tree's column takes its widest row, so every name shows whole; the
-// tree scrolls sideways to it only when the rows are wider than the pane.
-TEST_F(PageTest, TheTreeShowsEveryNameWholeAndScrollsSidewaysOnlyForWideRows) {
-    page().show();
-    QTreeView *tree = page().outLineV();
-    const auto cutNames = [&] {
-        QStringList cut;
-        for (const Node &n : page().totalItemArr()) {
-            DevMangeListItemCellView *cell = page().treeCell(n);
-            if (!cell) continue;
-            QLabel *label = cell->label();
-            if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) cut << label->text();
-        }
-        return cut;
+// The drawn text of `label` ends in "…": its last three marks are dots,
+// small and side by side at one height (on the baseline after Latin, at
+// mid-height after Chinese).
+bool drawnElided(QLabel *label) {
+    const QImage image = label->grab().toImage();
+    const int ground = qGray(image.pixel(0, 0));
+    struct Mark {
+        int left, right, top, bottom;
     };
+    QList<Mark> marks;  // from the right: runs of inked columns
+    bool inMark = false;
+    for (int x = image.width() - 1; x >= 0 && (marks.size() < 3 || inMark); --x) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) <= ground + (255 - ground) / 3) continue;
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (bottom < 0) {
+            inMark = false;
+        } else if (!inMark) {
+            marks.append({x, x, top, bottom});
+            inMark = true;
+        } else {
+            marks.last() = {x, marks.last().right, std::min(marks.last().top, top), std::max(marks.last().bottom, bottom)};
+        }
+    }
+    const int dot = label->fontMetrics().height() / 5;
+    if (marks.size() < 3) return false;
+    for (const Mark &m : marks)
+        if (m.right - m.left >= dot || m.bottom - m.top >= dot || std::abs(m.top - marks.first().top) > 1) return false;
+    return true;
+}
+
+// A name wider than the pane ends in "…" and the row shows the whole text
+// as its tool tip; the tree never scrolls sideways, and a name that fits
+// shows whole without a tip. The page appears before it is shown, as the
+// settings page shows it.
+TEST_F(PageTest, ALongNameIsElidedWithTheWholeTextAsTheRowsToolTip) {
+    storeDevice("WZPA-000001-AAAAA", "区域");
+    storeRegion("东区一号楼地下停车场入口通道北侧");
+    storeRegion("gate", "东区一号楼地下停车场入口通道北侧");
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(
+        deviceRow("WZPA-000002-ABCDE", "gate", "canteen 一楼大厅东侧入口走廊监控摄像")));
+    page().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page()));
+    QTreeView *tree = page().outLineV();
     struct Case {
-        const char *what;
-        std::function<void()> store;
-        bool wide;
+        QString key;
+        QString text;
+        bool elided;
     };
     const Case cases[] = {
-        {"short names", [&] { storeDevice("WZPA-000001-AAAAA", "区域"); }, false},
-        {"the longest names, two regions down",
-         [&] {
-             storeRegion("东区一号楼地下停车场入口通道");
-             storeRegion("gate", "东区一号楼地下停车场入口通道");
-             ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(
-                 deviceRow("WZPA-000002-BBBBB", "gate", "一楼大厅东侧入口走廊监控摄像")));
-         },
-         true},
+        {"WZPA-000001-AAAAA", "WZPA-000001-AAAAA", false},
+        {"东区一号楼地下停车场入口通道北侧", "东区一号楼地下停车场入口通道北侧", true},
+        {"WZPA-000002-ABCDE", "WZPA-000002-ABCDE (canteen 一楼大厅东侧入口走廊监控摄像)", true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        c.store();
-        page().viewWillAppear();
-        ASSERT_TRUE(page().treeCell(page().totalItemArr().last()));
-        EXPECT_TRUE(waitUntil([&] { return cutNames().isEmpty(); })) << cutNames().join(", ").toStdString();
-        EXPECT_GE(tree->header()->sectionSize(0), 277);  // never narrower than the design
-        EXPECT_EQ(tree->horizontalScrollBar()->maximum() > 0, c.wide);
+    // shown after its first appearance, then built again while shown (as a
+    // tick or an operation rebuilds it)
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt while shown" : "first appearance");
+        if (rebuilt) page().viewWillAppear();
+        QToolTip::hideText();
+        ASSERT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.key.toStdString());
+            DevMangeListItemCellView *cell = page().treeCell(node(c.key));
+            ASSERT_TRUE(cell);
+            ASSERT_TRUE(waitUntil([&] { return cell->isVisible() && cell->label()->width() > 0; }));
+            EXPECT_EQ(cell->label()->text().toStdString(), c.text.toStdString());
+            EXPECT_EQ(drawnElided(cell->label()), c.elided);
+            // the pointer resting on the text: the label lets it through to the cell
+            const QPoint at = cell->label()->mapTo(tree->viewport(), QPoint(10, 10));
+            QWidget *under = tree->viewport()->childAt(at);
+            ASSERT_EQ(under, cell);
+            QHelpEvent hover(QEvent::ToolTip, under->mapFrom(tree->viewport(), at), tree->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(under, &hover);
+            const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+            EXPECT_EQ(tip.toStdString(), c.elided ? c.text.toStdString() : "");
+        }
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GE(tree->header()->sectionSize(0), 257);  // never narrower than the design
     }
+    QToolTip::hideText();
+}
+
+// A row mixing Chinese and Latin draws both in one face and as bright: a
+// Latin face with Chinese borrowed from another draws the Latin thin and
+// grey beside heavier white Chinese.
+TEST_F(PageTest, ARowDrawsChineseAndLatinInOneFaceAndColour) {
+    ASSERT_TRUE(store_->insertIntoDevicesListWithAnDevice(deviceRow("WZPA-000003", "区域", "大门东侧")));
+    page().show();
+    DevMangeListItemCellView *cell = page().treeCell(node("WZPA-000003"));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(waitUntil([&] { return cell->isVisible() && cell->label()->width() > 0; }));
+    QLabel *label = cell->label();
+    const QImage image = page().outLineV()->viewport()->grab(cell->geometry()).toImage();
+    EXPECT_EQ(wztest::mixedScriptsMisfit(image, image.rect(), label->font(), label->text()), "");
 }
 
 // The application's own nested loops: the press returns only once the

@@ -8,6 +8,7 @@
 #include "WZP2PForMac/settings/SystemSettingsViewController.h"
 #include "WZP2PForMac/shell/MessageWindowHost.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/ScriptLook.h"
 
 namespace {
 
@@ -78,6 +79,25 @@ TEST_F(ParametersPage, ARightClickMovesOnlyTheHighlight) {
     EXPECT_EQ(page->nowHighLightItem()->dev_uid, "UID-OFF");
     EXPECT_EQ(page->currentVC(), shown);
     EXPECT_EQ(page->select_Cam(), online);
+    page->viewWillDisappear();
+}
+
+// A row mixing Chinese and Latin draws both in one face and as bright: a
+// Latin face with Chinese borrowed from another draws the Chinese heavier.
+TEST_F(ParametersPage, ARowDrawsChineseAndLatinInOneFaceAndColour) {
+    const QString name = QStringLiteral("Gate 大门东侧");
+    addRow("UID-MIX", name, "", false, "区域");
+    page->show();
+    page->viewWillAppear();
+    DeviceListOutlineView *tree = page->outLineV();
+    QModelIndex index;
+    for (int r = 0; !index.isValid() && r < tree->numberOfRows(); ++r)
+        if (tree->itemAtRow(r).data().toString() == name) index = tree->itemAtRow(r);
+    ASSERT_TRUE(index.isValid());
+    // the rows are drawn in their view's font
+    const QImage image = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualRect(index);
+    EXPECT_EQ(wztest::mixedScriptsMisfit(image, QRect(0, row.top(), image.width(), row.height()), tree->font(), name), "");
     page->viewWillDisappear();
 }
 

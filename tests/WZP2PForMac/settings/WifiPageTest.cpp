@@ -7,13 +7,10 @@
 #include "WzP2PSDK/control/RecordsWifi.h"
 #include "WzP2PSDK/control/WzCommandTable.h"
 #include "tests/WZP2PForMac/settings/DevicePageFixture.h"
+#include "tests/support/ScriptLook.h"
 
-#include <QGlyphRun>
 #include <QHeaderView>
-#include <QRawFont>
-#include <QSet>
 #include <QTableView>
-#include <QTextLayout>
 
 #include <cstring>
 
@@ -156,20 +153,10 @@ TEST_F(WifiPage, EveryColumnOfTheListIsDrawnInOneFace) {
     ASSERT_TRUE(spinUntil([&] { return page->cellText(1, 1) == "garden"; }));
     QTableView *table = page->searchWifi_TabV();
     QHeaderView *header = table->horizontalHeader();
-    // the faces the glyphs of `text` come from, in `font`
-    const auto faces = [](const QString &text, const QFont &font) {
-        QSet<QString> out;
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun &run : layout.glyphRuns()) out.insert(run.rawFont().familyName());
-        return out;
-    };
     QSet<QString> used;
     for (int c = 0; c < 4; ++c) {
-        used += faces(table->model()->headerData(c, Qt::Horizontal).toString(), header->font());
-        for (int r = 0; r < 2; ++r) used += faces(page->cellText(r, c), table->font());
+        used += wztest::faceFamilies(table->model()->headerData(c, Qt::Horizontal).toString(), header->font());
+        for (int r = 0; r < 2; ++r) used += wztest::faceFamilies(page->cellText(r, c), table->font());
     }
     EXPECT_EQ(used.size(), 1) << QStringList(used.values()).join(", ").toStdString();
     EXPECT_EQ(table->rowHeight(1), 20);  // whatever the face's line
