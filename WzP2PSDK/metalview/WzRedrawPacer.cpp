@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "WzP2PSDK/metalview/WzVideoCompositor.h"
+
 #include <algorithm>
 
 void WzRedrawPacing::pictureArrived(Key key, Clock::time_point now)
@@ -153,9 +155,14 @@ void WzRedrawPacer::schedule(bool mayDrawNow)
 void WzRedrawPacer::redrawWaiting()
 {
     timer_.stop();
-    // One event-loop pass of updates: Qt composes each window once for all.
+    // One event-loop pass: each window composes once for all its new
+    // pictures. A window's compositor draws them itself (see
+    // WzVideoCompositor); another surface is repainted.
     for (const void *key : pacing_.takeWaiting(WzRedrawPacing::Clock::now())) {
-        if (QWidget *surface = views_.value(key))
+        QWidget *surface = views_.value(key);
+        if (auto *compositor = qobject_cast<WzVideoCompositor *>(surface))
+            compositor->composeSoon();
+        else if (surface)
             surface->update();
     }
 }

@@ -121,6 +121,39 @@ void WzVideoCompositor::layoutChanged()
 void WzVideoCompositor::redrawAll()
 {
     redrawAll_ = true;
+    composeSoon();
+}
+
+void WzVideoCompositor::composeSoon()
+{
+    if (compositionQueued_)
+        return;
+    compositionQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            compositionQueued_ = false;
+            composeNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void WzVideoCompositor::composeNow()
+{
+    // Before its context is made (the first showing), the paint event
+    // makes it and draws.
+    if (!glReady_ || !isVisible()) {
+        update();
+        return;
+    }
+    makeCurrent();  // binds the framebuffer
+    const qreal dpr = devicePixelRatioF();
+    glViewport(0, 0, qRound(width() * dpr), qRound(height() * dpr));
+    paintGL();
+    // The window composes from its own context.
+    glFlush();
+    doneCurrent();
+    // A paint event, should one come, finds nothing new to draw.
     update();
 }
 
@@ -190,7 +223,7 @@ void WzVideoCompositor::applyLayout()
     lower();
     if (isHidden())
         show();
-    update();
+    composeSoon();
 }
 
 void WzVideoCompositor::initializeGL()

@@ -7,8 +7,15 @@
 // The compositor lies under all the window's other widgets, spanning the
 // views; each view (a plain widget) clears its own rectangle in the window's
 // backing store, so the compositor shows through it and the widgets above
-// the view are drawn over the picture. It repaints once per pass of
+// the view are drawn over the picture. It composes once per pass of
 // WzRedrawPacer, drawing the views with new pictures. Main thread only.
+//
+// It draws its framebuffer itself and then has the window compose it,
+// rather than waiting for its paint event: a repaint of the window that
+// also repaints other widgets paints only what no opaque widget covers, and
+// the pages above the compositor are opaque. While some other widget
+// changes at every repaint (a time label, the clock), the compositor would
+// get no paint event at all.
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
@@ -38,6 +45,9 @@ public:
     // The view must be drawn again at the next composition though its
     // picture is the same (its viewport changed).
     void redrawAll();
+    // Draws the views' new pictures into the framebuffer and has the window
+    // compose it, from the event loop (once, however often asked before).
+    void composeSoon();
 
     // Whether the compositor's context is made and the views' textures with it.
     bool glReady() const { return glReady_; }
@@ -64,6 +74,7 @@ private:
     };
     std::vector<Placed> place() const;
     void applyLayout();
+    void composeNow();
     // A view's rectangle in this widget's framebuffer (device pixels, origin bottom-left).
     QRect surfaceOf(const QRect &windowRect) const;
     QImage partOf(const QImage &framebuffer, const WzMTKView *view) const;
@@ -75,6 +86,7 @@ private:
     std::vector<Placed> placed_;      // as last applied
     bool overlapping_ = false;        // some placed views overlap: every composition draws them all
     bool layoutPending_ = false;
+    bool compositionQueued_ = false;
     bool redrawAll_ = true;
     bool glReady_ = false;
     QMetaObject::Connection contextGone_;

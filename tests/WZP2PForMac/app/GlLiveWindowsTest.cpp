@@ -58,9 +58,10 @@ protected:
         // Camera i in window i, kept from an earlier run, shown two by two.
         ASSERT_NO_FATAL_FAILURE(wztest::writeHomeWithOneCamera(h, "WZPA-000001-ABCDE", [](DataBase &store) {
             for (int i = 0; i < kCameras; ++i) {
-                if (i > 0)
+                if (i > 0) {
                     ASSERT_TRUE(store.insertIntoDevicesListWithAnDevice(*DevItem::initWithdev_uid(
                         cameraUid(i), "", cameraUid(i), "Secret123", "admin", "Secret123", "0", 0, "", 0, "", 1)));
+                }
                 ASSERT_TRUE(store.insertIntoInLiveShowViewDevicesListWithAnDeviceUID(cameraUid(i), i));
             }
         }));

@@ -97,13 +97,13 @@ inline std::optional<QRect> clientWindow()
 
 // Waits for a window of `size` whose line matches `name` (and, with `at`,
 // at that place: a window can be mapped first and placed a moment later);
-// its frame.
+// its frame. The cap (times kSlowBuild) is a limit for a hang.
 inline bool waitForWindow(const QString &name, const QSize &size, QRect *where, int capMs = 20000,
                           std::optional<QPoint> at = std::nullopt)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < capMs) {
+    while (t.elapsed() < qint64(capMs) * kSlowBuild) {
         for (const QRect &r : xWindows(name)) {
             if (r.size() == size && (!at || r.topLeft() == *at)) {
                 *where = r;

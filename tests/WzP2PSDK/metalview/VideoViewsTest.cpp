@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -311,6 +313,59 @@ TEST(VideoViewsRetina, RetinaViewportFillsTheDoubledFramebuffer)
             EXPECT_EQ(image.pixelColor(300, 170), QColor(Qt::black));
         }
     }
+}
+
+// The pages' own widgets stand over the window's compositor: a page that
+// fills its background lies between it and the views. While another widget
+// of the window changes at every repaint (a time label that moves with each
+// picture, the clock), Qt paints a repaint only where nothing opaque covers
+// it, which leaves the compositor out; each new picture still reaches the
+// screen.
+TEST(VideoViews, EachPictureReachesTheScreenWhenEveryRepaintAlsoRepaintsAnotherWidget)
+{
+    QWidget window;
+    window.resize(320, 220);
+    QWidget page(&window);
+    page.setGeometry(window.rect());
+    page.setAutoFillBackground(true);
+    QLabel timeLabel(QStringLiteral("0"), &page);
+    timeLabel.setGeometry(0, 190, 320, 30);
+    // Frames count from the bottom: the view takes the top 180 rows.
+    WzSubMTKView view(QRectF(0, 40, 320, 180), "cam-a", &page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (window.devicePixelRatioF() != 1.0)
+        GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
+    const auto onScreen = [&] {
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+        return shot.isNull() ? -1 : shot.pixelColor(160, 90).red();
+    };
+    ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(16), shared()));
+    ASSERT_TRUE(wztest::spinUntil([&] { return onScreen() == 0; })) << onScreen();
+
+    // From now on every repaint of the window repaints the label too.
+    struct LabelWithEveryRepaint : QObject {
+        QLabel *label;
+        int repaints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::UpdateRequest)
+                label->setText(QString::number(++repaints));
+            return false;
+        }
+    } filter;
+    filter.label = &timeLabel;
+    window.installEventFilter(&filter);
+    timeLabel.setText(QStringLiteral("-"));
+    for (const uint8_t y : {126, 200}) {
+        SCOPED_TRACE(int(y));
+        const int want = (y - 16) * 255 / 219;
+        const int repaintsBefore = filter.repaints;
+        ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(y), shared()));
+        EXPECT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - want) <= 2; }, std::chrono::seconds(5)))
+            << "on the screen: " << onScreen() << ", window repaints meanwhile: " << filter.repaints - repaintsBefore;
+    }
+    window.removeEventFilter(&filter);
 }
 
 TEST(VideoViews, ZeroSizedViewDrawsNothing)
