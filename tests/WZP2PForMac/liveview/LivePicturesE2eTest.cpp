@@ -252,10 +252,11 @@ TEST_F(LiveWindowsReturnE2e, EveryWindowComesBackAfterSingleWindowModeALayoutCha
         grid->leftMouseDoubleClickBlock(w);
         ASSERT_EQ(grid->pictureNumMod(), 0);
         if (afterTheStops) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !camera((n + 1) % 4)->isNowLiveShow; }, 15000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !camera((n + 1) % 4)->isNowLiveShow; }, 15000 * wztest::kSlowBuild));
         }
         grid->leftMouseDoubleClickBlock(w);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->pictureNumMod() == 4 && w->width() < grid->width() / 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->pictureNumMod() == 4 && w->width() < grid->width() / 2; },
+                                    5000 * wztest::kSlowBuild));
     };
     // In and out twice in a row, the second time while the restarted
     // streams' replies are still on their way (window 0's camera plays on

@@ -406,7 +406,10 @@ TEST_F(SystemPage, ARestartIsFollowedUntilTheCameraIsBackOrTheWaitEnds) {
         {"reset, no sign", &Sys::clickToRestoreFactorySetting, WZ_P2P_SET_RESET, false, false, false,
          "恢复出厂设置失败!"},
     };
-    DeviceSettingsPage::setWaitTimeout(std::chrono::milliseconds(300));
+    // As many times longer as the build is slower: the first look below
+    // comes before the wait ends.
+    const std::chrono::milliseconds wait(300 * wztest::kSlowBuild);
+    DeviceSettingsPage::setWaitTimeout(wait);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         camera = std::make_shared<FakeCamera>();
@@ -424,7 +427,8 @@ TEST_F(SystemPage, ARestartIsFollowedUntilTheCameraIsBackOrTheWaitEnds) {
         ASSERT_TRUE(spinUntil([&] { return notices.notices.size() == 3; }));
         EXPECT_EQ(notices.notices[1], "endwait");
         EXPECT_EQ(notices.toasts(), std::vector<QString>{c.result});
-        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(700), [&] { return notices.notices.size() != 3; })) << "told once";
+        EXPECT_TRUE(wztest::spinQuietFor(wait + std::chrono::milliseconds(400), [&] { return notices.notices.size() != 3; }))
+            << "told once";
         page->viewWillDisappear();
     }
 }
