@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,7 +35,16 @@ public slots:
                      bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), this,
                                         QDBusConnection::ExportAllSlots);
     }
-    void disconnectBus() { QDBusConnection::disconnectFromBus(QStringLiteral("fake-screensaver")); }
+    // Qt closes a connection later, on its own D-Bus thread, and then touches
+    // every object still registered on it or watched by it: this object
+    // leaves the connection first, so that it can go once this call returns.
+    void disconnectBus() {
+        QDBusConnection bus(QStringLiteral("fake-screensaver"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        disconnect(this, &QObject::destroyed, nullptr, nullptr);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-screensaver"));
+        moveToThread(QCoreApplication::instance()->thread());
+    }
 
     uint Inhibit(const QString &app, const QString &why) {
         application = app;
@@ -86,7 +96,6 @@ TEST(DisplaySleepGuardTest, InhibitsThroughTheSessionBusScreenSaver) {
     QMetaObject::invokeMethod(&saver, "disconnectBus", Qt::BlockingQueuedConnection);
     serviceThread.quit();
     serviceThread.wait();
-    saver.moveToThread(QThread::currentThread());
     daemon.terminate();
     daemon.waitForFinished(5000);
 }
