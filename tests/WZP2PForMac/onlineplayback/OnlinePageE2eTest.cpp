@@ -269,6 +269,19 @@ camsim::SdRecording repeated(const camsim::SdRecording &one, int times)
     return r;
 }
 
+// The short card with its first recording played ten times over (30 s),
+// for tests that need it to play on for a while. The camera sends a
+// recording at its own pace, and the first picture is reported a moment
+// after it is shown: a decoder that starts late on a loaded machine works
+// through a 3 s recording's backlog and reaches its end marker before that
+// report, and the page then takes the late report as no playback's.
+void installLongFirstRecording(const camsim::SimCamera &sim)
+{
+    auto card = shortCard(sim);
+    card->recordings[0] = repeated(card->recordings[0], 10);
+    camsim::SdCardStore::install(kUid, card);
+}
+
 }  // namespace
 
 TEST_F(OnlinePageE2e, PlaysFfmpegsPicturesPausesSeeksAndEnds)
@@ -412,6 +425,13 @@ protected:
 
 TEST_P(OnlinePicturesE2e, TheTileFillsWithThePicturesWhateverSizeTheCameraAnnounces)
 {
+    // The default card, its recordings as many times longer as the build is
+    // slower: on a loaded machine a sanitizer build's main thread falls
+    // seconds behind the camera, and a 10 s recording could end before the
+    // tile was seen filled.
+    camsim::SdCardStore::install(
+        kUid, camsim::SdCardStore::make(*sim, {camsim::SdCardStore::day(1), camsim::SdCardStore::day(0)},
+                                        camsim::SdCardStore::kDefaultMinMs * wztest::kSlowBuild));
     search(QStringLiteral("00:00:00"), QStringLiteral("23:59:59"), QDate::currentDate().toString("yyyy-MM-dd"));
     ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
     ASSERT_EQ(page->items().size(), 3u) << "the card's three recordings of today";
@@ -430,7 +450,12 @@ TEST_P(OnlinePicturesE2e, TheTileFillsWithThePicturesWhateverSizeTheCameraAnnoun
             return why.empty() && *last == size;
         });
         EXPECT_TRUE(filled) << why << "; last picture " << last->width() << "x" << last->height();
-        EXPECT_LE(started.elapsed(), 3000 * wztest::kSlowBuild);
+        // The 3 s are the client's own: in a sanitizer build the time
+        // measures the checker and the machine's load (17-19 s seen under
+        // the thread checker with a load of 22 on 8 cores), and the wait
+        // above is its limit for a hang.
+        if (wztest::kSlowBuild == 1)
+            EXPECT_LE(started.elapsed(), 3000);
     };
     page->playback().tableViewDoubleClick(0);
     fillsAt(QSize(GetParam().width, GetParam().height));
@@ -664,6 +689,7 @@ TEST_F(OnlinePasswordE2e, BothFormsReachTheCameraAndTheNewPasswordIsStoredOnItsR
 
 TEST_F(OnlinePageE2e, TheApplicationGoingInactivePausesAndResumesButAUserPauseStays)
 {
+    installLongFirstRecording(*sim);
     search();
     ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
     ASSERT_FALSE(page->items().empty());
@@ -699,6 +725,7 @@ TEST_F(OnlinePageE2e, SnapshotsOfThePlayedPictureGoUnderTheSearchedDay)
     page->takePhoto();  // nothing plays: nothing happens
     EXPECT_FALSE(defaults->boolForKey(wz::keys::kNotFirstTime_SnapShot_OnlinePlay));
 
+    installLongFirstRecording(*sim);
     search();
     ASSERT_TRUE(spinUntil([&] { return !page->search().isSearching(); }));
     ASSERT_FALSE(page->items().empty());
