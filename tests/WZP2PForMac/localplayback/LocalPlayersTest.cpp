@@ -24,8 +24,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTime>
 
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,9 +57,18 @@ protected:
 
 TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
     addDevice(kUid);
-    addRecording(RecordingKind::Live, "080000", "080010", FileKind::Mp4, 8);
-    addRecording(RecordingKind::Download, "090000", "090010", FileKind::Raw, 8);
-    addRecording(RecordingKind::Download, "100000", "100010", FileKind::Avi, 8);
+    // On a loaded machine a slow build's main thread falls seconds behind
+    // the player: each file lasts as many times longer as the build is
+    // slower, so that it still plays when the test first looks, and is
+    // listed a little longer than it lasts, so that its own end stops it.
+    const int seconds = 8 * wztest::kSlowBuild, listed = 10 * wztest::kSlowBuild;
+    const QString length = QTime(0, 0).addSecs(listed).toString("HH:mm:ss");
+    for (const auto &[kind, hour, file] : {std::tuple{RecordingKind::Live, 8, FileKind::Mp4},
+                                          std::tuple{RecordingKind::Download, 9, FileKind::Raw},
+                                          std::tuple{RecordingKind::Download, 10, FileKind::Avi}}) {
+        const QTime start(hour, 0);
+        addRecording(kind, start.toString("HHmmss"), start.addSecs(listed).toString("HHmmss"), file, seconds);
+    }
     openPage();
     searchDay(0);
     ASSERT_EQ(page_->localVideoArr().size(), 3u);
@@ -68,7 +79,7 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
         // First picture: the size, the bar showing pause and sound on.
         EXPECT_EQ(tile->u32VideoWidth, 160u);
         EXPECT_EQ(tile->u32VideoHeight, 120u);
-        EXPECT_EQ(tile->totalTime, 10);
+        EXPECT_EQ(tile->totalTime, listed);
         EXPECT_TRUE(bar()->pauseOrPlayBtn()->isAccessibilitySelected());
         EXPECT_EQ(imageOf(bar()->pauseOrPlayImgV()), "pausePlay");
         EXPECT_EQ(imageOf(bar()->ccloseAudioNumImgV()), "barV_Voice_open");
@@ -76,10 +87,10 @@ TEST_F(LocalPlayersTest, EachKindOfFilePlaysThroughItsStatesToItsEnd) {
         // Pictures drawn, the tile shown, time and progress moving.
         ASSERT_TRUE(waitFor([&] { return drawn(0) > 0 && !tile->showImgV()->isHidden(); }));
         ASSERT_TRUE(waitFor([&] { return tile->playTime >= 1; }));
-        EXPECT_EQ(tile->endShowStr, "00:00:10");
-        EXPECT_TRUE(bar()->timeText().endsWith("/00:00:10")) << bar()->timeText().toStdString();
+        EXPECT_EQ(tile->endShowStr, length);
+        EXPECT_TRUE(bar()->timeText().endsWith("/" + length)) << bar()->timeText().toStdString();
         EXPECT_GT(tile->progressPerc, 0);
-        EXPECT_NEAR(tile->devTrans_TotalTime, 8, 1);  // the file's own length, as its kind measures it
+        EXPECT_NEAR(tile->devTrans_TotalTime, seconds, 1);  // the file's own length, as its kind measures it
         // The end of the file: the tile idle and the bar back at rest.
         ASSERT_TRUE(waitFor([&] { return idle(0); }));
         EXPECT_TRUE(waitFor([&] {
