@@ -119,15 +119,18 @@ TEST_F(AlarmPageWindow, TheAlarmPageShowsTheCamerasValues) {
     // The sound alarm is off: its field shows light grey digits on the dark ground.
     QLineEdit *range = page->voiceRange_TF();
     int grey = 0, white = 0;
-    const QImage shown = screenOf(range);
-    for (int y = 3; y < shown.height() - 3; ++y)
-        for (int x = 3; x < shown.width() - 3; ++x) {
-            const QRgb c = shown.pixel(x, y);
-            if (near(c, 170, 170, 170, 40)) ++grey;
-            if (near(c, 255, 255, 255, 10)) ++white;
-        }
-    EXPECT_GT(grey, 4);
-    EXPECT_EQ(white, 0);
+    const auto countShown = [&] {
+        grey = white = 0;
+        const QImage shown = screenOf(range);
+        for (int y = 3; y < shown.height() - 3; ++y)
+            for (int x = 3; x < shown.width() - 3; ++x) {
+                const QRgb c = shown.pixel(x, y);
+                if (near(c, 170, 170, 170, 40)) ++grey;
+                if (near(c, 255, 255, 255, 10)) ++white;
+            }
+        return grey > 4 && white == 0;
+    };
+    EXPECT_TRUE(spinUntil(countShown)) << "grey " << grey << ", white " << white;  // once repainted
 
     // Switched on it turns white; the set reaches the camera and comes back.
     QTest::mouseClick(page->on_voiceAlert_Btn(), Qt::LeftButton, {}, QPoint(8, page->on_voiceAlert_Btn()->height() / 2));
@@ -136,8 +139,7 @@ TEST_F(AlarmPageWindow, TheAlarmPageShowsTheCamerasValues) {
     QTest::keyClicks(page->voiceRange_TF(), "8x05");
     EXPECT_EQ(page->voiceRange_TF()->text(), "805");
     page->voiceRange_TF()->setText("85");
-    spinFor(100);
-    EXPECT_TRUE(near(pixelAt(range, QPoint(range->width() - 6, range->height() / 2)), 255, 255, 255, 10))
+    EXPECT_TRUE(spinUntil([&] { return near(pixelAt(range, QPoint(range->width() - 6, range->height() / 2)), 255, 255, 255, 10); }))
         << std::hex << pixelAt(range, QPoint(range->width() - 6, range->height() / 2));
     const auto sent = camera->audioAla_Param();
     QTest::mouseClick(page->setVoiceAlert_Btn(), Qt::LeftButton);

@@ -95,11 +95,15 @@ TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
     clickMenu("参数设置");
     ParametersViewController *params = settings->paramsVC();
     ASSERT_EQ(settings->currentVC(), params);
-    // the selected menu button is drawn blue, the others dark
-    const QRgb on = pixelAt(buttonTitled(settings->menuButtons(), "参数设置"), QPoint(6, 12));
-    const QRgb off = pixelAt(buttonTitled(settings->menuButtons(), "用户管理"), QPoint(6, 12));
-    EXPECT_GT(qBlue(on), qRed(on) + 80) << std::hex << on;
-    EXPECT_LT(qBlue(off), qRed(off) + 80) << std::hex << off;
+    // the selected menu button is drawn blue, the others dark (once the
+    // click's repaint has reached the screen)
+    const auto menuPixel = [&](const char *title) {
+        return pixelAt(buttonTitled(settings->menuButtons(), QString::fromUtf8(title)), QPoint(6, 12));
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        const QRgb on = menuPixel("参数设置"), off = menuPixel("用户管理");
+        return qBlue(on) > qRed(on) + 80 && qBlue(off) < qRed(off) + 80;
+    })) << std::hex << menuPixel("参数设置") << " " << menuPixel("用户管理");
 
     // the tree: the root and the camera's row, picked by a click
     DeviceListOutlineView *tree = params->outLineV();
@@ -129,10 +133,13 @@ TEST_F(SettingsWindow, TheSystemPageShowsTheCamerasValues) {
     // the value fields are white with dark text; the boxes sit on the page's ground
     QMRTextField *ip = page->infoValue(SystemSettingsViewController::IP);
     EXPECT_TRUE(near(pixelAt(ip, QPoint(ip->width() - 6, ip->height() / 2)), 255, 255, 255));
-    int dark = 0;
-    for (int x = 2; x < ip->width() / 2; ++x)
-        if (qGray(pixelAt(ip, QPoint(x, ip->height() / 2))) < 100) ++dark;
-    EXPECT_GT(dark, 3);
+    const auto darkInIp = [&] {
+        int dark = 0;
+        for (int x = 2; x < ip->width() / 2; ++x)
+            if (qGray(pixelAt(ip, QPoint(x, ip->height() / 2))) < 100) ++dark;
+        return dark;
+    };
+    EXPECT_TRUE(spinUntil([&] { return darkInIp() > 3; })) << darkInIp();  // its text, once repainted
     EXPECT_TRUE(near(pixelAt(page, QPoint(page->width() - 10, page->height() - 10)), 33, 50, 62));
 }
 
@@ -205,10 +212,16 @@ TEST_F(SettingsWindow, TheSdCardPageShowsAndEditsTheSchedule) {
         << page->recordTimeLength_TF()->text().toStdString();
     OneWeekRecSelectHalfAnHourView *editor = page->oneWeekSelctView();
     ASSERT_TRUE(editor->isVisible());
-    // The camera records all week: every cell green.
+    // The camera records all week: every cell green, once the schedule that
+    // came with the values above has reached the screen.
     auto cellColour = [&](int day, int slot) { return pixelAt(editor, editor->cellCentre(day, slot)); };
-    for (auto [day, slot] : {std::pair{0, 0}, {3, 20}, {6, 47}})
-        EXPECT_TRUE(near(cellColour(day, slot), 75, 200, 50)) << day << "," << slot << " " << std::hex << cellColour(day, slot);
+    const auto allGreen = [&] {
+        for (auto [day, slot] : {std::pair{0, 0}, {3, 20}, {6, 47}})
+            if (!near(cellColour(day, slot), 75, 200, 50)) return false;
+        return true;
+    };
+    EXPECT_TRUE(spinUntil(allGreen)) << std::hex << cellColour(0, 0) << " " << cellColour(3, 20) << " "
+                                     << cellColour(6, 47);
 
     QTest::mouseClick(page->clearAllList_Btn(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return near(cellColour(3, 20), 255, 255, 255); })) << std::hex << cellColour(3, 20);
