@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "WzP2PSDK/metalview/WzVideoCompositor.h"
-
 #include <algorithm>
 
 void WzRedrawPacing::pictureArrived(Key key, Clock::time_point now)
@@ -155,14 +153,10 @@ void WzRedrawPacer::schedule(bool mayDrawNow)
 void WzRedrawPacer::redrawWaiting()
 {
     timer_.stop();
-    // One event-loop pass: each window composes once for all its new
-    // pictures. A window's compositor draws them itself (see
-    // WzVideoCompositor); another surface is repainted.
+    // One event-loop pass of updates: Qt composes each window once for all
+    // its new pictures (a window's compositor draws them as it does).
     for (const void *key : pacing_.takeWaiting(WzRedrawPacing::Clock::now())) {
-        QWidget *surface = views_.value(key);
-        if (auto *compositor = qobject_cast<WzVideoCompositor *>(surface))
-            compositor->composeSoon();
-        else if (surface)
+        if (QWidget *surface = views_.value(key))
             surface->update();
     }
 }

@@ -59,6 +59,7 @@ WzVideoCompositor::WzVideoCompositor(QWidget *window) : QOpenGLWidget(window), w
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    connect(this, &QOpenGLWidget::aboutToCompose, this, &WzVideoCompositor::drawForComposition);
     hide();
     lower();
 }
@@ -121,40 +122,20 @@ void WzVideoCompositor::layoutChanged()
 void WzVideoCompositor::redrawAll()
 {
     redrawAll_ = true;
-    composeSoon();
+    update();
 }
 
-void WzVideoCompositor::composeSoon()
+void WzVideoCompositor::drawForComposition()
 {
-    if (compositionQueued_)
+    if (!glReady_)
         return;
-    compositionQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            compositionQueued_ = false;
-            composeNow();
-        },
-        Qt::QueuedConnection);
-}
-
-void WzVideoCompositor::composeNow()
-{
-    // Before its context is made (the first showing), the paint event
-    // makes it and draws.
-    if (!glReady_ || !isVisible()) {
-        update();
-        return;
-    }
     makeCurrent();  // binds the framebuffer
     const qreal dpr = devicePixelRatioF();
     glViewport(0, 0, qRound(width() * dpr), qRound(height() * dpr));
-    paintGL();
+    drawViews();
     // The window composes from its own context.
     glFlush();
     doneCurrent();
-    // A paint event, should one come, finds nothing new to draw.
-    update();
 }
 
 std::vector<WzVideoCompositor::Placed> WzVideoCompositor::place() const
@@ -223,7 +204,7 @@ void WzVideoCompositor::applyLayout()
     lower();
     if (isHidden())
         show();
-    composeSoon();
+    update();
 }
 
 void WzVideoCompositor::initializeGL()
@@ -269,6 +250,14 @@ QRect WzVideoCompositor::surfaceOf(const QRect &windowRect) const
 
 void WzVideoCompositor::paintGL()
 {
+    // The views are drawn as the window composes (drawForComposition), which
+    // a repaint that leaves this widget out does too.
+    if (grabbing_)
+        drawViews();
+}
+
+void WzVideoCompositor::drawViews()
+{
     ++compositions_;
     // An ancestor of a view may have moved without the view hearing of it.
     if (!layoutPending_ && place() != placed_)
@@ -313,7 +302,10 @@ QImage WzVideoCompositor::grabView(const WzMTKView *view)
 {
     if (layoutPending_)
         applyLayout();
-    return partOf(grabFramebuffer(), view);
+    grabbing_ = true;
+    const QImage framebuffer = grabFramebuffer();
+    grabbing_ = false;
+    return partOf(framebuffer, view);
 }
 
 QImage WzVideoCompositor::lastPictureOf(const WzMTKView *view)

@@ -7,15 +7,19 @@
 // The compositor lies under all the window's other widgets, spanning the
 // views; each view (a plain widget) clears its own rectangle in the window's
 // backing store, so the compositor shows through it and the widgets above
-// the view are drawn over the picture. It composes once per pass of
-// WzRedrawPacer, drawing the views with new pictures. Main thread only.
+// the view are drawn over the picture. The window composes once per pass
+// of WzRedrawPacer, and the compositor draws the views with new pictures.
+// Main thread only.
 //
-// It draws its framebuffer itself and then has the window compose it,
-// rather than waiting for its paint event: a repaint of the window that
+// It draws its framebuffer as the window is about to compose it
+// (aboutToCompose), not in its paint event: a repaint of the window that
 // also repaints other widgets paints only what no opaque widget covers, and
 // the pages above the compositor are opaque. While some other widget
 // changes at every repaint (a time label, the clock), the compositor would
-// get no paint event at all.
+// get no paint event at all. Drawn there, each picture reaches the
+// composition that follows at once, before another is drawn over it, and a
+// window off the screen (minimized, unmapped), which Qt does not compose,
+// draws nothing.
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
@@ -45,9 +49,6 @@ public:
     // The view must be drawn again at the next composition though its
     // picture is the same (its viewport changed).
     void redrawAll();
-    // Draws the views' new pictures into the framebuffer and has the window
-    // compose it, from the event loop (once, however often asked before).
-    void composeSoon();
 
     // Whether the compositor's context is made and the views' textures with it.
     bool glReady() const { return glReady_; }
@@ -74,7 +75,11 @@ private:
     };
     std::vector<Placed> place() const;
     void applyLayout();
-    void composeNow();
+    // Draws the views with new pictures (all of them after a layout change
+    // or into a new framebuffer); the context is current.
+    void drawViews();
+    // Just before the window composes the framebuffer.
+    void drawForComposition();
     // A view's rectangle in this widget's framebuffer (device pixels, origin bottom-left).
     QRect surfaceOf(const QRect &windowRect) const;
     QImage partOf(const QImage &framebuffer, const WzMTKView *view) const;
@@ -86,9 +91,9 @@ private:
     std::vector<Placed> placed_;      // as last applied
     bool overlapping_ = false;        // some placed views overlap: every composition draws them all
     bool layoutPending_ = false;
-    bool compositionQueued_ = false;
     bool redrawAll_ = true;
     bool glReady_ = false;
+    bool grabbing_ = false;  // a grab's paint event draws, as a composition does
     QMetaObject::Connection contextGone_;
     GLuint vertexArray_ = 0;
     GLuint boundVertexBuffer_ = 0;

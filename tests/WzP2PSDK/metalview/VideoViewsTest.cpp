@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -366,6 +367,98 @@ TEST(VideoViews, EachPictureReachesTheScreenWhenEveryRepaintAlsoRepaintsAnotherW
             << "on the screen: " << onScreen() << ", window repaints meanwhile: " << filter.repaints - repaintsBefore;
     }
     window.removeEventFilter(&filter);
+}
+
+// What a view drew and when its window composed: "d<luma>" for each new
+// picture drawn (the view's picture observer), "|" for a composition of the
+// window (frameSwapped) after one, in order.
+struct DrawsAndCompositions {
+    QStringList events;
+    explicit DrawsAndCompositions(WzMTKView *view)
+    {
+        view->setPictureObserver(
+            [this](const CVPixelBuffer &b) { events << QStringLiteral("d%1").arg(*b.baseAddress(0)); });
+        QObject::connect(view, &WzMTKView::frameSwapped, view, [this] {
+            if (!events.isEmpty() && events.last() != QStringLiteral("|"))
+                events << QStringLiteral("|");
+        });
+    }
+    // Each of `lumas` drawn once, in turn, and composed before the next is drawn.
+    static QStringList composedInTurn(const std::vector<uint8_t> &lumas)
+    {
+        QStringList want;
+        for (const uint8_t y : lumas)
+            want << QStringLiteral("d%1").arg(y) << QStringLiteral("|");
+        return want;
+    }
+};
+
+// A stream's pictures may come two within one composition interval, as the
+// pacing expects: each is drawn once and reaches a composition of the
+// window before the next is drawn over it, in every view of the window.
+TEST(VideoViews, PicturesComingInPairsEachReachAComposition)
+{
+    QWidget window;
+    window.resize(640, 180);
+    WzSubMTKView left(QRectF(0, 0, 320, 180), "cam-a", &window);
+    WzSubMTKView right(QRectF(320, 0, 320, 180), "cam-b", &window);
+    right.SetImgviewFrame(QRectF(0, 0, 320, 180));  // the surface fills its host
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DrawsAndCompositions leftSeen(left.mtkView()), rightSeen(right.mtkView());
+    std::vector<uint8_t> lumas;
+    for (int pair = 0; pair < 6; ++pair) {
+        const uint8_t a = uint8_t(20 + 30 * pair), b = uint8_t(a + 15);
+        for (WzSubMTKView *view : {&left, &right}) {
+            ASSERT_TRUE(view->WzrenderWithPixelBuffer(greyBuffer(a), shared()));
+            ASSERT_TRUE(view->WzrenderWithPixelBuffer(greyBuffer(b), shared()));
+        }
+        lumas.insert(lumas.end(), {a, b});
+        const QStringList want = DrawsAndCompositions::composedInTurn(lumas);
+        EXPECT_TRUE(wztest::spinUntil([&] { return leftSeen.events == want && rightSeen.events == want; },
+                                      std::chrono::seconds(5)))
+            << "pair " << pair << ", left: " << leftSeen.events.join(' ').toStdString()
+            << "; right: " << rightSeen.events.join(' ').toStdString();
+        if (HasFailure())
+            return;
+    }
+}
+
+// Unmapped (as a window manager unmaps a minimized window), the window
+// draws none of the pictures that come; mapped again, it shows the latest.
+TEST(VideoViews, AWindowOffTheScreenDrawsNothingAndShowsTheLatestPictureWhenBack)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        GTEST_SKIP() << "xdotool missing";
+    QWidget window;
+    window.resize(320, 180);
+    WzSubMTKView view(QRectF(0, 0, 320, 180), "cam-a", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (window.devicePixelRatioF() != 1.0)
+        GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
+    const auto onScreen = [&] {
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+        return shot.isNull() ? -1 : shot.pixelColor(160, 90).red();
+    };
+    const auto shade = [](uint8_t y) { return (y - 16) * 255 / 219; };
+    ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(126), shared()));
+    ASSERT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - shade(126)) <= 2; })) << onScreen();
+
+    const QString id = QString::number(window.winId());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), id}), 0);
+    ASSERT_TRUE(wztest::spinUntil([&] { return !window.windowHandle()->isExposed(); }));
+    const quint64 drawn = view.mtkView()->drawnFrames();
+    for (const uint8_t y : {60, 90, 200}) {
+        ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(y), shared()));
+        EXPECT_TRUE(wztest::spinQuietFor(std::chrono::milliseconds(150),
+                                         [&] { return view.mtkView()->drawnFrames() != drawn; }))
+            << "drew picture " << int(y) << " off the screen";
+    }
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmap"), id}), 0);
+    ASSERT_TRUE(wztest::spinUntil([&] { return window.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - shade(200)) <= 2; }, std::chrono::seconds(5)))
+        << "on the screen: " << onScreen();
 }
 
 TEST(VideoViews, ZeroSizedViewDrawsNothing)
