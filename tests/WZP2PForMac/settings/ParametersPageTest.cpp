@@ -10,6 +10,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ScriptLook.h"
 
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
 namespace {
 
 using namespace settingstest;
@@ -98,6 +102,34 @@ TEST_F(ParametersPage, ARowDrawsChineseAndLatinInOneFaceAndColour) {
     const QImage image = tree->viewport()->grab().toImage();
     const QRect row = tree->visualRect(index);
     EXPECT_EQ(wztest::mixedScriptsMisfit(image, QRect(0, row.top(), image.width(), row.height()), tree->font(), name), "");
+    page->viewWillDisappear();
+}
+
+// A name too long for its row ends in "…" and the row shows the whole
+// text as its tool tip; a name that fits shows no tip.
+TEST_F(ParametersPage, ALongRowShowsItsWholeTextAsItsToolTip) {
+    const QString longName = QStringLiteral("canteen 一楼大厅东侧入口走廊北侧通道监控摄像机");
+    addRow("UID-LONG", longName, "", false, "North");
+    page->show();
+    page->viewWillAppear();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    DeviceListOutlineView *tree = page->outLineV();
+    const auto tipOver = [&](const QString &text) {
+        QModelIndex index;
+        for (int r = 0; !index.isValid() && r < tree->numberOfRows(); ++r)
+            if (tree->itemAtRow(r).data().toString() == text) index = tree->itemAtRow(r);
+        if (!index.isValid()) return QStringLiteral("(no row)");
+        QToolTip::hideText();
+        if (!spinUntil([] { return !QToolTip::isVisible(); })) return QStringLiteral("(a tip stays)");
+        const QPoint at = tree->visualRect(index).center();
+        QHelpEvent hover(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &hover);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(longName).toStdString(), longName.toStdString());
+    EXPECT_EQ(tipOver("Door").toStdString(), "");
+    EXPECT_EQ(tipOver("UID-OFF").toStdString(), "");
+    QToolTip::hideText();
     page->viewWillDisappear();
 }
 
