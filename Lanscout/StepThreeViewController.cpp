@@ -214,12 +214,13 @@ void StepThreeViewController::refreshCurrentData()
 
 void StepThreeViewController::sendAnswered(unsigned long code, bool success)
 {
-    if (!typed_)
-        return;
-    // The network settings carry DHCP: the camera has it once it says so.
-    if (success && setCommandTypeOf(code) == SET_NETINFO)
-        cameraDhcp_ = typed_->dhcp;
-    if (answers_ == Answers::SomeFailed)
+    // The network settings carry DHCP: the camera has it once it says so,
+    // also when it says so after the user came back to this step.
+    if (success && sentDhcp_ && setCommandTypeOf(code) == SET_NETINFO) {
+        cameraDhcp_ = *sentDhcp_;
+        Current_DCHPBtn_->setChecked(cameraDhcp_ == 1);
+    }
+    if (!typed_ || answers_ == Answers::SomeFailed)
         return;
     answers_ = success ? Answers::AllSucceeded : Answers::SomeFailed;
 }
@@ -289,6 +290,7 @@ void StepThreeViewController::doSendNextStep(bool withPort)
 
     typed_ = form->copy();
     typed_->port = newPort;
+    sentDhcp_ = form->dhcp;
     answers_ = Answers::None;
     WzSearchResult &r = *selectResultCamera_;
     r.ip = form->ip;

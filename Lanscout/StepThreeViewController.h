@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <optional>
+
 namespace lanscout::ui {
 
 class StepThreeViewController : public StepViewController {
@@ -24,6 +26,7 @@ public:
     void setSelectResultCamera(WzSearchResultPtr record) {
         if (record != selectResultCamera_) {
             typed_.reset();
+            sentDhcp_.reset();
             answers_ = Answers::None;
             cameraDhcp_ = record ? record->dhcp : 0;
         }
@@ -95,6 +98,9 @@ private:
     // in answer to the network settings: showings rewrite the record's, while
     // the current-value column keeps showing this.
     int cameraDhcp_ = 0;
+    // The DHCP state the last send carried, kept apart from the typed form,
+    // which a showing drops: the camera may acknowledge it later.
+    std::optional<int> sentDhcp_;
     QWidget *topMainView_, *bottomView_, *textTopBGV_;
     PWLabel *currentIPLab_, *centerTitleLab_, *bbotLab_;
     QCheckBox *DCHPBtn_, *Current_DCHPBtn_;

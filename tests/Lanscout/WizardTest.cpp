@@ -657,6 +657,35 @@ TEST_F(LanscoutWizard, EveryShowingStartsWithDhcpOff)
     EXPECT_TRUE(three->ipTF()->TFView()->segment(0)->isEnabled());
 }
 
+// A camera that changes its network settings may acknowledge them late,
+// after the user went back to step three: its column then shows the DHCP
+// state sent, at once and at every later showing.
+TEST_F(LanscoutWizard, ALateAcknowledgementOfTheNetworkSettingsReachesTheColumn)
+{
+    toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
+    StepThreeViewController *three = root->threeVC();
+    three->DCHPBtn()->click();
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 3);
+    ASSERT_TRUE(waitFor([&] { return sdk->sent.size() == 2; }));
+    ASSERT_EQ(sdk->sent[0].second.dhcp, 1);
+    std::thread nameAnswer([&] { sdk->sendDelegate()->returnSendBackResult(2, true, "10.77.0.2"); });
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    nameAnswer.join();
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    EXPECT_FALSE(three->Current_DCHPBtn()->isChecked()) << "not acknowledged yet";
+
+    sdk->sendDelegate()->returnSendBackResult(0, true, "10.77.0.2");
+    EXPECT_TRUE(three->Current_DCHPBtn()->isChecked()) << "on the page shown";
+    click(root->lastStepBtn());
+    ASSERT_EQ(root->currentIndex(), 1);
+    click(root->nextStepBtn());
+    ASSERT_EQ(root->currentIndex(), 2);
+    EXPECT_TRUE(three->Current_DCHPBtn()->isChecked()) << "shown again";
+    EXPECT_FALSE(three->DCHPBtn()->isChecked());
+}
+
 TEST_F(LanscoutWizard, ResetSendsTheConfirmedLogin)
 {
     toStepThree(camera("WZPA-000001-AAAAA", "10.77.0.2"));
