@@ -5,9 +5,12 @@
 // answers, and a thread standing in for its decoder hands pictures to its
 // frame bridge; from there on the pictures take the client's own road (the
 // bridge's render thread, the page's hand-off, the camera's video view).
-// Prints the pictures drawn per second per view (mean and lowest), the
-// compositions of the window per second and the process's CPU time per wall
-// second and per drawn picture. Beside it, in the same run, the ffmpeg tool
+// Prints the pictures drawn per second per view (mean and lowest), beside
+// them those that reached a composition of the window (a view that draws two
+// pictures between two compositions has drawn the first over before the
+// screen had it), the compositions of the window per second and the
+// process's CPU time per wall second and per drawn picture. Beside it, in
+// the same run (unless --no-mosaic), the ffmpeg tool
 // shows the same pictures as an OpenGL mosaic under the same renderer: as
 // many inputs, each at 25 pictures a second (-re), stacked into one grid
 // (xstack) and drawn by its opengl output in a 1920 x 1080 window; its CPU
@@ -16,9 +19,10 @@
 // (a composition against a mosaic), which still compares when either side
 // falls short of 25 a second on a busy machine.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [seconds] [views...]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" bench_views [--no-mosaic] [seconds] [views...]
 //
-// (views: 1, 4, 9, 16, 25 or 36; default 16 36)
+// (views: 1, 4, 9, 16, 25 or 36; default 16 36). bench/views/before-after
+// runs it built from an earlier commit and from the working tree in turn.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +129,8 @@ QByteArray startReply()
 }
 
 struct Result {
-    double drawnPerView = 0, lowestView = 0, handedPerSecond = 0, compositionsPerSecond = 0, cpuPercent = 0;
+    double drawnPerView = 0, lowestView = 0, composedPerView = 0, lowestComposed = 0;
+    double handedPerSecond = 0, compositionsPerSecond = 0, cpuPercent = 0;
     double mosaicCpuPercent = 0, mosaicPerSecond = 0;
 };
 
@@ -257,13 +263,26 @@ bool run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics, 
         return n;
     };
     // Every composition of the window ends with each of its video views told
-    // (by the window's video compositor) that the frame was swapped.
+    // (by the window's video compositor) that the frame was swapped. A view
+    // whose count of drawn pictures moved since the last composition has one
+    // picture on the screen now, whatever it drew over before.
     quint64 compositions = 0;
     QObject::connect(cameras[0]->mwzsubmtkview->mtkView(), &WzMTKView::frameSwapped, [&] { ++compositions; });
+    std::vector<quint64> composed(size_t(views), 0), drawnAtComposition(size_t(views), 0);
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        WzMTKView *view = cameras[i]->mwzsubmtkview->mtkView();
+        QObject::connect(view, &WzMTKView::frameSwapped, [&, i, view] {
+            if (view->drawnFrames() == drawnAtComposition[i])
+                return;
+            drawnAtComposition[i] = view->drawnFrames();
+            ++composed[i];
+        });
+    }
     const auto handoff = page->links().handoff();
 
     spin(2000);  // warm-up: contexts, programs, first pictures
     const auto d0 = drawn();
+    const auto s0 = composed;
     const quint64 p0 = handoff->posted(), k0 = compositions;
     const double c0 = cpuSeconds();
     QElapsedTimer wall;
@@ -272,14 +291,18 @@ bool run(int views, int seconds, const std::vector<std::vector<uint8_t>> &pics, 
     const double secs = wall.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - c0;
     const auto d1 = drawn();
-    std::vector<double> rates;
-    for (size_t i = 0; i < d1.size(); ++i)
-        rates.push_back(double(d1[i] - d0[i]) / secs);
-    double total = 0;
-    for (double r : rates)
-        total += r;
-    out->drawnPerView = total / views;
-    out->lowestView = *std::min_element(rates.begin(), rates.end());
+    const auto s1 = composed;
+    // The mean and the lowest of the views' rates.
+    const auto perView = [&](const std::vector<quint64> &from, const std::vector<quint64> &to, double *mean,
+                             double *lowest) {
+        std::vector<double> rates;
+        for (size_t i = 0; i < to.size(); ++i)
+            rates.push_back(double(to[i] - from[i]) / secs);
+        *mean = std::accumulate(rates.begin(), rates.end(), 0.0) / views;
+        *lowest = *std::min_element(rates.begin(), rates.end());
+    };
+    perView(d0, d1, &out->drawnPerView, &out->lowestView);
+    perView(s0, s1, &out->composedPerView, &out->lowestComposed);
     out->handedPerSecond = double(handoff->posted() - p0) / secs;
     out->compositionsPerSecond = double(compositions - k0) / secs;
     out->cpuPercent = 100.0 * cpu / secs;
@@ -301,9 +324,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int seconds = 10;
     std::vector<int> counts;
-    if (argc > 1)
-        seconds = std::max(1, std::atoi(argv[1]));
-    for (int i = 2; i < argc; ++i) {
+    int first = 1;
+    const bool mosaic = !(argc > 1 && std::strcmp(argv[1], "--no-mosaic") == 0);
+    if (!mosaic)
+        ++first;
+    if (argc > first)
+        seconds = std::max(1, std::atoi(argv[first]));
+    for (int i = first + 1; i < argc; ++i) {
         const int n = std::atoi(argv[i]);
         if (layoutOf(n) < 0) {
             std::fprintf(stderr, "no layout of %d windows (1, 4, 9, 16, 25 or 36)\n", n);
@@ -324,13 +351,13 @@ int main(int argc, char **argv)
     }
     std::printf("live page in a 1920 x 1080 window; %d x %d at %d fps per camera, %d s per run, %u cores\n", kW, kH,
                 kFps, seconds, std::thread::hardware_concurrency());
-    std::printf("%6s %14s %12s %13s %14s %13s %13s %14s %14s %10s %10s\n", "views", "drawn/s (view)",
-                "lowest view", "handed over/s", "compositions/s", "CPU % 1 core", "CPU ms/drawn", "mosaic CPU %",
-                "mosaics/s", "CPU/mosaic", "per frame");
+    std::printf("%6s %14s %12s %17s %15s %13s %14s %13s %13s %14s %14s %10s %10s\n", "views", "drawn/s (view)",
+                "lowest view", "composed/s (view)", "lowest composed", "handed over/s", "compositions/s",
+                "CPU % 1 core", "CPU ms/drawn", "mosaic CPU %", "mosaics/s", "CPU/mosaic", "per frame");
     int status = 0;
     for (int n : counts) {
         Result r;
-        if (!run(n, seconds, pics, &r) || !ffmpegMosaic(n, seconds, rawFile, &r)) {
+        if (!run(n, seconds, pics, &r) || (mosaic && !ffmpegMosaic(n, seconds, rawFile, &r))) {
             status = 1;
             break;
         }
@@ -341,8 +368,9 @@ int main(int argc, char **argv)
                                     ? (r.cpuPercent / r.compositionsPerSecond) /
                                           (r.mosaicCpuPercent / r.mosaicPerSecond)
                                     : 0.0;
-        std::printf("%6d %14.2f %12.2f %13.1f %14.1f %13.1f %13.2f %14.1f %14.1f %10.2f %10.2f\n", n,
-                    r.drawnPerView, r.lowestView, r.handedPerSecond, r.compositionsPerSecond, r.cpuPercent,
+        std::printf("%6d %14.2f %12.2f %17.2f %15.2f %13.1f %14.1f %13.1f %13.2f %14.1f %14.1f %10.2f %10.2f\n", n,
+                    r.drawnPerView, r.lowestView, r.composedPerView, r.lowestComposed, r.handedPerSecond,
+                    r.compositionsPerSecond, r.cpuPercent,
                     drawnAll > 0 ? 10.0 * r.cpuPercent / drawnAll : 0.0, r.mosaicCpuPercent, r.mosaicPerSecond,
                     r.mosaicCpuPercent > 0 ? r.cpuPercent / r.mosaicCpuPercent : 0.0, perFrame);
         std::fflush(stdout);
