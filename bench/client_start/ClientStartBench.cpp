@@ -61,16 +61,9 @@ std::optional<Start> startAndQuit(const wztest::ManyDevices &n)
         return std::nullopt;
 
     QProcess client;
-    QProcessEnvironment env = wztest::clientEnvironment(h);
-    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
-    env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("600"));
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.setStandardOutputFile(QProcess::nullDevice());
-    wztest::endWithThisProcess(client);
     QElapsedTimer started;
     started.start();
-    client.start(QStringLiteral(WZ_CLIENT_PROGRAM), {});
+    wztest::startClientQuietly(client, QStringLiteral(WZ_CLIENT_PROGRAM), h, 600);
     const auto fail = [&client](const char *what) -> std::optional<Start> {
         std::fprintf(stderr, "%s\n", what);
         client.kill();

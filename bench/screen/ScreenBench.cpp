@@ -157,16 +157,8 @@ std::optional<Run> runOnce(const QString &program, int windows, const QString &s
     if (testing::Test::HasFatalFailure())
         return std::nullopt;
 
-    // The client's own lines on standard error only, apart from the rows.
     QProcess client;
-    QProcessEnvironment env = wztest::clientEnvironment(h);
-    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
-    env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QStringLiteral("600"));
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.setStandardOutputFile(QProcess::nullDevice());
-    wztest::endWithThisProcess(client);
-    client.start(program, {});
+    wztest::startClientQuietly(client, program, h, 600);
     const auto fail = [&client](const char *what) -> std::optional<Run> {
         std::fprintf(stderr, "%s\n", what);
         client.kill();

@@ -49,6 +49,22 @@ inline void endWithThisProcess(QProcess &p)
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
+// Starts `program` as the client of the home `h`, with no sound device,
+// quitting by itself after `quitAfterSeconds`: for the benches, whose rows
+// go to standard output, the client's own lines only on standard error. It
+// is killed when this process ends.
+inline void startClientQuietly(QProcess &client, const QString &program, const QString &h, int quitAfterSeconds)
+{
+    QProcessEnvironment env = clientEnvironment(h);
+    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+    env.insert(QStringLiteral("WZP2PFORMAC_QUIT_AFTER"), QString::number(quitAfterSeconds));
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.setStandardOutputFile(QProcess::nullDevice());
+    endWithThisProcess(client);
+    client.start(program, {});
+}
+
 // The camsim program, ended (terminated, then killed) when the object goes.
 class CamsimProgram {
 public:

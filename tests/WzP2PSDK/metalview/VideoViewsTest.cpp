@@ -316,6 +316,14 @@ TEST(VideoViewsRetina, RetinaViewportFillsTheDoubledFramebuffer)
     }
 }
 
+// The red of `window`'s pixel at `p` as the X server shows it (-1 when it
+// cannot be read).
+int redOnScreen(QWidget &window, QPoint p)
+{
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    return shot.isNull() ? -1 : shot.pixelColor(p).red();
+}
+
 // The pages' own widgets stand over the window's compositor: a page that
 // fills its background lies between it and the views. While another widget
 // of the window changes at every repaint (a time label that moves with each
@@ -337,10 +345,7 @@ TEST(VideoViews, EachPictureReachesTheScreenWhenEveryRepaintAlsoRepaintsAnotherW
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     if (window.devicePixelRatioF() != 1.0)
         GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
-    const auto onScreen = [&] {
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-        return shot.isNull() ? -1 : shot.pixelColor(160, 90).red();
-    };
+    const auto onScreen = [&] { return redOnScreen(window, QPoint(160, 90)); };
     ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(16), shared()));
     ASSERT_TRUE(wztest::spinUntil([&] { return onScreen() == 0; })) << onScreen();
 
@@ -437,10 +442,7 @@ TEST(VideoViews, AWindowOffTheScreenDrawsNothingAndShowsTheLatestPictureWhenBack
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     if (window.devicePixelRatioF() != 1.0)
         GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
-    const auto onScreen = [&] {
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-        return shot.isNull() ? -1 : shot.pixelColor(160, 90).red();
-    };
+    const auto onScreen = [&] { return redOnScreen(window, QPoint(160, 90)); };
     const auto shade = [](uint8_t y) { return (y - 16) * 255 / 219; };
     ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(126), shared()));
     ASSERT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - shade(126)) <= 2; })) << onScreen();
