@@ -324,6 +324,25 @@ int redOnScreen(QWidget &window, QPoint p)
     return shot.isNull() ? -1 : shot.pixelColor(p).red();
 }
 
+// Waits until the red of `window`'s pixel at `p` on the screen is within 2
+// of `want`. The test programs of a run share one display with no window
+// manager, and where another program's window comes over this one the
+// server gives that window's pixels: the window is raised as it waits
+// (which changes nothing while nothing covers it).
+bool showsOnScreen(QWidget &window, QPoint p, int want, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    QElapsedTimer raised;
+    return wztest::spinUntil(
+        [&] {
+            if (!raised.isValid() || raised.elapsed() > 200) {
+                window.raise();
+                raised.start();
+            }
+            return std::abs(redOnScreen(window, p) - want) <= 2;
+        },
+        limit);
+}
+
 // The pages' own widgets stand over the window's compositor: a page that
 // fills its background lies between it and the views. While another widget
 // of the window changes at every repaint (a time label that moves with each
@@ -345,9 +364,10 @@ TEST(VideoViews, EachPictureReachesTheScreenWhenEveryRepaintAlsoRepaintsAnotherW
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     if (window.devicePixelRatioF() != 1.0)
         GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
-    const auto onScreen = [&] { return redOnScreen(window, QPoint(160, 90)); };
+    const QPoint probe(160, 90);
+    const auto onScreen = [&] { return redOnScreen(window, probe); };
     ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(16), shared()));
-    ASSERT_TRUE(wztest::spinUntil([&] { return onScreen() == 0; })) << onScreen();
+    ASSERT_TRUE(showsOnScreen(window, probe, 0)) << onScreen();
 
     // From now on every repaint of the window repaints the label too.
     struct LabelWithEveryRepaint : QObject {
@@ -368,7 +388,7 @@ TEST(VideoViews, EachPictureReachesTheScreenWhenEveryRepaintAlsoRepaintsAnotherW
         const int want = (y - 16) * 255 / 219;
         const int repaintsBefore = filter.repaints;
         ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(y), shared()));
-        EXPECT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - want) <= 2; }, std::chrono::seconds(5)))
+        EXPECT_TRUE(showsOnScreen(window, probe, want, std::chrono::seconds(5)))
             << "on the screen: " << onScreen() << ", window repaints meanwhile: " << filter.repaints - repaintsBefore;
     }
     window.removeEventFilter(&filter);
@@ -442,10 +462,11 @@ TEST(VideoViews, AWindowOffTheScreenDrawsNothingAndShowsTheLatestPictureWhenBack
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     if (window.devicePixelRatioF() != 1.0)
         GTEST_SKIP() << "probe points are in pixels of a ratio-1 screen";
-    const auto onScreen = [&] { return redOnScreen(window, QPoint(160, 90)); };
+    const QPoint probe(160, 90);
+    const auto onScreen = [&] { return redOnScreen(window, probe); };
     const auto shade = [](uint8_t y) { return (y - 16) * 255 / 219; };
     ASSERT_TRUE(view.WzrenderWithPixelBuffer(greyBuffer(126), shared()));
-    ASSERT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - shade(126)) <= 2; })) << onScreen();
+    ASSERT_TRUE(showsOnScreen(window, probe, shade(126))) << onScreen();
 
     const QString id = QString::number(window.winId());
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), id}), 0);
@@ -459,7 +480,7 @@ TEST(VideoViews, AWindowOffTheScreenDrawsNothingAndShowsTheLatestPictureWhenBack
     }
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmap"), id}), 0);
     ASSERT_TRUE(wztest::spinUntil([&] { return window.windowHandle()->isExposed(); }));
-    EXPECT_TRUE(wztest::spinUntil([&] { return std::abs(onScreen() - shade(200)) <= 2; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(showsOnScreen(window, probe, shade(200), std::chrono::seconds(5)))
         << "on the screen: " << onScreen();
 }
 
